@@ -1,0 +1,65 @@
+// What the tests know of the built-in scene: the five tables by frame number, the published
+// ground truth of the car, and small readers for the files beside them.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "imggray.h"
+
+constexpr int framewidth = 160;
+constexpr int frameheight = 120;
+
+struct Frame {
+  int number;
+  const std::uint32_t* table;
+};
+
+inline const std::array<Frame, 5> frames{{
+    {21, imggray21}, {22, imggray22}, {23, imggray23}, {24, imggray24}, {25, imggray25}}};
+
+inline std::uint32_t pixel(const Frame& frame, int column, int row) {
+  return frame.table[row * framewidth + column];
+}
+
+// A rectangle of whole pixels; right and bottom are exclusive.
+struct Box {
+  int left;
+  int top;
+  int right;
+  int bottom;
+  bool contains(int column, int row) const {
+    return column >= left && column < right && row >= top && row < bottom;
+  }
+  Box grown(int margin) const {
+    return {left - margin, top - margin, right + margin, bottom + margin};
+  }
+};
+
+// One row of docs/ground-truth.csv.
+struct CarTruth {
+  int frame;
+  double centrex;
+  double centrey;
+  Box box;
+};
+
+std::filesystem::path sourcepath(const std::string& relative);
+
+// Reads docs/ground-truth.csv, checking its header; one entry per frame, in frame order.
+std::vector<CarTruth> readgroundtruth();
+
+std::vector<unsigned char> readbytes(const std::filesystem::path& path);
+
+struct Png {
+  int width = 0;
+  int height = 0;
+  int channels = 0;
+  int bitdepth = 0;
+  std::vector<unsigned char> pixels;
+};
+
+Png readpng(const std::filesystem::path& path);

@@ -1,0 +1,689 @@
+// scenegen: renders the five built-in frames of imggraybin and everything derived from them.
+//
+// Usage: scenegen OUTDIR
+//
+// Writes, below OUTDIR:
+//   src/imggray21.cpp .. src/imggray25.cpp   the frame tables compiled into imggraybin
+//   docs/ground-truth.csv                    the car's centre and box in every frame
+//   docs/frames/imggray21.png .. 25.png      the frames as 8-bit grayscale PNG
+//   docs/frames/sheet.png                    contact sheet: the frames and their differences
+//   docs/flow/21-22.flo .. 24-25.flo         true per-pixel motion of each consecutive pair
+//   docs/flow/21-22.png .. 24-25.png, key.png  colour-coded motion fields and their colour key
+//
+// The scene is a fixed camera above a road that falls gently to the right, trees along the top,
+// a grass verge and kerb, two lanes, a pavement and a side road at the bottom right. One car
+// drives along the lower lane at a constant sub-pixel velocity. Everything is rendered with 8 x 8
+// supersampling, then each frame gets its own sensor noise.
+//
+// Output is byte-identical on every run and every IEEE-754 machine: the noise comes from a small
+// integer hash with fixed seeds, and the frames and motion fields use only +, -, *, /, sqrt, floor
+// and fmod, all exactly rounded, with floating-point contraction off (see the target's compile
+// options). Only the colours of the motion pictures use atan2.
+#include <png.h>
+
+#include <csetjmp>
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int width = 160;
+constexpr int height = 120;
+constexpr int pixelcount = width * height;
+constexpr int framecount = 5;
+constexpr int firstframe = 21;
+constexpr int supersampling = 8;
+constexpr int samplecount = supersampling * supersampling;
+
+using Image = std::vector<double>;
+using Gray8 = std::vector<std::uint8_t>;
+
+// ---------------------------------------------------------------------------------------------
+// Deterministic noise
+
+std::uint32_t hash3(std::int32_t x, std::int32_t y, std::uint32_t seed) {
+  std::uint32_t h = seed * 0x9E3779B9U;
+  h ^= static_cast<std::uint32_t>(x) * 0x85EBCA6BU;
+  h = (h ^ (h >> 15)) * 0x2C1B3C6DU;
+  h ^= static_cast<std::uint32_t>(y) * 0xC2B2AE35U;
+  h = (h ^ (h >> 13)) * 0x297A2D39U;
+  return h ^ (h >> 16);
+}
+
+double unit(std::int32_t x, std::int32_t y, std::uint32_t seed) {
+  return static_cast<double>(hash3(x, y, seed) >> 8) / 16777216.0;
+}
+
+// Smooth value noise in [0, 1): random values on the integer lattice, smoothstep between them.
+double valuenoise(double x, double y, std::uint32_t seed) {
+  const double fx = std::floor(x);
+  const double fy = std::floor(y);
+  const auto ix = static_cast<std::int32_t>(fx);
+  const auto iy = static_cast<std::int32_t>(fy);
+  const double tx = x - fx;
+  const double ty = y - fy;
+  const double sx = tx * tx * (3.0 - 2.0 * tx);
+  const double sy = ty * ty * (3.0 - 2.0 * ty);
+  const double top = unit(ix, iy, seed) + (unit(ix + 1, iy, seed) - unit(ix, iy, seed)) * sx;
+  const double bottom =
+      unit(ix, iy + 1, seed) + (unit(ix + 1, iy + 1, seed) - unit(ix, iy + 1, seed)) * sx;
+  return top + (bottom - top) * sy;
+}
+
+// Three octaves of value noise, in [0, 1).
+double fbm(double x, double y, std::uint32_t seed) {
+  return (4.0 * valuenoise(x, y, seed) + 2.0 * valuenoise(2.0 * x, 2.0 * y, seed + 1) +
+          valuenoise(4.0 * x, 4.0 * y, seed + 2)) /
+         7.0;
+}
+
+// Sensor noise of one pixel in one frame: the sum of two uniform steps of -2..2 grey levels.
+int sensornoise(int column, int row, int frame) {
+  const std::uint32_t h = hash3(column, row, 7001U + static_cast<std::uint32_t>(frame));
+  return static_cast<int>(h % 5U) + static_cast<int>((h >> 8) % 5U) - 4;
+}
+
+double clamp01(double t) { return std::min(1.0, std::max(0.0, t)); }
+double mix(double a, double b, double t) { return a + (b - a) * t; }
+
+// ---------------------------------------------------------------------------------------------
+// The still background
+
+constexpr double roadslope = 1.0 / 16.0;  // the road falls 1 pixel every 16 to the right
+double roadtop(double x) { return 38.0 + x * roadslope; }
+double roadbottom(double x) { return 96.0 + x * roadslope; }
+double treeline(double x) { return 20.0 + 7.0 * fbm(x / 14.0, 0.5, 11U); }
+// The side road's left marking: crosses the bottom edge at column 156, leans left going up.
+double sideline(double y) { return 156.0 - (119.0 - y) * 0.3; }
+
+double trees(double x, double y) {
+  const double leaves = fbm(x / 5.0, y / 5.0, 21U);
+  const double clumps = valuenoise(x / 9.0, y / 7.0, 23U);
+  return 14.0 + 62.0 * leaves * leaves + 22.0 * clumps - 6.0 * clamp01((y - 12.0) / 10.0);
+}
+
+double verge(double x, double y) {
+  const double grass = fbm(x / 3.0, y / 2.5, 31U);
+  return 70.0 + 26.0 * grass + 6.0 * valuenoise(x / 20.0, y / 20.0, 33U);
+}
+
+double asphalt(double x, double y, double base) {
+  return base + 9.0 * fbm(x / 2.6, y / 2.6, 41U) + 6.0 * valuenoise(x / 25.0, y / 25.0, 43U);
+}
+
+double background(double x, double y) {
+  const double top = roadtop(x);
+  const double bottom = roadbottom(x);
+  if (y < treeline(x)) {
+    return trees(x, y);
+  }
+  if (y < top - 3.5) {
+    // Grass, shaded just below the trees.
+    return verge(x, y) - 18.0 * clamp01(1.0 - (y - treeline(x)) / 3.0);
+  }
+  if (y < top) {
+    return 150.0 + 12.0 * valuenoise(x / 2.0, 0.0, 51U);  // kerb stones
+  }
+  if (y < bottom) {
+    const double middle = (top + bottom) / 2.0;
+    const bool dash = std::fmod(x + 400.0, 18.0) < 10.0;
+    if (dash && std::fabs(y - middle) < 1.2) {
+      return 196.0;  // centre line, dashed
+    }
+    if (y > bottom - 4.0 && y < bottom - 1.4) {
+      return 188.0;  // edge line, solid
+    }
+    return asphalt(x, y, 88.0);
+  }
+  const double line = sideline(y);
+  if (std::fabs(x - line) < 1.05) {
+    return 186.0;
+  }
+  if (x > line) {
+    return asphalt(x, y, 70.0);  // side road, newer and darker
+  }
+  // Pavement slabs with darker joints, and a gutter darkening towards the side road.
+  const double joint = (std::fmod(x - y * 0.4 + 400.0, 9.0) < 0.7 || std::fmod(y, 7.0) < 1.0)
+                           ? -7.0
+                           : 0.0;
+  const double gutter = -10.0 * clamp01(1.0 - (line - x) / 4.0);
+  return 92.0 + 10.0 * fbm(x / 4.0, y / 4.0, 61U) + joint + gutter;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The car
+
+struct Point {
+  double x;
+  double y;
+};
+
+// The car drives along the road: its long axis has the road's slope.
+const double roadnorm = std::sqrt(1.0 + roadslope * roadslope);
+const double carcos = 1.0 / roadnorm;
+const double carsin = roadslope / roadnorm;
+
+constexpr double carhalflength = 19.0;
+constexpr double carhalfheight = 8.0;
+constexpr Point carstart{46.25, 82.75};
+constexpr Point carvelocity{2.75, 2.75 * roadslope};
+
+Point carcentre(int frame) {
+  return {carstart.x + carvelocity.x * frame, carstart.y + carvelocity.y * frame};
+}
+
+// World point relative to the car's centre, in car coordinates: u forward, v down its side.
+Point tocar(double x, double y, Point centre) {
+  const double dx = x - centre.x;
+  const double dy = y - centre.y;
+  return {dx * carcos + dy * carsin, -dx * carsin + dy * carcos};
+}
+
+bool within(double value, double low, double high) { return value >= low && value <= high; }
+
+bool insideellipse(Point p, Point centre, double rx, double ry) {
+  const double ex = (p.x - centre.x) / rx;
+  const double ey = (p.y - centre.y) / ry;
+  return ex * ex + ey * ey <= 1.0;
+}
+
+bool insidecar(Point p) {
+  const double au = std::fabs(p.x);
+  const double av = std::fabs(p.y);
+  if (au > carhalflength || av > carhalfheight) {
+    return false;
+  }
+  constexpr double radius = 3.5;
+  const double cu = au - (carhalflength - radius);
+  const double cv = av - (carhalfheight - radius);
+  return cu <= 0.0 || cv <= 0.0 || cu * cu + cv * cv <= radius * radius;
+}
+
+// Grey level of the car at a point inside it (car coordinates).
+double carshade(Point p) {
+  const double u = p.x;
+  const double v = p.y;
+  for (const double wheelu : {-11.5, 11.5}) {
+    const Point wheel{wheelu, 6.0};
+    if (insideellipse(p, wheel, 1.3, 0.9)) {
+      return 118.0;  // hub cap
+    }
+    if (insideellipse(p, wheel, 3.6, 2.4)) {
+      return 4.0;  // tyre
+    }
+  }
+  if (within(u, -5.0, 4.0) && within(v, -6.4, -5.4)) {
+    return 255.0;  // sun on the roof edge
+  }
+  if (insideellipse(p, {9.2, -4.8}, 0.9, 0.8)) {
+    return 255.0;  // glint on the windscreen
+  }
+  if (within(u, 17.6, 19.0) && within(v, -5.0, -1.8)) {
+    return 232.0;  // headlight
+  }
+  if (within(u, -19.0, -17.6) && within(v, -5.0, -1.8)) {
+    return 66.0;  // tail light
+  }
+  if (within(v, -7.0, 1.0) && within(u, -12.5, 12.5)) {
+    // Cabin: windscreen at the front (+u), rear window at the back, roof, side windows.
+    const double slant = (v + 7.0) * 0.4;
+    if (u > 7.0 + slant) {
+      return 44.0 + 2.5 * (u - 7.0);
+    }
+    if (u < -8.0 - slant) {
+      return 52.0;
+    }
+    if (v > -1.2) {
+      return within(u, -1.2, 0.0) ? 150.0 : 36.0 + 1.5 * (u + 8.0);  // side windows, pillar
+    }
+    return 196.0 - 1.2 * (v + 7.0);  // roof
+  }
+  if (within(u, -0.7, -0.2) && within(v, 1.0, 5.5)) {
+    return 112.0;  // door gap
+  }
+  if (within(v, 3.6, 4.4)) {
+    return 124.0;  // trim strip
+  }
+  return 168.0 - 2.5 * v;  // body, lit from above
+}
+
+// How much light reaches the road at a world point: 1 in the open, about 0.3 under the car.
+double shadowfactor(Point p) {
+  const double eu = (p.x - 1.0) / 22.0;
+  const double ev = (p.y - 7.5) / 6.5;
+  const double s = eu * eu + ev * ev;
+  return mix(0.3, 1.0, clamp01((s - 0.75) / 0.5));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Rendering
+
+struct Rendered {
+  Image still;        // background alone, supersampled
+  Image scene;        // background, shadow and car, supersampled
+  Image carcoverage;  // fraction of each pixel's samples inside the car
+  Image shaded;       // fraction of each pixel's samples darkened by the shadow
+};
+
+double samplecoordinate(int pixel, int sub) {
+  return pixel - 0.5 + (sub + 0.5) / supersampling;
+}
+
+Rendered render(int frame) {
+  const Point centre = carcentre(frame);
+  Rendered out{Image(pixelcount), Image(pixelcount), Image(pixelcount), Image(pixelcount)};
+  for (int row = 0; row < height; ++row) {
+    for (int column = 0; column < width; ++column) {
+      double still = 0.0;
+      double scene = 0.0;
+      int covered = 0;
+      int shaded = 0;
+      for (int sy = 0; sy < supersampling; ++sy) {
+        for (int sx = 0; sx < supersampling; ++sx) {
+          const double x = samplecoordinate(column, sx);
+          const double y = samplecoordinate(row, sy);
+          const double ground = background(x, y);
+          const Point p = tocar(x, y, centre);
+          still += ground;
+          if (insidecar(p)) {
+            scene += carshade(p);
+            ++covered;
+          } else {
+            const double light = shadowfactor(p);
+            scene += ground * light;
+            shaded += light < 1.0 ? 1 : 0;
+          }
+        }
+      }
+      const int i = row * width + column;
+      out.still[i] = still / samplecount;
+      out.scene[i] = scene / samplecount;
+      out.carcoverage[i] = static_cast<double>(covered) / samplecount;
+      out.shaded[i] = static_cast<double>(shaded) / samplecount;
+    }
+  }
+  return out;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The values every frame must hold: row 0 columns 0 to 15, row 119 columns 152 to 159, and
+// each frame's darkest and brightest level.
+
+struct Anchor {
+  int row;
+  int column;
+  std::array<int, framecount> levels;
+};
+
+// clang-format off
+const std::array<Anchor, 24> anchors{{
+    {0, 0, {21, 24, 21, 20, 24}},  {0, 1, {29, 24, 25, 20, 23}},  {0, 2, {26, 24, 25, 21, 22}},
+    {0, 3, {30, 25, 21, 24, 22}},  {0, 4, {21, 26, 21, 26, 23}},  {0, 5, {27, 24, 23, 25, 23}},
+    {0, 6, {25, 21, 22, 22, 22}},  {0, 7, {16, 18, 17, 18, 21}},  {0, 8, {36, 29, 27, 28, 33}},
+    {0, 9, {35, 26, 33, 31, 32}},  {0, 10, {31, 27, 27, 27, 25}}, {0, 11, {32, 39, 33, 35, 36}},
+    {0, 12, {54, 42, 40, 42, 41}}, {0, 13, {29, 26, 35, 37, 29}}, {0, 14, {66, 74, 69, 63, 71}},
+    {0, 15, {46, 43, 50, 52, 41}},
+    {119, 152, {106, 95, 93, 98, 98}},     {119, 153, {106, 93, 90, 92, 93}},
+    {119, 154, {95, 85, 84, 91, 90}},      {119, 155, {147, 139, 139, 136, 137}},
+    {119, 156, {192, 178, 175, 179, 179}}, {119, 157, {145, 129, 133, 131, 132}},
+    {119, 158, {86, 73, 76, 70, 78}},      {119, 159, {96, 80, 84, 85, 88}},
+}};
+// clang-format on
+
+constexpr std::array<int, framecount> darkest{12, 12, 10, 10, 12};
+constexpr std::array<int, framecount> brightest{243, 242, 243, 243, 243};
+
+double anchormean(const Anchor& anchor) {
+  double sum = 0.0;
+  for (const int level : anchor.levels) {
+    sum += level;
+  }
+  return sum / framecount;
+}
+
+// Shifts the still background near the anchors so that their mean over the five frames is the
+// background itself; each frame's anchor level then differs from it by sensor noise alone.
+// The shift fades out over a few pixels, so the anchors blend into their surroundings.
+Image anchoredbackground(const Image& still) {
+  std::array<double, width> shift0{};
+  std::array<double, width> shift119{};
+  for (const Anchor& anchor : anchors) {
+    auto& shift = anchor.row == 0 ? shift0 : shift119;
+    shift[anchor.column] = anchormean(anchor) - still[anchor.row * width + anchor.column];
+  }
+  constexpr std::array<double, 4> fade{1.0, 0.6, 0.3, 0.1};
+  // Carry the shift at each end of an anchor run a few columns past it.
+  for (int c = 16; c < 16 + 3; ++c) {
+    shift0[c] = shift0[15] * fade[c - 15];
+  }
+  for (int c = 151; c > 151 - 3; --c) {
+    shift119[c] = shift119[152] * fade[152 - c];
+  }
+  Image anchored = still;
+  for (int d = 0; d < static_cast<int>(fade.size()); ++d) {
+    for (int c = 0; c < width; ++c) {
+      anchored[d * width + c] += shift0[c] * fade[d];
+      anchored[(height - 1 - d) * width + c] += shift119[c] * fade[d];
+    }
+  }
+  return anchored;
+}
+
+// The picture a frame's sensor delivers: the scene plus noise, held within the frame's range,
+// with the anchors exact.
+Gray8 expose(const Rendered& rendered, const Image& anchored, int frame) {
+  Gray8 out(pixelcount);
+  for (int row = 0; row < height; ++row) {
+    for (int column = 0; column < width; ++column) {
+      const int i = row * width + column;
+      // The car and its shadow cover only the open road: the anchored still is the background.
+      const double clean = anchored[i] + (rendered.scene[i] - rendered.still[i]);
+      const long level = std::lround(clean) + sensornoise(column, row, frame);
+      out[i] = static_cast<std::uint8_t>(std::clamp<long>(level, darkest[frame], brightest[frame]));
+    }
+  }
+  for (const Anchor& anchor : anchors) {
+    out[anchor.row * width + anchor.column] = static_cast<std::uint8_t>(anchor.levels[frame]);
+  }
+  return out;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Output
+
+[[noreturn]] void fail(const std::string& what) {
+  std::fprintf(stderr, "scenegen: %s\n", what.c_str());
+  std::exit(1);
+}
+
+struct FileCloser {
+  void operator()(std::FILE* f) const { std::fclose(f); }
+};
+using File = std::unique_ptr<std::FILE, FileCloser>;
+
+File create(const std::filesystem::path& path) {
+  std::filesystem::create_directories(path.parent_path());
+  File f(std::fopen(path.c_str(), "wb"));
+  if (!f) {
+    fail("cannot create " + path.string());
+  }
+  return f;
+}
+
+void finish(File f, const std::filesystem::path& path) {
+  std::FILE* raw = f.release();
+  const bool failed = std::fflush(raw) != 0 || std::ferror(raw) != 0;
+  if (std::fclose(raw) != 0 || failed) {
+    fail("cannot write " + path.string());
+  }
+}
+
+void writetable(const std::filesystem::path& outdir, int number, const Gray8& frame) {
+  const std::string name = "imggray" + std::to_string(number);
+  const auto path = outdir / "src" / (name + ".cpp");
+  File f = create(path);
+  std::fprintf(f.get(),
+               "// Generated by tools/scenegen.cpp; do not edit. Regenerate with:\n"
+               "//   cmake --build --preset dev --target regenerate\n"
+               "// Frame %d of the road scene: 160 x 120 grey levels, row-major from the top left.\n"
+               "#include \"imggray.h\"\n\n"
+               "const std::uint32_t %s[imggraycount] = {\n",
+               number, name.c_str());
+  for (int i = 0; i < pixelcount; i += 16) {
+    std::fputs("   ", f.get());
+    for (int k = i; k < i + 16; ++k) {
+      std::fprintf(f.get(), " %3u,", static_cast<unsigned>(frame[k]));
+    }
+    std::fputc('\n', f.get());
+  }
+  std::fputs("};\n", f.get());
+  finish(std::move(f), path);
+}
+
+struct Box {
+  int left;
+  int top;
+  int width;
+  int height;
+};
+
+Box coveredbox(const Image& coverage) {
+  int left = width;
+  int top = height;
+  int right = -1;
+  int bottom = -1;
+  for (int row = 0; row < height; ++row) {
+    for (int column = 0; column < width; ++column) {
+      if (coverage[row * width + column] > 0.0) {
+        left = std::min(left, column);
+        right = std::max(right, column);
+        top = std::min(top, row);
+        bottom = std::max(bottom, row);
+      }
+    }
+  }
+  return {left, top, right - left + 1, bottom - top + 1};
+}
+
+void writegroundtruth(const std::filesystem::path& outdir, const std::vector<Rendered>& frames) {
+  const auto path = outdir / "docs" / "ground-truth.csv";
+  File f = create(path);
+  std::fputs("frame,center_x,center_y,left,top,width,height\n", f.get());
+  for (int k = 0; k < framecount; ++k) {
+    const Point centre = carcentre(k);
+    const Box box = coveredbox(frames[k].carcoverage);
+    std::fprintf(f.get(), "%d,%.6f,%.6f,%d,%d,%d,%d\n", firstframe + k, centre.x, centre.y,
+                 box.left, box.top, box.width, box.height);
+  }
+  finish(std::move(f), path);
+}
+
+void writepng(const std::filesystem::path& path, int w, int h, int channels,
+              const std::vector<std::uint8_t>& pixels) {
+  File f = create(path);
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png ? png_create_info_struct(png) : nullptr;
+  if (!info) {
+    fail("out of memory writing " + path.string());
+  }
+  // libpng reports errors by longjmp; nothing with a destructor lives between here and the end.
+  if (setjmp(png_jmpbuf(png))) {
+    png_destroy_write_struct(&png, &info);
+    fail("cannot write " + path.string());
+  }
+  png_init_io(png, f.get());
+  png_set_IHDR(png, info, static_cast<png_uint_32>(w), static_cast<png_uint_32>(h), 8,
+               channels == 1 ? PNG_COLOR_TYPE_GRAY : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_write_info(png, info);
+  for (int row = 0; row < h; ++row) {
+    png_write_row(png, &pixels[static_cast<std::size_t>(row) * w * channels]);
+  }
+  png_write_end(png, nullptr);
+  png_destroy_write_struct(&png, &info);
+  finish(std::move(f), path);
+}
+
+// Five frames in a row, and under them the four differences between consecutive frames
+// (mid-grey is no change), each enlarged to 2 x 2 pixels.
+void writesheet(const std::filesystem::path& outdir, const std::vector<Gray8>& frames) {
+  constexpr int scale = 2;
+  constexpr int gap = 8;
+  constexpr int tilew = width * scale;
+  constexpr int tileh = height * scale;
+  constexpr int sheetw = framecount * tilew + (framecount + 1) * gap;
+  constexpr int sheeth = 2 * tileh + 3 * gap;
+  std::vector<std::uint8_t> sheet(static_cast<std::size_t>(sheetw) * sheeth, 255);
+  auto paint = [&](int left, int top, auto level) {
+    for (int y = 0; y < tileh; ++y) {
+      for (int x = 0; x < tilew; ++x) {
+        sheet[static_cast<std::size_t>(top + y) * sheetw + left + x] =
+            level((y / scale) * width + x / scale);
+      }
+    }
+  };
+  for (int k = 0; k < framecount; ++k) {
+    paint(gap + k * (tilew + gap), gap, [&](int i) { return frames[k][i]; });
+  }
+  for (int k = 0; k + 1 < framecount; ++k) {
+    // Each difference sits between the two frames it compares.
+    paint(gap + k * (tilew + gap) + (tilew + gap) / 2, 2 * gap + tileh, [&](int i) {
+      const int change = frames[k + 1][i] - frames[k][i];
+      return static_cast<std::uint8_t>(std::clamp(128 + change, 0, 255));
+    });
+  }
+  writepng(outdir / "docs" / "frames" / "sheet.png", sheetw, sheeth, 1, sheet);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Motion fields
+
+constexpr float unknownflow = 1e10F;  // readers of .flo treat anything above 1e9 as unknown
+
+struct Flow {
+  float dx;
+  float dy;
+};
+
+// True motion of each pixel from frame k to frame k + 1. Known: pixels the car's body covers
+// wholly in frame k move with the car; pixels the car and its shadow touch in neither frame stay
+// still. Unknown: everything else (the car's anti-aliased edge, its shadow, and road that the car
+// covers in frame k + 1).
+std::vector<Flow> truemotion(const Rendered& first, const Rendered& second) {
+  std::vector<Flow> flow(pixelcount);
+  for (int i = 0; i < pixelcount; ++i) {
+    if (first.carcoverage[i] == 1.0) {
+      flow[i] = {static_cast<float>(carvelocity.x), static_cast<float>(carvelocity.y)};
+    } else if (first.carcoverage[i] == 0.0 && second.carcoverage[i] == 0.0 &&
+               first.shaded[i] == 0.0 && second.shaded[i] == 0.0) {
+      flow[i] = {0.0F, 0.0F};
+    } else {
+      flow[i] = {unknownflow, unknownflow};
+    }
+  }
+  return flow;
+}
+
+void putle32(std::FILE* f, std::uint32_t value) {
+  const std::array<unsigned char, 4> bytes{
+      static_cast<unsigned char>(value), static_cast<unsigned char>(value >> 8),
+      static_cast<unsigned char>(value >> 16), static_cast<unsigned char>(value >> 24)};
+  std::fwrite(bytes.data(), 1, bytes.size(), f);
+}
+
+void putfloat(std::FILE* f, float value) {
+  std::uint32_t bits = 0;
+  static_assert(sizeof bits == sizeof value);
+  std::memcpy(&bits, &value, sizeof bits);
+  putle32(f, bits);
+}
+
+void writeflo(const std::filesystem::path& path, const std::vector<Flow>& flow) {
+  File f = create(path);
+  putfloat(f.get(), 202021.25F);
+  putle32(f.get(), width);
+  putle32(f.get(), height);
+  for (const Flow& v : flow) {
+    putfloat(f.get(), v.dx);
+    putfloat(f.get(), v.dy);
+  }
+  finish(std::move(f), path);
+}
+
+// Colour of a motion: hue for direction, saturation for speed relative to fullspeed, white for
+// still, black for unknown.
+std::array<std::uint8_t, 3> flowcolour(Flow v, double fullspeed) {
+  if (v.dx > 1e9F || v.dy > 1e9F) {
+    return {0, 0, 0};
+  }
+  const double speed = std::sqrt(static_cast<double>(v.dx) * v.dx + static_cast<double>(v.dy) * v.dy);
+  const double saturation = std::min(1.0, speed / fullspeed);
+  const double hue = (std::atan2(-static_cast<double>(v.dy), -static_cast<double>(v.dx)) /
+                          3.14159265358979323846 + 1.0) * 3.0;  // 0 to 6
+  const int sector = static_cast<int>(hue) % 6;
+  const double f = hue - std::floor(hue);
+  const std::array<double, 6> rise{1.0, 1.0 - f, 0.0, 0.0, f, 1.0};
+  auto channel = [&](int offset) {
+    const double full = rise[(sector + offset) % 6];
+    return static_cast<std::uint8_t>(std::lround(255.0 * (1.0 - saturation * (1.0 - full))));
+  };
+  // Red at hue 0 (motion to the right), green a third of the way round, blue two thirds.
+  return {channel(0), channel(4), channel(2)};
+}
+
+void writeflowpng(const std::filesystem::path& path, const std::vector<Flow>& flow) {
+  std::vector<std::uint8_t> rgb;
+  rgb.reserve(static_cast<std::size_t>(pixelcount) * 3);
+  for (const Flow& v : flow) {
+    const auto colour = flowcolour(v, 4.0);
+    rgb.insert(rgb.end(), colour.begin(), colour.end());
+  }
+  writepng(path, width, height, 3, rgb);
+}
+
+// The colour key: the colour of every motion up to 4 pixels a frame, centre = still.
+void writeflowkey(const std::filesystem::path& path) {
+  constexpr int size = 121;
+  constexpr double radius = 60.0;
+  std::vector<std::uint8_t> rgb;
+  rgb.reserve(static_cast<std::size_t>(size) * size * 3);
+  for (int y = 0; y < size; ++y) {
+    for (int x = 0; x < size; ++x) {
+      const double dx = (x - radius) / radius * 4.0;
+      const double dy = (y - radius) / radius * 4.0;
+      const auto colour = dx * dx + dy * dy <= 16.0
+                              ? flowcolour({static_cast<float>(dx), static_cast<float>(dy)}, 4.0)
+                              : std::array<std::uint8_t, 3>{255, 255, 255};
+      rgb.insert(rgb.end(), colour.begin(), colour.end());
+    }
+  }
+  writepng(path, size, size, 3, rgb);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fputs("usage: scenegen OUTDIR\n", stderr);
+    return 2;
+  }
+  const std::filesystem::path outdir = argv[1];
+
+  std::vector<Rendered> rendered;
+  for (int k = 0; k < framecount; ++k) {
+    rendered.push_back(render(k));
+  }
+  const Image anchored = anchoredbackground(rendered[0].still);
+  std::vector<Gray8> frames;
+  for (int k = 0; k < framecount; ++k) {
+    frames.push_back(expose(rendered[k], anchored, k));
+  }
+
+  for (int k = 0; k < framecount; ++k) {
+    const int number = firstframe + k;
+    writetable(outdir, number, frames[k]);
+    writepng(outdir / "docs" / "frames" / ("imggray" + std::to_string(number) + ".png"), width,
+             height, 1, frames[k]);
+  }
+  writesheet(outdir, frames);
+  writegroundtruth(outdir, rendered);
+
+  for (int k = 0; k + 1 < framecount; ++k) {
+    const std::string pair =
+        std::to_string(firstframe + k) + "-" + std::to_string(firstframe + k + 1);
+    const auto flow = truemotion(rendered[k], rendered[k + 1]);
+    writeflo(outdir / "docs" / "flow" / (pair + ".flo"), flow);
+    writeflowpng(outdir / "docs" / "flow" / (pair + ".png"), flow);
+  }
+  writeflowkey(outdir / "docs" / "flow" / "key.png");
+  return 0;
+}
