@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <limits>
+#include <ostream>
 #include <string>
 #include <type_traits>
 
@@ -38,6 +39,8 @@ const Landmarks landmarks[] = {
     {25, 12, 243, {24, 23, 22, 22, 23, 23, 22, 21, 33, 32, 25, 36, 41, 29, 71, 41},
      {98, 93, 90, 137, 179, 132, 78, 88}},
 };
+
+void PrintTo(const Landmarks& landmark, std::ostream* out) { *out << "frame " << landmark.number; }
 
 const Frame& framenumbered(int number) { return frames.at(static_cast<std::size_t>(number - 21)); }
 
