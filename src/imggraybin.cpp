@@ -1,0 +1,87 @@
+// imggraybin: writes the five built-in frames into the current directory, each twice.
+//
+// The word files (imggrayNN_uint.bin) hold each pixel as a 32-bit little-endian word, the byte
+// files (imggray2[123]_uchar.bin, imggray2[45]_char.bin) one byte per pixel; neither has a
+// header. Nothing is printed on success. The first file that cannot be opened or written ends
+// the run with one line on standard error, "NAME open failed" or "NAME write failed", and exit
+// status 255; files finished before it stay as written, files after it are not touched.
+#include <bit>
+#include <cstdint>
+#include <cstdio>
+
+#include <stdio_ext.h>
+
+#include "imggray.h"
+
+// The word files are written straight from the tables' memory, which holds them in the files'
+// byte order only on a little-endian machine.
+static_assert(std::endian::native == std::endian::little,
+              "imggraybin writes its tables as little-endian words straight from memory");
+
+namespace {
+
+bool writewords(std::FILE* out, const std::uint32_t* table) {
+  return std::fwrite(table, sizeof *table, imggraycount, out) == imggraycount;
+}
+
+// One call per pixel; the stream's buffer gathers them into one write.
+bool writebytes(std::FILE* out, const std::uint32_t* table) {
+  for (std::uint32_t i = 0; i < imggraycount; ++i) {
+    const auto level = static_cast<unsigned char>(table[i]);  // the low 8 bits
+    if (std::fwrite(&level, 1, 1, out) != 1) {
+      return false;
+    }
+  }
+  return true;
+}
+
+struct Export {
+  const char* name;  // relative: the file lands in the working directory
+  const std::uint32_t* table;
+  bool (*write)(std::FILE*, const std::uint32_t*);
+};
+
+// The files, in the order they are written.
+constexpr Export exports[] = {
+    {"imggray21_uint.bin", imggray21, writewords},  {"imggray22_uint.bin", imggray22, writewords},
+    {"imggray23_uint.bin", imggray23, writewords},  {"imggray24_uint.bin", imggray24, writewords},
+    {"imggray25_uint.bin", imggray25, writewords},  {"imggray21_uchar.bin", imggray21, writebytes},
+    {"imggray22_uchar.bin", imggray22, writebytes}, {"imggray23_uchar.bin", imggray23, writebytes},
+    {"imggray24_char.bin", imggray24, writebytes},  {"imggray25_char.bin", imggray25, writebytes},
+};
+
+// Holds a whole word file, so that every file reaches the system in a single write. Static: the
+// run allocates nothing, and only one stream is open at a time.
+char streambuffer[imggraycount * sizeof(std::uint32_t)];
+
+// Writes "NAME WHAT\n" to standard error in one call and gives the run's failure status.
+int fail(const char* name, const char* what) {
+  char line[64];
+  const int length = std::snprintf(line, sizeof line, "%s %s\n", name, what);
+  std::fwrite(line, 1, static_cast<std::size_t>(length), stderr);
+  return -1;
+}
+
+// Flushes and closes; true only if every byte written to the stream reached the system.
+bool close(std::FILE* out) {
+  const bool flushed = std::fflush(out) == 0 && std::ferror(out) == 0;
+  return std::fclose(out) == 0 && flushed;
+}
+
+}  // namespace
+
+int main() {
+  for (const Export& file : exports) {
+    std::FILE* out = std::fopen(file.name, "wb");
+    if (out == nullptr) {
+      return fail(file.name, "open failed");
+    }
+    std::setvbuf(out, streambuffer, _IOFBF, sizeof streambuffer);
+    __fsetlocking(out, FSETLOCKING_BYCALLER);
+    const bool written = file.write(out, file.table);
+    if (!close(out) || !written) {
+      return fail(file.name, "write failed");
+    }
+  }
+  return 0;
+}

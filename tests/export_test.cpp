@@ -1,0 +1,251 @@
+// End-to-end tests of imggraybin: the built program run in scratch folders, its files, messages
+// and exit status compared byte for byte.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <filesystem>
+#include <fstream>
+#include <ostream>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "runner.h"
+#include "scene.h"
+#include "widevalues.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Bytes = std::vector<unsigned char>;
+
+struct OutputFile {
+  const char* name;
+  int frame;
+  bool words;  // 32-bit little-endian words; otherwise one byte per pixel
+};
+
+// The ten files, in the order the program writes them.
+constexpr std::array<OutputFile, 10> outputs{{
+    {"imggray21_uint.bin", 21, true},   {"imggray22_uint.bin", 22, true},
+    {"imggray23_uint.bin", 23, true},   {"imggray24_uint.bin", 24, true},
+    {"imggray25_uint.bin", 25, true},   {"imggray21_uchar.bin", 21, false},
+    {"imggray22_uchar.bin", 22, false}, {"imggray23_uchar.bin", 23, false},
+    {"imggray24_char.bin", 24, false},  {"imggray25_char.bin", 25, false},
+}};
+
+// What a file must hold, from the element values of its frame.
+template <typename Element>
+Bytes encode(const OutputFile& file, Element element) {
+  Bytes bytes;
+  for (std::uint32_t i = 0; i < imggraycount; ++i) {
+    const std::uint32_t value = element(file.frame, i);
+    bytes.push_back(static_cast<unsigned char>(value));
+    if (file.words) {
+      bytes.push_back(static_cast<unsigned char>(value >> 8));
+      bytes.push_back(static_cast<unsigned char>(value >> 16));
+      bytes.push_back(static_cast<unsigned char>(value >> 24));
+    }
+  }
+  return bytes;
+}
+
+Bytes expected(const OutputFile& file) {
+  return encode(file, [](int frame, std::uint32_t i) {
+    return frames.at(static_cast<std::size_t>(frame - 21)).table[i];
+  });
+}
+
+const fs::path imggraybin = IMGGRAYBIN_PATH;
+const fs::path imggraybinwide = IMGGRAYBIN_WIDE_PATH;
+
+std::set<std::string> listing(const fs::path& dir) {
+  std::set<std::string> names;
+  for (const auto& entry : fs::directory_iterator(dir)) {
+    names.insert(entry.path().filename().string());
+  }
+  return names;
+}
+
+std::set<std::string> allnames() {
+  std::set<std::string> names;
+  for (const OutputFile& file : outputs) {
+    names.insert(file.name);
+  }
+  return names;
+}
+
+void writefile(const fs::path& path, const std::string& text) {
+  std::ofstream(path, std::ios::binary) << text;
+}
+
+std::string seedtext(const OutputFile& file) {
+  return std::string("left from an earlier run: ") + file.name + "\n";
+}
+
+void expectcomplete(const fs::path& dir, const OutputFile& file) {
+  EXPECT_EQ(readbytes(dir / file.name), expected(file)) << file.name << " is not complete";
+}
+
+TEST(ExportRun, CleanRunWritesTheTenFilesAndNothingElseSilently) {
+  ScratchDir dir;
+  const Outcome outcome = runprogram(imggraybin, dir.path());
+  EXPECT_EQ(outcome.status, 0);
+  EXPECT_EQ(outcome.out, "");
+  EXPECT_EQ(outcome.err, "");
+  EXPECT_EQ(listing(dir.path()), allnames());
+  for (const OutputFile& file : outputs) {
+    EXPECT_EQ(fs::file_size(dir.path() / file.name), file.words ? 76800U : 19200U) << file.name;
+    expectcomplete(dir.path(), file);
+  }
+}
+
+TEST(ExportRun, ByteFileIsTheLowByteOfEachWordOfItsWordFile) {
+  ScratchDir dir;
+  ASSERT_EQ(runprogram(imggraybin, dir.path()).status, 0);
+  for (std::size_t k = 0; k < 5; ++k) {
+    SCOPED_TRACE(outputs[k + 5].name);
+    const Bytes words = readbytes(dir.path() / outputs[k].name);
+    const Bytes bytes = readbytes(dir.path() / outputs[k + 5].name);
+    ASSERT_EQ(words.size(), 4 * bytes.size());
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+      ASSERT_EQ(bytes[i], words[4 * i]) << "pixel " << i;
+      ASSERT_EQ(words[4 * i + 1] | words[4 * i + 2] | words[4 * i + 3], 0) << "pixel " << i;
+    }
+  }
+}
+
+// A build over tables whose elements use all 32 bits: the word files keep every bit, least
+// significant byte first; the byte files keep the value modulo 256.
+TEST(ExportRun, ElementsAbove255AreWrittenWholeAndAsTheirLowByte) {
+  ScratchDir dir;
+  ASSERT_EQ(runprogram(imggraybinwide, dir.path()).status, 0);
+  for (const OutputFile& file : outputs) {
+    EXPECT_EQ(readbytes(dir.path() / file.name),
+              encode(file, [](int frame, std::uint32_t i) {
+                return widevalue(static_cast<std::uint32_t>(frame), i);
+              }))
+        << file.name;
+  }
+}
+
+TEST(ExportRun, ArgumentsChangeNothing) {
+  ScratchDir dir;
+  RunOptions options;
+  options.arguments = {"--help", "-o", "/", "", "imggray21_uint.bin", "--version"};
+  const Outcome outcome = runprogram(imggraybin, dir.path(), options);
+  EXPECT_EQ(outcome.status, 0);
+  EXPECT_EQ(outcome.out, "");
+  EXPECT_EQ(outcome.err, "");
+  EXPECT_EQ(listing(dir.path()), allnames());
+  for (const OutputFile& file : outputs) {
+    expectcomplete(dir.path(), file);
+  }
+}
+
+TEST(ExportRun, LongerFilesOfTheSameNamesAreTruncated) {
+  ScratchDir dir;
+  for (const OutputFile& file : outputs) {
+    writefile(dir.path() / file.name, std::string(200000, '\xAA'));
+  }
+  ASSERT_EQ(runprogram(imggraybin, dir.path()).status, 0);
+  for (const OutputFile& file : outputs) {
+    expectcomplete(dir.path(), file);
+  }
+}
+
+TEST(ExportRun, TwoRunsWriteIdenticalFiles) {
+  ScratchDir first;
+  ScratchDir second;
+  ASSERT_EQ(runprogram(imggraybin, first.path()).status, 0);
+  ASSERT_EQ(runprogram(imggraybin, second.path()).status, 0);
+  for (const OutputFile& file : outputs) {
+    EXPECT_EQ(readbytes(first.path() / file.name), readbytes(second.path() / file.name))
+        << file.name;
+  }
+}
+
+TEST(ExportRun, NoFileCanBeCreatedEndsAtTheFirstOpen) {
+  ScratchDir parent;
+  const fs::path gone = parent.path() / "removed";
+  fs::create_directory(gone);
+  RunOptions options;
+  options.removeworkdir = true;
+  const Outcome outcome = runprogram(imggraybin, gone, options);
+  EXPECT_EQ(outcome.status, 255);
+  EXPECT_EQ(outcome.out, "");
+  EXPECT_EQ(outcome.err, "imggray21_uint.bin open failed\n");
+  EXPECT_EQ(outcome.err.size(), 31U);
+  EXPECT_TRUE(listing(parent.path()).empty()) << "nothing may be created anywhere else";
+}
+
+// ---------------------------------------------------------------------------------------------
+// A failure at each file in turn: the message names it, earlier files are complete, later files
+// keep what they held.
+
+enum class Fault { open, write };
+
+struct FailureCase {
+  Fault fault;
+  std::size_t failing;  // index into outputs
+};
+
+void PrintTo(const FailureCase& c, std::ostream* out) {
+  *out << outputs[c.failing].name << (c.fault == Fault::open ? " open" : " write");
+}
+
+class FailureAtOneFile : public testing::TestWithParam<FailureCase> {};
+
+TEST_P(FailureAtOneFile, ReportsItStopsAndLeavesTheRestAlone) {
+  const FailureCase& c = GetParam();
+  const OutputFile& failing = outputs[c.failing];
+  ScratchDir dir;
+  const fs::path blocker = dir.path() / failing.name;
+  if (c.fault == Fault::open) {
+    fs::create_directory(blocker);  // no one, not even root, opens a folder for writing
+  } else {
+    fs::create_symlink("/dev/full", blocker);  // opens, but every write fails: no space
+  }
+  for (std::size_t k = c.failing + 1; k < outputs.size(); ++k) {
+    writefile(dir.path() / outputs[k].name, seedtext(outputs[k]));
+  }
+
+  const Outcome outcome = runprogram(imggraybin, dir.path());
+
+  EXPECT_EQ(outcome.status, 255);
+  EXPECT_EQ(outcome.out, "");
+  EXPECT_EQ(outcome.err, std::string(failing.name) +
+                             (c.fault == Fault::open ? " open failed\n" : " write failed\n"));
+  for (std::size_t k = 0; k < c.failing; ++k) {
+    expectcomplete(dir.path(), outputs[k]);
+  }
+  for (std::size_t k = c.failing + 1; k < outputs.size(); ++k) {
+    const std::string seed = seedtext(outputs[k]);
+    EXPECT_EQ(readbytes(dir.path() / outputs[k].name), Bytes(seed.begin(), seed.end()))
+        << outputs[k].name << " was touched";
+  }
+  EXPECT_EQ(listing(dir.path()), allnames()) << "no other file may appear";
+}
+
+std::vector<FailureCase> everyfileandfault() {
+  std::vector<FailureCase> cases;
+  for (const Fault fault : {Fault::open, Fault::write}) {
+    for (std::size_t k = 0; k < outputs.size(); ++k) {
+      cases.push_back({fault, k});
+    }
+  }
+  return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryFile, FailureAtOneFile, testing::ValuesIn(everyfileandfault()),
+                         [](const auto& test) {
+                           std::string name = std::string(test.param.fault == Fault::open
+                                                              ? "open_"
+                                                              : "write_") +
+                                              outputs[test.param.failing].name;
+                           std::replace(name.begin(), name.end(), '.', '_');
+                           return name;
+                         });
+
+}  // namespace

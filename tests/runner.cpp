@@ -1,0 +1,76 @@
+#include "runner.h"
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+#include <system_error>
+
+namespace {
+
+std::string readtext(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+}  // namespace
+
+ScratchDir::ScratchDir() {
+  std::string pattern = (std::filesystem::temp_directory_path() / "imggraybin-test.XXXXXX").string();
+  if (mkdtemp(pattern.data()) == nullptr) {
+    throw std::system_error(errno, std::generic_category(), "mkdtemp");
+  }
+  path_ = pattern;
+}
+
+ScratchDir::~ScratchDir() {
+  std::error_code ignored;
+  std::filesystem::remove_all(path_, ignored);
+}
+
+Outcome runprogram(const std::filesystem::path& program, const std::filesystem::path& workdir,
+                   const RunOptions& options) {
+  // The captured streams go beside the working folder, not into it.
+  ScratchDir capture;
+  const auto outpath = capture.path() / "stdout";
+  const auto errpath = capture.path() / "stderr";
+
+  std::vector<std::string> words{program.string()};
+  words.insert(words.end(), options.arguments.begin(), options.arguments.end());
+  std::vector<char*> argv;
+  for (std::string& word : words) {
+    argv.push_back(word.data());
+  }
+  argv.push_back(nullptr);
+
+  const pid_t child = fork();
+  if (child < 0) {
+    throw std::system_error(errno, std::generic_category(), "fork");
+  }
+  if (child == 0) {
+    // Only async-signal-safe calls from here to exec.
+    const int out = open(outpath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const int err = open(errpath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const int in = open("/dev/null", O_RDONLY);
+    if (out < 0 || err < 0 || in < 0 || dup2(in, 0) < 0 || dup2(out, 1) < 0 ||
+        dup2(err, 2) < 0 || chdir(workdir.c_str()) != 0 ||
+        (options.removeworkdir && rmdir(workdir.c_str()) != 0)) {
+      _exit(127);
+    }
+    execv(argv[0], argv.data());
+    _exit(127);
+  }
+  int wstatus = 0;
+  if (waitpid(child, &wstatus, 0) != child) {
+    throw std::system_error(errno, std::generic_category(), "waitpid");
+  }
+  Outcome outcome;
+  outcome.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
+  outcome.out = readtext(outpath);
+  outcome.err = readtext(errpath);
+  return outcome;
+}
