@@ -1,0 +1,203 @@
+// The published motion fields (docs/flow/*.flo): their layout, and their agreement with the
+// frames and with the ground truth of the car.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "scene.h"
+
+namespace {
+
+struct Motion {
+  float dx;
+  float dy;
+  bool known() const { return std::fabs(dx) <= 1e9F && std::fabs(dy) <= 1e9F; }
+};
+
+std::uint32_t le32(const std::vector<unsigned char>& bytes, std::size_t at) {
+  return static_cast<std::uint32_t>(bytes[at]) | static_cast<std::uint32_t>(bytes[at + 1]) << 8 |
+         static_cast<std::uint32_t>(bytes[at + 2]) << 16 |
+         static_cast<std::uint32_t>(bytes[at + 3]) << 24;
+}
+
+float lefloat(const std::vector<unsigned char>& bytes, std::size_t at) {
+  const std::uint32_t bits = le32(bytes, at);
+  float value = 0;
+  std::memcpy(&value, &bits, sizeof value);
+  return value;
+}
+
+struct Pair {
+  std::size_t first;  // index into frames; the pair is (first, first + 1)
+  std::string name() const {
+    return std::to_string(frames[first].number) + "-" + std::to_string(frames[first + 1].number);
+  }
+};
+
+void PrintTo(const Pair& pair, std::ostream* out) { *out << pair.name(); }
+
+class MotionField : public testing::TestWithParam<Pair> {
+ protected:
+  void SetUp() override {
+    bytes = readbytes(sourcepath("docs/flow/" + GetParam().name() + ".flo"));
+    ASSERT_EQ(bytes.size(), 12U + framewidth * frameheight * 8U);
+    for (std::size_t at = 12; at < bytes.size(); at += 8) {
+      field.push_back({lefloat(bytes, at), lefloat(bytes, at + 4)});
+    }
+  }
+
+  const Motion& at(int column, int row) const { return field[row * framewidth + column]; }
+  const Frame& first() const { return frames[GetParam().first]; }
+  const Frame& second() const { return frames[GetParam().first + 1]; }
+  const CarTruth& carbefore() const { return truth[GetParam().first]; }
+  const CarTruth& carafter() const { return truth[GetParam().first + 1]; }
+
+  std::vector<unsigned char> bytes;
+  std::vector<Motion> field;
+  const std::vector<CarTruth> truth = readgroundtruth();
+};
+
+TEST_P(MotionField, HasTheFloLayout) {
+  EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + 4), "PIEH");
+  EXPECT_EQ(lefloat(bytes, 0), 202021.25F);
+  EXPECT_EQ(le32(bytes, 4), 160U);
+  EXPECT_EQ(le32(bytes, 8), 120U);
+}
+
+// Known pixels either move with the car, by exactly the difference of the published centres,
+// and lie on the car, or stand still; unknown pixels lie near the car in either frame.
+TEST_P(MotionField, AgreesWithTheGroundTruth) {
+  const double truedx = carafter().centrex - carbefore().centrex;
+  const double truedy = carafter().centrey - carbefore().centrey;
+  const Box nearbefore = carbefore().box.grown(8);
+  const Box nearafter = carafter().box.grown(8);
+  int moving = 0;
+  for (int row = 0; row < frameheight; ++row) {
+    for (int column = 0; column < framewidth; ++column) {
+      const Motion& m = at(column, row);
+      if (!m.known()) {
+        EXPECT_TRUE(nearbefore.contains(column, row) || nearafter.contains(column, row))
+            << "unknown at " << column << ", " << row;
+        EXPECT_GT(m.dx, 1e9F);
+        EXPECT_GT(m.dy, 1e9F);
+      } else if (m.dx != 0.0F || m.dy != 0.0F) {
+        ++moving;
+        ASSERT_FLOAT_EQ(m.dx, static_cast<float>(truedx)) << column << ", " << row;
+        ASSERT_FLOAT_EQ(m.dy, static_cast<float>(truedy)) << column << ", " << row;
+        EXPECT_TRUE(carbefore().box.contains(column, row)) << column << ", " << row;
+      }
+    }
+  }
+  const Box& box = carbefore().box;
+  const int boxarea = (box.right - box.left) * (box.bottom - box.top);
+  EXPECT_GT(moving, boxarea / 2) << "most of the car's body should be known";
+}
+
+double bilinear(const Frame& frame, double x, double y) {
+  const int x0 = static_cast<int>(std::floor(x));
+  const int y0 = static_cast<int>(std::floor(y));
+  const double fx = x - x0;
+  const double fy = y - y0;
+  auto level = [&](int dx, int dy) { return static_cast<double>(pixel(frame, x0 + dx, y0 + dy)); };
+  return (1 - fy) * ((1 - fx) * level(0, 0) + fx * level(1, 0)) +
+         fy * ((1 - fx) * level(0, 1) + fx * level(1, 1));
+}
+
+// Largest difference between the four pixels that bilinear() blends at (x, y).
+double cellcontrast(const Frame& frame, double x, double y) {
+  const int x0 = static_cast<int>(std::floor(x));
+  const int y0 = static_cast<int>(std::floor(y));
+  const std::uint32_t cell[] = {pixel(frame, x0, y0), pixel(frame, x0 + 1, y0),
+                                pixel(frame, x0, y0 + 1), pixel(frame, x0 + 1, y0 + 1)};
+  const auto [low, high] = std::minmax_element(std::begin(cell), std::end(cell));
+  return static_cast<double>(*high - *low);
+}
+
+// How much the grey level of each known car pixel of the first frame differs from the second
+// frame's level where the motion, plus an offset, carries it: over all such pixels, and over
+// those that land in a smooth part of the car, where interpolating between pixels is exact but
+// for the noise.
+struct Mismatch {
+  double mean = 0;
+  double smoothmean = 0;
+  double smoothworst = 0;
+  int smoothcount = 0;
+};
+
+// Following each known pixel's motion from the first frame lands, in the second, on the same
+// grey level give or take the sensor noise. Across the car's sharp inner edges, interpolation
+// adds to that; there the motion is held to a far better match than a motion one pixel off.
+TEST_P(MotionField, CarriesEachKnownPixelToItsLevelInTheNextFrame) {
+  auto carmismatch = [&](double offsetx, double offsety) {
+    Mismatch mismatch;
+    int count = 0;
+    for (int row = 0; row < frameheight; ++row) {
+      for (int column = 0; column < framewidth; ++column) {
+        const Motion& m = at(column, row);
+        if (!m.known() || (m.dx == 0.0F && m.dy == 0.0F)) {
+          continue;
+        }
+        const double x = column + static_cast<double>(m.dx) + offsetx;
+        const double y = row + static_cast<double>(m.dy) + offsety;
+        const double change = std::fabs(bilinear(second(), x, y) - pixel(first(), column, row));
+        mismatch.mean += change;
+        ++count;
+        if (cellcontrast(second(), x, y) <= 12) {
+          mismatch.smoothmean += change;
+          mismatch.smoothworst = std::max(mismatch.smoothworst, change);
+          ++mismatch.smoothcount;
+        }
+      }
+    }
+    mismatch.mean /= count;
+    mismatch.smoothmean /= mismatch.smoothcount;
+    return mismatch;
+  };
+  const Mismatch truemotion = carmismatch(0, 0);
+  EXPECT_GT(truemotion.smoothcount, 100);
+  EXPECT_LE(truemotion.smoothmean, 3.0);
+  EXPECT_LE(truemotion.smoothworst, 16.0);
+  for (const auto& [offsetx, offsety] : {std::pair{1.0, 0.0}, {-1.0, 0.0}, {0.0, 1.0}, {0.0, -1.0}}) {
+    EXPECT_LT(truemotion.mean, carmismatch(offsetx, offsety).mean / 2)
+        << "motion off by (" << offsetx << ", " << offsety << ")";
+  }
+
+  double stillchange = 0;
+  int stillpixels = 0;
+  for (int row = 0; row < frameheight; ++row) {
+    for (int column = 0; column < framewidth; ++column) {
+      const Motion& m = at(column, row);
+      if (m.known() && m.dx == 0.0F && m.dy == 0.0F) {
+        const double change = std::fabs(static_cast<double>(pixel(second(), column, row)) -
+                                        static_cast<double>(pixel(first(), column, row)));
+        EXPECT_LE(change, 16.0) << "still pixel at " << column << ", " << row;
+        stillchange += change;
+        ++stillpixels;
+      }
+    }
+  }
+  ASSERT_GT(stillpixels, 0);
+  EXPECT_LE(stillchange / stillpixels, 4.0) << "mean change of still pixels";
+}
+
+INSTANTIATE_TEST_SUITE_P(ConsecutiveFrames, MotionField,
+                         testing::Values(Pair{0}, Pair{1}, Pair{2}, Pair{3}),
+                         [](const auto& test) {
+                           return "from" + std::to_string(frames[test.param.first].number);
+                         });
+
+TEST(MotionFieldPictures, AreColourPicturesOfTheFrameSize) {
+  for (const char* name : {"21-22", "22-23", "23-24", "24-25"}) {
+    const Png png = readpng(sourcepath(std::string("docs/flow/") + name + ".png"));
+    EXPECT_EQ(png.width, framewidth) << name;
+    EXPECT_EQ(png.height, frameheight) << name;
+    EXPECT_EQ(png.channels, 3) << name;
+  }
+}
+
+}  // namespace
