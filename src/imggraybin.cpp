@@ -58,7 +58,8 @@ char streambuffer[imggraycount * sizeof(std::uint32_t)];
 int fail(const char* name, const char* what) {
   char line[64];
   const int length = std::snprintf(line, sizeof line, "%s %s\n", name, what);
-  std::fwrite(line, 1, static_cast<std::size_t>(length), stderr);
+  // If standard error is gone too, the exit status still tells.
+  (void)std::fwrite(line, 1, static_cast<std::size_t>(length), stderr);
   return -1;
 }
 
@@ -76,8 +77,10 @@ int main() {
     if (out == nullptr) {
       return fail(file.name, "open failed");
     }
-    std::setvbuf(out, streambuffer, _IOFBF, sizeof streambuffer);
-    __fsetlocking(out, FSETLOCKING_BYCALLER);
+    // Both only speed the run up: if refused, the same bytes go out in more system calls.
+    (void)std::setvbuf(out, streambuffer, _IOFBF, sizeof streambuffer);
+    // The run is single-threaded: the stream need not lock itself for every one-byte write.
+    (void)__fsetlocking(out, FSETLOCKING_BYCALLER);
     const bool written = file.write(out, file.table);
     if (!close(out) || !written) {
       return fail(file.name, "write failed");

@@ -28,11 +28,16 @@ struct OutputFile {
 
 // The ten files, in the order the program writes them.
 constexpr std::array<OutputFile, 10> outputs{{
-    {"imggray21_uint.bin", 21, true},   {"imggray22_uint.bin", 22, true},
-    {"imggray23_uint.bin", 23, true},   {"imggray24_uint.bin", 24, true},
-    {"imggray25_uint.bin", 25, true},   {"imggray21_uchar.bin", 21, false},
-    {"imggray22_uchar.bin", 22, false}, {"imggray23_uchar.bin", 23, false},
-    {"imggray24_char.bin", 24, false},  {"imggray25_char.bin", 25, false},
+    {"imggray21_uint.bin", 21, true},
+    {"imggray22_uint.bin", 22, true},
+    {"imggray23_uint.bin", 23, true},
+    {"imggray24_uint.bin", 24, true},
+    {"imggray25_uint.bin", 25, true},
+    {"imggray21_uchar.bin", 21, false},
+    {"imggray22_uchar.bin", 22, false},
+    {"imggray23_uchar.bin", 23, false},
+    {"imggray24_char.bin", 24, false},
+    {"imggray25_char.bin", 25, false},
 }};
 
 // What a file must hold, from the element values of its frame.
@@ -122,10 +127,11 @@ TEST(ExportRun, ElementsAbove255AreWrittenWholeAndAsTheirLowByte) {
   ScratchDir dir;
   ASSERT_EQ(runprogram(imggraybinwide, dir.path()).status, 0);
   for (const OutputFile& file : outputs) {
-    EXPECT_EQ(readbytes(dir.path() / file.name),
-              encode(file, [](int frame, std::uint32_t i) {
-                return widevalue(static_cast<std::uint32_t>(frame), i);
-              }))
+    EXPECT_EQ(readbytes(dir.path() / file.name), encode(file,
+                                                        [](int frame, std::uint32_t i) {
+                                                          return widevalue(
+                                                              static_cast<std::uint32_t>(frame), i);
+                                                        }))
         << file.name;
   }
 }
@@ -240,10 +246,9 @@ std::vector<FailureCase> everyfileandfault() {
 
 INSTANTIATE_TEST_SUITE_P(EveryFile, FailureAtOneFile, testing::ValuesIn(everyfileandfault()),
                          [](const auto& test) {
-                           std::string name = std::string(test.param.fault == Fault::open
-                                                              ? "open_"
-                                                              : "write_") +
-                                              outputs[test.param.failing].name;
+                           std::string name =
+                               std::string(test.param.fault == Fault::open ? "open_" : "write_") +
+                               outputs[test.param.failing].name;
                            std::replace(name.begin(), name.end(), '.', '_');
                            return name;
                          });

@@ -1,6 +1,7 @@
 // The published motion fields (docs/flow/*.flo): their layout, and their agreement with the
 // frames and with the ground truth of the car.
 #include <gtest/gtest.h>
+#include <png.h>
 
 #include <algorithm>
 #include <cmath>
@@ -16,7 +17,7 @@ namespace {
 struct Motion {
   float dx;
   float dy;
-  bool known() const { return std::fabs(dx) <= 1e9F && std::fabs(dy) <= 1e9F; }
+  [[nodiscard]] bool known() const { return std::fabs(dx) <= 1e9F && std::fabs(dy) <= 1e9F; }
 };
 
 std::uint32_t le32(const std::vector<unsigned char>& bytes, std::size_t at) {
@@ -34,7 +35,7 @@ float lefloat(const std::vector<unsigned char>& bytes, std::size_t at) {
 
 struct Pair {
   std::size_t first;  // index into frames; the pair is (first, first + 1)
-  std::string name() const {
+  [[nodiscard]] std::string name() const {
     return std::to_string(frames[first].number) + "-" + std::to_string(frames[first + 1].number);
   }
 };
@@ -46,16 +47,18 @@ class MotionField : public testing::TestWithParam<Pair> {
   void SetUp() override {
     bytes = readbytes(sourcepath("docs/flow/" + GetParam().name() + ".flo"));
     ASSERT_EQ(bytes.size(), 12U + framewidth * frameheight * 8U);
-    for (std::size_t at = 12; at < bytes.size(); at += 8) {
-      field.push_back({lefloat(bytes, at), lefloat(bytes, at + 4)});
+    for (std::size_t offset = 12; offset < bytes.size(); offset += 8) {
+      field.push_back({lefloat(bytes, offset), lefloat(bytes, offset + 4)});
     }
   }
 
-  const Motion& at(int column, int row) const { return field[row * framewidth + column]; }
-  const Frame& first() const { return frames[GetParam().first]; }
-  const Frame& second() const { return frames[GetParam().first + 1]; }
-  const CarTruth& carbefore() const { return truth[GetParam().first]; }
-  const CarTruth& carafter() const { return truth[GetParam().first + 1]; }
+  [[nodiscard]] const Motion& at(int column, int row) const {
+    return field[row * framewidth + column];
+  }
+  [[nodiscard]] static const Frame& first() { return frames[GetParam().first]; }
+  [[nodiscard]] static const Frame& second() { return frames[GetParam().first + 1]; }
+  [[nodiscard]] const CarTruth& carbefore() const { return truth[GetParam().first]; }
+  [[nodiscard]] const CarTruth& carafter() const { return truth[GetParam().first + 1]; }
 
   std::vector<unsigned char> bytes;
   std::vector<Motion> field;
@@ -162,7 +165,8 @@ TEST_P(MotionField, CarriesEachKnownPixelToItsLevelInTheNextFrame) {
   EXPECT_GT(truemotion.smoothcount, 100);
   EXPECT_LE(truemotion.smoothmean, 3.0);
   EXPECT_LE(truemotion.smoothworst, 16.0);
-  for (const auto& [offsetx, offsety] : {std::pair{1.0, 0.0}, {-1.0, 0.0}, {0.0, 1.0}, {0.0, -1.0}}) {
+  for (const auto& [offsetx, offsety] :
+       {std::pair{1.0, 0.0}, {-1.0, 0.0}, {0.0, 1.0}, {0.0, -1.0}}) {
     EXPECT_LT(truemotion.mean, carmismatch(offsetx, offsety).mean / 2)
         << "motion off by (" << offsetx << ", " << offsety << ")";
   }
@@ -186,8 +190,7 @@ TEST_P(MotionField, CarriesEachKnownPixelToItsLevelInTheNextFrame) {
 }
 
 INSTANTIATE_TEST_SUITE_P(ConsecutiveFrames, MotionField,
-                         testing::Values(Pair{0}, Pair{1}, Pair{2}, Pair{3}),
-                         [](const auto& test) {
+                         testing::Values(Pair{0}, Pair{1}, Pair{2}, Pair{3}), [](const auto& test) {
                            return "from" + std::to_string(frames[test.param.first].number);
                          });
 
@@ -196,7 +199,7 @@ TEST(MotionFieldPictures, AreColourPicturesOfTheFrameSize) {
     const Png png = readpng(sourcepath(std::string("docs/flow/") + name + ".png"));
     EXPECT_EQ(png.width, framewidth) << name;
     EXPECT_EQ(png.height, frameheight) << name;
-    EXPECT_EQ(png.channels, 3) << name;
+    EXPECT_EQ(png.format, PNG_FORMAT_RGB) << name;
   }
 }
 

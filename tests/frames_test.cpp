@@ -1,6 +1,7 @@
 // The built-in frames: their form, the values they must hold, and whether they are fit for what
 // they are used for (motion detection and optical flow), measured against the published truth.
 #include <gtest/gtest.h>
+#include <png.h>
 
 #include <algorithm>
 #include <cmath>
@@ -15,28 +16,42 @@
 namespace {
 
 static_assert(std::is_same_v<std::remove_extent_t<decltype(imggray21)>, const std::uint32_t>);
-static_assert(sizeof imggray21 == 76800 && sizeof imggray22 == 76800 &&
-              sizeof imggray23 == 76800 && sizeof imggray24 == 76800 &&
-              sizeof imggray25 == 76800);
+static_assert(sizeof imggray21 == 76800 && sizeof imggray22 == 76800 && sizeof imggray23 == 76800 &&
+              sizeof imggray24 == 76800 && sizeof imggray25 == 76800);
 
 struct Landmarks {
   int number;
   std::uint32_t darkest;
   std::uint32_t brightest;
-  std::array<std::uint32_t, 16> toprow;     // row 0, columns 0 to 15
-  std::array<std::uint32_t, 8> bottomrow;   // row 119, columns 152 to 159
+  std::array<std::uint32_t, 16> toprow;    // row 0, columns 0 to 15
+  std::array<std::uint32_t, 8> bottomrow;  // row 119, columns 152 to 159
 };
 
 const Landmarks landmarks[] = {
-    {21, 12, 243, {21, 29, 26, 30, 21, 27, 25, 16, 36, 35, 31, 32, 54, 29, 66, 46},
+    {21,
+     12,
+     243,
+     {21, 29, 26, 30, 21, 27, 25, 16, 36, 35, 31, 32, 54, 29, 66, 46},
      {106, 106, 95, 147, 192, 145, 86, 96}},
-    {22, 12, 242, {24, 24, 24, 25, 26, 24, 21, 18, 29, 26, 27, 39, 42, 26, 74, 43},
+    {22,
+     12,
+     242,
+     {24, 24, 24, 25, 26, 24, 21, 18, 29, 26, 27, 39, 42, 26, 74, 43},
      {95, 93, 85, 139, 178, 129, 73, 80}},
-    {23, 10, 243, {21, 25, 25, 21, 21, 23, 22, 17, 27, 33, 27, 33, 40, 35, 69, 50},
+    {23,
+     10,
+     243,
+     {21, 25, 25, 21, 21, 23, 22, 17, 27, 33, 27, 33, 40, 35, 69, 50},
      {93, 90, 84, 139, 175, 133, 76, 84}},
-    {24, 10, 243, {20, 20, 21, 24, 26, 25, 22, 18, 28, 31, 27, 35, 42, 37, 63, 52},
+    {24,
+     10,
+     243,
+     {20, 20, 21, 24, 26, 25, 22, 18, 28, 31, 27, 35, 42, 37, 63, 52},
      {98, 92, 91, 136, 179, 131, 70, 85}},
-    {25, 12, 243, {24, 23, 22, 22, 23, 23, 22, 21, 33, 32, 25, 36, 41, 29, 71, 41},
+    {25,
+     12,
+     243,
+     {24, 23, 22, 22, 23, 23, 22, 21, 33, 32, 25, 36, 41, 29, 71, 41},
      {98, 93, 90, 137, 179, 132, 78, 88}},
 };
 
@@ -78,15 +93,15 @@ TEST_P(FrameTable, PreviewPngIsThePixelsOfTheTable) {
       readpng(sourcepath("docs/frames/imggray" + std::to_string(expected.number) + ".png"));
   ASSERT_EQ(png.width, framewidth);
   ASSERT_EQ(png.height, frameheight);
-  ASSERT_EQ(png.channels, 1);
-  ASSERT_EQ(png.bitdepth, 8);
+  ASSERT_EQ(png.format, PNG_FORMAT_GRAY);
   for (unsigned i = 0; i < imggraycount; ++i) {
     ASSERT_EQ(png.pixels[i], frame.table[i]) << "pixel " << i;
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Frames, FrameTable, testing::ValuesIn(landmarks),
-                         [](const auto& test) { return "imggray" + std::to_string(test.param.number); });
+INSTANTIATE_TEST_SUITE_P(Frames, FrameTable, testing::ValuesIn(landmarks), [](const auto& test) {
+  return "imggray" + std::to_string(test.param.number);
+});
 
 // ---------------------------------------------------------------------------------------------
 // Fitness for motion analysis

@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -20,7 +21,8 @@ std::string readtext(const std::filesystem::path& path) {
 }  // namespace
 
 ScratchDir::ScratchDir() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "imggraybin-test.XXXXXX").string();
+  std::string pattern =
+      (std::filesystem::temp_directory_path() / "imggraybin-test.XXXXXX").string();
   if (mkdtemp(pattern.data()) == nullptr) {
     throw std::system_error(errno, std::generic_category(), "mkdtemp");
   }
@@ -41,11 +43,9 @@ Outcome runprogram(const std::filesystem::path& program, const std::filesystem::
 
   std::vector<std::string> words{program.string()};
   words.insert(words.end(), options.arguments.begin(), options.arguments.end());
-  std::vector<char*> argv;
-  for (std::string& word : words) {
-    argv.push_back(word.data());
-  }
-  argv.push_back(nullptr);
+  std::vector<char*> argv(words.size() + 1, nullptr);  // ends with the null exec wants
+  std::transform(words.begin(), words.end(), argv.begin(),
+                 [](std::string& word) { return word.data(); });
 
   const pid_t child = fork();
   if (child < 0) {
@@ -56,9 +56,8 @@ Outcome runprogram(const std::filesystem::path& program, const std::filesystem::
     const int out = open(outpath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     const int err = open(errpath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     const int in = open("/dev/null", O_RDONLY);
-    if (out < 0 || err < 0 || in < 0 || dup2(in, 0) < 0 || dup2(out, 1) < 0 ||
-        dup2(err, 2) < 0 || chdir(workdir.c_str()) != 0 ||
-        (options.removeworkdir && rmdir(workdir.c_str()) != 0)) {
+    if (out < 0 || err < 0 || in < 0 || dup2(in, 0) < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0 ||
+        chdir(workdir.c_str()) != 0 || (options.removeworkdir && rmdir(workdir.c_str()) != 0)) {
       _exit(127);
     }
     execv(argv[0], argv.data());

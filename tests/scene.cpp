@@ -2,11 +2,8 @@
 
 #include <png.h>
 
-#include <csetjmp>
-#include <cstdio>
 #include <fstream>
 #include <iterator>
-#include <memory>
 #include <sstream>
 #include <stdexcept>
 
@@ -27,8 +24,8 @@ std::vector<CarTruth> readgroundtruth() {
     int width = 0;
     int height = 0;
     char comma = 0;
-    fields >> car.frame >> comma >> car.centrex >> comma >> car.centrey >> comma >>
-        car.box.left >> comma >> car.box.top >> comma >> width >> comma >> height;
+    fields >> car.frame >> comma >> car.centrex >> comma >> car.centrey >> comma >> car.box.left >>
+        comma >> car.box.top >> comma >> width >> comma >> height;
     if (!fields || fields.peek() != std::char_traits<char>::eof()) {
       throw std::runtime_error("ground-truth.csv: bad line: " + line);
     }
@@ -47,43 +44,19 @@ std::vector<unsigned char> readbytes(const std::filesystem::path& path) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-namespace {
-
-// libpng reports errors by longjmp, so this frame holds nothing with a destructor; the image is
-// filled through a pointer, so its state in memory is what it was when an error struck.
-bool decodepng(std::FILE* file, Png* image) {
-  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  png_infop info = png_create_info_struct(png);
-  if (setjmp(png_jmpbuf(png))) {
-    png_destroy_read_struct(&png, &info, nullptr);
-    return false;
-  }
-  png_init_io(png, file);
-  png_read_info(png, info);
-  image->width = static_cast<int>(png_get_image_width(png, info));
-  image->height = static_cast<int>(png_get_image_height(png, info));
-  image->channels = png_get_channels(png, info);
-  image->bitdepth = png_get_bit_depth(png, info);
-  const std::size_t rowbytes = png_get_rowbytes(png, info);
-  image->pixels.resize(rowbytes * static_cast<std::size_t>(image->height));
-  for (int row = 0; row < image->height; ++row) {
-    png_read_row(png, &image->pixels[rowbytes * static_cast<std::size_t>(row)], nullptr);
-  }
-  png_destroy_read_struct(&png, &info, nullptr);
-  return true;
-}
-
-}  // namespace
-
 Png readpng(const std::filesystem::path& path) {
-  const std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"),
-                                                             &std::fclose);
-  if (!file) {
-    throw std::runtime_error("cannot open " + path.string());
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  if (png_image_begin_read_from_file(&image, path.c_str()) == 0) {
+    throw std::runtime_error("cannot read " + path.string() + ": " + image.message);
   }
-  Png image;
-  if (!decodepng(file.get(), &image)) {
-    throw std::runtime_error("cannot decode " + path.string());
+  Png png;
+  png.width = static_cast<int>(image.width);
+  png.height = static_cast<int>(image.height);
+  png.format = image.format;  // as stored in the file
+  png.pixels.resize(PNG_IMAGE_SIZE(image));
+  if (png_image_finish_read(&image, nullptr, png.pixels.data(), 0, nullptr) == 0) {
+    throw std::runtime_error("cannot decode " + path.string() + ": " + image.message);
   }
-  return image;
+  return png;
 }

@@ -18,8 +18,8 @@ struct Frame {
   const std::uint32_t* table;
 };
 
-inline const std::array<Frame, 5> frames{{
-    {21, imggray21}, {22, imggray22}, {23, imggray23}, {24, imggray24}, {25, imggray25}}};
+inline const std::array<Frame, 5> frames{
+    {{21, imggray21}, {22, imggray22}, {23, imggray23}, {24, imggray24}, {25, imggray25}}};
 
 inline std::uint32_t pixel(const Frame& frame, int column, int row) {
   return frame.table[row * framewidth + column];
@@ -31,10 +31,10 @@ struct Box {
   int top;
   int right;
   int bottom;
-  bool contains(int column, int row) const {
+  [[nodiscard]] bool contains(int column, int row) const {
     return column >= left && column < right && row >= top && row < bottom;
   }
-  Box grown(int margin) const {
+  [[nodiscard]] Box grown(int margin) const {
     return {left - margin, top - margin, right + margin, bottom + margin};
   }
 };
@@ -57,9 +57,9 @@ std::vector<unsigned char> readbytes(const std::filesystem::path& path);
 struct Png {
   int width = 0;
   int height = 0;
-  int channels = 0;
-  int bitdepth = 0;
+  unsigned format = 0;  // libpng's PNG_FORMAT_*: PNG_FORMAT_GRAY is 8-bit grey
   std::vector<unsigned char> pixels;
 };
 
+// Reads a PNG file as it is stored: 8-bit channels, in the file's own format.
 Png readpng(const std::filesystem::path& path);
