@@ -1,0 +1,17 @@
+#!/usr/bin/env bash
+# Builds the Debian package, installs it with dpkg, checks that imggraybin is on the PATH and
+# man finds its page, then removes it again. Needs root.
+source "$(dirname "$0")/common.sh"
+cd "$root"
+[[ $(id -u) == 0 ]] || fail "needs root to install the package"
+if dpkg -s imggraybin >/dev/null 2>&1; then
+  fail "imggraybin is installed already; remove it first (dpkg -r imggraybin)"
+fi
+cmake --workflow --preset deb >/dev/null
+deb=$(ls build/release/imggraybin_*_amd64.deb)
+dpkg -i "$deb" >/dev/null
+trap 'dpkg -r imggraybin >/dev/null; rm -rf "$scratch"' EXIT
+[[ $(command -v imggraybin) == /usr/bin/imggraybin ]] || fail "imggraybin is not on the PATH"
+expect_ten_files imggraybin
+page=$(man -w imggraybin) || fail "man does not find imggraybin(1)"
+echo "debian package: $(basename "$deb") installs imggraybin and $page"

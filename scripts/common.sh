@@ -1,0 +1,28 @@
+# Shared by the check scripts: the project root, a scratch folder removed on exit, and a check
+# that a given imggraybin writes the ten files as a user would see them.
+set -euo pipefail
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+scratch=$(mktemp -d "${TMPDIR:-/tmp}/imggraybin-check.XXXXXX")
+trap 'rm -rf "$scratch"' EXIT
+
+fail() {
+  echo "$(basename "$0"): $*" >&2
+  exit 1
+}
+
+# expect_ten_files PROGRAM: runs PROGRAM in an empty folder and checks the outcome.
+expect_ten_files() {
+  local program=$1 dir
+  dir=$(mktemp -d "$scratch/run.XXXXXX")
+  (cd "$dir" && "$program" >"$scratch/stdout" 2>"$scratch/stderr") || fail "$program exited with $?"
+  [[ ! -s $scratch/stdout && ! -s $scratch/stderr ]] || fail "$program printed something"
+  local frame count=0
+  for frame in 21 22 23 24 25; do
+    [[ $(stat -c %s "$dir/imggray${frame}_uint.bin") == 76800 ]] || fail "imggray${frame}_uint.bin"
+  done
+  for name in imggray21_uchar imggray22_uchar imggray23_uchar imggray24_char imggray25_char; do
+    [[ $(stat -c %s "$dir/$name.bin") == 19200 ]] || fail "$name.bin"
+  done
+  count=$(find "$dir" -mindepth 1 | wc -l)
+  [[ $count == 10 ]] || fail "$program wrote $count files, not 10"
+}

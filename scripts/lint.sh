@@ -1,0 +1,28 @@
+#!/usr/bin/env bash
+# Static analysis of src/, tools/ and tests/: clang-tidy with .clang-tidy, then cppcheck. Fails
+# on any finding. Uses the compile commands of the dev preset (configured here if need be).
+source "$(dirname "$0")/common.sh"
+cd "$root"
+cmake --preset dev >/dev/null
+commands=build/dev/compile_commands.json
+jobs=$(nproc)
+
+tidy=$(command -v run-clang-tidy-14 || command -v run-clang-tidy)
+"$tidy" -p build/dev -j "$jobs" -quiet "^$root/(src|tools|tests)/" >"$scratch/tidy.txt" 2>&1 ||
+  { cat "$scratch/tidy.txt"; fail "clang-tidy found problems"; }
+if grep -E '(warning|error):' "$scratch/tidy.txt"; then
+  fail "clang-tidy found problems"
+fi
+echo "clang-tidy: clean"
+
+# Only our sources: the stand-in tables that the build generates for a test are data.
+python3 - "$commands" "$root" >"$scratch/compile_commands.json" <<'PY'
+import json, sys
+commands, root = sys.argv[1], sys.argv[2]
+ours = [c for c in json.load(open(commands)) if not c["file"].startswith(root + "/build/")]
+json.dump(ours, sys.stdout)
+PY
+cppcheck --project="$scratch/compile_commands.json" --library=googletest \
+  --enable=warning,style,performance,portability --inline-suppr --error-exitcode=1 --quiet \
+  --suppress=missingIncludeSystem -j "$jobs"
+echo "cppcheck: clean"
