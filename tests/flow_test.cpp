@@ -53,7 +53,7 @@ class MotionField : public testing::TestWithParam<Pair> {
   }
 
   [[nodiscard]] const Motion& at(int column, int row) const {
-    return field[row * framewidth + column];
+    return field[static_cast<std::size_t>(row) * framewidth + static_cast<std::size_t>(column)];
   }
   [[nodiscard]] static const Frame& first() { return frames[GetParam().first]; }
   [[nodiscard]] static const Frame& second() { return frames[GetParam().first + 1]; }

@@ -64,12 +64,12 @@ class FrameTable : public testing::TestWithParam<Landmarks> {};
 TEST_P(FrameTable, HoldsTheGivenRowsExactly) {
   const Landmarks& expected = GetParam();
   const Frame& frame = framenumbered(expected.number);
-  for (int column = 0; column < 16; ++column) {
-    EXPECT_EQ(pixel(frame, column, 0), expected.toprow[column]) << "row 0, column " << column;
+  for (std::size_t column = 0; column < expected.toprow.size(); ++column) {
+    EXPECT_EQ(frame.table[column], expected.toprow[column]) << "row 0, column " << column;
   }
-  for (int column = 152; column < 160; ++column) {
-    EXPECT_EQ(pixel(frame, column, 119), expected.bottomrow[column - 152])
-        << "row 119, column " << column;
+  for (std::size_t k = 0; k < expected.bottomrow.size(); ++k) {
+    EXPECT_EQ(frame.table[119 * 160 + 152 + k], expected.bottomrow[k])
+        << "row 119, column " << 152 + k;
   }
   // The last element is the bottom-right pixel.
   EXPECT_EQ(frame.table[imggraycount - 1], expected.bottomrow[7]);

@@ -40,11 +40,19 @@ namespace {
 
 constexpr int width = 160;
 constexpr int height = 120;
-constexpr int pixelcount = width * height;
-constexpr int framecount = 5;
+constexpr std::size_t pixelcount = std::size_t{width} * height;
+constexpr std::size_t framecount = 5;
 constexpr int firstframe = 21;
 constexpr int supersampling = 8;
 constexpr int samplecount = supersampling * supersampling;
+
+// Index of pixel (column, row) in a row-major picture `rowlength` pixels wide.
+std::size_t pixelat(int column, int row, int rowlength = width) {
+  return static_cast<std::size_t>(row) * static_cast<std::size_t>(rowlength) +
+         static_cast<std::size_t>(column);
+}
+
+int framenumber(std::size_t k) { return firstframe + static_cast<int>(k); }
 
 using Image = std::vector<double>;
 using Gray8 = std::vector<std::uint8_t>;
@@ -89,7 +97,7 @@ double fbm(double x, double y, std::uint32_t seed) {
 }
 
 // Sensor noise of one pixel in one frame: the sum of two uniform steps of -2..2 grey levels.
-int sensornoise(int column, int row, int frame) {
+int sensornoise(int column, int row, std::size_t frame) {
   const std::uint32_t h = hash3(column, row, 7001U + static_cast<std::uint32_t>(frame));
   return static_cast<int>(h % 5U) + static_cast<int>((h >> 8) % 5U) - 4;
 }
@@ -178,8 +186,9 @@ constexpr double carhalfheight = 8.0;
 constexpr Point carstart{46.25, 82.75};
 constexpr Point carvelocity{2.75, 2.75 * roadslope};
 
-Point carcentre(int frame) {
-  return {carstart.x + carvelocity.x * frame, carstart.y + carvelocity.y * frame};
+Point carcentre(std::size_t frame) {
+  const auto k = static_cast<double>(frame);
+  return {carstart.x + carvelocity.x * k, carstart.y + carvelocity.y * k};
 }
 
 // World point relative to the car's centre, in car coordinates: u forward, v down its side.
@@ -281,7 +290,7 @@ struct Rendered {
 
 double samplecoordinate(int pixel, int sub) { return pixel - 0.5 + (sub + 0.5) / supersampling; }
 
-Rendered render(int frame) {
+Rendered render(std::size_t frame) {
   const Point centre = carcentre(frame);
   Rendered out{Image(pixelcount), Image(pixelcount), Image(pixelcount), Image(pixelcount)};
   for (int row = 0; row < height; ++row) {
@@ -307,7 +316,7 @@ Rendered render(int frame) {
           }
         }
       }
-      const int i = row * width + column;
+      const std::size_t i = pixelat(column, row);
       out.still[i] = still / samplecount;
       out.scene[i] = scene / samplecount;
       out.carcoverage[i] = static_cast<double>(covered) / samplecount;
@@ -357,19 +366,20 @@ Image anchoredbackground(const Image& still) {
   std::array<double, width> shift119{};
   for (const Anchor& anchor : anchors) {
     auto& shift = anchor.row == 0 ? shift0 : shift119;
-    shift[anchor.column] = anchormean(anchor) - still[anchor.row * width + anchor.column];
+    shift[static_cast<std::size_t>(anchor.column)] =
+        anchormean(anchor) - still[pixelat(anchor.column, anchor.row)];
   }
   constexpr std::array<double, 4> fade{1.0, 0.6, 0.3, 0.1};
   // Carry the shift at each end of an anchor run a few columns past it.
-  for (int c = 16; c < 16 + 3; ++c) {
+  for (std::size_t c = 16; c < 16 + 3; ++c) {
     shift0[c] = shift0[15] * fade[c - 15];
   }
-  for (int c = 151; c > 151 - 3; --c) {
+  for (std::size_t c = 151; c > 151 - 3; --c) {
     shift119[c] = shift119[152] * fade[152 - c];
   }
   Image anchored = still;
-  for (int d = 0; d < static_cast<int>(fade.size()); ++d) {
-    for (int c = 0; c < width; ++c) {
+  for (std::size_t d = 0; d < fade.size(); ++d) {
+    for (std::size_t c = 0; c < width; ++c) {
       anchored[d * width + c] += shift0[c] * fade[d];
       anchored[(height - 1 - d) * width + c] += shift119[c] * fade[d];
     }
@@ -379,11 +389,11 @@ Image anchoredbackground(const Image& still) {
 
 // The picture a frame's sensor delivers: the scene plus noise, held within the frame's range,
 // with the anchors exact.
-Gray8 expose(const Rendered& rendered, const Image& anchored, int frame) {
+Gray8 expose(const Rendered& rendered, const Image& anchored, std::size_t frame) {
   Gray8 out(pixelcount);
   for (int row = 0; row < height; ++row) {
     for (int column = 0; column < width; ++column) {
-      const int i = row * width + column;
+      const std::size_t i = pixelat(column, row);
       // The car and its shadow cover only the open road: the anchored still is the background.
       const double clean = anchored[i] + (rendered.scene[i] - rendered.still[i]);
       const long level = std::lround(clean) + sensornoise(column, row, frame);
@@ -391,7 +401,7 @@ Gray8 expose(const Rendered& rendered, const Image& anchored, int frame) {
     }
   }
   for (const Anchor& anchor : anchors) {
-    out[anchor.row * width + anchor.column] = static_cast<std::uint8_t>(anchor.levels[frame]);
+    out[pixelat(anchor.column, anchor.row)] = static_cast<std::uint8_t>(anchor.levels[frame]);
   }
   return out;
 }
@@ -448,7 +458,7 @@ Box coveredbox(const Image& coverage) {
   int bottom = -1;
   for (int row = 0; row < height; ++row) {
     for (int column = 0; column < width; ++column) {
-      if (coverage[row * width + column] > 0.0) {
+      if (coverage[pixelat(column, row)] > 0.0) {
         left = std::min(left, column);
         right = std::max(right, column);
         top = std::min(top, row);
@@ -462,10 +472,10 @@ Box coveredbox(const Image& coverage) {
 void writegroundtruth(const std::filesystem::path& outdir, const std::vector<Rendered>& frames) {
   std::ostringstream text;
   text << std::fixed << std::setprecision(6) << "frame,center_x,center_y,left,top,width,height\n";
-  for (int k = 0; k < framecount; ++k) {
+  for (std::size_t k = 0; k < framecount; ++k) {
     const Point centre = carcentre(k);
     const Box box = coveredbox(frames[k].carcoverage);
-    text << firstframe + k << ',' << centre.x << ',' << centre.y << ',' << box.left << ','
+    text << framenumber(k) << ',' << centre.x << ',' << centre.y << ',' << box.left << ','
          << box.top << ',' << box.width << ',' << box.height << '\n';
   }
   writefile(outdir / "docs" / "ground-truth.csv", text.str());
@@ -491,24 +501,27 @@ void writesheet(const std::filesystem::path& outdir, const std::vector<Gray8>& f
   constexpr int gap = 8;
   constexpr int tilew = width * scale;
   constexpr int tileh = height * scale;
-  constexpr int sheetw = framecount * tilew + (framecount + 1) * gap;
+  constexpr int tiles = static_cast<int>(framecount);
+  constexpr int sheetw = tiles * tilew + (tiles + 1) * gap;
   constexpr int sheeth = 2 * tileh + 3 * gap;
-  std::vector<std::uint8_t> sheet(static_cast<std::size_t>(sheetw) * sheeth, 255);
+  std::vector<std::uint8_t> sheet(pixelat(0, sheeth, sheetw), 255);
   auto paint = [&](int left, int top, auto level) {
     for (int y = 0; y < tileh; ++y) {
       for (int x = 0; x < tilew; ++x) {
-        sheet[static_cast<std::size_t>(top + y) * sheetw + left + x] =
-            level((y / scale) * width + x / scale);
+        sheet[pixelat(left + x, top + y, sheetw)] = level(pixelat(x / scale, y / scale));
       }
     }
   };
-  for (int k = 0; k < framecount; ++k) {
-    paint(gap + k * (tilew + gap), gap, [&](int i) { return frames[k][i]; });
+  for (int k = 0; k < tiles; ++k) {
+    const Gray8& frame = frames[static_cast<std::size_t>(k)];
+    paint(gap + k * (tilew + gap), gap, [&](std::size_t i) { return frame[i]; });
   }
-  for (int k = 0; k + 1 < framecount; ++k) {
+  for (int k = 0; k + 1 < tiles; ++k) {
+    const Gray8& before = frames[static_cast<std::size_t>(k)];
+    const Gray8& after = frames[static_cast<std::size_t>(k) + 1];
     // Each difference sits between the two frames it compares.
-    paint(gap + k * (tilew + gap) + (tilew + gap) / 2, 2 * gap + tileh, [&](int i) {
-      const int change = frames[k + 1][i] - frames[k][i];
+    paint(gap + k * (tilew + gap) + (tilew + gap) / 2, 2 * gap + tileh, [&](std::size_t i) {
+      const int change = after[i] - before[i];
       return static_cast<std::uint8_t>(std::clamp(128 + change, 0, 255));
     });
   }
@@ -531,7 +544,7 @@ struct Flow {
 // covers in frame k + 1).
 std::vector<Flow> truemotion(const Rendered& first, const Rendered& second) {
   std::vector<Flow> flow(pixelcount);
-  for (int i = 0; i < pixelcount; ++i) {
+  for (std::size_t i = 0; i < flow.size(); ++i) {
     if (first.carcoverage[i] == 1.0) {
       flow[i] = {static_cast<float>(carvelocity.x), static_cast<float>(carvelocity.y)};
     } else if (first.carcoverage[i] == 0.0 && second.carcoverage[i] == 0.0 &&
@@ -584,10 +597,10 @@ std::array<std::uint8_t, 3> flowcolour(Flow v, double fullspeed) {
       (std::atan2(-static_cast<double>(v.dy), -static_cast<double>(v.dx)) / 3.14159265358979323846 +
        1.0) *
       3.0;  // 0 to 6
-  const int sector = static_cast<int>(hue) % 6;
+  const auto sector = static_cast<std::size_t>(hue) % 6;
   const double f = hue - std::floor(hue);
   const std::array<double, 6> rise{1.0, 1.0 - f, 0.0, 0.0, f, 1.0};
-  auto channel = [&](int offset) {
+  auto channel = [&](std::size_t offset) {
     const double full = rise[(sector + offset) % 6];
     return static_cast<std::uint8_t>(std::lround(255.0 * (1.0 - saturation * (1.0 - full))));
   };
@@ -597,7 +610,7 @@ std::array<std::uint8_t, 3> flowcolour(Flow v, double fullspeed) {
 
 void writeflowpng(const std::filesystem::path& path, const std::vector<Flow>& flow) {
   std::vector<std::uint8_t> rgb;
-  rgb.reserve(static_cast<std::size_t>(pixelcount) * 3);
+  rgb.reserve(flow.size() * 3);
   for (const Flow& v : flow) {
     const auto colour = flowcolour(v, 4.0);
     rgb.insert(rgb.end(), colour.begin(), colour.end());
@@ -635,18 +648,18 @@ int main(int argc, char** argv) {
 
   std::vector<Rendered> rendered;
   rendered.reserve(framecount);
-  for (int k = 0; k < framecount; ++k) {
+  for (std::size_t k = 0; k < framecount; ++k) {
     rendered.push_back(render(k));
   }
   const Image anchored = anchoredbackground(rendered[0].still);
   std::vector<Gray8> frames;
   frames.reserve(framecount);
-  for (int k = 0; k < framecount; ++k) {
+  for (std::size_t k = 0; k < framecount; ++k) {
     frames.push_back(expose(rendered[k], anchored, k));
   }
 
-  for (int k = 0; k < framecount; ++k) {
-    const int number = firstframe + k;
+  for (std::size_t k = 0; k < framecount; ++k) {
+    const int number = framenumber(k);
     writetable(outdir, number, frames[k]);
     writepng(outdir / "docs" / "frames" / ("imggray" + std::to_string(number) + ".png"), width,
              height, 1, frames[k]);
@@ -654,9 +667,9 @@ int main(int argc, char** argv) {
   writesheet(outdir, frames);
   writegroundtruth(outdir, rendered);
 
-  for (int k = 0; k + 1 < framecount; ++k) {
+  for (std::size_t k = 0; k + 1 < framecount; ++k) {
     const std::string pair =
-        std::to_string(firstframe + k) + "-" + std::to_string(firstframe + k + 1);
+        std::to_string(framenumber(k)) + "-" + std::to_string(framenumber(k + 1));
     const auto flow = truemotion(rendered[k], rendered[k + 1]);
     writeflo(outdir / "docs" / "flow" / (pair + ".flo"), flow);
     writeflowpng(outdir / "docs" / "flow" / (pair + ".png"), flow);
