@@ -56,10 +56,12 @@ char streambuffer[imggraycount * sizeof(std::uint32_t)];
 
 // Writes "NAME WHAT\n" to standard error in one call and gives the run's failure status.
 int fail(const char* name, const char* what) {
-  char line[64];
+  char line[64];  // the longest line, "imggray21_uchar.bin write failed\n", takes 33
   const int length = std::snprintf(line, sizeof line, "%s %s\n", name, what);
-  // If standard error is gone too, the exit status still tells.
-  (void)std::fwrite(line, 1, static_cast<std::size_t>(length), stderr);
+  if (length > 0 && static_cast<std::size_t>(length) < sizeof line) {
+    // If standard error is gone too, the exit status still tells.
+    (void)std::fwrite(line, 1, static_cast<std::size_t>(length), stderr);
+  }
   return -1;
 }
 
