@@ -20,12 +20,20 @@ static_assert(std::endian::native == std::endian::little,
 
 namespace {
 
+// Gathers a byte file's one-byte writes, so that the whole file reaches the system in one write.
+// Static: the run allocates nothing, and only one stream is open at a time.
+char bytebuffer[imggraycount];
+
+// Unbuffered, the table goes to the system in one write straight from its memory.
 bool writewords(std::FILE* out, const std::uint32_t* table) {
+  // If refused, the stream buffers as usual: the same bytes in more system calls.
+  (void)std::setvbuf(out, nullptr, _IONBF, 0);
   return std::fwrite(table, sizeof *table, imggraycount, out) == imggraycount;
 }
 
-// One call per pixel; the stream's buffer gathers them into one write.
+// One call per pixel, gathered by the buffer.
 bool writebytes(std::FILE* out, const std::uint32_t* table) {
+  (void)std::setvbuf(out, bytebuffer, _IOFBF, sizeof bytebuffer);
   for (std::uint32_t i = 0; i < imggraycount; ++i) {
     const auto level = static_cast<unsigned char>(table[i]);  // the low 8 bits
     if (std::fwrite(&level, 1, 1, out) != 1) {
@@ -49,10 +57,6 @@ constexpr Export exports[] = {
     {"imggray22_uchar.bin", imggray22, writebytes}, {"imggray23_uchar.bin", imggray23, writebytes},
     {"imggray24_char.bin", imggray24, writebytes},  {"imggray25_char.bin", imggray25, writebytes},
 };
-
-// Holds a whole word file, so that every file reaches the system in a single write. Static: the
-// run allocates nothing, and only one stream is open at a time.
-char streambuffer[imggraycount * sizeof(std::uint32_t)];
 
 // Writes "NAME WHAT\n" to standard error in one call and gives the run's failure status.
 int fail(const char* name, const char* what) {
@@ -79,8 +83,6 @@ int main() {
     if (out == nullptr) {
       return fail(file.name, "open failed");
     }
-    // Both only speed the run up: if refused, the same bytes go out in more system calls.
-    (void)std::setvbuf(out, streambuffer, _IOFBF, sizeof streambuffer);
     // The run is single-threaded: the stream need not lock itself for every one-byte write.
     (void)__fsetlocking(out, FSETLOCKING_BYCALLER);
     const bool written = file.write(out, file.table);
