@@ -57,9 +57,7 @@ Bytes encode(const OutputFile& file, Element element) {
 }
 
 Bytes expected(const OutputFile& file) {
-  return encode(file, [](int frame, std::uint32_t i) {
-    return frames.at(static_cast<std::size_t>(frame - 21)).table[i];
-  });
+  return encode(file, [](int frame, std::uint32_t i) { return framenumbered(frame).table[i]; });
 }
 
 const fs::path imggraybin = IMGGRAYBIN_PATH;

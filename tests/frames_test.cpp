@@ -57,8 +57,6 @@ const Landmarks landmarks[] = {
 
 void PrintTo(const Landmarks& landmark, std::ostream* out) { *out << "frame " << landmark.number; }
 
-const Frame& framenumbered(int number) { return frames.at(static_cast<std::size_t>(number - 21)); }
-
 class FrameTable : public testing::TestWithParam<Landmarks> {};
 
 TEST_P(FrameTable, HoldsTheGivenRowsExactly) {

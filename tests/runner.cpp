@@ -6,19 +6,10 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <stdexcept>
 #include <system_error>
 
-namespace {
-
-std::string readtext(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-}  // namespace
+#include "scene.h"
 
 ScratchDir::ScratchDir() {
   std::string pattern =
@@ -69,7 +60,9 @@ Outcome runprogram(const std::filesystem::path& program, const std::filesystem::
   }
   Outcome outcome;
   outcome.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
-  outcome.out = readtext(outpath);
-  outcome.err = readtext(errpath);
+  const auto out = readbytes(outpath);
+  const auto err = readbytes(errpath);
+  outcome.out.assign(out.begin(), out.end());
+  outcome.err.assign(err.begin(), err.end());
   return outcome;
 }

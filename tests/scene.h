@@ -21,6 +21,11 @@ struct Frame {
 inline const std::array<Frame, 5> frames{
     {{21, imggray21}, {22, imggray22}, {23, imggray23}, {24, imggray24}, {25, imggray25}}};
 
+// The frame of a number from 21 to 25.
+inline const Frame& framenumbered(int number) {
+  return frames.at(static_cast<std::size_t>(number - frames[0].number));
+}
+
 inline std::uint32_t pixel(const Frame& frame, int column, int row) {
   return frame.table[row * framewidth + column];
 }
