@@ -6,6 +6,7 @@
 // the run with one line on standard error, "NAME open failed" or "NAME write failed", and exit
 // status 255; files finished before it stay as written, files after it are not touched.
 #include <bit>
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
 
@@ -21,7 +22,8 @@ static_assert(std::endian::native == std::endian::little,
 namespace {
 
 // Gathers a byte file's one-byte writes, so that the whole file reaches the system in one write.
-// Static: the run allocates nothing, and only one stream is open at a time.
+// Static, so that no buffer is allocated for it; one serves all, as only one stream is open at a
+// time.
 char bytebuffer[imggraycount];
 
 // Unbuffered, the table goes to the system in one write straight from its memory.
@@ -78,6 +80,9 @@ bool close(std::FILE* out) {
 }  // namespace
 
 int main() {
+  // Past a file-size limit (ulimit -f) the system would kill the run with SIGXFSZ, silently;
+  // ignored, the write fails with EFBIG instead and is reported like a full disk.
+  (void)std::signal(SIGXFSZ, SIG_IGN);  // if refused, the limit still ends the run, unreported
   for (const Export& file : exports) {
     std::FILE* out = std::fopen(file.name, "wb");
     if (out == nullptr) {

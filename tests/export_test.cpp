@@ -185,10 +185,39 @@ TEST(ExportRun, NoFileCanBeCreatedEndsAtTheFirstOpen) {
 }
 
 // ---------------------------------------------------------------------------------------------
-// A failure at each file in turn: the message names it, earlier files are complete, later files
-// keep what they held.
+// A failure at one file: the message names it, earlier files are complete, later files keep what
+// they held from an earlier run, and no other file appears.
 
 enum class Fault { open, write };
+
+const char* describe(Fault fault) { return fault == Fault::open ? "open" : "write"; }
+
+// Fills the files after `failing` with text from an earlier run, to see that they are not touched.
+void seedafter(const fs::path& dir, std::size_t failing) {
+  for (std::size_t k = failing + 1; k < outputs.size(); ++k) {
+    writefile(dir / outputs[k].name, seedtext(outputs[k]));
+  }
+}
+
+void expectstoppedat(const fs::path& dir, const Outcome& outcome, std::size_t failing,
+                     Fault fault) {
+  EXPECT_EQ(outcome.signal, 0) << "killed by a signal";
+  EXPECT_EQ(outcome.status, 255);
+  EXPECT_EQ(outcome.out, "");
+  EXPECT_EQ(outcome.err, std::string(outputs[failing].name) + " " + describe(fault) + " failed\n");
+  for (std::size_t k = 0; k < failing; ++k) {
+    expectcomplete(dir, outputs[k]);
+  }
+  for (std::size_t k = failing + 1; k < outputs.size(); ++k) {
+    const std::string seed = seedtext(outputs[k]);
+    EXPECT_EQ(readbytes(dir / outputs[k].name), Bytes(seed.begin(), seed.end()))
+        << outputs[k].name << " was touched";
+  }
+  const std::set<std::string> names = listing(dir);
+  const std::set<std::string> ours = allnames();
+  EXPECT_TRUE(std::includes(ours.begin(), ours.end(), names.begin(), names.end()))
+      << "no other file may appear";
+}
 
 struct FailureCase {
   Fault fault;
@@ -196,40 +225,26 @@ struct FailureCase {
 };
 
 void PrintTo(const FailureCase& c, std::ostream* out) {
-  *out << outputs[c.failing].name << (c.fault == Fault::open ? " open" : " write");
+  *out << outputs[c.failing].name << ' ' << describe(c.fault);
 }
 
 class FailureAtOneFile : public testing::TestWithParam<FailureCase> {};
 
 TEST_P(FailureAtOneFile, ReportsItStopsAndLeavesTheRestAlone) {
   const FailureCase& c = GetParam();
-  const OutputFile& failing = outputs[c.failing];
   ScratchDir dir;
-  const fs::path blocker = dir.path() / failing.name;
+  const fs::path blocker = dir.path() / outputs[c.failing].name;
   if (c.fault == Fault::open) {
     fs::create_directory(blocker);  // no one, not even root, opens a folder for writing
   } else {
     fs::create_symlink("/dev/full", blocker);  // opens, but every write fails: no space
   }
-  for (std::size_t k = c.failing + 1; k < outputs.size(); ++k) {
-    writefile(dir.path() / outputs[k].name, seedtext(outputs[k]));
-  }
+  seedafter(dir.path(), c.failing);
 
   const Outcome outcome = runprogram(imggraybin, dir.path());
 
-  EXPECT_EQ(outcome.status, 255);
-  EXPECT_EQ(outcome.out, "");
-  EXPECT_EQ(outcome.err, std::string(failing.name) +
-                             (c.fault == Fault::open ? " open failed\n" : " write failed\n"));
-  for (std::size_t k = 0; k < c.failing; ++k) {
-    expectcomplete(dir.path(), outputs[k]);
-  }
-  for (std::size_t k = c.failing + 1; k < outputs.size(); ++k) {
-    const std::string seed = seedtext(outputs[k]);
-    EXPECT_EQ(readbytes(dir.path() / outputs[k].name), Bytes(seed.begin(), seed.end()))
-        << outputs[k].name << " was touched";
-  }
-  EXPECT_EQ(listing(dir.path()), allnames()) << "no other file may appear";
+  expectstoppedat(dir.path(), outcome, c.failing, c.fault);
+  EXPECT_TRUE(fs::exists(fs::symlink_status(blocker))) << "the blocker is gone";
 }
 
 std::vector<FailureCase> everyfileandfault() {
@@ -244,11 +259,66 @@ std::vector<FailureCase> everyfileandfault() {
 
 INSTANTIATE_TEST_SUITE_P(EveryFile, FailureAtOneFile, testing::ValuesIn(everyfileandfault()),
                          [](const auto& test) {
-                           std::string name =
-                               std::string(test.param.fault == Fault::open ? "open_" : "write_") +
-                               outputs[test.param.failing].name;
+                           std::string name = std::string(describe(test.param.fault)) + "_" +
+                                              outputs[test.param.failing].name;
                            std::replace(name.begin(), name.end(), '.', '_');
                            return name;
                          });
+
+// ---------------------------------------------------------------------------------------------
+// Limits a user's shell sets with ulimit. A file-size limit below a file's size is a full disk
+// by another name: the write fails and is reported, it does not kill the run. One descriptor
+// beyond the standard three is enough, since each file is closed before the next is opened.
+// (The limits hold for the captured standard error too, a file here: keep room for the message.)
+
+constexpr std::size_t nofailure = outputs.size();
+
+struct LimitCase {
+  const char* name;
+  RunOptions::Limit limit;
+  std::size_t failing;  // index into outputs, or nofailure
+  Fault fault;
+};
+
+void PrintTo(const LimitCase& c, std::ostream* out) { *out << c.name; }
+
+class UnderLimit : public testing::TestWithParam<LimitCase> {};
+
+TEST_P(UnderLimit, EndsAsTheLimitAllows) {
+  const LimitCase& c = GetParam();
+  ScratchDir dir;
+  if (c.failing != nofailure) {
+    seedafter(dir.path(), c.failing);
+  }
+  RunOptions options;
+  options.limits = {c.limit};
+
+  const Outcome outcome = runprogram(imggraybin, dir.path(), options);
+
+  if (c.failing == nofailure) {
+    EXPECT_EQ(outcome.signal, 0) << "killed by a signal";
+    EXPECT_EQ(outcome.status, 0);
+    EXPECT_EQ(outcome.err, "");
+    EXPECT_EQ(listing(dir.path()), allnames());
+    for (const OutputFile& file : outputs) {
+      expectcomplete(dir.path(), file);
+    }
+  } else {
+    expectstoppedat(dir.path(), outcome, c.failing, c.fault);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ulimit, UnderLimit,
+    testing::Values(
+        // ulimit -f 50: 51,200 bytes, less than a word file
+        LimitCase{"filesize_50KiB", {RLIMIT_FSIZE, 50 * 1024}, 0, Fault::write},
+        // one byte short of a word file, and exactly one: reaching the limit is not passing it
+        LimitCase{"filesize_76799", {RLIMIT_FSIZE, 76799}, 0, Fault::write},
+        LimitCase{"filesize_76800", {RLIMIT_FSIZE, 76800}, nofailure, Fault::write},
+        // ulimit -n 4: standard input, output, error and one file
+        LimitCase{"descriptors_4", {RLIMIT_NOFILE, 4}, nofailure, Fault::open},
+        LimitCase{"descriptors_3", {RLIMIT_NOFILE, 3}, 0, Fault::open}),
+    [](const auto& test) { return std::string(test.param.name); });
 
 }  // namespace

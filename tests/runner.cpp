@@ -48,8 +48,15 @@ Outcome runprogram(const std::filesystem::path& program, const std::filesystem::
     const int err = open(errpath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     const int in = open("/dev/null", O_RDONLY);
     if (out < 0 || err < 0 || in < 0 || dup2(in, 0) < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0 ||
-        chdir(workdir.c_str()) != 0 || (options.removeworkdir && rmdir(workdir.c_str()) != 0)) {
+        close_range(3, ~0U, 0) != 0 || chdir(workdir.c_str()) != 0 ||
+        (options.removeworkdir && rmdir(workdir.c_str()) != 0)) {
       _exit(127);
+    }
+    for (const RunOptions::Limit& limit : options.limits) {
+      const rlimit both{limit.value, limit.value};
+      if (setrlimit(limit.resource, &both) != 0) {
+        _exit(127);
+      }
     }
     execv(argv[0], argv.data());
     _exit(127);
@@ -60,6 +67,7 @@ Outcome runprogram(const std::filesystem::path& program, const std::filesystem::
   }
   Outcome outcome;
   outcome.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
+  outcome.signal = WIFSIGNALED(wstatus) ? WTERMSIG(wstatus) : 0;
   const auto out = readbytes(outpath);
   const auto err = readbytes(errpath);
   outcome.out.assign(out.begin(), out.end());

@@ -1,6 +1,9 @@
-// Runs a built program as a user would: in a working folder of the test's choosing, with its
-// standard output and error captured, and reports how it ended.
+// Runs a built program as a user's shell would: in a working folder of the test's choosing, with
+// standard input from /dev/null, its standard output and error captured, no other descriptor
+// inherited, and optional resource limits; reports how it ended.
 #pragma once
+
+#include <sys/resource.h>
 
 #include <filesystem>
 #include <string>
@@ -8,6 +11,7 @@
 
 struct Outcome {
   int status = -1;  // exit status, or -1 if the program did not exit normally
+  int signal = 0;   // the signal that ended it, if one did
   std::string out;
   std::string err;
 };
@@ -17,6 +21,13 @@ struct RunOptions {
   // Remove the working folder after entering it and before starting the program: a folder in
   // which nothing can be created, not even by root.
   bool removeworkdir = false;
+  // Limits set in the child before it starts the program (soft and hard alike), as `ulimit`
+  // would set them.
+  struct Limit {
+    int resource;  // RLIMIT_*
+    rlim_t value;
+  };
+  std::vector<Limit> limits;
 };
 
 Outcome runprogram(const std::filesystem::path& program, const std::filesystem::path& workdir,
