@@ -16,12 +16,11 @@ for tool in hyperfine valgrind strace; do
   command -v "$tool" >/dev/null || { echo "bench: $tool is missing (apt-get install $tool)" >&2; exit 1; }
 done
 
-# The tool as released (static), the same linked dynamically, and the floor (static, like the
-# tool, so that both pay the same start-up).
-cmake -S "$root" -B "$build/static" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
-  -DIMGGRAYBIN_BUILD_TOOLS=OFF -DIMGGRAYBIN_STATIC=ON >/dev/null
-cmake -S "$root" -B "$build/dynamic" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
-  -DIMGGRAYBIN_BUILD_TOOLS=OFF -DIMGGRAYBIN_STATIC=OFF >/dev/null
+# The tool as the release preset builds it (static), as the Debian package ships it (the package
+# preset: dynamic, hardened), and the floor (static, like the tool, so that both pay the same
+# start-up).
+cmake --preset release -B "$build/static" >/dev/null
+cmake --preset package -B "$build/dynamic" >/dev/null
 cmake --build "$build/static" >/dev/null
 cmake --build "$build/dynamic" >/dev/null
 c++ -std=c++20 -O2 -static -I"$root/src" -o "$build/floor" "$root/bench/floor.cpp" \
@@ -35,7 +34,7 @@ for round in $(seq "$rounds"); do
   hyperfine --shell=none --warmup 30 --runs "$runs" --export-json "$work/round$round.json" \
     --command-name floor "$build/floor" \
     --command-name imggraybin "$build/static/imggraybin" \
-    --command-name "imggraybin (dynamic)" "$build/dynamic/imggraybin" >/dev/null 2>&1
+    --command-name "imggraybin (package)" "$build/dynamic/imggraybin" >/dev/null 2>&1
 done
 
 python3 - "$work"/round*.json <<'PY'

@@ -7,11 +7,11 @@ cd "$root"
 if dpkg -s imggraybin >/dev/null 2>&1; then
   fail "imggraybin is installed already; remove it first (dpkg -r imggraybin)"
 fi
-cmake --workflow --preset deb >/dev/null
-deb=$(ls build/release/imggraybin_*_amd64.deb)
+deb=$(build_deb)
 dpkg -i "$deb" >/dev/null
 trap 'dpkg -r imggraybin >/dev/null; rm -rf "$scratch"' EXIT
 [[ $(command -v imggraybin) == /usr/bin/imggraybin ]] || fail "imggraybin is not on the PATH"
 expect_ten_files imggraybin
 page=$(man -w imggraybin) || fail "man does not find imggraybin(1)"
+[[ -s /usr/share/doc/imggraybin/copyright ]] || fail "no /usr/share/doc/imggraybin/copyright"
 echo "debian package: $(basename "$deb") installs imggraybin and $page"

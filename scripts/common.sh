@@ -26,3 +26,23 @@ expect_ten_files() {
   count=$(find "$dir" -mindepth 1 | wc -l)
   [[ $count == 10 ]] || fail "$program wrote $count files, not 10"
 }
+
+# need COMMAND...: fails at once, with the reason, if a command is not on the PATH.
+need() {
+  local command
+  for command in "$@"; do
+    command -v "$command" >/dev/null || fail "$command is missing (see .ci/run for the Debian packages)"
+  done
+}
+
+# build_deb: builds the Debian package afresh with the deb workflow and prints its path. Older
+# packages in the build folder are removed first, so the path is this build's.
+build_deb() {
+  local arch debs
+  arch=$(dpkg --print-architecture)
+  rm -f build/package/imggraybin_*.deb
+  cmake --workflow --preset deb >"$scratch/deb.log" 2>&1 || { cat "$scratch/deb.log" >&2; fail "cmake --workflow --preset deb failed"; }
+  debs=(build/package/imggraybin_*_"$arch".deb)
+  [[ ${#debs[@]} == 1 && -f ${debs[0]} ]] || fail "expected one imggraybin_*_$arch.deb, found: ${debs[*]}"
+  echo "$root/${debs[0]}"
+}

@@ -7,7 +7,9 @@ cmake --preset dev >/dev/null
 commands=build/dev/compile_commands.json
 jobs=$(nproc)
 
-tidy=$(command -v run-clang-tidy-14 || command -v run-clang-tidy)
+tidy=$(command -v run-clang-tidy-14 || command -v run-clang-tidy) ||
+  fail "run-clang-tidy is missing (Debian package clang-tidy)"
+need cppcheck python3
 "$tidy" -p build/dev -j "$jobs" -quiet "^$root/(src|tools|tests)/" >"$scratch/tidy.txt" 2>&1 ||
   { cat "$scratch/tidy.txt"; fail "clang-tidy found problems"; }
 if grep -E '(warning|error):' "$scratch/tidy.txt"; then

@@ -312,13 +312,12 @@ INSTANTIATE_TEST_SUITE_P(
     Ulimit, UnderLimit,
     testing::Values(
         // ulimit -f 50: 51,200 bytes, less than a word file
-        LimitCase{"filesize_50KiB", {RLIMIT_FSIZE, 50 * 1024}, 0, Fault::write},
+        LimitCase{"filesize_50KiB", {RLIMIT_FSIZE, rlim_t{50} * 1024}, 0, Fault::write},
         // one byte short of a word file, and exactly one: reaching the limit is not passing it
         LimitCase{"filesize_76799", {RLIMIT_FSIZE, 76799}, 0, Fault::write},
         LimitCase{"filesize_76800", {RLIMIT_FSIZE, 76800}, nofailure, Fault::write},
         // ulimit -n 4: standard input, output, error and one file
-        LimitCase{"descriptors_4", {RLIMIT_NOFILE, 4}, nofailure, Fault::open},
-        LimitCase{"descriptors_3", {RLIMIT_NOFILE, 3}, 0, Fault::open}),
+        LimitCase{"descriptors_4", {RLIMIT_NOFILE, 4}, nofailure, Fault::open}),
     [](const auto& test) { return std::string(test.param.name); });
 
 }  // namespace

@@ -15,10 +15,12 @@
 // drives along the lower lane at a constant sub-pixel velocity. Everything is rendered with 8 x 8
 // supersampling, then each frame gets its own sensor noise.
 //
-// Output is byte-identical on every run and every IEEE-754 machine: the noise comes from a small
-// integer hash with fixed seeds, and the frames and motion fields use only +, -, *, /, sqrt, floor
-// and fmod, all exactly rounded, with floating-point contraction off (see the target's compile
-// options). Only the colours of the motion pictures use atan2.
+// The tables, the ground truth and the motion fields are byte-identical on every run and every
+// IEEE-754 machine: the noise comes from a small integer hash with fixed seeds, and the frames and
+// motion fields use only +, -, *, /, sqrt, floor and fmod, all exactly rounded, with
+// floating-point contraction off (see the target's compile options). The pictures' pixels are
+// the same everywhere too but for the motion colours, which use atan2; their PNG bytes depend on
+// the libpng and zlib at hand.
 #include <png.h>
 
 #include <algorithm>
