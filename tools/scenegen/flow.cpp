@@ -1,0 +1,135 @@
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstring>
+#include <string>
+
+#include "files.h"
+#include "formats.h"
+#include "scenery.h"
+
+namespace scenegen {
+
+namespace {
+
+constexpr float unknownflow = 1e10F;  // readers of .flo treat anything above 1e9 as unknown
+
+struct Flow {
+  float dx;
+  float dy;
+};
+
+// True motion of each pixel from frame k to frame k + 1. Known: pixels the car's body covers
+// wholly in frame k move with the car; pixels the car and its shadow touch in neither frame stay
+// still. Unknown: everything else (the car's anti-aliased edge, its shadow, and road that the car
+// covers in frame k + 1).
+std::vector<Flow> truemotion(const Rendered& first, const Rendered& second) {
+  std::vector<Flow> flow(pixelcount);
+  for (std::size_t i = 0; i < flow.size(); ++i) {
+    if (first.carcoverage[i] == 1.0) {
+      flow[i] = {static_cast<float>(carvelocity.x), static_cast<float>(carvelocity.y)};
+    } else if (first.carcoverage[i] == 0.0 && second.carcoverage[i] == 0.0 &&
+               first.shaded[i] == 0.0 && second.shaded[i] == 0.0) {
+      flow[i] = {0.0F, 0.0F};
+    } else {
+      flow[i] = {unknownflow, unknownflow};
+    }
+  }
+  return flow;
+}
+
+void putle32(std::string& out, std::uint32_t value) {
+  for (int shift = 0; shift < 32; shift += 8) {
+    out.push_back(static_cast<char>(value >> shift));
+  }
+}
+
+void putfloat(std::string& out, float value) {
+  std::uint32_t bits = 0;
+  static_assert(sizeof bits == sizeof value);
+  std::memcpy(&bits, &value, sizeof bits);
+  putle32(out, bits);
+}
+
+// The .flo layout: tag, width, height, then (dx, dy) per pixel, all little-endian.
+void writeflo(const fs::path& path, const std::vector<Flow>& flow) {
+  std::string bytes;
+  bytes.reserve(12 + flow.size() * 8);
+  putfloat(bytes, 202021.25F);
+  putle32(bytes, width);
+  putle32(bytes, height);
+  for (const Flow& v : flow) {
+    putfloat(bytes, v.dx);
+    putfloat(bytes, v.dy);
+  }
+  writefile(path, bytes);
+}
+
+// Colour of a motion: hue for direction, saturation for speed relative to fullspeed, white for
+// still, black for unknown.
+std::array<std::uint8_t, 3> flowcolour(Flow v, double fullspeed) {
+  if (v.dx > 1e9F || v.dy > 1e9F) {
+    return {0, 0, 0};
+  }
+  const double speed =
+      std::sqrt(static_cast<double>(v.dx) * v.dx + static_cast<double>(v.dy) * v.dy);
+  const double saturation = std::min(1.0, speed / fullspeed);
+  const double hue =
+      (std::atan2(-static_cast<double>(v.dy), -static_cast<double>(v.dx)) / 3.14159265358979323846 +
+       1.0) *
+      3.0;  // 0 to 6
+  const auto sector = static_cast<std::size_t>(hue) % 6;
+  const double f = hue - std::floor(hue);
+  const std::array<double, 6> rise{1.0, 1.0 - f, 0.0, 0.0, f, 1.0};
+  auto channel = [&](std::size_t offset) {
+    const double full = rise[(sector + offset) % 6];
+    return static_cast<std::uint8_t>(std::lround(255.0 * (1.0 - saturation * (1.0 - full))));
+  };
+  // Red at hue 0 (motion to the right), green a third of the way round, blue two thirds.
+  return {channel(0), channel(4), channel(2)};
+}
+
+void writeflowpng(const fs::path& path, const std::vector<Flow>& flow) {
+  std::vector<std::uint8_t> rgb;
+  rgb.reserve(flow.size() * 3);
+  for (const Flow& v : flow) {
+    const auto colour = flowcolour(v, 4.0);
+    rgb.insert(rgb.end(), colour.begin(), colour.end());
+  }
+  writepng(path, width, height, 3, rgb);
+}
+
+// The colour key: the colour of every motion up to 4 pixels a frame, centre = still.
+void writeflowkey(const fs::path& path) {
+  constexpr int size = 121;
+  constexpr double radius = 60.0;
+  std::vector<std::uint8_t> rgb;
+  rgb.reserve(static_cast<std::size_t>(size) * size * 3);
+  for (int y = 0; y < size; ++y) {
+    for (int x = 0; x < size; ++x) {
+      const double dx = (x - radius) / radius * 4.0;
+      const double dy = (y - radius) / radius * 4.0;
+      const auto colour = dx * dx + dy * dy <= 16.0
+                              ? flowcolour({static_cast<float>(dx), static_cast<float>(dy)}, 4.0)
+                              : std::array<std::uint8_t, 3>{255, 255, 255};
+      rgb.insert(rgb.end(), colour.begin(), colour.end());
+    }
+  }
+  writepng(path, size, size, 3, rgb);
+}
+
+}  // namespace
+
+void writeflows(const fs::path& flowdir, const Take& take) {
+  for (std::size_t k = 0; k + 1 < take.rendered.size(); ++k) {
+    const Rendered& first = take.rendered[k];
+    const Rendered& second = take.rendered[k + 1];
+    const std::string pair = std::to_string(first.frame) + "-" + std::to_string(second.frame);
+    const auto flow = truemotion(first, second);
+    writeflo(flowdir / (pair + ".flo"), flow);
+    writeflowpng(flowdir / (pair + ".png"), flow);
+  }
+  writeflowkey(flowdir / "key.png");
+}
+
+}  // namespace scenegen

@@ -1,0 +1,34 @@
+// The generator's outputs, one writer per format. Each takes the rendered take and the folder
+// to write into.
+#pragma once
+
+#include <filesystem>
+
+#include "render.h"
+
+namespace scenegen {
+
+namespace fs = std::filesystem;
+
+// The frame tables compiled into imggraybin: src/imggrayNN.cpp.
+void writetables(const fs::path& srcdir, const Take& take);
+
+// frames/imggrayNN.png, and the contact sheet frames/sheet.png.
+void writeframes(const fs::path& framesdir, const Take& take);
+
+// ground-truth.csv: the car's centre and the box of pixels it touches, per frame.
+void writegroundtruth(const fs::path& path, const Take& take);
+
+// flow/NN-MM.flo and .png for each consecutive pair, and flow/key.png.
+void writeflows(const fs::path& flowdir, const Take& take);
+
+// masks/gtNNNNNN.png: change-detection labels per frame.
+void writemasks(const fs::path& masksdir, const Take& take);
+
+// background.png: the plate.
+void writeplate(const fs::path& path, const Take& take);
+
+// mot/: the take as a multi-object-tracking sequence (seqinfo.ini, img1/, gt/gt.txt).
+void writemot(const fs::path& motdir, const Take& take);
+
+}  // namespace scenegen

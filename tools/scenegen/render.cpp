@@ -1,0 +1,236 @@
+#include "render.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <numeric>
+
+#include "noise.h"
+#include "scenery.h"
+
+namespace scenegen {
+
+namespace {
+
+constexpr int samplecount = supersampling * supersampling;
+
+double samplecoordinate(int pixel, int sub) { return pixel - 0.5 + (sub + 0.5) / supersampling; }
+
+}  // namespace
+
+Rendered render(int frame) {
+  const Point centre = carcentre(frame);
+  Rendered out{frame, Image(pixelcount), Image(pixelcount), Image(pixelcount), Image(pixelcount)};
+  for (int row = 0; row < height; ++row) {
+    for (int column = 0; column < width; ++column) {
+      double still = 0.0;
+      double scene = 0.0;
+      int covered = 0;
+      int shaded = 0;
+      for (int sy = 0; sy < supersampling; ++sy) {
+        for (int sx = 0; sx < supersampling; ++sx) {
+          const double x = samplecoordinate(column, sx);
+          const double y = samplecoordinate(row, sy);
+          const double ground = background(x, y);
+          const Point p = tocar(x, y, centre);
+          still += ground;
+          if (insidecar(p)) {
+            scene += carshade(p);
+            ++covered;
+          } else {
+            const double light = shadowfactor(p);
+            scene += ground * light;
+            shaded += light < 1.0 ? 1 : 0;
+          }
+        }
+      }
+      const std::size_t i = pixelat(column, row);
+      out.still[i] = still / samplecount;
+      out.scene[i] = scene / samplecount;
+      out.carcoverage[i] = static_cast<double>(covered) / samplecount;
+      out.shaded[i] = static_cast<double>(shaded) / samplecount;
+    }
+  }
+  return out;
+}
+
+namespace {
+
+// The values every frame must hold: row 0 columns 0 to 15, row 119 columns 152 to 159, and
+// each frame's darkest and brightest level.
+
+struct Anchor {
+  int row;
+  int column;
+  std::array<int, framecount> levels;
+};
+
+// clang-format off
+const std::array<Anchor, 24> anchors{{
+    {0, 0, {21, 24, 21, 20, 24}},  {0, 1, {29, 24, 25, 20, 23}},  {0, 2, {26, 24, 25, 21, 22}},
+    {0, 3, {30, 25, 21, 24, 22}},  {0, 4, {21, 26, 21, 26, 23}},  {0, 5, {27, 24, 23, 25, 23}},
+    {0, 6, {25, 21, 22, 22, 22}},  {0, 7, {16, 18, 17, 18, 21}},  {0, 8, {36, 29, 27, 28, 33}},
+    {0, 9, {35, 26, 33, 31, 32}},  {0, 10, {31, 27, 27, 27, 25}}, {0, 11, {32, 39, 33, 35, 36}},
+    {0, 12, {54, 42, 40, 42, 41}}, {0, 13, {29, 26, 35, 37, 29}}, {0, 14, {66, 74, 69, 63, 71}},
+    {0, 15, {46, 43, 50, 52, 41}},
+    {119, 152, {106, 95, 93, 98, 98}},     {119, 153, {106, 93, 90, 92, 93}},
+    {119, 154, {95, 85, 84, 91, 90}},      {119, 155, {147, 139, 139, 136, 137}},
+    {119, 156, {192, 178, 175, 179, 179}}, {119, 157, {145, 129, 133, 131, 132}},
+    {119, 158, {86, 73, 76, 70, 78}},      {119, 159, {96, 80, 84, 85, 88}},
+}};
+// clang-format on
+
+constexpr std::array<int, framecount> darkest{12, 12, 10, 10, 12};
+constexpr std::array<int, framecount> brightest{243, 242, 243, 243, 243};
+
+double anchormean(const Anchor& anchor) {
+  return std::accumulate(anchor.levels.begin(), anchor.levels.end(), 0.0) / framecount;
+}
+
+}  // namespace
+
+// Each frame's anchor level differs from the anchored background by sensor noise alone. The shift
+// fades out over a few pixels, so the anchors blend into their surroundings.
+Image anchoredbackground(const Image& still) {
+  std::array<double, width> shift0{};
+  std::array<double, width> shift119{};
+  for (const Anchor& anchor : anchors) {
+    auto& shift = anchor.row == 0 ? shift0 : shift119;
+    shift[static_cast<std::size_t>(anchor.column)] =
+        anchormean(anchor) - still[pixelat(anchor.column, anchor.row)];
+  }
+  constexpr std::array<double, 4> fade{1.0, 0.6, 0.3, 0.1};
+  // Carry the shift at each end of an anchor run a few columns past it.
+  for (std::size_t c = 16; c < 16 + 3; ++c) {
+    shift0[c] = shift0[15] * fade[c - 15];
+  }
+  for (std::size_t c = 151; c > 151 - 3; --c) {
+    shift119[c] = shift119[152] * fade[152 - c];
+  }
+  Image anchored = still;
+  for (std::size_t d = 0; d < fade.size(); ++d) {
+    for (std::size_t c = 0; c < width; ++c) {
+      anchored[d * width + c] += shift0[c] * fade[d];
+      anchored[(height - 1 - d) * width + c] += shift119[c] * fade[d];
+    }
+  }
+  return anchored;
+}
+
+Gray8 expose(const Rendered& rendered, const Image& anchored) {
+  const std::size_t frame = static_cast<std::size_t>(rendered.frame - firstframe);
+  Gray8 out(pixelcount);
+  for (int row = 0; row < height; ++row) {
+    for (int column = 0; column < width; ++column) {
+      const std::size_t i = pixelat(column, row);
+      // The car and its shadow cover only the open road: the anchored still is the background.
+      const double clean = anchored[i] + (rendered.scene[i] - rendered.still[i]);
+      const long level = std::lround(clean) + sensornoise(column, row, rendered.frame);
+      out[i] = static_cast<std::uint8_t>(
+          std::clamp<long>(level, darkest.at(frame), brightest.at(frame)));
+    }
+  }
+  for (const Anchor& anchor : anchors) {
+    out[pixelat(anchor.column, anchor.row)] = static_cast<std::uint8_t>(anchor.levels.at(frame));
+  }
+  return out;
+}
+
+bool isgiven(int column, int row) {
+  return std::any_of(anchors.begin(), anchors.end(), [&](const Anchor& anchor) {
+    return anchor.column == column && anchor.row == row;
+  });
+}
+
+Gray8 plate(const Image& anchored) {
+  Gray8 out(pixelcount);
+  std::transform(anchored.begin(), anchored.end(), out.begin(), [](double level) {
+    return static_cast<std::uint8_t>(std::clamp<long>(std::lround(level), 0, 255));
+  });
+  return out;
+}
+
+Gray8 labels(const Rendered& rendered) {
+  Gray8 out(pixelcount);
+  for (std::size_t i = 0; i < pixelcount; ++i) {
+    const double covered = rendered.carcoverage[i];
+    if (covered == 1.0) {
+      out[i] = label::car;
+    } else if (covered > 0.0) {
+      out[i] = label::unknown;
+    } else if (rendered.shaded[i] > 0.0) {
+      out[i] = label::shadow;
+    } else {
+      out[i] = label::still;
+    }
+  }
+  return out;
+}
+
+PixelBox coveredbox(const Rendered& rendered) {
+  int left = width;
+  int top = height;
+  int right = -1;
+  int bottom = -1;
+  for (int row = 0; row < height; ++row) {
+    for (int column = 0; column < width; ++column) {
+      if (rendered.carcoverage[pixelat(column, row)] > 0.0) {
+        left = std::min(left, column);
+        right = std::max(right, column);
+        top = std::min(top, row);
+        bottom = std::max(bottom, row);
+      }
+    }
+  }
+  return {left, top, right - left + 1, bottom - top + 1};
+}
+
+CarExtent carextent(int frame) {
+  // The same samples as the rendering, over every pixel the car can reach, in view or not.
+  const Point centre = carcentre(frame);
+  const double reach = carreach() + 1.0;
+  const auto first = [](double at) { return static_cast<int>(std::floor(at)); };
+  int left = first(centre.x + reach);
+  int top = first(centre.y + reach);
+  int right = first(centre.x - reach);
+  int bottom = first(centre.y - reach);
+  long samples = 0;
+  long inview = 0;
+  for (int row = first(centre.y - reach); row <= first(centre.y + reach); ++row) {
+    for (int column = first(centre.x - reach); column <= first(centre.x + reach); ++column) {
+      int covered = 0;
+      for (int sy = 0; sy < supersampling; ++sy) {
+        for (int sx = 0; sx < supersampling; ++sx) {
+          const Point p = tocar(samplecoordinate(column, sx), samplecoordinate(row, sy), centre);
+          covered += insidecar(p) ? 1 : 0;
+        }
+      }
+      if (covered > 0) {
+        left = std::min(left, column);
+        right = std::max(right, column);
+        top = std::min(top, row);
+        bottom = std::max(bottom, row);
+      }
+      samples += covered;
+      const bool visible = column >= 0 && column < width && row >= 0 && row < height;
+      inview += visible ? covered : 0;
+    }
+  }
+  return {{left, top, right - left + 1, bottom - top + 1},
+          static_cast<double>(inview) / static_cast<double>(samples)};
+}
+
+Take shoot(int first, int last) {
+  Take take;
+  for (int frame = first; frame <= last; ++frame) {
+    take.rendered.push_back(render(frame));
+  }
+  // The background is the same in every frame: render's still image does not depend on it.
+  take.anchored = anchoredbackground(take.rendered.front().still);
+  for (const Rendered& rendered : take.rendered) {
+    take.frames.push_back(expose(rendered, take.anchored));
+  }
+  return take;
+}
+
+}  // namespace scenegen

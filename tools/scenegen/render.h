@@ -1,0 +1,72 @@
+// Rendering and exposure: the scene sampled 8 x 8 times per pixel, then exposed as a camera
+// would, with the given values of the built-in frames kept exact. Also what the rendering knows
+// of each pixel that the ground truth is made of: how much of it the car covers and how much of
+// it the shadow darkens.
+#pragma once
+
+#include <vector>
+
+#include "picture.h"
+
+namespace scenegen {
+
+constexpr int supersampling = 8;
+
+// One frame, rendered.
+struct Rendered {
+  int frame;          // its number
+  Image still;        // background alone, supersampled
+  Image scene;        // background, shadow and car, supersampled
+  Image carcoverage;  // fraction of each pixel's samples inside the car
+  Image shaded;       // fraction of each pixel's samples darkened by the shadow
+};
+
+Rendered render(int frame);
+
+// The still background every frame is built on: the rendered background, shifted near the given
+// values of rows 0 and 119 so that their mean over the five built-in frames is the background
+// itself.
+Image anchoredbackground(const Image& still);
+
+// The picture a frame's sensor delivers: the scene plus noise, held within the frame's range,
+// with the given values exact.
+Gray8 expose(const Rendered& rendered, const Image& anchored);
+
+// Whether a pixel holds a given value (row 0, columns 0 to 15; row 119, columns 152 to 159).
+bool isgiven(int column, int row);
+
+// The background plate: the anchored background rounded to 8 bits, no car, no noise.
+Gray8 plate(const Image& anchored);
+
+// Change-detection labels: 255 car (covered wholly), 170 unknown (the car's anti-aliased
+// outline), 50 shadow (darkened, not touched by the car), 0 static background.
+namespace label {
+constexpr std::uint8_t still = 0;
+constexpr std::uint8_t shadow = 50;
+constexpr std::uint8_t unknown = 170;
+constexpr std::uint8_t car = 255;
+}  // namespace label
+Gray8 labels(const Rendered& rendered);
+
+// The smallest box of whole pixels that holds every pixel the car touches in the picture.
+PixelBox coveredbox(const Rendered& rendered);
+
+// Where the car is, whether in view or not: the box of whole pixels its body touches, reaching
+// beyond the picture where the car does, and the fraction of its body inside the picture.
+struct CarExtent {
+  PixelBox box;
+  double visibility;
+};
+CarExtent carextent(int frame);
+
+// Consecutive frames of the scene, rendered and exposed.
+struct Take {
+  std::vector<Rendered> rendered;  // in frame order
+  Image anchored;                  // the still background they are built on
+  std::vector<Gray8> frames;       // what the camera delivers, one per rendered frame
+};
+
+// Renders and exposes frames first to last.
+Take shoot(int first, int last);
+
+}  // namespace scenegen

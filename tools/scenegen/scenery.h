@@ -1,0 +1,38 @@
+// The scene: what is where, and how it looks. A fixed camera above a road that falls gently to
+// the right: trees along the top, a grass verge and kerb, two lanes with a dashed centre line, a
+// pavement and a side road at the bottom right. One car drives along the lower lane at a constant
+// sub-pixel velocity and casts a soft shadow. Coordinates are pixel coordinates: the centre of
+// pixel (c, r) is (c, r).
+#pragma once
+
+#include "picture.h"
+
+namespace scenegen {
+
+// Grey level of the still background at a point, without sensor noise.
+double background(double x, double y);
+
+// The car's motion: a constant velocity, in pixels per frame.
+constexpr double roadslope = 1.0 / 16.0;  // the road falls 1 pixel every 16 to the right
+constexpr Point carvelocity{2.75, 2.75 * roadslope};
+
+// The car's centre in a frame.
+Point carcentre(int frame);
+
+// A point relative to the car's centre, in car coordinates: u forward, v down its side.
+Point tocar(double x, double y, Point centre);
+
+// Whether a point in car coordinates lies on the car's body.
+bool insidecar(Point p);
+
+// Half the car's diagonal: no point of the car is farther from its centre.
+double carreach();
+
+// Grey level of the car at a point on it (car coordinates).
+double carshade(Point p);
+
+// How much light reaches the road at a point (car coordinates): 1 in the open, about 0.3 under
+// the car.
+double shadowfactor(Point p);
+
+}  // namespace scenegen
