@@ -14,25 +14,6 @@
 
 namespace {
 
-struct Motion {
-  float dx;
-  float dy;
-  [[nodiscard]] bool known() const { return std::fabs(dx) <= 1e9F && std::fabs(dy) <= 1e9F; }
-};
-
-std::uint32_t le32(const std::vector<unsigned char>& bytes, std::size_t at) {
-  return static_cast<std::uint32_t>(bytes[at]) | static_cast<std::uint32_t>(bytes[at + 1]) << 8 |
-         static_cast<std::uint32_t>(bytes[at + 2]) << 16 |
-         static_cast<std::uint32_t>(bytes[at + 3]) << 24;
-}
-
-float lefloat(const std::vector<unsigned char>& bytes, std::size_t at) {
-  const std::uint32_t bits = le32(bytes, at);
-  float value = 0;
-  std::memcpy(&value, &bits, sizeof value);
-  return value;
-}
-
 struct Pair {
   std::size_t first;  // index into frames; the pair is (first, first + 1)
   [[nodiscard]] std::string name() const {
@@ -45,11 +26,10 @@ void PrintTo(const Pair& pair, std::ostream* out) { *out << pair.name(); }
 class MotionField : public testing::TestWithParam<Pair> {
  protected:
   void SetUp() override {
-    bytes = readbytes(sourcepath("docs/flow/" + GetParam().name() + ".flo"));
+    const auto path = sourcepath("docs/flow/" + GetParam().name() + ".flo");
+    bytes = readbytes(path);
     ASSERT_EQ(bytes.size(), 12U + framewidth * frameheight * 8U);
-    for (std::size_t offset = 12; offset < bytes.size(); offset += 8) {
-      field.push_back({lefloat(bytes, offset), lefloat(bytes, offset + 4)});
-    }
+    field = readflo(path);
   }
 
   [[nodiscard]] const Motion& at(int column, int row) const {

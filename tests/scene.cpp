@@ -2,6 +2,7 @@
 
 #include <png.h>
 
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -42,6 +43,28 @@ std::vector<unsigned char> readbytes(const std::filesystem::path& path) {
     throw std::runtime_error("cannot open " + path.string());
   }
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::uint32_t le32(const std::vector<unsigned char>& bytes, std::size_t at) {
+  return static_cast<std::uint32_t>(bytes[at]) | static_cast<std::uint32_t>(bytes[at + 1]) << 8 |
+         static_cast<std::uint32_t>(bytes[at + 2]) << 16 |
+         static_cast<std::uint32_t>(bytes[at + 3]) << 24;
+}
+
+float lefloat(const std::vector<unsigned char>& bytes, std::size_t at) {
+  const std::uint32_t bits = le32(bytes, at);
+  float value = 0;
+  std::memcpy(&value, &bits, sizeof value);
+  return value;
+}
+
+std::vector<Motion> readflo(const std::filesystem::path& path) {
+  const auto bytes = readbytes(path);
+  std::vector<Motion> field;
+  for (std::size_t offset = 12; offset + 8 <= bytes.size(); offset += 8) {
+    field.push_back({lefloat(bytes, offset), lefloat(bytes, offset + 4)});
+  }
+  return field;
 }
 
 Png readpng(const std::filesystem::path& path) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -58,6 +59,21 @@ std::filesystem::path sourcepath(const std::string& relative);
 std::vector<CarTruth> readgroundtruth();
 
 std::vector<unsigned char> readbytes(const std::filesystem::path& path);
+
+// Little-endian numbers in a byte string, at a byte offset.
+std::uint32_t le32(const std::vector<unsigned char>& bytes, std::size_t at);
+float lefloat(const std::vector<unsigned char>& bytes, std::size_t at);
+
+// One pixel's motion in a .flo file; a component above 1e9 means unknown.
+struct Motion {
+  float dx;
+  float dy;
+  [[nodiscard]] bool known() const { return std::fabs(dx) <= 1e9F && std::fabs(dy) <= 1e9F; }
+  [[nodiscard]] bool still() const { return dx == 0.0F && dy == 0.0F; }
+};
+
+// The motion of every pixel, row-major, from a .flo file (its header is not checked here).
+std::vector<Motion> readflo(const std::filesystem::path& path);
 
 struct Png {
   int width = 0;

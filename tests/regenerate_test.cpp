@@ -1,0 +1,113 @@
+// Reruns the scene generator into a scratch folder, once for the suite, and compares everything
+// it writes with what is checked in: tables, CSV, motion fields and text byte for byte; pictures
+// pixel for pixel, since their bytes depend on the libpng and zlib at hand. A stale file, a
+// missing one or one the generator no longer writes fails here.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <iterator>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "runner.h"
+#include "scene.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Everything the generator writes, relative to its output folder.
+std::vector<std::string> generatedfiles() {
+  std::vector<std::string> names;
+  for (int frame = 21; frame <= 25; ++frame) {
+    const std::string number = std::to_string(frame);
+    names.push_back("src/imggray" + number + ".cpp");
+    names.push_back("docs/frames/imggray" + number + ".png");
+    names.push_back("docs/masks/gt0000" + number + ".png");
+    names.push_back("docs/mot/img1/00000" + std::to_string(frame - 20) + ".png");
+    if (frame < 25) {
+      const std::string pair = number + "-" + std::to_string(frame + 1);
+      names.push_back("docs/flow/" + pair + ".flo");
+      names.push_back("docs/flow/" + pair + ".png");
+    }
+  }
+  for (const char* name : {"docs/frames/sheet.png", "docs/flow/key.png", "docs/ground-truth.csv",
+                           "docs/background.png", "docs/mot/seqinfo.ini", "docs/mot/gt/gt.txt"}) {
+    names.emplace_back(name);
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+std::set<std::string> fileswithin(const fs::path& root, const fs::path& under) {
+  std::set<std::string> names;
+  for (const auto& entry : fs::recursive_directory_iterator(root / under)) {
+    if (entry.is_regular_file()) {
+      names.insert(fs::relative(entry.path(), root).generic_string());
+    }
+  }
+  return names;
+}
+
+// The generator's output, written once per test run into a scratch folder removed at exit.
+struct FreshOutput {
+  ScratchDir dir;
+  Outcome outcome;
+  FreshOutput() {
+    RunOptions options;
+    options.arguments = {dir.path().string()};
+    outcome = runprogram(SCENEGEN_PATH, dir.path(), options);
+  }
+};
+
+const fs::path& freshoutput() {
+  static const FreshOutput fresh;
+  EXPECT_EQ(fresh.outcome.status, 0) << "scenegen failed: " << fresh.outcome.err;
+  return fresh.dir.path();
+}
+
+TEST(Regenerate, WritesTheListedFilesAndDocsHoldsNoOther) {
+  const auto expected = generatedfiles();
+  const std::set<std::string> listed(expected.begin(), expected.end());
+  std::set<std::string> written = fileswithin(freshoutput(), "docs");
+  written.merge(fileswithin(freshoutput(), "src"));
+  EXPECT_EQ(written, listed);
+  std::set<std::string> docs;
+  std::copy_if(listed.begin(), listed.end(), std::inserter(docs, docs.end()),
+               [](const std::string& name) { return name.rfind("docs/", 0) == 0; });
+  EXPECT_EQ(fileswithin(sourcepath(""), "docs"), docs) << "docs/ holds a file nobody generates";
+}
+
+class Regenerated : public testing::TestWithParam<std::string> {};
+
+TEST_P(Regenerated, MatchesTheCheckedInFile) {
+  const std::string& name = GetParam();
+  const fs::path fresh = freshoutput() / name;
+  const fs::path checkedin = sourcepath(name);
+  ASSERT_TRUE(fs::exists(fresh)) << "the generator no longer writes it";
+  ASSERT_TRUE(fs::exists(checkedin)) << "not checked in (run the regenerate target)";
+  if (fresh.extension() != ".png") {
+    EXPECT_TRUE(readbytes(fresh) == readbytes(checkedin)) << "stale (run the regenerate target)";
+    return;
+  }
+  const Png now = readpng(fresh);
+  const Png then = readpng(checkedin);
+  EXPECT_EQ(then.width, now.width);
+  EXPECT_EQ(then.height, now.height);
+  EXPECT_EQ(then.format, now.format);
+  EXPECT_TRUE(then.pixels == now.pixels) << "pixels differ (run the regenerate target)";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EveryFile, Regenerated, testing::ValuesIn(generatedfiles()), [](const auto& test) {
+      std::string name = test.param;
+      std::replace_if(
+          name.begin(), name.end(),
+          [](char c) { return std::isalnum(static_cast<unsigned char>(c)) == 0; }, '_');
+      return name;
+    });
+
+}  // namespace
