@@ -34,10 +34,10 @@ std::vector<std::string> generatedfiles() {
       names.push_back("docs/flow/" + pair + ".png");
     }
   }
-  for (const char* name : {"docs/frames/sheet.png", "docs/flow/key.png", "docs/ground-truth.csv",
-                           "docs/background.png", "docs/mot/seqinfo.ini", "docs/mot/gt/gt.txt"}) {
-    names.emplace_back(name);
-  }
+  const std::vector<std::string> once{"docs/frames/sheet.png", "docs/flow/key.png",
+                                      "docs/ground-truth.csv", "docs/background.png",
+                                      "docs/mot/seqinfo.ini",  "docs/mot/gt/gt.txt"};
+  names.insert(names.end(), once.begin(), once.end());
   std::sort(names.begin(), names.end());
   return names;
 }

@@ -27,6 +27,11 @@ inline const Frame& framenumbered(int number) {
   return frames.at(static_cast<std::size_t>(number - frames[0].number));
 }
 
+// Index of pixel (column, row) in a row-major picture of the frames' size.
+inline std::size_t pixelindex(int column, int row) {
+  return static_cast<std::size_t>(row) * framewidth + static_cast<std::size_t>(column);
+}
+
 inline std::uint32_t pixel(const Frame& frame, int column, int row) {
   return frame.table[row * framewidth + column];
 }

@@ -55,7 +55,7 @@ class Labels : public testing::TestWithParam<Frame> {
   const Png plate = readgray("docs/background.png");
   const CarTruth car = readgroundtruth().at(static_cast<std::size_t>(GetParam().number - 21));
   [[nodiscard]] unsigned char at(int column, int row) const {
-    return labels.pixels[static_cast<std::size_t>(row * framewidth + column)];
+    return labels.pixels[pixelindex(column, row)];
   }
 };
 
@@ -105,7 +105,7 @@ TEST_P(Labels, StillPixelsDifferFromThePlateBySensorNoiseAlone) {
   long count = 0;
   for (int row = 0; row < frameheight; ++row) {
     for (int column = 0; column < framewidth; ++column) {
-      const auto i = static_cast<std::size_t>(row * framewidth + column);
+      const std::size_t i = pixelindex(column, row);
       if (at(column, row) != stilllabel || isgiven(column, row)) {
         continue;
       }

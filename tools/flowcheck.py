@@ -4,7 +4,10 @@
 Needs Debian's python3-opencv and python3-numpy (apt-get install python3-opencv). Runs OpenCV's
 Farneback and DIS methods on each consecutive pair of docs/frames/*.png and compares them with
 docs/flow/*.flo: the car's median motion against the published displacement, the motion seen
-on the still background, and the average endpoint error over all known pixels.
+on the still background, and the average endpoint error (AEE) over the moving pixels (the car)
+and over the still ones, apart: about 550 of the 18,700 known pixels move, so an average over
+all of them would rank a field of zeros first. The zero field is scored beside the methods as
+the floor any method must beat on the moving pixels.
 """
 import pathlib
 import sys
@@ -30,7 +33,13 @@ def estimators():
             a, b, None, pyr_scale=0.5, levels=3, winsize=15, iterations=5,
             poly_n=5, poly_sigma=1.2, flags=0),
         "DIS medium": lambda a, b: dis.calc(a, b, None),
+        "zero field": lambda a, b: np.zeros(a.shape + (2,), np.float32),
     }
+
+
+def aee(flow, truth, where):
+    """Average endpoint error over the pixels where `where` holds."""
+    return np.linalg.norm(flow[where] - truth[where], axis=1).mean()
 
 
 def main():
@@ -39,9 +48,10 @@ def main():
     worst = 0.0
     for name, estimate in estimators().items():
         print(name)
+        moving_aee, still_aee = [], []
         for n in range(21, 25):
             truth = read_flo(root / f"docs/flow/{n}-{n + 1}.flo")
-            known = (np.abs(truth) < 1e9).all(axis=2)
+            known = (np.abs(truth) <= 1e9).all(axis=2)
             moving = known & (np.abs(truth).sum(axis=2) > 0)
             still = known & ~moving
             flow = estimate(frames[n], frames[n + 1])
@@ -49,15 +59,18 @@ def main():
             expected = truth[moving][0]
             error = np.linalg.norm(car - expected)
             background = np.linalg.norm(flow[still], axis=1)
-            aee = np.linalg.norm(flow[known] - truth[known], axis=1).mean()
-            car_aee = np.linalg.norm(flow[moving] - truth[moving], axis=1).mean()
-            worst = max(worst, error)
+            moving_aee.append(aee(flow, truth, moving))
+            still_aee.append(aee(flow, truth, still))
+            if name != "zero field":
+                worst = max(worst, error)
             print(f"  {n}-{n + 1}: car median ({car[0]:.3f}, {car[1]:.3f}) vs "
                   f"({expected[0]:.3f}, {expected[1]:.3f}), off by {error:.3f} px; "
-                  f"background |flow| median {np.median(background):.3f}, mean {background.mean():.3f} px "
-                  f"(95th pct {np.percentile(background, 95):.3f}); "
-                  f"AEE known {aee:.3f} px, car pixels {car_aee:.3f} px")
-    print(f"largest error of the car's median motion: {worst:.3f} px")
+                  f"background |flow| median {np.median(background):.3f} px; "
+                  f"AEE moving {moving_aee[-1]:.3f} px ({moving.sum()} pixels), "
+                  f"still {still_aee[-1]:.3f} px ({still.sum()} pixels)")
+        print(f"  AEE moving {min(moving_aee):.3f} to {max(moving_aee):.3f} px, "
+              f"still {min(still_aee):.3f} to {max(still_aee):.3f} px")
+    print(f"largest error of a method's median motion of the car: {worst:.3f} px")
     return 0 if worst <= 0.5 else 1
 
 

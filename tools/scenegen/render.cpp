@@ -118,7 +118,7 @@ Image anchoredbackground(const Image& still) {
 }
 
 Gray8 expose(const Rendered& rendered, const Image& anchored) {
-  const std::size_t frame = static_cast<std::size_t>(rendered.frame - firstframe);
+  const auto frame = static_cast<std::size_t>(rendered.frame - firstframe);
   Gray8 out(pixelcount);
   for (int row = 0; row < height; ++row) {
     for (int column = 0; column < width; ++column) {
