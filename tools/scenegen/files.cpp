@@ -4,13 +4,21 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <iomanip>
 #include <iostream>
+#include <sstream>
 
 namespace scenegen {
 
 void fail(const std::string& what) {
   std::cerr << "scenegen: " << what << '\n';
   std::exit(1);
+}
+
+std::string zeropadded(int number, int digits) {
+  std::ostringstream text;
+  text << std::setw(digits) << std::setfill('0') << number;
+  return text.str();
 }
 
 void writefile(const std::filesystem::path& path, const std::string& content) {

@@ -10,6 +10,9 @@ namespace scenegen {
 
 [[noreturn]] void fail(const std::string& what);
 
+// A number with leading zeros to `digits` digits, as file names carry frame numbers.
+std::string zeropadded(int number, int digits);
+
 // Writes a whole file, creating its folder.
 void writefile(const std::filesystem::path& path, const std::string& content);
 

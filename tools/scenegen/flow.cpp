@@ -124,7 +124,7 @@ void writeflows(const fs::path& flowdir, const Take& take) {
   for (std::size_t k = 0; k + 1 < take.rendered.size(); ++k) {
     const Rendered& first = take.rendered[k];
     const Rendered& second = take.rendered[k + 1];
-    const std::string pair = std::to_string(first.frame) + "-" + std::to_string(second.frame);
+    const std::string pair = zeropadded(first.frame, 2) + "-" + zeropadded(second.frame, 2);
     const auto flow = truemotion(first, second);
     writeflo(flowdir / (pair + ".flo"), flow);
     writeflowpng(flowdir / (pair + ".png"), flow);

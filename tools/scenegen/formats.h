@@ -13,8 +13,11 @@ namespace fs = std::filesystem;
 // The frame tables compiled into imggraybin: src/imggrayNN.cpp.
 void writetables(const fs::path& srcdir, const Take& take);
 
-// frames/imggrayNN.png, and the contact sheet frames/sheet.png.
+// frames/imggrayNN.png, NN the frame number.
 void writeframes(const fs::path& framesdir, const Take& take);
+
+// The contact sheet: the frames in a row, and under them the differences between them.
+void writesheet(const fs::path& path, const Take& take);
 
 // ground-truth.csv: the car's centre and the box of pixels it touches, per frame.
 void writegroundtruth(const fs::path& path, const Take& take);

@@ -12,10 +12,13 @@ constexpr int width = 160;
 constexpr int height = 120;
 constexpr std::size_t pixelcount = std::size_t{width} * height;
 
-// The built-in frames are numbered 21 to 25; the generator renders these.
+// The built-in frames are numbered 21 to 25: five frames from the middle of the car's pass,
+// which runs from frame 1 (the car entering on the left) to frame 60 (leaving on the right).
 constexpr int firstframe = 21;
 constexpr int lastframe = 25;
 constexpr std::size_t framecount = lastframe - firstframe + 1;
+constexpr int passfirstframe = 1;
+constexpr int passlastframe = 60;
 
 // Index of pixel (column, row) in a row-major picture `rowlength` pixels wide.
 inline std::size_t pixelat(int column, int row, int rowlength = width) {

@@ -16,11 +16,27 @@ constexpr int samplecount = supersampling * supersampling;
 
 double samplecoordinate(int pixel, int sub) { return pixel - 0.5 + (sub + 0.5) / supersampling; }
 
-}  // namespace
+// The background at every sample of every pixel, pixel by pixel, 64 samples each: the same in
+// every frame, so worked out once for a take.
+std::vector<double> groundsamples() {
+  std::vector<double> ground;
+  ground.reserve(pixelcount * samplecount);
+  for (int row = 0; row < height; ++row) {
+    for (int column = 0; column < width; ++column) {
+      for (int sy = 0; sy < supersampling; ++sy) {
+        for (int sx = 0; sx < supersampling; ++sx) {
+          ground.push_back(background(samplecoordinate(column, sx), samplecoordinate(row, sy)));
+        }
+      }
+    }
+  }
+  return ground;
+}
 
-Rendered render(int frame) {
+Rendered render(int frame, const std::vector<double>& ground) {
   const Point centre = carcentre(frame);
   Rendered out{frame, Image(pixelcount), Image(pixelcount), Image(pixelcount), Image(pixelcount)};
+  auto sample = ground.begin();
   for (int row = 0; row < height; ++row) {
     for (int column = 0; column < width; ++column) {
       double still = 0.0;
@@ -31,15 +47,15 @@ Rendered render(int frame) {
         for (int sx = 0; sx < supersampling; ++sx) {
           const double x = samplecoordinate(column, sx);
           const double y = samplecoordinate(row, sy);
-          const double ground = background(x, y);
+          const double level = *sample++;
           const Point p = tocar(x, y, centre);
-          still += ground;
+          still += level;
           if (insidecar(p)) {
             scene += carshade(p);
             ++covered;
           } else {
             const double light = shadowfactor(p);
-            scene += ground * light;
+            scene += level * light;
             shaded += light < 1.0 ? 1 : 0;
           }
         }
@@ -53,6 +69,8 @@ Rendered render(int frame) {
   }
   return out;
 }
+
+}  // namespace
 
 namespace {
 
@@ -82,6 +100,11 @@ const std::array<Anchor, 24> anchors{{
 
 constexpr std::array<int, framecount> darkest{12, 12, 10, 10, 12};
 constexpr std::array<int, framecount> brightest{243, 242, 243, 243, 243};
+// The rest of the pass keeps to the range of the built-in frames together.
+constexpr int passdarkest = 10;
+constexpr int passbrightest = 243;
+
+bool isbuiltin(int frame) { return frame >= firstframe && frame <= lastframe; }
 
 double anchormean(const Anchor& anchor) {
   return std::accumulate(anchor.levels.begin(), anchor.levels.end(), 0.0) / framecount;
@@ -118,7 +141,10 @@ Image anchoredbackground(const Image& still) {
 }
 
 Gray8 expose(const Rendered& rendered, const Image& anchored) {
-  const auto frame = static_cast<std::size_t>(rendered.frame - firstframe);
+  const bool builtin = isbuiltin(rendered.frame);
+  const auto frame = static_cast<std::size_t>(rendered.frame - firstframe);  // if built in
+  const int low = builtin ? darkest.at(frame) : passdarkest;
+  const int high = builtin ? brightest.at(frame) : passbrightest;
   Gray8 out(pixelcount);
   for (int row = 0; row < height; ++row) {
     for (int column = 0; column < width; ++column) {
@@ -126,9 +152,11 @@ Gray8 expose(const Rendered& rendered, const Image& anchored) {
       // The car and its shadow cover only the open road: the anchored still is the background.
       const double clean = anchored[i] + (rendered.scene[i] - rendered.still[i]);
       const long level = std::lround(clean) + sensornoise(column, row, rendered.frame);
-      out[i] = static_cast<std::uint8_t>(
-          std::clamp<long>(level, darkest.at(frame), brightest.at(frame)));
+      out[i] = static_cast<std::uint8_t>(std::clamp<long>(level, low, high));
     }
+  }
+  if (!builtin) {
+    return out;  // the given values are given for the built-in frames only
   }
   for (const Anchor& anchor : anchors) {
     out[pixelat(anchor.column, anchor.row)] = static_cast<std::uint8_t>(anchor.levels.at(frame));
@@ -222,8 +250,9 @@ CarExtent carextent(int frame) {
 
 Take shoot(int first, int last) {
   Take take;
+  const std::vector<double> ground = groundsamples();
   for (int frame = first; frame <= last; ++frame) {
-    take.rendered.push_back(render(frame));
+    take.rendered.push_back(render(frame, ground));
   }
   // The background is the same in every frame: render's still image does not depend on it.
   take.anchored = anchoredbackground(take.rendered.front().still);

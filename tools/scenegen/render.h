@@ -21,15 +21,13 @@ struct Rendered {
   Image shaded;       // fraction of each pixel's samples darkened by the shadow
 };
 
-Rendered render(int frame);
-
 // The still background every frame is built on: the rendered background, shifted near the given
 // values of rows 0 and 119 so that their mean over the five built-in frames is the background
 // itself.
 Image anchoredbackground(const Image& still);
 
 // The picture a frame's sensor delivers: the scene plus noise, held within the frame's range,
-// with the given values exact.
+// with the given values exact in the built-in frames.
 Gray8 expose(const Rendered& rendered, const Image& anchored);
 
 // Whether a pixel holds a given value (row 0, columns 0 to 15; row 119, columns 152 to 159).

@@ -17,12 +17,6 @@ namespace {
 constexpr int motframerate = 25;
 constexpr int motclasscar = 3;  // the benchmarks' class numbers: 1 pedestrian, ..., 3 car
 
-std::string zeropadded(int number, int digits) {
-  std::ostringstream text;
-  text << std::setw(digits) << std::setfill('0') << number;
-  return text.str();
-}
-
 }  // namespace
 
 void writegroundtruth(const fs::path& path, const Take& take) {
