@@ -42,29 +42,9 @@ std::vector<std::string> generatedfiles() {
   return names;
 }
 
-std::set<std::string> fileswithin(const fs::path& root, const fs::path& under) {
-  std::set<std::string> names;
-  for (const auto& entry : fs::recursive_directory_iterator(root / under)) {
-    if (entry.is_regular_file()) {
-      names.insert(fs::relative(entry.path(), root).generic_string());
-    }
-  }
-  return names;
-}
-
 // The generator's output, written once per test run into a scratch folder removed at exit.
-struct FreshOutput {
-  ScratchDir dir;
-  Outcome outcome;
-  FreshOutput() {
-    RunOptions options;
-    options.arguments = {dir.path().string()};
-    outcome = runprogram(SCENEGEN_PATH, dir.path(), options);
-  }
-};
-
 const fs::path& freshoutput() {
-  static const FreshOutput fresh;
+  static const WrittenTree fresh(SCENEGEN_PATH, {});
   EXPECT_EQ(fresh.outcome.status, 0) << "scenegen failed: " << fresh.outcome.err;
   return fresh.dir.path();
 }
@@ -85,20 +65,8 @@ class Regenerated : public testing::TestWithParam<std::string> {};
 
 TEST_P(Regenerated, MatchesTheCheckedInFile) {
   const std::string& name = GetParam();
-  const fs::path fresh = freshoutput() / name;
-  const fs::path checkedin = sourcepath(name);
-  ASSERT_TRUE(fs::exists(fresh)) << "the generator no longer writes it";
-  ASSERT_TRUE(fs::exists(checkedin)) << "not checked in (run the regenerate target)";
-  if (fresh.extension() != ".png") {
-    EXPECT_TRUE(readbytes(fresh) == readbytes(checkedin)) << "stale (run the regenerate target)";
-    return;
-  }
-  const Png now = readpng(fresh);
-  const Png then = readpng(checkedin);
-  EXPECT_EQ(then.width, now.width);
-  EXPECT_EQ(then.height, now.height);
-  EXPECT_EQ(then.format, now.format);
-  EXPECT_TRUE(then.pixels == now.pixels) << "pixels differ (run the regenerate target)";
+  EXPECT_EQ(whatdiffers(freshoutput() / name, sourcepath(name)), "")
+      << "stale, missing or not checked in (run the regenerate target)";
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <stdexcept>
 #include <system_error>
+#include <utility>
 
 #include "scene.h"
 
@@ -73,4 +74,11 @@ Outcome runprogram(const std::filesystem::path& program, const std::filesystem::
   outcome.out.assign(out.begin(), out.end());
   outcome.err.assign(err.begin(), err.end());
   return outcome;
+}
+
+WrittenTree::WrittenTree(const std::filesystem::path& program, std::vector<std::string> arguments) {
+  RunOptions options;
+  options.arguments = std::move(arguments);
+  options.arguments.push_back(dir.path().string());
+  outcome = runprogram(program, dir.path(), options);
 }

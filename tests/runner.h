@@ -45,3 +45,11 @@ class ScratchDir {
  private:
   std::filesystem::path path_;
 };
+
+// A program's output: run once with the given arguments followed by a fresh scratch folder, which
+// it writes into; the folder is removed with the object.
+struct WrittenTree {
+  WrittenTree(const std::filesystem::path& program, std::vector<std::string> arguments);
+  ScratchDir dir;
+  Outcome outcome;
+};

@@ -12,8 +12,8 @@ std::filesystem::path sourcepath(const std::string& relative) {
   return std::filesystem::path(IMGGRAY_SOURCE_DIR) / relative;
 }
 
-std::vector<CarTruth> readgroundtruth() {
-  std::ifstream in(sourcepath("docs/ground-truth.csv"));
+std::vector<CarTruth> readgroundtruth(const std::filesystem::path& path) {
+  std::ifstream in(path.empty() ? sourcepath("docs/ground-truth.csv") : path);
   std::string line;
   if (!std::getline(in, line) || line != "frame,center_x,center_y,left,top,width,height") {
     throw std::runtime_error("ground-truth.csv: missing or wrong header");
@@ -35,6 +35,57 @@ std::vector<CarTruth> readgroundtruth() {
     truth.push_back(car);
   }
   return truth;
+}
+
+std::vector<TrackLine> readtracklines(const std::filesystem::path& path) {
+  std::ifstream in(path);
+  if (!in) {
+    throw std::runtime_error("cannot open " + path.string());
+  }
+  std::vector<TrackLine> lines;
+  for (std::string line; std::getline(in, line);) {
+    std::istringstream fields(line);
+    TrackLine track{};
+    char comma = 0;
+    fields >> track.frame >> comma >> track.id >> comma >> track.left >> comma >> track.top >>
+        comma >> track.width >> comma >> track.height >> comma >> track.conf >> comma >>
+        track.objectclass >> comma >> track.visibility;
+    if (!fields || fields.peek() != std::char_traits<char>::eof()) {
+      throw std::runtime_error(path.string() + ": bad line: " + line);
+    }
+    lines.push_back(track);
+  }
+  return lines;
+}
+
+std::set<std::string> fileswithin(const std::filesystem::path& root,
+                                  const std::filesystem::path& under) {
+  std::set<std::string> names;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(root / under)) {
+    if (entry.is_regular_file()) {
+      names.insert(std::filesystem::relative(entry.path(), root).generic_string());
+    }
+  }
+  return names;
+}
+
+std::string whatdiffers(const std::filesystem::path& fresh,
+                        const std::filesystem::path& reference) {
+  if (!std::filesystem::exists(fresh)) {
+    return "not written";
+  }
+  if (!std::filesystem::exists(reference)) {
+    return "no reference";
+  }
+  if (fresh.extension() != ".png") {
+    return readbytes(fresh) == readbytes(reference) ? "" : "bytes differ";
+  }
+  const Png now = readpng(fresh);
+  const Png then = readpng(reference);
+  if (now.width != then.width || now.height != then.height || now.format != then.format) {
+    return "size or format differs";
+  }
+  return now.pixels == then.pixels ? "" : "pixels differ";
 }
 
 std::vector<unsigned char> readbytes(const std::filesystem::path& path) {

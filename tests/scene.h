@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -60,8 +61,33 @@ struct CarTruth {
 
 std::filesystem::path sourcepath(const std::string& relative);
 
-// Reads docs/ground-truth.csv, checking its header; one entry per frame, in frame order.
-std::vector<CarTruth> readgroundtruth();
+// Reads a ground-truth CSV (docs/ground-truth.csv unless told), checking its header; one entry
+// per frame, in frame order.
+std::vector<CarTruth> readgroundtruth(const std::filesystem::path& path = {});
+
+// One line of a tracking sequence's gt/gt.txt.
+struct TrackLine {
+  int frame;
+  int id;
+  int left;  // 1-based, as the tracking benchmarks count
+  int top;
+  int width;
+  int height;
+  int conf;
+  int objectclass;
+  double visibility;
+};
+
+std::vector<TrackLine> readtracklines(const std::filesystem::path& path);
+
+// Every regular file below root/under, as paths relative to root.
+std::set<std::string> fileswithin(const std::filesystem::path& root,
+                                  const std::filesystem::path& under);
+
+// Why a freshly generated file differs from its reference, or "" if it does not: pictures are
+// compared pixel for pixel (their bytes depend on the libpng and zlib at hand), other files
+// byte for byte.
+std::string whatdiffers(const std::filesystem::path& fresh, const std::filesystem::path& reference);
 
 std::vector<unsigned char> readbytes(const std::filesystem::path& path);
 

@@ -40,9 +40,10 @@ namespace {
 
 using namespace scenegen;
 
+// cppcheck does not see these read through std::optional's ->.
 struct Range {
-  int first;
-  int last;
+  int first;  // cppcheck-suppress unusedStructMember
+  int last;   // cppcheck-suppress unusedStructMember
 };
 
 // A frame number of one or two digits.

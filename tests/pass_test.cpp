@@ -1,0 +1,285 @@
+// The car's whole pass, frames 1 to 60, as `scenegen --frames` renders it: the same scene as the
+// built-in frames, the car entering and leaving, and ground truth that agrees with itself in every
+// frame. The pass is rendered once for the whole suite.
+#include <gtest/gtest.h>
+#include <png.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <iomanip>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "runner.h"
+#include "scene.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int passframes = 60;
+constexpr int noiselimit = 4;
+
+std::string zeropadded(int number, int digits) {
+  std::ostringstream text;
+  text << std::setw(digits) << std::setfill('0') << number;
+  return text.str();
+}
+
+const fs::path& passdir() {
+  static const WrittenTree pass(SCENEGEN_PATH, {"--frames", "1-60"});
+  EXPECT_EQ(pass.outcome.status, 0) << "scenegen --frames 1-60 failed: " << pass.outcome.err;
+  return pass.dir.path();
+}
+
+Png readgray(const fs::path& path) {
+  Png png = readpng(path);
+  if (png.width != framewidth || png.height != frameheight || png.format != PNG_FORMAT_GRAY) {
+    throw std::runtime_error(path.string() + ": not a 160 x 120 grey picture");
+  }
+  return png;
+}
+
+Png passframe(int frame) {
+  return readgray(passdir() / "frames" / ("imggray" + zeropadded(frame, 2) + ".png"));
+}
+Png passlabels(int frame) {
+  return readgray(passdir() / "masks" / ("gt" + zeropadded(frame, 6) + ".png"));
+}
+std::vector<Motion> passflow(int frame) {
+  return readflo(passdir() / "flow" /
+                 (zeropadded(frame, 2) + "-" + zeropadded(frame + 1, 2) + ".flo"));
+}
+
+// The box of the pixels labelled car (255) or unknown (170): the part of the car in view.
+Box labelledspan(const Png& labels) {
+  Box span{framewidth, frameheight, 0, 0};
+  for (int row = 0; row < frameheight; ++row) {
+    for (int column = 0; column < framewidth; ++column) {
+      const unsigned char label = labels.pixels[pixelindex(column, row)];
+      if (label == 255 || label == 170) {
+        span = {std::min(span.left, column), std::min(span.top, row),
+                std::max(span.right, column + 1), std::max(span.bottom, row + 1)};
+      }
+    }
+  }
+  return span;
+}
+
+bool samebox(const Box& a, const Box& b) {
+  return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+}
+
+// A tracking line's box, back in 0-based pixel coordinates.
+Box trackbox(const TrackLine& line) {
+  return {line.left - 1, line.top - 1, line.left - 1 + line.width, line.top - 1 + line.height};
+}
+
+TEST(Pass, WritesTheWholeTreeForSixtyFrames) {
+  std::set<std::string> expected{"ground-truth.csv", "background.png", "flow/key.png",
+                                 "mot/seqinfo.ini", "mot/gt/gt.txt"};
+  for (int frame = 1; frame <= passframes; ++frame) {
+    expected.insert("frames/imggray" + zeropadded(frame, 2) + ".png");
+    expected.insert("masks/gt" + zeropadded(frame, 6) + ".png");
+    expected.insert("mot/img1/" + zeropadded(frame, 6) + ".png");
+    if (frame < passframes) {
+      const std::string pair = zeropadded(frame, 2) + "-" + zeropadded(frame + 1, 2);
+      expected.insert("flow/" + pair + ".flo");
+      expected.insert("flow/" + pair + ".png");
+    }
+  }
+  std::set<std::string> written;
+  for (const char* under : {"frames", "masks", "flow", "mot"}) {
+    written.merge(fileswithin(passdir(), under));
+  }
+  for (const char* name : {"ground-truth.csv", "background.png"}) {
+    if (fs::exists(passdir() / name)) {
+      written.insert(name);
+    }
+  }
+  EXPECT_EQ(written, expected);
+  EXPECT_EQ(readgroundtruth(passdir() / "ground-truth.csv").size(), 60U);
+}
+
+TEST(Pass, HoldsTheBuiltInFramesAsFrames21To25) {
+  for (const Frame& frame : frames) {
+    SCOPED_TRACE("frame " + std::to_string(frame.number));
+    const Png png = passframe(frame.number);
+    for (std::size_t i = 0; i < imggraycount; ++i) {
+      ASSERT_EQ(png.pixels[i], frame.table[i]) << "pixel " << i;
+    }
+  }
+  EXPECT_EQ(whatdiffers(passdir() / "background.png", sourcepath("docs/background.png")), "");
+}
+
+TEST(Pass, EveryFrameKeepsToTheLevelsOfTheBuiltInFrames) {
+  for (int frame = 1; frame <= passframes; ++frame) {
+    const Png png = passframe(frame);
+    const auto [low, high] = std::minmax_element(png.pixels.begin(), png.pixels.end());
+    EXPECT_GE(*low, 10) << "frame " << frame;
+    EXPECT_LE(*high, 243) << "frame " << frame;
+  }
+}
+
+// The car drives in from the left and out on the right: only part of it is in view in the first
+// and last frames, all of it in between; the tracking box reaches beyond the picture where the
+// car does, the CSV's box is the part in view.
+TEST(Pass, CarEntersOnTheLeftAndLeavesOnTheRight) {
+  const auto truth = readgroundtruth(passdir() / "ground-truth.csv");
+  const auto tracks = readtracklines(passdir() / "mot" / "gt" / "gt.txt");
+  ASSERT_EQ(truth.size(), 60U);
+  ASSERT_EQ(tracks.size(), 60U);
+  const Box entering = trackbox(tracks.front());
+  const Box leaving = trackbox(tracks.back());
+  EXPECT_EQ(truth.front().box.left, 0);
+  EXPECT_LT(entering.left, 0);
+  EXPECT_LT(tracks.front().visibility, 0.5);
+  EXPECT_EQ(truth.back().box.right, framewidth);
+  EXPECT_GT(leaving.right, framewidth);
+  EXPECT_LT(tracks.back().visibility, 1.0);
+  EXPECT_EQ(tracks[30].visibility, 1.0) << "frame 31 shows all of the car";
+  // A pixel of the car at the right edge keeps its motion, though it leaves the picture.
+  const auto field = passflow(59);
+  const Motion& edge = field.at(pixelindex(framewidth - 1, truth.back().box.top + 8));
+  EXPECT_TRUE(edge.known() && !edge.still()) << "right edge of pair 59-60";
+}
+
+// In every frame, the CSV, the labels, the tracking line and the motion fields describe one car.
+TEST(Pass, GroundTruthAgreesInEveryFrame) {
+  const auto truth = readgroundtruth(passdir() / "ground-truth.csv");
+  const auto tracks = readtracklines(passdir() / "mot" / "gt" / "gt.txt");
+  ASSERT_EQ(truth.size(), 60U);
+  ASSERT_EQ(tracks.size(), 60U);
+  for (int frame = 1; frame <= passframes; ++frame) {
+    SCOPED_TRACE("frame " + std::to_string(frame));
+    const auto k = static_cast<std::size_t>(frame - 1);
+    const CarTruth& car = truth[k];
+    const TrackLine& track = tracks[k];
+    EXPECT_EQ(car.frame, frame);
+    EXPECT_NEAR(car.centrex, 46.25 + 2.75 * (frame - 21), 1e-9);
+    EXPECT_NEAR(car.centrey, 82.75 + 0.171875 * (frame - 21), 1e-9);
+    const Png labels = passlabels(frame);
+    EXPECT_TRUE(samebox(labelledspan(labels), car.box)) << "labels and CSV";
+    // The tracking box is the whole car's; clipped to the picture it holds the CSV's box of the
+    // part in view, and is that box when the car is in full view.
+    const Box tracked = trackbox(track);
+    const Box clipped{std::max(tracked.left, 0), std::max(tracked.top, 0),
+                      std::min(tracked.right, framewidth), std::min(tracked.bottom, frameheight)};
+    EXPECT_TRUE(clipped.left <= car.box.left && clipped.top <= car.box.top &&
+                car.box.right <= clipped.right && car.box.bottom <= clipped.bottom)
+        << "gt.txt does not hold the CSV's box";
+    EXPECT_EQ(samebox(tracked, car.box), track.visibility == 1.0) << "gt.txt and CSV";
+    EXPECT_EQ(track.frame, frame);
+    EXPECT_EQ(track.id, 1);
+    EXPECT_EQ(track.conf, 1);
+    EXPECT_EQ(track.objectclass, 3);
+    EXPECT_EQ(track.visibility == 1.0, samebox(tracked, clipped)) << "visibility";
+    EXPECT_GT(track.visibility, 0.0);
+    if (frame == passframes) {
+      continue;
+    }
+    const Png next = passlabels(frame + 1);
+    const auto field = passflow(frame);
+    ASSERT_EQ(field.size(), imggraycount);
+    const double dx = truth[k + 1].centrex - car.centrex;
+    const double dy = truth[k + 1].centrey - car.centrey;
+    for (std::size_t i = 0; i < imggraycount; ++i) {
+      const bool carpixel = labels.pixels[i] == 255;
+      const bool stillinboth = labels.pixels[i] == 0 && next.pixels[i] == 0;
+      ASSERT_EQ(field[i].known() && !field[i].still(), carpixel) << "pixel " << i;
+      ASSERT_EQ(field[i].known() && field[i].still(), stillinboth) << "pixel " << i;
+      if (carpixel) {
+        ASSERT_EQ(field[i].dx, static_cast<float>(dx)) << "pixel " << i;
+        ASSERT_EQ(field[i].dy, static_cast<float>(dy)) << "pixel " << i;
+      }
+    }
+  }
+}
+
+// Away from the car and its shadow every one of the 60 frames is the plate plus sensor noise,
+// but for the given values of the built-in frames.
+TEST(Pass, BackgroundStaysStillButForNoise) {
+  const Png plate = readgray(passdir() / "background.png");
+  for (int frame = 1; frame <= passframes; ++frame) {
+    const Png png = passframe(frame);
+    const Png labels = passlabels(frame);
+    const bool builtin = frame >= 21 && frame <= 25;
+    for (int row = 0; row < frameheight; ++row) {
+      for (int column = 0; column < framewidth; ++column) {
+        const std::size_t i = pixelindex(column, row);
+        const bool given = builtin && ((row == 0 && column < 16) || (row == 119 && column >= 152));
+        if (labels.pixels[i] != 0 || given) {
+          continue;
+        }
+        ASSERT_LE(std::abs(png.pixels[i] - plate.pixels[i]), noiselimit)
+            << "frame " << frame << ", column " << column << ", row " << row;
+      }
+    }
+  }
+}
+
+TEST(Pass, Frames21To25AreExactlyTheCheckedInDocs) {
+  const WrittenTree docs(SCENEGEN_PATH, {"--frames", "21-25"});
+  ASSERT_EQ(docs.outcome.status, 0) << docs.outcome.err;
+  std::set<std::string> written;
+  for (const char* under : {"frames", "masks", "flow", "mot"}) {
+    written.merge(fileswithin(docs.dir.path(), under));
+  }
+  written.insert("ground-truth.csv");
+  written.insert("background.png");
+  std::set<std::string> checkedin;
+  for (const std::string& name : fileswithin(sourcepath(""), "docs")) {
+    checkedin.insert(name.substr(std::string("docs/").size()));
+  }
+  checkedin.erase("frames/sheet.png");  // the contact sheet is the built-in frames' alone
+  EXPECT_EQ(written, checkedin);
+  for (const std::string& name : checkedin) {
+    EXPECT_EQ(whatdiffers(docs.dir.path() / name, sourcepath("docs/" + name)), "") << name;
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Wrong usage is refused with one line and a non-zero status, and writes nothing.
+
+struct BadUsage {
+  const char* name;
+  // The output folder follows them. (cppcheck misses the read through GetParam().)
+  // cppcheck-suppress unusedStructMember
+  std::vector<std::string> arguments;
+};
+
+void PrintTo(const BadUsage& usage, std::ostream* out) { *out << usage.name; }
+
+class Refused : public testing::TestWithParam<BadUsage> {};
+
+TEST_P(Refused, WithOneLineAndWritesNothing) {
+  ScratchDir scratch;
+  const fs::path outdir = scratch.path() / "out";
+  RunOptions options;
+  options.arguments = GetParam().arguments;
+  options.arguments.push_back(outdir.string());
+  const Outcome outcome = runprogram(SCENEGEN_PATH, scratch.path(), options);
+  EXPECT_EQ(outcome.status, 2);
+  EXPECT_EQ(outcome.out, "");
+  ASSERT_FALSE(outcome.err.empty());
+  EXPECT_EQ(std::count(outcome.err.begin(), outcome.err.end(), '\n'), 1) << outcome.err;
+  EXPECT_EQ(outcome.err.back(), '\n');
+  EXPECT_TRUE(fs::is_empty(scratch.path())) << "something was written";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ranges, Refused,
+    testing::Values(
+        BadUsage{"frame_0", {"--frames", "0-5"}}, BadUsage{"frame_61", {"--frames", "1-61"}},
+        BadUsage{"reversed", {"--frames", "30-20"}}, BadUsage{"one_frame", {"--frames", "5-5"}},
+        BadUsage{"no_dash", {"--frames", "5"}}, BadUsage{"no_last", {"--frames", "5-"}},
+        BadUsage{"no_first", {"--frames", "-5"}}, BadUsage{"three_parts", {"--frames", "1-2-3"}},
+        BadUsage{"letters", {"--frames", "a-b"}}, BadUsage{"sign", {"--frames", "+1-5"}},
+        BadUsage{"space", {"--frames", " 1-5"}}, BadUsage{"three_digits", {"--frames", "001-5"}},
+        BadUsage{"empty", {"--frames", ""}}, BadUsage{"unknown_option", {"--frame"}},
+        BadUsage{"no_range", {"--frames"}}),
+    [](const auto& test) { return std::string(test.param.name); });
+
+}  // namespace
