@@ -16,18 +16,9 @@ import sys
 import cv2
 import numpy as np
 
+from changecheck import score  # the benchmarks' scoring rules
+
 root = pathlib.Path(__file__).resolve().parent.parent
-
-
-def score(flagged, labels):
-    counted = labels != 170
-    car = labels == 255
-    tp = np.sum(flagged & car & counted)
-    fp = np.sum(flagged & ~car & counted)
-    fn = np.sum(~flagged & car & counted)
-    recall = tp / (tp + fn)
-    precision = tp / (tp + fp)
-    return recall, precision, 2 * recall * precision / (recall + precision)
 
 
 def main():
@@ -44,7 +35,7 @@ def main():
                 mog.apply(frames[n])
             flagged = np.stack([mog.apply(frames[n], learningRate=rate) == 255
                                 for n in range(21, 61)])
-            r, p, f = score(flagged, truth)
+            r, p, f = score(flagged, truth, shadow_counts=True)
             print(f"MOG2, shadow detection {'on ' if shadows else 'off'}, learning {learning:7}: "
                   f"recall {r:.3f}  precision {p:.3f}  F {f:.3f}")
     return 0
