@@ -2,13 +2,10 @@
 // built-in frames, the car entering and leaving, and ground truth that agrees with itself in every
 // frame. The pass is rendered once for the whole suite.
 #include <gtest/gtest.h>
-#include <png.h>
 
 #include <algorithm>
 #include <cstdlib>
-#include <iomanip>
 #include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -20,26 +17,10 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr int passframes = 60;
-constexpr int noiselimit = 4;
-
-std::string zeropadded(int number, int digits) {
-  std::ostringstream text;
-  text << std::setw(digits) << std::setfill('0') << number;
-  return text.str();
-}
-
 const fs::path& passdir() {
   static const WrittenTree pass(SCENEGEN_PATH, {"--frames", "1-60"});
   EXPECT_EQ(pass.outcome.status, 0) << "scenegen --frames 1-60 failed: " << pass.outcome.err;
   return pass.dir.path();
-}
-
-Png readgray(const fs::path& path) {
-  Png png = readpng(path);
-  if (png.width != framewidth || png.height != frameheight || png.format != PNG_FORMAT_GRAY) {
-    throw std::runtime_error(path.string() + ": not a 160 x 120 grey picture");
-  }
-  return png;
 }
 
 Png passframe(int frame) {
@@ -51,25 +32,6 @@ Png passlabels(int frame) {
 std::vector<Motion> passflow(int frame) {
   return readflo(passdir() / "flow" /
                  (zeropadded(frame, 2) + "-" + zeropadded(frame + 1, 2) + ".flo"));
-}
-
-// The box of the pixels labelled car (255) or unknown (170): the part of the car in view.
-Box labelledspan(const Png& labels) {
-  Box span{framewidth, frameheight, 0, 0};
-  for (int row = 0; row < frameheight; ++row) {
-    for (int column = 0; column < framewidth; ++column) {
-      const unsigned char label = labels.pixels[pixelindex(column, row)];
-      if (label == 255 || label == 170) {
-        span = {std::min(span.left, column), std::min(span.top, row),
-                std::max(span.right, column + 1), std::max(span.bottom, row + 1)};
-      }
-    }
-  }
-  return span;
-}
-
-bool samebox(const Box& a, const Box& b) {
-  return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
 }
 
 // A tracking line's box, back in 0-based pixel coordinates.
@@ -161,7 +123,7 @@ TEST(Pass, GroundTruthAgreesInEveryFrame) {
     EXPECT_NEAR(car.centrex, 46.25 + 2.75 * (frame - 21), 1e-9);
     EXPECT_NEAR(car.centrey, 82.75 + 0.171875 * (frame - 21), 1e-9);
     const Png labels = passlabels(frame);
-    EXPECT_TRUE(samebox(labelledspan(labels), car.box)) << "labels and CSV";
+    EXPECT_TRUE(labelledspan(labels) == car.box) << "labels and CSV";
     // The tracking box is the whole car's; clipped to the picture it holds the CSV's box of the
     // part in view, and is that box when the car is in full view.
     const Box tracked = trackbox(track);
@@ -170,12 +132,12 @@ TEST(Pass, GroundTruthAgreesInEveryFrame) {
     EXPECT_TRUE(clipped.left <= car.box.left && clipped.top <= car.box.top &&
                 car.box.right <= clipped.right && car.box.bottom <= clipped.bottom)
         << "gt.txt does not hold the CSV's box";
-    EXPECT_EQ(samebox(tracked, car.box), track.visibility == 1.0) << "gt.txt and CSV";
+    EXPECT_EQ(tracked == car.box, track.visibility == 1.0) << "gt.txt and CSV";
     EXPECT_EQ(track.frame, frame);
     EXPECT_EQ(track.id, 1);
     EXPECT_EQ(track.conf, 1);
     EXPECT_EQ(track.objectclass, 3);
-    EXPECT_EQ(track.visibility == 1.0, samebox(tracked, clipped)) << "visibility";
+    EXPECT_EQ(track.visibility == 1.0, tracked == clipped) << "visibility";
     EXPECT_GT(track.visibility, 0.0);
     if (frame == passframes) {
       continue;
@@ -209,7 +171,7 @@ TEST(Pass, BackgroundStaysStillButForNoise) {
     for (int row = 0; row < frameheight; ++row) {
       for (int column = 0; column < framewidth; ++column) {
         const std::size_t i = pixelindex(column, row);
-        const bool given = builtin && ((row == 0 && column < 16) || (row == 119 && column >= 152));
+        const bool given = builtin && isgiven(column, row);
         if (labels.pixels[i] != 0 || given) {
           continue;
         }

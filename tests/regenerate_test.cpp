@@ -26,8 +26,8 @@ std::vector<std::string> generatedfiles() {
     const std::string number = std::to_string(frame);
     names.push_back("src/imggray" + number + ".cpp");
     names.push_back("docs/frames/imggray" + number + ".png");
-    names.push_back("docs/masks/gt0000" + number + ".png");
-    names.push_back("docs/mot/img1/00000" + std::to_string(frame - 20) + ".png");
+    names.push_back("docs/masks/gt" + zeropadded(frame, 6) + ".png");
+    names.push_back("docs/mot/img1/" + zeropadded(frame - 20, 6) + ".png");
     if (frame < 25) {
       const std::string pair = number + "-" + std::to_string(frame + 1);
       names.push_back("docs/flow/" + pair + ".flo");

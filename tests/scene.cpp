@@ -2,11 +2,19 @@
 
 #include <png.h>
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
+#include <iomanip>
 #include <iterator>
 #include <sstream>
 #include <stdexcept>
+
+std::string zeropadded(int number, int digits) {
+  std::ostringstream text;
+  text << std::setw(digits) << std::setfill('0') << number;
+  return text.str();
+}
 
 std::filesystem::path sourcepath(const std::string& relative) {
   return std::filesystem::path(IMGGRAY_SOURCE_DIR) / relative;
@@ -133,4 +141,26 @@ Png readpng(const std::filesystem::path& path) {
     throw std::runtime_error("cannot decode " + path.string() + ": " + image.message);
   }
   return png;
+}
+
+Png readgray(const std::filesystem::path& path) {
+  Png png = readpng(path);
+  if (png.width != framewidth || png.height != frameheight || png.format != PNG_FORMAT_GRAY) {
+    throw std::runtime_error(path.string() + ": not a 160 x 120 grey picture");
+  }
+  return png;
+}
+
+Box labelledspan(const Png& labels) {
+  Box span{framewidth, frameheight, 0, 0};
+  for (int row = 0; row < frameheight; ++row) {
+    for (int column = 0; column < framewidth; ++column) {
+      const unsigned char label = labels.pixels[pixelindex(column, row)];
+      if (label == 255 || label == 170) {
+        span = {std::min(span.left, column), std::min(span.top, row),
+                std::max(span.right, column + 1), std::max(span.bottom, row + 1)};
+      }
+    }
+  }
+  return span;
 }

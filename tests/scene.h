@@ -37,6 +37,18 @@ inline std::uint32_t pixel(const Frame& frame, int column, int row) {
   return frame.table[row * framewidth + column];
 }
 
+// Sensor noise: the sum of two uniform steps of -2..2 grey levels, so never more than 4.
+constexpr int noiselimit = 4;
+
+// The pixels whose values every built-in frame is given: row 0, columns 0 to 15; row 119,
+// columns 152 to 159. They are exact, so they differ from the background by more than noise.
+inline bool isgiven(int column, int row) {
+  return (row == 0 && column < 16) || (row == frameheight - 1 && column >= 152);
+}
+
+// A number with leading zeros to `digits` digits, as the published file names carry frame numbers.
+std::string zeropadded(int number, int digits);
+
 // A rectangle of whole pixels; right and bottom are exclusive.
 struct Box {
   int left;
@@ -49,6 +61,7 @@ struct Box {
   [[nodiscard]] Box grown(int margin) const {
     return {left - margin, top - margin, right + margin, bottom + margin};
   }
+  bool operator==(const Box&) const = default;
 };
 
 // One row of docs/ground-truth.csv.
@@ -115,3 +128,10 @@ struct Png {
 
 // Reads a PNG file as it is stored: 8-bit channels, in the file's own format.
 Png readpng(const std::filesystem::path& path);
+
+// Reads an 8-bit grey picture of the frames' size; anything else throws.
+Png readgray(const std::filesystem::path& path);
+
+// The box of the pixels labelled car (255) or unknown (170) in a change-detection label picture:
+// the part of the car in view.
+Box labelledspan(const Png& labels);

@@ -2,11 +2,9 @@
 // labels (docs/masks/), the background plate (docs/background.png) and the tracking sequence
 // (docs/mot/), against the frames, the motion fields and docs/ground-truth.csv.
 #include <gtest/gtest.h>
-#include <png.h>
 
 #include <cstdlib>
 #include <fstream>
-#include <iomanip>
 #include <set>
 #include <sstream>
 #include <string>
@@ -21,38 +19,14 @@ constexpr unsigned char unknownlabel = 170;
 constexpr unsigned char shadowlabel = 50;
 constexpr unsigned char stilllabel = 0;
 
-constexpr int noiselimit = 4;  // sensor noise: the sum of two uniform steps of -2..2
-
-std::string sixdigits(int number) {
-  std::ostringstream text;
-  text << std::setw(6) << std::setfill('0') << number;
-  return text.str();
-}
-
-// An 8-bit grey picture of the frames' size, or a failed assertion.
-Png readgray(const std::string& relative) {
-  Png png = readpng(sourcepath(relative));
-  EXPECT_EQ(png.width, framewidth) << relative;
-  EXPECT_EQ(png.height, frameheight) << relative;
-  EXPECT_EQ(png.format, PNG_FORMAT_GRAY) << relative;
-  if (png.pixels.size() != imggraycount) {
-    throw std::runtime_error(relative + ": not 160 x 120 grey");
-  }
-  return png;
-}
-
-Png readlabels(int frame) { return readgray("docs/masks/gt" + sixdigits(frame) + ".png"); }
-
-// The pixels whose values every frame is given: row 0, columns 0 to 15; row 119, columns 152 to
-// 159. They are exact, so they differ from the plate by more than noise.
-bool isgiven(int column, int row) {
-  return (row == 0 && column < 16) || (row == frameheight - 1 && column >= 152);
+Png readlabels(int frame) {
+  return readgray(sourcepath("docs/masks/gt" + zeropadded(frame, 6) + ".png"));
 }
 
 class Labels : public testing::TestWithParam<Frame> {
  protected:
   const Png labels = readlabels(GetParam().number);
-  const Png plate = readgray("docs/background.png");
+  const Png plate = readgray(sourcepath("docs/background.png"));
   const CarTruth car = readgroundtruth().at(static_cast<std::size_t>(GetParam().number - 21));
   [[nodiscard]] unsigned char at(int column, int row) const {
     return labels.pixels[pixelindex(column, row)];
@@ -65,15 +39,7 @@ TEST_P(Labels, HoldOnlyTheFourLabelsEachPresent) {
 }
 
 TEST_P(Labels, CarAndOutlineSpanExactlyTheBoxOfTheGroundTruth) {
-  Box span{framewidth, frameheight, 0, 0};
-  for (int row = 0; row < frameheight; ++row) {
-    for (int column = 0; column < framewidth; ++column) {
-      if (at(column, row) == carlabel || at(column, row) == unknownlabel) {
-        span = {std::min(span.left, column), std::min(span.top, row),
-                std::max(span.right, column + 1), std::max(span.bottom, row + 1)};
-      }
-    }
-  }
+  const Box span = labelledspan(labels);
   EXPECT_EQ(span.left, car.box.left);
   EXPECT_EQ(span.top, car.box.top);
   EXPECT_EQ(span.right, car.box.right);
@@ -123,7 +89,7 @@ TEST_P(Labels, StillPixelsDifferFromThePlateBySensorNoiseAlone) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Frames, Labels, testing::ValuesIn(frames),
-                         [](const auto& test) { return "gt" + sixdigits(test.param.number); });
+                         [](const auto& test) { return "gt" + zeropadded(test.param.number, 6); });
 
 // The labels and the motion field from each frame to the next describe one and the same car:
 // its wholly covered pixels are exactly the field's moving pixels, and the pixels that are still
@@ -186,8 +152,9 @@ TEST(Tracking, GtIsTheGroundTruthInTheSequencesNumbering) {
 
 TEST(Tracking, EachPictureIsItsFramePixelForPixel) {
   for (std::size_t k = 0; k < frames.size(); ++k) {
-    SCOPED_TRACE("img1/" + sixdigits(static_cast<int>(k) + 1) + ".png");
-    const Png png = readgray("docs/mot/img1/" + sixdigits(static_cast<int>(k) + 1) + ".png");
+    const std::string name = "docs/mot/img1/" + zeropadded(static_cast<int>(k) + 1, 6) + ".png";
+    SCOPED_TRACE(name);
+    const Png png = readgray(sourcepath(name));
     for (std::size_t i = 0; i < imggraycount; ++i) {
       ASSERT_EQ(png.pixels[i], frames[k].table[i]) << "pixel " << i;
     }

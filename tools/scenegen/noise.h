@@ -18,6 +18,5 @@ double fbm(double x, double y, std::uint32_t seed);
 
 // Sensor noise of one pixel in one frame: the sum of two uniform steps of -2..2 grey levels.
 int sensornoise(int column, int row, int frame);
-constexpr int sensornoiselimit = 4;  // |sensornoise| never exceeds this
 
 }  // namespace scenegen

@@ -164,12 +164,6 @@ Gray8 expose(const Rendered& rendered, const Image& anchored) {
   return out;
 }
 
-bool isgiven(int column, int row) {
-  return std::any_of(anchors.begin(), anchors.end(), [&](const Anchor& anchor) {
-    return anchor.column == column && anchor.row == row;
-  });
-}
-
 Gray8 plate(const Image& anchored) {
   Gray8 out(pixelcount);
   std::transform(anchored.begin(), anchored.end(), out.begin(), [](double level) {

@@ -30,9 +30,6 @@ Image anchoredbackground(const Image& still);
 // with the given values exact in the built-in frames.
 Gray8 expose(const Rendered& rendered, const Image& anchored);
 
-// Whether a pixel holds a given value (row 0, columns 0 to 15; row 119, columns 152 to 159).
-bool isgiven(int column, int row);
-
 // The background plate: the anchored background rounded to 8 bits, no car, no noise.
 Gray8 plate(const Image& anchored);
 
