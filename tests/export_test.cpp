@@ -104,6 +104,38 @@ TEST(ExportRun, CleanRunWritesTheTenFilesAndNothingElseSilently) {
   }
 }
 
+// One write call per file, each the whole file, as the design has it: the byte files gather
+// their one-byte writes in a buffer of a whole file. strace counts every call that writes.
+TEST(ExportRun, WritesEachFileInOneCall) {
+  const fs::path strace = STRACE_PATH;
+  if (strace.empty()) {
+    GTEST_SKIP() << "strace was not found when configuring (Debian package strace)";
+  }
+  ScratchDir dir;
+  ScratchDir logdir;
+  const fs::path log = logdir.path() / "writes";
+  RunOptions options;
+  options.arguments = {"-f",
+                       "-qq",
+                       "-e",
+                       "trace=write,writev,pwrite64,pwritev,pwritev2",
+                       "-e",
+                       "signal=none",
+                       "-o",
+                       log.string(),
+                       imggraybin.string()};
+  const Outcome outcome = runprogram(strace, dir.path(), options);
+  ASSERT_EQ(outcome.status, 0) << outcome.err;
+  std::ifstream calls(log);
+  std::vector<std::string> sizes;
+  for (std::string line; std::getline(calls, line);) {
+    sizes.push_back(line.substr(line.rfind(' ') + 1));
+  }
+  EXPECT_EQ(sizes, (std::vector<std::string>{"76800", "76800", "76800", "76800", "76800", "19200",
+                                             "19200", "19200", "19200", "19200"}))
+      << "the sizes of the write calls, in order";
+}
+
 TEST(ExportRun, ByteFileIsTheLowByteOfEachWordOfItsWordFile) {
   ScratchDir dir;
   ASSERT_EQ(runprogram(imggraybin, dir.path()).status, 0);

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <numbers>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -173,6 +175,108 @@ INSTANTIATE_TEST_SUITE_P(ConsecutiveFrames, MotionField,
                          testing::Values(Pair{0}, Pair{1}, Pair{2}, Pair{3}), [](const auto& test) {
                            return "from" + std::to_string(frames[test.param.first].number);
                          });
+
+// The colour code of the motion pictures, worked out here from the README's words rather than
+// from the generator: the hue is the direction of motion, red for rightwards and turning with the
+// direction (y grows downwards), the saturation is the speed over 4 pixels a frame (full beyond),
+// white is still and black unknown.
+struct Colour {
+  double hue;  // degrees, 0 to 360
+  double saturation;
+};
+
+Colour colourof(const unsigned char* rgb) {
+  const double r = rgb[0];
+  const double g = rgb[1];
+  const double b = rgb[2];
+  const double high = std::max({r, g, b});
+  const double spread = high - std::min({r, g, b});
+  if (spread == 0.0) {
+    return {0.0, 0.0};
+  }
+  double hue = 0.0;
+  if (high == r) {
+    hue = std::fmod((g - b) / spread + 6.0, 6.0);
+  } else if (high == g) {
+    hue = (b - r) / spread + 2.0;
+  } else {
+    hue = (r - g) / spread + 4.0;
+  }
+  return {hue * 60.0, spread / high};
+}
+
+double directionof(double dx, double dy) {
+  const double degrees = std::atan2(dy, dx) * 180.0 / std::numbers::pi;
+  return degrees < 0.0 ? degrees + 360.0 : degrees;
+}
+
+double angledifference(double a, double b) {
+  const double d = std::fabs(a - b);
+  return std::min(d, 360.0 - d);
+}
+
+// Checks one pixel's colour against a motion; "" if it shows it.
+std::string colourmismatch(const unsigned char* rgb, const Motion& motion) {
+  std::ostringstream why;
+  const bool black = rgb[0] == 0 && rgb[1] == 0 && rgb[2] == 0;
+  const bool white = rgb[0] == 255 && rgb[1] == 255 && rgb[2] == 255;
+  if (!motion.known()) {
+    return black ? "" : "unknown motion is not black";
+  }
+  if (motion.still()) {
+    return white ? "" : "still pixel is not white";
+  }
+  const Colour colour = colourof(rgb);
+  const double speed = std::hypot(motion.dx, motion.dy);
+  const double direction = directionof(motion.dx, motion.dy);
+  if (angledifference(colour.hue, direction) > 1.5) {
+    why << "hue " << colour.hue << " for a motion towards " << direction << " degrees";
+  } else if (std::fabs(colour.saturation - std::min(1.0, speed / 4.0)) > 0.01) {
+    why << "saturation " << colour.saturation << " for a speed of " << speed;
+  }
+  return why.str();
+}
+
+TEST_P(MotionField, PictureShowsEachPixelsMotion) {
+  const Png png = readpng(sourcepath("docs/flow/" + GetParam().name() + ".png"));
+  ASSERT_EQ(png.format, PNG_FORMAT_RGB);
+  ASSERT_EQ(png.pixels.size(), field.size() * 3);
+  int moving = 0;
+  for (std::size_t i = 0; i < field.size(); ++i) {
+    moving += field[i].known() && !field[i].still() ? 1 : 0;
+    ASSERT_EQ(colourmismatch(&png.pixels[i * 3], field[i]), "") << "pixel " << i;
+  }
+  EXPECT_GT(moving, 500);
+}
+
+// The key: every motion up to 4 pixels a frame, still at the centre; rightward motion (its right
+// edge) is red, upward motion (its top) the colour a third of the way back round from red.
+TEST(MotionFieldPictures, KeyShowsEveryMotionInItsColour) {
+  const Png key = readpng(sourcepath("docs/flow/key.png"));
+  ASSERT_EQ(key.format, PNG_FORMAT_RGB);
+  ASSERT_EQ(key.width, 121);
+  ASSERT_EQ(key.height, 121);
+  const auto at = [&](int x, int y) {
+    return &key.pixels[(static_cast<std::size_t>(y) * 121 + static_cast<std::size_t>(x)) * 3];
+  };
+  EXPECT_EQ(std::vector<unsigned char>(at(120, 60), at(120, 60) + 3),
+            (std::vector<unsigned char>{255, 0, 0}))
+      << "right edge";
+  EXPECT_NEAR(colourof(at(60, 0)).hue, 270.0, 1.0) << "top";
+  EXPECT_EQ(colourmismatch(at(60, 60), Motion{0.0F, 0.0F}), "") << "centre";
+  for (int y = 0; y < 121; ++y) {
+    for (int x = 0; x < 121; ++x) {
+      const double dx = (x - 60) / 15.0;
+      const double dy = (y - 60) / 15.0;
+      if (std::hypot(dx, dy) < 1.0 || std::hypot(dx, dy) > 3.9) {
+        continue;  // too pale for a precise hue, or near the disc's rim
+      }
+      ASSERT_EQ(colourmismatch(at(x, y), Motion{static_cast<float>(dx), static_cast<float>(dy)}),
+                "")
+          << "x " << x << ", y " << y;
+    }
+  }
+}
 
 TEST(MotionFieldPictures, AreColourPicturesOfTheFrameSize) {
   for (const char* name : {"21-22", "22-23", "23-24", "24-25"}) {

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <fstream>
 #include <set>
 #include <string>
 #include <vector>
@@ -106,6 +107,44 @@ TEST(Pass, CarEntersOnTheLeftAndLeavesOnTheRight) {
   const auto field = passflow(59);
   const Motion& edge = field.at(pixelindex(framewidth - 1, truth.back().box.top + 8));
   EXPECT_TRUE(edge.known() && !edge.still()) << "right edge of pair 59-60";
+}
+
+// The tracking sequence describes the range rendered, and the fraction of the car in view that
+// each line gives agrees with the labels: the car's pixels (255) and half its outline (170) over
+// the mean of the same in the frames whose labels keep clear of the picture's edges.
+TEST(Pass, TrackingSequenceCountsTheRangeAndWhatIsInView) {
+  std::ifstream seqinfo(passdir() / "mot" / "seqinfo.ini");
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(seqinfo, line);) {
+    lines.push_back(line);
+  }
+  EXPECT_EQ(lines, (std::vector<std::string>{"[Sequence]", "name=road-01-60", "imDir=img1",
+                                             "frameRate=25", "seqLength=60", "imWidth=160",
+                                             "imHeight=120", "imExt=.png"}));
+  EXPECT_EQ(fileswithin(passdir(), "mot/img1").size(), 60U);
+
+  const auto inview = [](int frame) {
+    const Png labels = passlabels(frame);
+    const auto car = std::count(labels.pixels.begin(), labels.pixels.end(), 255);
+    const auto outline = std::count(labels.pixels.begin(), labels.pixels.end(), 170);
+    return static_cast<double>(car) + 0.5 * static_cast<double>(outline);
+  };
+  double wholesum = 0.0;
+  int wholeframes = 0;
+  for (int frame = 1; frame <= passframes; ++frame) {
+    const Box span = labelledspan(passlabels(frame));
+    if (span.left > 0 && span.right < framewidth) {
+      wholesum += inview(frame);
+      ++wholeframes;
+    }
+  }
+  ASSERT_GT(wholeframes, 30);
+  const double whole = wholesum / wholeframes;
+  const auto tracks = readtracklines(passdir() / "mot" / "gt" / "gt.txt");
+  ASSERT_EQ(tracks.size(), 60U);
+  for (const TrackLine& track : tracks) {
+    EXPECT_NEAR(track.visibility, inview(track.frame) / whole, 0.005) << "frame " << track.frame;
+  }
 }
 
 // In every frame, the CSV, the labels, the tracking line and the motion fields describe one car.

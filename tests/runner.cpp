@@ -39,6 +39,16 @@ Outcome runprogram(const std::filesystem::path& program, const std::filesystem::
   std::transform(words.begin(), words.end(), argv.begin(),
                  [](std::string& word) { return word.data(); });
 
+  // The highest descriptor the child can hold, for closing them one by one where the kernel
+  // has no close_range (before Linux 5.9).
+  rlimit descriptors{};
+  if (getrlimit(RLIMIT_NOFILE, &descriptors) != 0) {
+    throw std::system_error(errno, std::generic_category(), "getrlimit");
+  }
+  const int descriptorlimit = descriptors.rlim_cur == RLIM_INFINITY || descriptors.rlim_cur > 65536
+                                  ? 65536
+                                  : static_cast<int>(descriptors.rlim_cur);
+
   const pid_t child = fork();
   if (child < 0) {
     throw std::system_error(errno, std::generic_category(), "fork");
@@ -48,9 +58,15 @@ Outcome runprogram(const std::filesystem::path& program, const std::filesystem::
     const int out = open(outpath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     const int err = open(errpath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     const int in = open("/dev/null", O_RDONLY);
-    if (out < 0 || err < 0 || in < 0 || dup2(in, 0) < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0 ||
-        close_range(3, ~0U, 0) != 0 || chdir(workdir.c_str()) != 0 ||
-        (options.removeworkdir && rmdir(workdir.c_str()) != 0)) {
+    if (out < 0 || err < 0 || in < 0 || dup2(in, 0) < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0) {
+      _exit(127);
+    }
+    if (close_range(3, ~0U, 0) != 0) {
+      for (int fd = 3; fd < descriptorlimit; ++fd) {
+        close(fd);
+      }
+    }
+    if (chdir(workdir.c_str()) != 0 || (options.removeworkdir && rmdir(workdir.c_str()) != 0)) {
       _exit(127);
     }
     for (const RunOptions::Limit& limit : options.limits) {

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
+#include <ostream>
 #include <set>
 #include <string>
 #include <vector>
@@ -19,6 +20,9 @@ struct Frame {
   int number;
   const std::uint32_t* table;
 };
+
+// How GoogleTest names a frame in its messages: by its number, never by the table's address.
+inline void PrintTo(const Frame& frame, std::ostream* out) { *out << "frame " << frame.number; }
 
 inline const std::array<Frame, 5> frames{
     {{21, imggray21}, {22, imggray22}, {23, imggray23}, {24, imggray24}, {25, imggray25}}};

@@ -2,6 +2,7 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <numbers>
 #include <string>
 
 #include "files.h"
@@ -75,7 +76,7 @@ std::array<std::uint8_t, 3> flowcolour(Flow v, double fullspeed) {
       std::sqrt(static_cast<double>(v.dx) * v.dx + static_cast<double>(v.dy) * v.dy);
   const double saturation = std::min(1.0, speed / fullspeed);
   const double hue =
-      (std::atan2(-static_cast<double>(v.dy), -static_cast<double>(v.dx)) / 3.14159265358979323846 +
+      (std::atan2(-static_cast<double>(v.dy), -static_cast<double>(v.dx)) / std::numbers::pi +
        1.0) *
       3.0;  // 0 to 6
   const auto sector = static_cast<std::size_t>(hue) % 6;

@@ -55,7 +55,7 @@ void writesheet(const fs::path& path, const Take& take) {
   const int tiles = static_cast<int>(frames.size());
   const int sheetw = tiles * tilew + (tiles + 1) * gap;
   constexpr int sheeth = 2 * tileh + 3 * gap;
-  std::vector<std::uint8_t> sheet(pixelat(0, sheeth, sheetw), 255);
+  std::vector<std::uint8_t> sheet(static_cast<std::size_t>(sheetw) * sheeth, 255);
   auto paint = [&](int left, int top, auto level) {
     for (int y = 0; y < tileh; ++y) {
       for (int x = 0; x < tilew; ++x) {

@@ -74,8 +74,9 @@ Rendered render(int frame, const std::vector<double>& ground) {
 
 namespace {
 
-// The values every frame must hold: row 0 columns 0 to 15, row 119 columns 152 to 159, and
-// each frame's darkest and brightest level.
+// The values each built-in frame (21 to 25) is given: row 0 columns 0 to 15, row 119 columns
+// 152 to 159, and each frame's darkest and brightest level. The rest of the pass is not bound
+// by them.
 
 struct Anchor {
   int row;
@@ -117,18 +118,21 @@ double anchormean(const Anchor& anchor) {
 Image anchoredbackground(const Image& still) {
   std::array<double, width> shift0{};
   std::array<double, width> shift119{};
+  std::size_t lastoftop = 0;          // the rightmost anchor of row 0
+  std::size_t firstofbottom = width;  // the leftmost anchor of row 119
   for (const Anchor& anchor : anchors) {
-    auto& shift = anchor.row == 0 ? shift0 : shift119;
-    shift[static_cast<std::size_t>(anchor.column)] =
+    const auto column = static_cast<std::size_t>(anchor.column);
+    const bool top = anchor.row == 0;
+    (top ? shift0 : shift119)[column] =
         anchormean(anchor) - still[pixelat(anchor.column, anchor.row)];
+    lastoftop = top ? std::max(lastoftop, column) : lastoftop;
+    firstofbottom = top ? firstofbottom : std::min(firstofbottom, column);
   }
   constexpr std::array<double, 4> fade{1.0, 0.6, 0.3, 0.1};
-  // Carry the shift at each end of an anchor run a few columns past it.
-  for (std::size_t c = 16; c < 16 + 3; ++c) {
-    shift0[c] = shift0[15] * fade[c - 15];
-  }
-  for (std::size_t c = 151; c > 151 - 3; --c) {
-    shift119[c] = shift119[152] * fade[152 - c];
+  // Carry the shift at the inner end of each anchor run a few columns past it.
+  for (std::size_t d = 1; d < fade.size(); ++d) {
+    shift0[lastoftop + d] = shift0[lastoftop] * fade[d];
+    shift119[firstofbottom - d] = shift119[firstofbottom] * fade[d];
   }
   Image anchored = still;
   for (std::size_t d = 0; d < fade.size(); ++d) {

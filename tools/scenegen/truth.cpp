@@ -1,6 +1,5 @@
 // Ground truth in the layouts that evaluation tools read: the car's centre and box as CSV,
 // change-detection labels and the background plate as PNG, and a multi-object-tracking sequence.
-#include <cstdio>
 #include <iomanip>
 #include <sstream>
 #include <string>
