@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Builds the Debian package, installs it with dpkg, checks that imggraybin is on the PATH and
-# man finds its page, then removes it again. Needs root.
+# Builds the Debian package, installs it with dpkg, checks that both programs are on the PATH
+# and work, and that man finds their pages, then removes it again. Needs root.
 source "$(dirname "$0")/common.sh"
 cd "$root"
 [[ $(id -u) == 0 ]] || fail "needs root to install the package"
@@ -11,7 +11,11 @@ deb=$(build_deb)
 dpkg -i "$deb" >/dev/null
 trap 'dpkg -r imggraybin >/dev/null; rm -rf "$scratch"' EXIT
 [[ $(command -v imggraybin) == /usr/bin/imggraybin ]] || fail "imggraybin is not on the PATH"
+[[ $(command -v imggrayscene) == /usr/bin/imggrayscene ]] || fail "imggrayscene is not on the PATH"
 expect_ten_files imggraybin
-page=$(man -w imggraybin) || fail "man does not find imggraybin(1)"
+expect_render /usr/bin/imggrayscene
+for program in imggraybin imggrayscene; do
+  man -w "$program" >/dev/null || fail "man does not find $program(1)"
+done
 [[ -s /usr/share/doc/imggraybin/copyright ]] || fail "no /usr/share/doc/imggraybin/copyright"
-echo "debian package: $(basename "$deb") installs imggraybin and $page"
+echo "debian package: $(basename "$deb") installs imggraybin, imggrayscene and their pages"

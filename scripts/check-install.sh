@@ -1,18 +1,24 @@
 #!/usr/bin/env bash
-# The README's sequence on a fresh release build: `cmake --workflow --preset frames`, then
-# `cmake --install build/release` into a scratch prefix. The installed tool writes the ten files,
-# man finds imggraybin(1) under the prefix, and the licence and changelog lie beside it.
-# Removes build/release first, so that nothing an earlier build left there can stand in.
+# The README's install on a fresh release build, made in a scratch folder so that the user's own
+# build/release is left alone: what `cmake --workflow --preset frames` runs (the release
+# configure, the whole build and the frames target), then `cmake --install` into a scratch
+# prefix. The installed imggraybin writes the ten files, imggrayscene renders, man finds both
+# pages, and the licence and changelog lie beside them.
 source "$(dirname "$0")/common.sh"
 cd "$root"
-rm -rf build/release
-cmake --workflow --preset frames >/dev/null
-cmake --install build/release --prefix "$scratch/prefix" >/dev/null
-expect_ten_files "$scratch/prefix/bin/imggraybin"
-page=$(man -M "$scratch/prefix/share/man" -w imggraybin) || fail "man does not find imggraybin(1)"
-man -M "$scratch/prefix/share/man" imggraybin 2>/dev/null | grep -q 'write five built-in grayscale' ||
-  fail "imggraybin(1) does not render"
-for doc in copyright changelog.gz; do
-  [[ -s $scratch/prefix/share/doc/imggraybin/$doc ]] || fail "share/doc/imggraybin/$doc is missing"
+build=$scratch/build
+prefix=$scratch/prefix
+cmake --preset release -B "$build" >/dev/null
+cmake --build "$build" --target all frames >/dev/null
+cmake --install "$build" --prefix "$prefix" >/dev/null
+expect_ten_files "$prefix/bin/imggraybin"
+expect_render "$prefix/bin/imggrayscene"
+for program in imggraybin imggrayscene; do
+  man -M "$prefix/share/man" -w "$program" >/dev/null || fail "man does not find $program(1)"
+  man -M "$prefix/share/man" "$program" 2>/dev/null | grep -q "^NAME" ||
+    fail "$program(1) does not render"
 done
-echo "install: bin/imggraybin writes the ten files; man finds $page; copyright and changelog installed"
+for doc in copyright changelog.gz; do
+  [[ -s $prefix/share/doc/imggraybin/$doc ]] || fail "share/doc/imggraybin/$doc is missing"
+done
+echo "install: bin/imggraybin writes the ten files, bin/imggrayscene renders; man finds both pages; copyright and changelog installed"

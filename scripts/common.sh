@@ -27,6 +27,24 @@ expect_ten_files() {
   [[ $count == 10 ]] || fail "$program wrote $count files, not 10"
 }
 
+# expect_render PROGRAM: renders frames 20 to 26 with the scene program PROGRAM, and checks that
+# its raw/ holds imggraybin's ten files of frames 21 to 25, byte for byte as the imggraybin on
+# the PATH (or beside PROGRAM) writes them.
+expect_render() {
+  local program=$1 dir tool name
+  dir=$(mktemp -d "$scratch/render.XXXXXX")
+  tool=$(dirname "$program")/imggraybin
+  "$program" --version >/dev/null || fail "$program --version failed"
+  "$program" render 20-26 "$dir/pass" || fail "$program render 20-26 exited with $?"
+  mkdir "$dir/tool"
+  (cd "$dir/tool" && "$tool") || fail "$tool exited with $?"
+  for name in "$dir"/tool/*; do
+    cmp "$name" "$dir/pass/raw/$(basename "$name")" ||
+      fail "raw/$(basename "$name") differs from imggraybin's"
+  done
+  [[ $(find "$dir/pass/raw" -type f | wc -l) == 14 ]] || fail "raw/ holds not 14 files for 7 frames"
+}
+
 # need COMMAND...: fails at once, with the reason, if a command is not on the PATH.
 need() {
   local command

@@ -11,5 +11,8 @@ lintian --fail-on error,warning "$deb" >"$scratch/lintian.txt" 2>&1 || status=$?
 findings=$(grep -vx 'running with root privileges is not recommended!' "$scratch/lintian.txt" || true)
 [[ $status == 0 && -z $findings ]] ||
   { echo "$findings"; fail "lintian reports on $(basename "$deb") (exit status $status)"; }
-mandoc -T lint -W warning man/imggraybin.1 || fail "mandoc found problems in man/imggraybin.1"
-echo "lintian: $(basename "$deb") clean; mandoc: man/imggraybin.1 clean"
+# The pages as installed, their version filled in.
+for page in build/package/imggraybin.1 build/package/imggrayscene.1; do
+  mandoc -T lint -W warning "$page" || fail "mandoc found problems in $page"
+done
+echo "lintian: $(basename "$deb") clean; mandoc: both manual pages clean"

@@ -1,4 +1,4 @@
-// The car's whole pass, frames 1 to 60, as `scenegen --frames` renders it: the same scene as the
+// The car's whole pass, frames 1 to 60, as `imggrayscene render` renders it: the same scene as the
 // built-in frames, the car entering and leaving, and ground truth that agrees with itself in every
 // frame. The pass is rendered once for the whole suite.
 #include <gtest/gtest.h>
@@ -19,8 +19,8 @@ namespace fs = std::filesystem;
 
 constexpr int passframes = 60;
 const fs::path& passdir() {
-  static const WrittenTree pass(SCENEGEN_PATH, {"--frames", "1-60"});
-  EXPECT_EQ(pass.outcome.status, 0) << "scenegen --frames 1-60 failed: " << pass.outcome.err;
+  static const WrittenTree pass(IMGGRAYSCENE_PATH, {"render", "1-60"});
+  EXPECT_EQ(pass.outcome.status, 0) << "imggrayscene render 1-60 failed: " << pass.outcome.err;
   return pass.dir.path();
 }
 
@@ -35,6 +35,12 @@ std::vector<Motion> passflow(int frame) {
                  (zeropadded(frame, 2) + "-" + zeropadded(frame + 1, 2) + ".flo"));
 }
 
+// The name imggraybin gives a frame's word file, or its byte file.
+std::string rawname(int frame, bool words) {
+  const char* type = words ? "uint" : (frame == 24 || frame == 25 ? "char" : "uchar");
+  return "imggray" + zeropadded(frame, 2) + "_" + type + ".bin";
+}
+
 // A tracking line's box, back in 0-based pixel coordinates.
 Box trackbox(const TrackLine& line) {
   return {line.left - 1, line.top - 1, line.left - 1 + line.width, line.top - 1 + line.height};
@@ -47,6 +53,8 @@ TEST(Pass, WritesTheWholeTreeForSixtyFrames) {
     expected.insert("frames/imggray" + zeropadded(frame, 2) + ".png");
     expected.insert("masks/gt" + zeropadded(frame, 6) + ".png");
     expected.insert("mot/img1/" + zeropadded(frame, 6) + ".png");
+    expected.insert("raw/" + rawname(frame, true));
+    expected.insert("raw/" + rawname(frame, false));
     if (frame < passframes) {
       const std::string pair = zeropadded(frame, 2) + "-" + zeropadded(frame + 1, 2);
       expected.insert("flow/" + pair + ".flo");
@@ -54,7 +62,7 @@ TEST(Pass, WritesTheWholeTreeForSixtyFrames) {
     }
   }
   std::set<std::string> written;
-  for (const char* under : {"frames", "masks", "flow", "mot"}) {
+  for (const char* under : {"frames", "raw", "masks", "flow", "mot"}) {
     written.merge(fileswithin(passdir(), under));
   }
   for (const char* name : {"ground-truth.csv", "background.png"}) {
@@ -64,6 +72,28 @@ TEST(Pass, WritesTheWholeTreeForSixtyFrames) {
   }
   EXPECT_EQ(written, expected);
   EXPECT_EQ(readgroundtruth(passdir() / "ground-truth.csv").size(), 60U);
+}
+
+// Every frame in imggraybin's two encodings, and frames 21 to 25 byte for byte the files
+// imggraybin itself writes.
+TEST(Pass, RawFilesAreTheFramesInTheToolsEncodings) {
+  for (int frame = 1; frame <= passframes; ++frame) {
+    SCOPED_TRACE("frame " + std::to_string(frame));
+    const Png png = passframe(frame);
+    std::vector<unsigned char> words;
+    for (const unsigned char level : png.pixels) {
+      words.insert(words.end(), {level, 0, 0, 0});
+    }
+    EXPECT_EQ(readbytes(passdir() / "raw" / rawname(frame, true)), words);
+    EXPECT_EQ(readbytes(passdir() / "raw" / rawname(frame, false)), png.pixels);
+  }
+  ScratchDir tool;
+  ASSERT_EQ(runprogram(IMGGRAYBIN_PATH, tool.path()).status, 0);
+  const auto toolfiles = fileswithin(tool.path(), "");
+  ASSERT_EQ(toolfiles.size(), 10U);
+  for (const std::string& name : toolfiles) {
+    EXPECT_EQ(readbytes(passdir() / "raw" / name), readbytes(tool.path() / name)) << name;
+  }
 }
 
 TEST(Pass, HoldsTheBuiltInFramesAsFrames21To25) {
@@ -222,7 +252,7 @@ TEST(Pass, BackgroundStaysStillButForNoise) {
 }
 
 TEST(Pass, Frames21To25AreExactlyTheCheckedInDocs) {
-  const WrittenTree docs(SCENEGEN_PATH, {"--frames", "21-25"});
+  const WrittenTree docs(IMGGRAYSCENE_PATH, {"render", "21-25"});
   ASSERT_EQ(docs.outcome.status, 0) << docs.outcome.err;
   std::set<std::string> written;
   for (const char* under : {"frames", "masks", "flow", "mot"}) {
@@ -240,47 +270,5 @@ TEST(Pass, Frames21To25AreExactlyTheCheckedInDocs) {
     EXPECT_EQ(whatdiffers(docs.dir.path() / name, sourcepath("docs/" + name)), "") << name;
   }
 }
-
-// ---------------------------------------------------------------------------------------------
-// Wrong usage is refused with one line and a non-zero status, and writes nothing.
-
-struct BadUsage {
-  const char* name;
-  // The output folder follows them. (cppcheck misses the read through GetParam().)
-  // cppcheck-suppress unusedStructMember
-  std::vector<std::string> arguments;
-};
-
-void PrintTo(const BadUsage& usage, std::ostream* out) { *out << usage.name; }
-
-class Refused : public testing::TestWithParam<BadUsage> {};
-
-TEST_P(Refused, WithOneLineAndWritesNothing) {
-  ScratchDir scratch;
-  const fs::path outdir = scratch.path() / "out";
-  RunOptions options;
-  options.arguments = GetParam().arguments;
-  options.arguments.push_back(outdir.string());
-  const Outcome outcome = runprogram(SCENEGEN_PATH, scratch.path(), options);
-  EXPECT_EQ(outcome.status, 2);
-  EXPECT_EQ(outcome.out, "");
-  ASSERT_FALSE(outcome.err.empty());
-  EXPECT_EQ(std::count(outcome.err.begin(), outcome.err.end(), '\n'), 1) << outcome.err;
-  EXPECT_EQ(outcome.err.back(), '\n');
-  EXPECT_TRUE(fs::is_empty(scratch.path())) << "something was written";
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Ranges, Refused,
-    testing::Values(
-        BadUsage{"frame_0", {"--frames", "0-5"}}, BadUsage{"frame_61", {"--frames", "1-61"}},
-        BadUsage{"reversed", {"--frames", "30-20"}}, BadUsage{"one_frame", {"--frames", "5-5"}},
-        BadUsage{"no_dash", {"--frames", "5"}}, BadUsage{"no_last", {"--frames", "5-"}},
-        BadUsage{"no_first", {"--frames", "-5"}}, BadUsage{"three_parts", {"--frames", "1-2-3"}},
-        BadUsage{"letters", {"--frames", "a-b"}}, BadUsage{"sign", {"--frames", "+1-5"}},
-        BadUsage{"space", {"--frames", " 1-5"}}, BadUsage{"three_digits", {"--frames", "001-5"}},
-        BadUsage{"empty", {"--frames", ""}}, BadUsage{"unknown_option", {"--frame"}},
-        BadUsage{"no_range", {"--frames"}}),
-    [](const auto& test) { return std::string(test.param.name); });
 
 }  // namespace

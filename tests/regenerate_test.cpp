@@ -42,11 +42,19 @@ std::vector<std::string> generatedfiles() {
   return names;
 }
 
-// The generator's output, written once per test run into a scratch folder removed at exit.
+// The generator's output, written once per test run into a scratch folder removed at exit. The
+// folder holds what marks a source tree, the header the tables are written for.
 const fs::path& freshoutput() {
-  static const WrittenTree fresh(SCENEGEN_PATH, {});
-  EXPECT_EQ(fresh.outcome.status, 0) << "scenegen failed: " << fresh.outcome.err;
-  return fresh.dir.path();
+  static const ScratchDir tree;
+  static const Outcome outcome = [] {
+    fs::create_directory(tree.path() / "src");
+    fs::copy_file(sourcepath("src/imggray.h"), tree.path() / "src" / "imggray.h");
+    RunOptions options;
+    options.arguments = {"regenerate", tree.path().string()};
+    return runprogram(IMGGRAYSCENE_PATH, tree.path(), options);
+  }();
+  EXPECT_EQ(outcome.status, 0) << "imggrayscene regenerate failed: " << outcome.err;
+  return tree.path();
 }
 
 TEST(Regenerate, WritesTheListedFilesAndDocsHoldsNoOther) {
@@ -54,6 +62,7 @@ TEST(Regenerate, WritesTheListedFilesAndDocsHoldsNoOther) {
   const std::set<std::string> listed(expected.begin(), expected.end());
   std::set<std::string> written = fileswithin(freshoutput(), "docs");
   written.merge(fileswithin(freshoutput(), "src"));
+  written.erase("src/imggray.h");
   EXPECT_EQ(written, listed);
   std::set<std::string> docs;
   std::copy_if(listed.begin(), listed.end(), std::inserter(docs, docs.end()),

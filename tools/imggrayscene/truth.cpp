@@ -8,7 +8,7 @@
 #include "formats.h"
 #include "scenery.h"
 
-namespace scenegen {
+namespace scene {
 
 namespace {
 
@@ -74,4 +74,4 @@ void writemot(const fs::path& motdir, const Take& take) {
   writefile(motdir / "gt" / "gt.txt", gt.str());
 }
 
-}  // namespace scenegen
+}  // namespace scene

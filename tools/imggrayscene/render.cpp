@@ -8,7 +8,7 @@
 #include "noise.h"
 #include "scenery.h"
 
-namespace scenegen {
+namespace scene {
 
 namespace {
 
@@ -260,4 +260,4 @@ Take shoot(int first, int last) {
   return take;
 }
 
-}  // namespace scenegen
+}  // namespace scene

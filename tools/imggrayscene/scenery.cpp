@@ -5,7 +5,7 @@
 
 #include "noise.h"
 
-namespace scenegen {
+namespace scene {
 
 namespace {
 
@@ -193,4 +193,4 @@ double shadowfactor(Point p) {
   return mix(0.3, 1.0, clamp01((s - 0.75) / 0.5));
 }
 
-}  // namespace scenegen
+}  // namespace scene

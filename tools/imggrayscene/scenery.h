@@ -7,7 +7,7 @@
 
 #include "picture.h"
 
-namespace scenegen {
+namespace scene {
 
 // Grey level of the still background at a point, without sensor noise.
 double background(double x, double y);
@@ -35,4 +35,4 @@ double carshade(Point p);
 // the car.
 double shadowfactor(Point p);
 
-}  // namespace scenegen
+}  // namespace scene

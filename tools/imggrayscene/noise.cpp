@@ -4,7 +4,7 @@
 
 #include "picture.h"
 
-namespace scenegen {
+namespace scene {
 
 namespace {
 
@@ -51,4 +51,4 @@ int sensornoise(int column, int row, int frame) {
   return static_cast<int>(h % 5U) + static_cast<int>((h >> 8) % 5U) - 4;
 }
 
-}  // namespace scenegen
+}  // namespace scene

@@ -8,7 +8,7 @@
 
 #include "picture.h"
 
-namespace scenegen {
+namespace scene {
 
 constexpr int supersampling = 8;
 
@@ -64,4 +64,4 @@ struct Take {
 // Renders and exposes frames first to last.
 Take shoot(int first, int last);
 
-}  // namespace scenegen
+}  // namespace scene

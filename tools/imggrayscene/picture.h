@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace scenegen {
+namespace scene {
 
 constexpr int width = 160;
 constexpr int height = 120;
@@ -42,4 +42,4 @@ struct PixelBox {
   int height;
 };
 
-}  // namespace scenegen
+}  // namespace scene

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-namespace scenegen {
+namespace scene {
 
 // Uniform in [0, 1), a fixed function of the lattice point and the seed.
 double unit(std::int32_t x, std::int32_t y, std::uint32_t seed);
@@ -19,4 +19,4 @@ double fbm(double x, double y, std::uint32_t seed);
 // Sensor noise of one pixel in one frame: the sum of two uniform steps of -2..2 grey levels.
 int sensornoise(int column, int row, int frame);
 
-}  // namespace scenegen
+}  // namespace scene

@@ -6,7 +6,7 @@
 
 #include "render.h"
 
-namespace scenegen {
+namespace scene {
 
 namespace fs = std::filesystem;
 
@@ -15,6 +15,11 @@ void writetables(const fs::path& srcdir, const Take& take);
 
 // frames/imggrayNN.png, NN the frame number.
 void writeframes(const fs::path& framesdir, const Take& take);
+
+// raw/: each frame in imggraybin's two encodings and under its names: imggrayNN_uint.bin, one
+// 32-bit little-endian word per pixel, and imggrayNN_uchar.bin, one byte per pixel (named
+// imggray24_char.bin and imggray25_char.bin for frames 24 and 25, as imggraybin names them).
+void writeraw(const fs::path& rawdir, const Take& take);
 
 // The contact sheet: the frames in a row, and under them the differences between them.
 void writesheet(const fs::path& path, const Take& take);
@@ -34,4 +39,4 @@ void writeplate(const fs::path& path, const Take& take);
 // mot/: the take as a multi-object-tracking sequence (seqinfo.ini, img1/, gt/gt.txt).
 void writemot(const fs::path& motdir, const Take& take);
 
-}  // namespace scenegen
+}  // namespace scene

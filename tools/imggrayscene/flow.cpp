@@ -9,7 +9,7 @@
 #include "formats.h"
 #include "scenery.h"
 
-namespace scenegen {
+namespace scene {
 
 namespace {
 
@@ -133,4 +133,4 @@ void writeflows(const fs::path& flowdir, const Take& take) {
   writeflowkey(flowdir / "key.png");
 }
 
-}  // namespace scenegen
+}  // namespace scene

@@ -1,0 +1,218 @@
+// imggrayscene: the road scene of imggraybin's frames, rendered with its exact ground truth.
+//
+//   imggrayscene render FIRST-LAST OUTDIR    frames FIRST to LAST of the car's pass (1 to 60)
+//   imggrayscene regenerate SOURCEDIR        imggraybin's frame tables and docs/, for its
+//   developers
+//
+// Where things are: scenery.cpp is the scene (what is where and how it looks), noise.cpp its
+// deterministic noise, render.cpp the supersampled rendering, the exposure and what the ground
+// truth is made of; frames.cpp, flow.cpp and truth.cpp write the formats, files.cpp the files.
+//
+// The tables, the ground truth, the motion fields and the pictures' pixels are identical on every
+// run and every IEEE-754 machine: the noise comes from a small integer hash with fixed seeds, and
+// everything else uses only +, -, *, /, sqrt, floor, fmod and atan2, with floating-point
+// contraction off (see the target's compile options). GCC and clang at -O0 to -O2 -march=native,
+// and an aarch64 build, write the same. Only the PNG files' bytes depend on the libpng and zlib
+// at hand; a test compares pictures pixel for pixel.
+#include <csignal>
+#include <exception>
+#include <iostream>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "files.h"
+#include "formats.h"
+
+namespace {
+
+using namespace scene;
+
+constexpr std::string_view program = "imggrayscene";
+
+constexpr std::string_view help =
+    "Usage: imggrayscene render FIRST-LAST OUTDIR\n"
+    "       imggrayscene regenerate SOURCEDIR\n"
+    "       imggrayscene --help | --version\n"
+    "\n"
+    "Renders the road scene whose frames 21 to 25 imggraybin writes: frames FIRST to LAST\n"
+    "(1 <= FIRST < LAST <= 60) of the car's whole pass, with their exact ground truth, into\n"
+    "OUTDIR (created if missing). NN is a frame number:\n"
+    "  frames/imggrayNN.png         the frames, 8-bit grey\n"
+    "  raw/imggrayNN_uint.bin       the frames in imggraybin's encodings and names:\n"
+    "  raw/imggrayNN_uchar.bin        32-bit little-endian words, and bytes (frames 24 and\n"
+    "                                 25: imggray24_char.bin, imggray25_char.bin)\n"
+    "  ground-truth.csv             the car's centre and box in view, per frame\n"
+    "  background.png               the background plate: no car, no noise\n"
+    "  masks/gt0000NN.png           change-detection labels (255 car, 170 unknown, 50 shadow)\n"
+    "  flow/NN-MM.flo, NN-MM.png    true motion of each consecutive pair, and in colour\n"
+    "  mot/                         the frames as a multi-object-tracking sequence\n"
+    "Each of these in OUTDIR is replaced whole; other files there are left alone.\n"
+    "\n"
+    "regenerate rewrites the frame tables (src/imggrayNN.cpp) and docs/ of imggraybin's\n"
+    "source tree SOURCEDIR, for its developers.\n"
+    "\n"
+    "Exit status: 0 done, 1 a file could not be written, 2 wrong usage. See imggrayscene(1).\n";
+
+constexpr std::string_view renderusage =
+    "imggrayscene render FIRST-LAST OUTDIR (1 <= FIRST < LAST <= 60)";
+constexpr std::string_view regenerateusage = "imggrayscene regenerate SOURCEDIR";
+constexpr std::string_view toplevelusage =
+    "imggrayscene render FIRST-LAST OUTDIR | regenerate SOURCEDIR | --help | --version";
+
+// Wrong usage: what is wrong, and the usage line of the command.
+struct UsageError {
+  std::string what;
+  std::string_view usage;
+};
+
+// cppcheck does not see these read through std::optional's ->.
+struct Range {
+  int first;  // cppcheck-suppress unusedStructMember
+  int last;   // cppcheck-suppress unusedStructMember
+};
+
+// A frame number of one or two digits.
+std::optional<int> framenumber(std::string_view text) {
+  if (text.empty() || text.size() > 2 ||
+      text.find_first_not_of("0123456789") != std::string_view::npos) {
+    return std::nullopt;
+  }
+  return std::stoi(std::string(text));
+}
+
+// FIRST-LAST with 1 <= FIRST < LAST <= 60.
+std::optional<Range> parserange(std::string_view text) {
+  const auto dash = text.find('-');
+  if (dash == std::string_view::npos) {
+    return std::nullopt;
+  }
+  const auto first = framenumber(text.substr(0, dash));
+  const auto last = framenumber(text.substr(dash + 1));
+  if (!first || !last || *first < passfirstframe || *first >= *last || *last > passlastframe) {
+    return std::nullopt;
+  }
+  return Range{*first, *last};
+}
+
+// A command's operands: its arguments but for a "--" that ends its options. It takes no
+// options, so any other argument that starts with '-' is wrong usage.
+std::vector<std::string_view> operands(const std::vector<std::string_view>& arguments,
+                                       std::size_t wanted, std::string_view usage) {
+  std::vector<std::string_view> found;
+  bool optionsended = false;
+  for (const std::string_view argument : arguments) {
+    if (!optionsended && argument == "--") {
+      optionsended = true;
+    } else if (!optionsended && argument.size() > 1 && argument.front() == '-') {
+      throw UsageError{"unknown option '" + std::string(argument) + "'", usage};
+    } else if (argument.empty()) {
+      throw UsageError{"empty argument", usage};
+    } else {
+      found.push_back(argument);
+    }
+  }
+  if (found.size() != wanted) {
+    throw UsageError{found.size() < wanted ? "missing argument" : "too many arguments", usage};
+  }
+  return found;
+}
+
+// The files and folders a render owns in its output folder.
+const std::vector<fs::path> passentries{
+    "frames", "raw", "ground-truth.csv", "background.png", "masks", "flow", "mot"};
+
+void writepass(const fs::path& dir, const Take& take) {
+  writeframes(dir / "frames", take);
+  writegroundtruth(dir / "ground-truth.csv", take);
+  writeplate(dir / "background.png", take);
+  writemasks(dir / "masks", take);
+  writeflows(dir / "flow", take);
+  writemot(dir / "mot", take);
+}
+
+// Writes a tree into the staging folder, naming in any failure the path the file was meant for.
+template <typename Write>
+void stage(const Staging& staging, Write write) {
+  try {
+    write(staging.path());
+  } catch (const Failure& failure) {
+    throw Failure(staging.destined(failure.path), failure.reason);
+  }
+}
+
+void render(const std::vector<std::string_view>& arguments) {
+  const auto given = operands(arguments, 2, renderusage);
+  const auto range = parserange(given[0]);
+  if (!range) {
+    throw UsageError{"bad range '" + std::string(given[0]) + "'", renderusage};
+  }
+  const Staging staging{fs::path(given[1])};
+  const Take take = shoot(range->first, range->last);
+  stage(staging, [&](const fs::path& dir) {
+    writepass(dir, take);
+    writeraw(dir / "raw", take);
+  });
+  staging.moveintoplace(passentries);
+}
+
+void regenerate(const std::vector<std::string_view>& arguments) {
+  const fs::path sourcedir(operands(arguments, 1, regenerateusage)[0]);
+  if (!fs::exists(sourcedir / "src" / "imggray.h")) {
+    throw Failure(sourcedir, "not imggraybin's source tree (it has no src/imggray.h)");
+  }
+  const Staging staging{sourcedir};
+  const Take take = shoot(firstframe, lastframe);
+  stage(staging, [&](const fs::path& dir) {
+    writetables(dir / "src", take);
+    writesheet(dir / "docs" / "frames" / "sheet.png", take);
+    writepass(dir / "docs", take);
+  });
+  std::vector<fs::path> entries;
+  for (int frame = firstframe; frame <= lastframe; ++frame) {
+    entries.push_back(fs::path("src") / ("imggray" + zeropadded(frame, 2) + ".cpp"));
+  }
+  entries.emplace_back("docs");
+  staging.moveintoplace(entries);
+}
+
+int run(const std::vector<std::string_view>& arguments) {
+  if (arguments.empty()) {
+    throw UsageError{"no command", toplevelusage};
+  }
+  const std::string_view command = arguments.front();
+  const std::vector<std::string_view> rest(arguments.begin() + 1, arguments.end());
+  if ((command == "--help" || command == "-h") && rest.empty()) {
+    std::cout << help;
+  } else if (command == "--version" && rest.empty()) {
+    std::cout << program << ' ' << IMGGRAYSCENE_VERSION << '\n';
+  } else if (command == "render") {
+    render(rest);
+  } else if (command == "regenerate") {
+    regenerate(rest);
+  } else {
+    throw UsageError{"unknown command '" + std::string(command) + "'", toplevelusage};
+  }
+  std::cout.flush();
+  if (!std::cout) {
+    throw Failure("standard output", "write error");
+  }
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // Past a file-size limit (ulimit -f) a write fails and is reported, instead of killing us.
+  (void)std::signal(SIGXFSZ, SIG_IGN);
+  try {
+    return run(std::vector<std::string_view>(argv + 1, argv + argc));
+  } catch (const UsageError& error) {
+    std::cerr << program << ": " << error.what << "; usage: " << error.usage << '\n';
+    return 2;
+  } catch (const std::exception& error) {
+    std::cerr << program << ": " << error.what() << '\n';
+    return 1;
+  }
+}
