@@ -174,7 +174,8 @@ TEST(SceneCommandLine, FileSizeLimitLeavesTheEarlierRenderWhole) {
   ScratchDir dir;
   ASSERT_EQ(runin(dir.path(), {"render", "1-2", "out"}).status, 0);
   const auto before = snapshot(dir.path());
-  const Outcome outcome = runin(dir.path(), {"render", "1-60", "out"}, {{RLIMIT_FSIZE, 50 * 1024}});
+  const Outcome outcome =
+      runin(dir.path(), {"render", "1-60", "out"}, {{RLIMIT_FSIZE, rlim_t{50} * 1024}});
   EXPECT_EQ(outcome.status, 1);
   EXPECT_EQ(outcome.signal, 0);
   expectoneline(outcome);

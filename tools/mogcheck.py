@@ -1,8 +1,9 @@
 #!/usr/bin/python3
 """Scores OpenCV's mixture-of-Gaussians background subtractor on the car's whole pass.
 
-Needs Debian's python3-opencv and python3-numpy, and the pass: `cmake --build --preset dev
---target pass` writes it into build/dev/pass (or give its folder as the argument). MOG2, with
+Needs Debian's python3-opencv and python3-numpy, and the pass: `imggrayscene render 1-60 DIR`
+(or `cmake --build --preset dev --target pass`, into build/dev/pass) writes it; give DIR as the
+argument, or it reads build/dev/pass. MOG2, with
 OpenCV's default settings (history 500, varThreshold 16), learns on frames 1 to 20 and is scored
 on frames 21 to 60 against the pass's masks, with the change-detection benchmarks' rules (see
 tools/changecheck.py): 170 left out, 50 (shadow) counted as background. Scored with its shadow
