@@ -13,32 +13,6 @@ namespace scene {
 
 namespace {
 
-constexpr float unknownflow = 1e10F;  // readers of .flo treat anything above 1e9 as unknown
-
-struct Flow {
-  float dx;
-  float dy;
-};
-
-// True motion of each pixel from frame k to frame k + 1. Known: pixels the car's body covers
-// wholly in frame k move with the car; pixels the car and its shadow touch in neither frame stay
-// still. Unknown: everything else (the car's anti-aliased edge, its shadow, and road that the car
-// covers in frame k + 1).
-std::vector<Flow> truemotion(const Rendered& first, const Rendered& second) {
-  std::vector<Flow> flow(pixelcount);
-  for (std::size_t i = 0; i < flow.size(); ++i) {
-    if (first.carcoverage[i] == 1.0) {
-      flow[i] = {static_cast<float>(carvelocity.x), static_cast<float>(carvelocity.y)};
-    } else if (first.carcoverage[i] == 0.0 && second.carcoverage[i] == 0.0 &&
-               first.shaded[i] == 0.0 && second.shaded[i] == 0.0) {
-      flow[i] = {0.0F, 0.0F};
-    } else {
-      flow[i] = {unknownflow, unknownflow};
-    }
-  }
-  return flow;
-}
-
 void putle32(std::string& out, std::uint32_t value) {
   for (int shift = 0; shift < 32; shift += 8) {
     out.push_back(static_cast<char>(value >> shift));
@@ -120,6 +94,21 @@ void writeflowkey(const fs::path& path) {
 }
 
 }  // namespace
+
+std::vector<Flow> truemotion(const Rendered& first, const Rendered& second) {
+  std::vector<Flow> flow(pixelcount);
+  for (std::size_t i = 0; i < flow.size(); ++i) {
+    if (first.carcoverage[i] == 1.0) {
+      flow[i] = {static_cast<float>(carvelocity.x), static_cast<float>(carvelocity.y)};
+    } else if (first.carcoverage[i] == 0.0 && second.carcoverage[i] == 0.0 &&
+               first.shaded[i] == 0.0 && second.shaded[i] == 0.0) {
+      flow[i] = {0.0F, 0.0F};
+    } else {
+      flow[i] = {unknownflow, unknownflow};
+    }
+  }
+  return flow;
+}
 
 void writeflows(const fs::path& flowdir, const Take& take) {
   for (std::size_t k = 0; k + 1 < take.rendered.size(); ++k) {

@@ -6,7 +6,8 @@
 //
 // Where things are: scenery.cpp is the scene (what is where and how it looks), noise.cpp its
 // deterministic noise, render.cpp the supersampled rendering, the exposure and what the ground
-// truth is made of; frames.cpp, flow.cpp and truth.cpp write the formats, files.cpp the files.
+// truth is made of; frames.cpp, flow.cpp and truth.cpp write the formats, files.cpp the files;
+// inputs.cpp reads what other programs write, score.cpp scores it.
 //
 // The tables, the ground truth, the motion fields and the pictures' pixels are identical on every
 // run and every IEEE-754 machine: the noise comes from a small integer hash with fixed seeds, and
@@ -24,6 +25,8 @@
 
 #include "files.h"
 #include "formats.h"
+#include "inputs.h"
+#include "score.h"
 
 namespace {
 
@@ -33,11 +36,12 @@ constexpr std::string_view program = "imggrayscene";
 
 constexpr std::string_view help =
     "Usage: imggrayscene render FIRST-LAST OUTDIR\n"
+    "       imggrayscene score masks|flow|boxes [OPTION...] FILE...\n"
     "       imggrayscene regenerate SOURCEDIR\n"
     "       imggrayscene --help | --version\n"
     "\n"
-    "Renders the road scene whose frames 21 to 25 imggraybin writes: frames FIRST to LAST\n"
-    "(1 <= FIRST < LAST <= 60) of the car's whole pass, with their exact ground truth, into\n"
+    "render: renders the road scene whose frames 21 to 25 imggraybin writes: frames FIRST to\n"
+    "LAST (1 <= FIRST < LAST <= 60) of the car's whole pass, with their exact ground truth, into\n"
     "OUTDIR (created if missing). NN is a frame number:\n"
     "  frames/imggrayNN.png         the frames, 8-bit grey\n"
     "  raw/imggrayNN_uint.bin       the frames in imggraybin's encodings and names:\n"
@@ -50,37 +54,36 @@ constexpr std::string_view help =
     "  mot/                         the frames as a multi-object-tracking sequence\n"
     "Each of these in OUTDIR is replaced whole; other files there are left alone.\n"
     "\n"
-    "regenerate rewrites the frame tables (src/imggrayNN.cpp) and docs/ of imggraybin's\n"
+    "score: scores a program's output against the scene's exact truth and prints a table:\n"
+    "  masks FILE...   change masks, one per frame: 19200 bytes, 76800 bytes of 32-bit words,\n"
+    "                  or 8-bit grey PNG; 255 is change (--nonzero: any value but 0)\n"
+    "  flow FILE...    .flo motion fields, one per consecutive pair\n"
+    "  boxes FILE      tracking results, frame,id,bb_left,bb_top,bb_width,bb_height,...\n"
+    "A file's frame is the last number in its name (a pair's: the last two, 22-23.flo).\n"
+    "  --sequence FIRST[-LAST]   files count frames from 1 for frames FIRST to LAST (default\n"
+    "                            1-60, the scene's own numbers); boxes: the frames scored\n"
+    "  --csv                     comma-separated values with a header line\n"
+    "  --min-f-measure X, --max-aee-moving X, --min-mota X\n"
+    "                            status 1 when the pooled figure is worse than X\n"
+    "\n"
+    "regenerate: rewrites the frame tables (src/imggrayNN.cpp) and docs/ of imggraybin's\n"
     "source tree SOURCEDIR, for its developers.\n"
     "\n"
-    "Exit status: 0 done, 1 a file could not be written, 2 wrong usage. See imggrayscene(1).\n";
+    "Exit status: 0 done; 1 a file could not be written, or a score is worse than its\n"
+    "threshold; 2 wrong usage, or a file that cannot be read or scored. See imggrayscene(1).\n";
 
 constexpr std::string_view renderusage =
     "imggrayscene render FIRST-LAST OUTDIR (1 <= FIRST < LAST <= 60)";
 constexpr std::string_view regenerateusage = "imggrayscene regenerate SOURCEDIR";
 constexpr std::string_view toplevelusage =
-    "imggrayscene render FIRST-LAST OUTDIR | regenerate SOURCEDIR | --help | --version";
-
-// Wrong usage: what is wrong, and the usage line of the command.
-struct UsageError {
-  std::string what;
-  std::string_view usage;
-};
+    "imggrayscene render FIRST-LAST OUTDIR | score KIND [OPTION...] FILE... | regenerate "
+    "SOURCEDIR | --help | --version";
 
 // cppcheck does not see these read through std::optional's ->.
 struct Range {
   int first;  // cppcheck-suppress unusedStructMember
   int last;   // cppcheck-suppress unusedStructMember
 };
-
-// A frame number of one or two digits.
-std::optional<int> framenumber(std::string_view text) {
-  if (text.empty() || text.size() > 2 ||
-      text.find_first_not_of("0123456789") != std::string_view::npos) {
-    return std::nullopt;
-  }
-  return std::stoi(std::string(text));
-}
 
 // FIRST-LAST with 1 <= FIRST < LAST <= 60.
 std::optional<Range> parserange(std::string_view text) {
@@ -177,18 +180,22 @@ void regenerate(const std::vector<std::string_view>& arguments) {
   staging.moveintoplace(entries);
 }
 
+// The exit status of a run: 0, or 1 where `score` finds a threshold not met.
 int run(const std::vector<std::string_view>& arguments) {
   if (arguments.empty()) {
     throw UsageError{"no command", toplevelusage};
   }
   const std::string_view command = arguments.front();
   const std::vector<std::string_view> rest(arguments.begin() + 1, arguments.end());
+  int status = 0;
   if ((command == "--help" || command == "-h") && rest.empty()) {
     std::cout << help;
   } else if (command == "--version" && rest.empty()) {
     std::cout << program << ' ' << IMGGRAYSCENE_VERSION << '\n';
   } else if (command == "render") {
     render(rest);
+  } else if (command == "score") {
+    status = score(rest);
   } else if (command == "regenerate") {
     regenerate(rest);
   } else {
@@ -198,7 +205,7 @@ int run(const std::vector<std::string_view>& arguments) {
   if (!std::cout) {
     throw Failure("standard output", "write error");
   }
-  return 0;
+  return status;
 }
 
 }  // namespace
@@ -210,6 +217,9 @@ int main(int argc, char** argv) {
     return run(std::vector<std::string_view>(argv + 1, argv + argc));
   } catch (const UsageError& error) {
     std::cerr << program << ": " << error.what << "; usage: " << error.usage << '\n';
+    return 2;
+  } catch (const BadInput& error) {
+    std::cerr << program << ": " << error.what() << '\n';
     return 2;
   } catch (const std::exception& error) {
     std::cerr << program << ": " << error.what() << '\n';

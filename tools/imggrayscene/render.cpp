@@ -16,8 +16,7 @@ constexpr int samplecount = supersampling * supersampling;
 
 double samplecoordinate(int pixel, int sub) { return pixel - 0.5 + (sub + 0.5) / supersampling; }
 
-// The background at every sample of every pixel, pixel by pixel, 64 samples each: the same in
-// every frame, so worked out once for a take.
+// The background at every sample of every pixel, pixel by pixel, 64 samples each.
 std::vector<double> groundsamples() {
   std::vector<double> ground;
   ground.reserve(pixelcount * samplecount);
@@ -33,10 +32,14 @@ std::vector<double> groundsamples() {
   return ground;
 }
 
-Rendered render(int frame, const std::vector<double>& ground) {
+}  // namespace
+
+Renderer::Renderer() : ground_(groundsamples()) {}
+
+Rendered Renderer::render(int frame) const {
   const Point centre = carcentre(frame);
   Rendered out{frame, Image(pixelcount), Image(pixelcount), Image(pixelcount), Image(pixelcount)};
-  auto sample = ground.begin();
+  auto sample = ground_.begin();
   for (int row = 0; row < height; ++row) {
     for (int column = 0; column < width; ++column) {
       double still = 0.0;
@@ -69,8 +72,6 @@ Rendered render(int frame, const std::vector<double>& ground) {
   }
   return out;
 }
-
-}  // namespace
 
 namespace {
 
@@ -248,9 +249,9 @@ CarExtent carextent(int frame) {
 
 Take shoot(int first, int last) {
   Take take;
-  const std::vector<double> ground = groundsamples();
+  const Renderer renderer;
   for (int frame = first; frame <= last; ++frame) {
-    take.rendered.push_back(render(frame, ground));
+    take.rendered.push_back(renderer.render(frame));
   }
   // The background is the same in every frame: render's still image does not depend on it.
   take.anchored = anchoredbackground(take.rendered.front().still);

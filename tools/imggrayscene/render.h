@@ -61,7 +61,29 @@ struct Take {
   std::vector<Gray8> frames;       // what the camera delivers, one per rendered frame
 };
 
+// Renders frames one at a time, in any order; the background's samples, the same in every
+// frame, are worked out once.
+class Renderer {
+ public:
+  Renderer();
+  [[nodiscard]] Rendered render(int frame) const;
+
+ private:
+  std::vector<double> ground_;  // the background at every sample of every pixel
+};
+
 // Renders and exposes frames first to last.
 Take shoot(int first, int last);
+
+// True motion of each pixel from one frame to the next. Known: pixels the car's body covers
+// wholly in the first frame move with the car; pixels the car and its shadow touch in neither
+// frame stay still. Unknown (unknownflow in both components): everything else (the car's
+// anti-aliased edge, its shadow, and road that the car covers in the second frame).
+struct Flow {
+  float dx;
+  float dy;
+};
+constexpr float unknownflow = 1e10F;  // readers of .flo treat anything above 1e9 as unknown
+std::vector<Flow> truemotion(const Rendered& first, const Rendered& second);
 
 }  // namespace scene

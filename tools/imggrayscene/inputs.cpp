@@ -1,0 +1,215 @@
+#include "inputs.h"
+
+#include <png.h>
+
+#include <cmath>
+#include <cstring>
+#include <string>
+
+namespace scene {
+
+namespace {
+
+constexpr std::size_t wordsize = 4;
+constexpr std::string_view pngsignature{"\x89PNG\r\n\x1a\n", 8};
+
+std::uint32_t le32(std::string_view bytes, std::size_t at) {
+  std::uint32_t value = 0;
+  for (std::size_t k = 0; k < wordsize; ++k) {
+    value |= static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[at + k])) << (8 * k);
+  }
+  return value;
+}
+
+std::uint32_t be32(std::string_view bytes, std::size_t at) {
+  std::uint32_t value = 0;
+  for (std::size_t k = 0; k < wordsize; ++k) {
+    value = value << 8 | static_cast<unsigned char>(bytes[at + k]);
+  }
+  return value;
+}
+
+float lefloat(std::string_view bytes, std::size_t at) {
+  const std::uint32_t bits = le32(bytes, at);
+  float value = 0.0F;
+  static_assert(sizeof value == sizeof bits);
+  std::memcpy(&value, &bits, sizeof value);
+  return value;
+}
+
+// The grey levels of an 8-bit grayscale PNG of the frames' size.
+std::vector<std::uint8_t> readgraypng(std::string_view bytes) {
+  // The header is checked by hand first: libpng would convert other kinds of PNG silently.
+  // IHDR follows the signature: length, "IHDR", width, height, bit depth, colour type.
+  constexpr std::size_t ihdr = 8;
+  if (bytes.size() < ihdr + 8 + 10 || bytes.substr(ihdr + 4, 4) != "IHDR") {
+    throw BadInput("not a PNG file (no header chunk)");
+  }
+  const std::uint32_t w = be32(bytes, ihdr + 8);
+  const std::uint32_t h = be32(bytes, ihdr + 12);
+  const auto bitdepth = static_cast<unsigned char>(bytes[ihdr + 16]);
+  const auto colourtype = static_cast<unsigned char>(bytes[ihdr + 17]);
+  if (w != width || h != height) {
+    throw BadInput("PNG of " + std::to_string(w) + " x " + std::to_string(h) +
+                   " pixels, not 160 x 120");
+  }
+  if (bitdepth != 8 || colourtype != 0) {
+    throw BadInput("PNG that is not 8-bit grayscale (bit depth " + std::to_string(bitdepth) +
+                   ", colour type " + std::to_string(colourtype) + ")");
+  }
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  if (png_image_begin_read_from_memory(&image, bytes.data(), bytes.size()) == 0) {
+    throw BadInput(std::string("bad PNG: ") + image.message);
+  }
+  image.format = PNG_FORMAT_GRAY;
+  std::vector<std::uint8_t> levels(pixelcount);
+  if (png_image_finish_read(&image, nullptr, levels.data(), 0, nullptr) == 0) {
+    png_image_free(&image);
+    throw BadInput(std::string("bad PNG: ") + image.message);
+  }
+  return levels;
+}
+
+// A whole number in a results line's field, within int's range.
+int wholenumber(const std::string& field, const char* name) {
+  const double value = std::stod(field);
+  if (!std::isfinite(value) || value != std::floor(value) || std::fabs(value) > 1e9) {
+    throw BadInput(std::string(name) + " '" + field + "' is not a whole number");
+  }
+  return static_cast<int>(value);
+}
+
+double finitenumber(const std::string& field, const char* name) {
+  const double value = std::stod(field);
+  if (!std::isfinite(value)) {
+    throw BadInput(std::string(name) + " '" + field + "' is not a finite number");
+  }
+  return value;
+}
+
+// One field: a number with nothing else but blanks around it.
+std::string numberfield(std::string_view field, const char* name) {
+  const auto first = field.find_first_not_of(" \t");
+  const auto last = field.find_last_not_of(" \t");
+  const std::string trimmed(first == std::string_view::npos ? std::string_view{}
+                                                            : field.substr(first, last - first + 1));
+  std::size_t used = 0;
+  try {
+    (void)std::stod(trimmed, &used);
+  } catch (const std::logic_error&) {
+    used = 0;  // not a number, or out of range
+  }
+  if (trimmed.empty() || used != trimmed.size()) {
+    throw BadInput(std::string(name) + " '" + trimmed + "' is not a number");
+  }
+  return trimmed;
+}
+
+TrackedBox parseline(std::string_view line, int number) {
+  constexpr std::size_t usedfields = 6;
+  static constexpr const char* names[usedfields] = {"frame",   "id",       "bb_left",
+                                                    "bb_top",  "bb_width", "bb_height"};
+  std::vector<std::string> fields;
+  std::size_t start = 0;
+  while (fields.size() < usedfields) {
+    const auto comma = line.find(',', start);
+    fields.push_back(numberfield(line.substr(start, comma - start), names[fields.size()]));
+    if (comma == std::string_view::npos) {
+      break;
+    }
+    start = comma + 1;
+  }
+  if (fields.size() < usedfields) {
+    throw BadInput(std::to_string(fields.size()) +
+                   " fields, not frame,id,bb_left,bb_top,bb_width,bb_height,...");
+  }
+  TrackedBox box{number, wholenumber(fields[0], names[0]), wholenumber(fields[1], names[1]),
+                 finitenumber(fields[2], names[2]), finitenumber(fields[3], names[3]),
+                 finitenumber(fields[4], names[4]), finitenumber(fields[5], names[5])};
+  if (box.width < 0.0 || box.height < 0.0) {
+    throw BadInput("a box of negative size");
+  }
+  return box;
+}
+
+}  // namespace
+
+std::optional<int> framenumber(std::string_view text) {
+  if (text.empty() || text.size() > 2 ||
+      text.find_first_not_of("0123456789") != std::string_view::npos) {
+    return std::nullopt;
+  }
+  return std::stoi(std::string(text));
+}
+
+std::vector<std::uint8_t> readmask(std::string_view bytes, ChangeValue change) {
+  std::vector<std::uint32_t> values(pixelcount);
+  if (bytes.substr(0, pngsignature.size()) == pngsignature) {
+    const auto grey = readgraypng(bytes);
+    values.assign(grey.begin(), grey.end());
+  } else if (bytes.size() == pixelcount) {
+    for (std::size_t i = 0; i < pixelcount; ++i) {
+      values[i] = static_cast<unsigned char>(bytes[i]);
+    }
+  } else if (bytes.size() == pixelcount * wordsize) {
+    for (std::size_t i = 0; i < pixelcount; ++i) {
+      values[i] = le32(bytes, i * wordsize);
+    }
+  } else {
+    throw BadInput(std::to_string(bytes.size()) +
+                   " bytes: not a mask of 19200 bytes, of 76800 bytes (32-bit words) or a PNG");
+  }
+  std::vector<std::uint8_t> mask(pixelcount);
+  for (std::size_t i = 0; i < pixelcount; ++i) {
+    mask[i] = change == ChangeValue::nonzero ? values[i] != 0 : values[i] == 255;
+  }
+  return mask;
+}
+
+std::vector<Flow> readflo(std::string_view bytes) {
+  constexpr std::size_t header = 12;
+  if (bytes.size() < header || bytes.substr(0, 4) != "PIEH") {
+    throw BadInput("not a .flo file (it does not start with the tag PIEH)");
+  }
+  const std::uint32_t w = le32(bytes, 4);
+  const std::uint32_t h = le32(bytes, 8);
+  if (w != width || h != height) {
+    throw BadInput(".flo of " + std::to_string(static_cast<std::int32_t>(w)) + " x " +
+                   std::to_string(static_cast<std::int32_t>(h)) + " pixels, not 160 x 120");
+  }
+  const std::size_t expected = header + pixelcount * 2 * wordsize;
+  if (bytes.size() != expected) {
+    throw BadInput(".flo of " + std::to_string(bytes.size()) + " bytes, not " +
+                   std::to_string(expected));
+  }
+  std::vector<Flow> flow(pixelcount);
+  for (std::size_t i = 0; i < pixelcount; ++i) {
+    flow[i] = {lefloat(bytes, header + i * 8), lefloat(bytes, header + i * 8 + 4)};
+  }
+  return flow;
+}
+
+std::vector<TrackedBox> readresults(std::string_view text) {
+  std::vector<TrackedBox> boxes;
+  std::size_t start = 0;
+  for (int number = 1; start < text.size(); ++number) {
+    const auto end = text.find('\n', start);
+    std::string_view line = text.substr(start, end - start);
+    start = end == std::string_view::npos ? text.size() : end + 1;
+    if (!line.empty() && line.back() == '\r') {
+      line.remove_suffix(1);
+    }
+    if (line.find_first_not_of(" \t") == std::string_view::npos) {
+      continue;
+    }
+    try {
+      boxes.push_back(parseline(line, number));
+    } catch (const BadInput& error) {
+      throw BadInput("line " + std::to_string(number) + ": " + error.what());
+    }
+  }
+  return boxes;
+}
+
+}  // namespace scene

@@ -1,0 +1,53 @@
+// Readers of what other people's programs write, for scoring against the truth: change masks
+// (raw bytes, raw 32-bit words, or PNG), motion fields (.flo) and tracking results (the tracking
+// benchmarks' text layout). They read files from anyone, so every fault in a file is a BadInput
+// that says what is wrong, never a crash; each has a fuzz target in fuzz/.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <stdexcept>
+#include <string_view>
+#include <vector>
+
+#include "render.h"
+
+namespace scene {
+
+struct BadInput : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+// A frame number as people write one: one or two digits.
+std::optional<int> framenumber(std::string_view text);
+
+// Which value of a mask means change: 255 only, as the change-detection benchmarks read a binary
+// mask (a detector's shadow value, such as 127, is then background), or any value but 0.
+enum class ChangeValue { only255, nonzero };
+
+// A change mask of the frames' size, row-major: 1 where the file says change, else 0. The file is
+// 19,200 bytes (imggraybin's byte files), 76,800 bytes of 32-bit little-endian words (its word
+// files), or an 8-bit grayscale PNG of 160 x 120.
+std::vector<std::uint8_t> readmask(std::string_view bytes, ChangeValue change);
+
+// The motion of every pixel from a .flo file: the tag PIEH (the float 202021.25), width 160 and
+// height 120 as 32-bit integers, then (dx, dy) per pixel as 32-bit floats, all little-endian.
+std::vector<Flow> readflo(std::string_view bytes);
+
+// One line of a tracking result: frame,id,bb_left,bb_top,bb_width,bb_height[,conf,...], the box
+// in the benchmarks' 1-based pixel coordinates. Fields after the sixth are not used.
+struct TrackedBox {
+  int line;  // in the file, from 1
+  int frame;
+  int id;
+  double left;
+  double top;
+  double width;
+  double height;
+};
+
+// The lines of a results file, in file order; blank lines are skipped. A malformed line is a
+// BadInput naming its line number.
+std::vector<TrackedBox> readresults(std::string_view text);
+
+}  // namespace scene
