@@ -115,7 +115,10 @@ TEST(ExportRun, WritesEachFileInOneCall) {
   ScratchDir logdir;
   const fs::path log = logdir.path() / "writes";
   RunOptions options;
+  // Under AddressSanitizer, its leak check cannot run under ptrace: leave it to the other tests.
   options.arguments = {"-f",
+                       "-E",
+                       "ASAN_OPTIONS=detect_leaks=0",
                        "-qq",
                        "-e",
                        "trace=write,writev,pwrite64,pwritev,pwritev2",

@@ -92,8 +92,8 @@ double finitenumber(const std::string& field, const char* name) {
 std::string numberfield(std::string_view field, const char* name) {
   const auto first = field.find_first_not_of(" \t");
   const auto last = field.find_last_not_of(" \t");
-  const std::string trimmed(first == std::string_view::npos ? std::string_view{}
-                                                            : field.substr(first, last - first + 1));
+  const std::string trimmed(
+      first == std::string_view::npos ? std::string_view{} : field.substr(first, last - first + 1));
   std::size_t used = 0;
   try {
     (void)std::stod(trimmed, &used);
@@ -108,8 +108,8 @@ std::string numberfield(std::string_view field, const char* name) {
 
 TrackedBox parseline(std::string_view line, int number) {
   constexpr std::size_t usedfields = 6;
-  static constexpr const char* names[usedfields] = {"frame",   "id",       "bb_left",
-                                                    "bb_top",  "bb_width", "bb_height"};
+  static constexpr const char* names[usedfields] = {"frame",  "id",       "bb_left",
+                                                    "bb_top", "bb_width", "bb_height"};
   std::vector<std::string> fields;
   std::size_t start = 0;
   while (fields.size() < usedfields) {
@@ -124,9 +124,13 @@ TrackedBox parseline(std::string_view line, int number) {
     throw BadInput(std::to_string(fields.size()) +
                    " fields, not frame,id,bb_left,bb_top,bb_width,bb_height,...");
   }
-  TrackedBox box{number, wholenumber(fields[0], names[0]), wholenumber(fields[1], names[1]),
-                 finitenumber(fields[2], names[2]), finitenumber(fields[3], names[3]),
-                 finitenumber(fields[4], names[4]), finitenumber(fields[5], names[5])};
+  TrackedBox box{number,
+                 wholenumber(fields[0], names[0]),
+                 wholenumber(fields[1], names[1]),
+                 finitenumber(fields[2], names[2]),
+                 finitenumber(fields[3], names[3]),
+                 finitenumber(fields[4], names[4]),
+                 finitenumber(fields[5], names[5])};
   if (box.width < 0.0 || box.height < 0.0) {
     throw BadInput("a box of negative size");
   }

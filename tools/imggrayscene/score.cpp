@@ -89,8 +89,9 @@ Options parseoptions(const std::vector<std::string_view>& arguments) {
   }
   options.kind = kind->second;
   // The threshold option that goes with each kind.
-  const std::map<Kind, std::string_view> thresholds{
-      {Kind::masks, "--min-f-measure"}, {Kind::flow, "--max-aee-moving"}, {Kind::boxes, "--min-mota"}};
+  const std::map<Kind, std::string_view> thresholds{{Kind::masks, "--min-f-measure"},
+                                                    {Kind::flow, "--max-aee-moving"},
+                                                    {Kind::boxes, "--min-mota"}};
 
   bool optionsended = false;
   for (std::size_t k = 1; k < arguments.size(); ++k) {
@@ -130,9 +131,9 @@ Options parseoptions(const std::vector<std::string_view>& arguments) {
     } else if (name == thresholds.at(options.kind)) {
       options.threshold = thresholdvalue(name, *value);
     } else {
-      throw UsageError{"unknown option '" + std::string(name) + "' for " +
-                           std::string(arguments.front()),
-                       scoreusage};
+      throw UsageError{
+          "unknown option '" + std::string(name) + "' for " + std::string(arguments.front()),
+          scoreusage};
     }
   }
   if (options.files.empty()) {
@@ -151,25 +152,26 @@ Options parseoptions(const std::vector<std::string_view>& arguments) {
   throw BadInput(path.string() + ": " + what);
 }
 
-// A whole file. None that is scored here comes near the limit.
+// A whole file. None that is scored here comes near the limit. The caller names the file in
+// what it throws.
 std::string readinput(const fs::path& path) {
   constexpr std::uintmax_t limit = 64U << 20U;
   std::error_code error;
   if (fs::is_directory(path, error)) {
-    bad(path, "is a folder");
+    throw BadInput("is a folder");
   }
   const std::uintmax_t size = fs::file_size(path, error);
   if (!error && size > limit) {
-    bad(path, std::to_string(size) + " bytes, more than any file scored here");
+    throw BadInput(std::to_string(size) + " bytes, more than any file scored here");
   }
   std::ifstream in(path, std::ios::binary);
   if (!in) {
-    bad(path, std::strerror(errno));
+    throw BadInput(std::strerror(errno));
   }
   std::ostringstream content;
   content << in.rdbuf();
   if (in.bad()) {
-    bad(path, std::strerror(errno));
+    throw BadInput(std::strerror(errno));
   }
   return content.str();
 }
@@ -434,18 +436,21 @@ struct FlowSums {
   }
 
   [[nodiscard]] std::vector<std::string> row(const std::string& name) const {
-    return {name,
-            std::to_string(moving),
-            std::to_string(still),
-            number(aeemoving(), decimals),
-            number(ratio(errorstill, static_cast<double>(stillscored)), decimals),
-            number(100.0 * ratio(static_cast<double>(outliers), static_cast<double>(moving + still)),
-                   decimals),
-            std::to_string(nonfinite)};
+    return {
+        name,
+        std::to_string(moving),
+        std::to_string(still),
+        number(aeemoving(), decimals),
+        number(ratio(errorstill, static_cast<double>(stillscored)), decimals),
+        number(100.0 * ratio(static_cast<double>(outliers), static_cast<double>(moving + still)),
+               decimals),
+        std::to_string(nonfinite)};
   }
 };
 
-bool holdsvalue(float component) { return std::isfinite(component) && std::fabs(component) <= 1e9F; }
+bool holdsvalue(float component) {
+  return std::isfinite(component) && std::fabs(component) <= 1e9F;
+}
 
 FlowSums sumflow(const std::vector<Flow>& truth, const std::vector<Flow>& estimate) {
   FlowSums sums;
@@ -463,7 +468,7 @@ FlowSums sumflow(const std::vector<Flow>& truth, const std::vector<Flow>& estima
       continue;
     }
     const double error = std::hypot(static_cast<double>(e.dx) - static_cast<double>(t.dx),
-                                     static_cast<double>(e.dy) - static_cast<double>(t.dy));
+                                    static_cast<double>(e.dy) - static_cast<double>(t.dy));
     const double length = std::hypot(static_cast<double>(t.dx), static_cast<double>(t.dy));
     sums.outliers += error > 3.0 && error > 0.05 * length ? 1 : 0;
     if (moving) {
@@ -539,8 +544,8 @@ double scoreboxes(const Options& options, std::ostream& out) {
   // The result boxes of each frame of the sequence, one per id.
   std::map<int, std::vector<TrackedBox>> perframe;
   for (const TrackedBox& box : results) {
-    const int frame = sceneframe(box.frame, options, path.string() + ": line " +
-                                                         std::to_string(box.line));
+    const int frame =
+        sceneframe(box.frame, options, path.string() + ": line " + std::to_string(box.line));
     auto& boxes = perframe[frame];
     if (std::any_of(boxes.begin(), boxes.end(),
                     [&](const TrackedBox& other) { return other.id == box.id; })) {
@@ -561,9 +566,9 @@ double scoreboxes(const Options& options, std::ostream& out) {
   double overlap = 0.0;
   // Ids are ints, so a long outside their range stands for none.
   constexpr long none = std::numeric_limits<long>::min();
-  long previousframeid = none;  // the id matched in the previous frame
-  long lastid = none;           // the id matched most recently
-  std::map<int, long> idmatches;       // per result id, the frames it matches the car in
+  long previousframeid = none;    // the id matched in the previous frame
+  long lastid = none;             // the id matched most recently
+  std::map<int, long> idmatches;  // per result id, the frames it matches the car in
   for (int frame = options.sequencefirst; frame <= options.sequencelast; ++frame) {
     const Rect truth = truebox(frame);
     const auto& boxes = perframe[frame];
@@ -607,12 +612,12 @@ double scoreboxes(const Options& options, std::ostream& out) {
   const auto boxcount = static_cast<long>(results.size());
   const double mota = 1.0 - ratio(static_cast<double>(fn + fp + idsw), static_cast<double>(gt));
   const double idf1 = ratio(2.0 * static_cast<double>(idtp), static_cast<double>(gt + boxcount));
-  Table table{{"frames", "gt", "matches", "fp", "fn", "idsw", "mota", "motp", "idf1"},
-              {{std::to_string(options.sequencefirst) + "-" + std::to_string(options.sequencelast),
-                std::to_string(gt), std::to_string(matches), std::to_string(fp), std::to_string(fn),
-                std::to_string(idsw), number(mota, decimals),
-                number(ratio(overlap, static_cast<double>(matches)), decimals),
-                number(idf1, decimals)}}};
+  Table table{
+      {"frames", "gt", "matches", "fp", "fn", "idsw", "mota", "motp", "idf1"},
+      {{std::to_string(options.sequencefirst) + "-" + std::to_string(options.sequencelast),
+        std::to_string(gt), std::to_string(matches), std::to_string(fp), std::to_string(fn),
+        std::to_string(idsw), number(mota, decimals),
+        number(ratio(overlap, static_cast<double>(matches)), decimals), number(idf1, decimals)}}};
   table.print(out, options.csv);
   return mota;
 }

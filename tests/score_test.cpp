@@ -1,0 +1,531 @@
+// imggrayscene score, end to end on the built program: the truth itself scores perfectly, small
+// fixtures whose figures are worked out by hand give exactly those figures, bad input is refused
+// with one line and no table, and a threshold sets the status without changing the output.
+#include <gtest/gtest.h>
+#include <png.h>
+
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "runner.h"
+#include "scene.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path imggrayscene = IMGGRAYSCENE_PATH;
+
+Outcome score(const fs::path& workdir, std::vector<std::string> arguments) {
+  RunOptions options;
+  options.arguments = {"score"};
+  options.arguments.insert(options.arguments.end(), arguments.begin(), arguments.end());
+  return runprogram(imggrayscene, workdir, options);
+}
+
+// The CSV's rows by their first field.
+std::map<std::string, std::vector<std::string>> csvrows(const std::string& csv) {
+  std::map<std::string, std::vector<std::string>> rows;
+  std::istringstream lines(csv);
+  for (std::string line; std::getline(lines, line);) {
+    std::vector<std::string> fields;
+    std::istringstream cells(line);
+    for (std::string cell; std::getline(cells, cell, ',');) {
+      fields.push_back(cell);
+    }
+    rows[fields.at(0)] = fields;
+  }
+  return rows;
+}
+
+// Scores with --csv and returns the rows; the run must succeed.
+std::map<std::string, std::vector<std::string>> scored(const fs::path& workdir,
+                                                       std::vector<std::string> arguments) {
+  arguments.insert(arguments.begin() + 1, "--csv");
+  const Outcome outcome = score(workdir, arguments);
+  EXPECT_EQ(outcome.status, 0) << outcome.err;
+  EXPECT_EQ(outcome.err, "");
+  return csvrows(outcome.out);
+}
+
+void writebytes(const fs::path& path, const std::vector<unsigned char>& bytes) {
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()),
+             static_cast<std::streamsize>(bytes.size()));
+}
+
+void writepng(const fs::path& path, int w, int h, unsigned format,
+              const std::vector<unsigned char>& pixels) {
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  image.width = static_cast<png_uint_32>(w);
+  image.height = static_cast<png_uint_32>(h);
+  image.format = format;
+  ASSERT_NE(png_image_write_to_file(&image, path.c_str(), 0, pixels.data(), 0, nullptr), 0);
+}
+
+// The labels of a built-in frame.
+std::vector<unsigned char> labelsof(int frame) {
+  return readgray(sourcepath("docs/masks/gt" + zeropadded(frame, 6) + ".png")).pixels;
+}
+
+// A mask of a frame's car: 255 where the labels say car, else 0.
+std::vector<unsigned char> carmask(int frame) {
+  auto mask = labelsof(frame);
+  for (auto& value : mask) {
+    value = value == 255 ? 255 : 0;
+  }
+  return mask;
+}
+
+std::vector<unsigned char> aswords(const std::vector<unsigned char>& levels) {
+  std::vector<unsigned char> words;
+  for (const unsigned char level : levels) {
+    words.insert(words.end(), {level, 0, 0, 0});
+  }
+  return words;
+}
+
+void putfloat(std::vector<unsigned char>& bytes, std::size_t at, float value) {
+  std::memcpy(&bytes.at(at), &value, sizeof value);
+}
+
+// A copy of a published motion field with every known pixel's motion moved by (dx, dy).
+std::vector<unsigned char> shiftedflow(const std::string& pair, float dx, float dy) {
+  auto bytes = readbytes(sourcepath("docs/flow/" + pair + ".flo"));
+  const auto field = readflo(sourcepath("docs/flow/" + pair + ".flo"));
+  for (std::size_t i = 0; i < field.size(); ++i) {
+    if (field[i].known()) {
+      putfloat(bytes, 12 + i * 8, field[i].dx + dx);
+      putfloat(bytes, 12 + i * 8 + 4, field[i].dy + dy);
+    }
+  }
+  return bytes;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The truth scores perfectly.
+
+TEST(Score, LabelsAsMasksInEveryLayoutScorePerfectly) {
+  ScratchDir dir;
+  std::vector<std::string> arguments{"masks"};
+  for (int frame = 21; frame <= 25; ++frame) {
+    // One layout per frame: the published labels (PNG), raw bytes, raw words.
+    const std::string number = std::to_string(frame);
+    if (frame % 3 == 0) {
+      arguments.push_back(sourcepath("docs/masks/gt" + zeropadded(frame, 6) + ".png").string());
+    } else if (frame % 3 == 1) {
+      writebytes(dir.path() / ("imggray" + number + "_mask.bin"), carmask(frame));
+      arguments.push_back("imggray" + number + "_mask.bin");
+    } else {
+      writebytes(dir.path() / ("words" + number + ".bin"), aswords(carmask(frame)));
+      arguments.push_back("words" + number + ".bin");
+    }
+  }
+  const auto rows = scored(dir.path(), arguments);
+  EXPECT_EQ(rows.at("frame"),
+            (std::vector<std::string>{"frame", "tp", "fp", "fn", "tn", "recall", "specificity",
+                                      "fpr", "fnr", "pwc", "precision", "f_measure", "fpr_s"}));
+  EXPECT_EQ(rows.size(), 7U) << "header, five frames, all";
+  const auto& all = rows.at("all");
+  EXPECT_EQ(all[2], "0") << "fp";
+  EXPECT_EQ(all[3], "0") << "fn";
+  for (std::size_t column = 5; column < all.size(); ++column) {
+    EXPECT_DOUBLE_EQ(std::stod(all[column]),
+                     column == 5 || column == 6 || column == 10 || column == 11 ? 1.0 : 0.0)
+        << rows.at("frame")[column];
+  }
+  EXPECT_EQ(std::stod(all[12]), 0.0) << "fpr_s";
+}
+
+TEST(Score, PublishedMotionFieldsScorePerfectly) {
+  ScratchDir dir;
+  const auto rows = scored(dir.path(), {"flow", sourcepath("docs/flow/21-22.flo").string(),
+                                        sourcepath("docs/flow/22-23.flo").string(),
+                                        sourcepath("docs/flow/23-24.flo").string(),
+                                        sourcepath("docs/flow/24-25.flo").string()});
+  EXPECT_EQ(rows.at("pair"), (std::vector<std::string>{"pair", "moving", "still", "aee_moving",
+                                                       "aee_still", "fl", "nonfinite"}));
+  ASSERT_EQ(rows.size(), 6U);
+  EXPECT_EQ(rows.at("23-24")[1], "549") << "the car's wholly covered pixels in frame 23";
+  for (const auto& [name, row] : rows) {
+    if (name != "pair") {
+      EXPECT_EQ(std::stod(row[3]), 0.0) << name;
+      EXPECT_EQ(std::stod(row[4]), 0.0) << name;
+      EXPECT_EQ(std::stod(row[5]), 0.0) << name;
+      EXPECT_EQ(row[6], "0") << name;
+    }
+  }
+}
+
+TEST(Score, PublishedTracksScorePerfectly) {
+  ScratchDir dir;
+  const auto rows = scored(
+      dir.path(), {"boxes", "--sequence", "21-25", sourcepath("docs/mot/gt/gt.txt").string()});
+  EXPECT_EQ(rows.at("21-25"), (std::vector<std::string>{"21-25", "5", "5", "0", "0", "0",
+                                                        "1.000000", "1.000000", "1.000000"}));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Fixtures worked out by hand.
+
+// Frame 23's car with one of its pixels missed, one still pixel and one shadow pixel flagged,
+// and the outline (170, left out) flagged everywhere.
+TEST(Score, MaskOnePixelOffGivesThoseCounts) {
+  const auto labels = labelsof(23);
+  auto mask = carmask(23);
+  long car = 0;
+  long counted = 0;
+  long shadow = 0;
+  bool missed = false;
+  bool stillflagged = false;
+  bool shadowflagged = false;
+  for (std::size_t i = 0; i < labels.size(); ++i) {
+    car += labels[i] == 255 ? 1 : 0;
+    counted += labels[i] != 170 ? 1 : 0;
+    shadow += labels[i] == 50 ? 1 : 0;
+    if (labels[i] == 170) {
+      mask[i] = 255;
+    } else if (labels[i] == 255 && !missed) {
+      mask[i] = 0;
+      missed = true;
+    } else if (labels[i] == 0 && !stillflagged) {
+      mask[i] = 255;
+      stillflagged = true;
+    } else if (labels[i] == 50 && !shadowflagged) {
+      mask[i] = 255;
+      shadowflagged = true;
+    }
+  }
+  ASSERT_TRUE(missed && stillflagged && shadowflagged);
+  ScratchDir dir;
+  writebytes(dir.path() / "mask23.bin", mask);
+  const auto row = scored(dir.path(), {"masks", "mask23.bin"}).at("23");
+  EXPECT_EQ(row[1], std::to_string(car - 1)) << "tp";
+  EXPECT_EQ(row[2], "2") << "fp";
+  EXPECT_EQ(row[3], "1") << "fn";
+  EXPECT_EQ(row[4], std::to_string(counted - car - 2)) << "tn";
+  const double c = static_cast<double>(car);
+  EXPECT_NEAR(std::stod(row[5]), (c - 1) / c, 1e-6) << "recall";
+  EXPECT_NEAR(std::stod(row[9]), 100.0 * 3 / static_cast<double>(counted), 1e-6) << "pwc";
+  EXPECT_NEAR(std::stod(row[10]), (c - 1) / (c + 1), 1e-6) << "precision";
+  EXPECT_NEAR(std::stod(row[11]), 2 * (c - 1) / (2 * (c - 1) + 3), 1e-6) << "f_measure";
+  EXPECT_NEAR(std::stod(row[12]), 1.0 / static_cast<double>(shadow), 1e-6) << "fpr_s";
+}
+
+// A detector that writes 1 for change and 127 for shadow: by default only 255 is change.
+TEST(Score, OnlyTwoFiftyFiveIsChangeUnlessToldOtherwise) {
+  auto mask = labelsof(22);
+  for (auto& value : mask) {
+    value = value == 255 ? 1 : (value == 50 ? 127 : 0);
+  }
+  ScratchDir dir;
+  writepng(dir.path() / "bin000022.png", framewidth, frameheight, PNG_FORMAT_GRAY, mask);
+  const auto strict = scored(dir.path(), {"masks", "bin000022.png"}).at("22");
+  EXPECT_EQ(strict[1], "0") << "tp";
+  EXPECT_EQ(strict[2], "0") << "fp";
+  EXPECT_EQ(strict[10], "nan") << "precision: nothing flagged";
+  EXPECT_EQ(strict[11], "0.000000") << "f_measure";
+  const auto nonzero = scored(dir.path(), {"masks", "--nonzero", "bin000022.png"}).at("22");
+  EXPECT_EQ(nonzero[3], "0") << "fn";
+  EXPECT_EQ(std::stod(nonzero[5]), 1.0) << "recall";
+  EXPECT_EQ(std::stod(nonzero[12]), 1.0) << "fpr_s: every shadow pixel flagged";
+}
+
+struct FlowCase {
+  const char* name;
+  float dx;
+  float dy;
+  const char* aee;
+  const char* fl;
+};
+
+void PrintTo(const FlowCase& c, std::ostream* out) { *out << c.name; }
+
+class ShiftedFlow : public testing::TestWithParam<FlowCase> {};
+
+// Every known pixel off by (dx, dy): its endpoint error is their length, and it is an outlier
+// where that exceeds 3 pixels (and 5 % of the car's 2.755 pixels).
+TEST_P(ShiftedFlow, ScoresTheShiftsLength) {
+  ScratchDir dir;
+  writebytes(dir.path() / "22-23.flo", shiftedflow("22-23", GetParam().dx, GetParam().dy));
+  const auto rows = scored(dir.path(), {"flow", "22-23.flo"});
+  for (const char* name : {"22-23", "all"}) {
+    const auto& row = rows.at(name);
+    EXPECT_EQ(row[3], GetParam().aee) << name << " aee_moving";
+    EXPECT_EQ(row[4], GetParam().aee) << name << " aee_still";
+    EXPECT_EQ(row[5], GetParam().fl) << name << " fl";
+    EXPECT_EQ(row[6], "0") << name << " nonfinite";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Offsets, ShiftedFlow,
+                         testing::Values(FlowCase{"by_3_4", 3.0F, 4.0F, "5.000000", "100.000000"},
+                                         FlowCase{"by_0_3_0_4", 0.3F, -0.4F, "0.500000",
+                                                  "0.000000"},
+                                         FlowCase{"by_0", 0.0F, 0.0F, "0.000000", "0.000000"}),
+                         [](const auto& test) { return std::string(test.param.name); });
+
+// No finite value at three moving pixels and one still one: outliers, left out of the averages.
+TEST(Score, NonFiniteMotionIsAnOutlier) {
+  auto bytes = shiftedflow("21-22", 0.0F, 0.0F);
+  const auto field = readflo(sourcepath("docs/flow/21-22.flo"));
+  int moving = 0;
+  int still = 0;
+  long known = 0;
+  const float unknown = 1e10F;
+  const std::vector<float> holes{std::nanf(""), INFINITY, unknown};
+  for (std::size_t i = 0; i < field.size(); ++i) {
+    known += field[i].known() ? 1 : 0;
+    if (field[i].known() && !field[i].still() && moving < 3) {
+      putfloat(bytes, 12 + i * 8 + 4, holes[static_cast<std::size_t>(moving++)]);
+    } else if (field[i].known() && field[i].still() && still < 1) {
+      putfloat(bytes, 12 + i * 8, -INFINITY);
+      ++still;
+    }
+  }
+  ScratchDir dir;
+  writebytes(dir.path() / "flow_21.flo", bytes);
+  const auto row = scored(dir.path(), {"flow", "flow_21.flo"}).at("21-22");
+  EXPECT_EQ(row[3], "0.000000");
+  EXPECT_EQ(row[4], "0.000000");
+  EXPECT_NEAR(std::stod(row[5]), 400.0 / static_cast<double>(known), 1e-6);
+  EXPECT_EQ(row[6], "4");
+}
+
+// Tracks over frames 21 to 25 (the sequence's 1 to 5), in the published boxes: id 1, then id 2
+// from frame 3 (one switch), and a false box in frame 4.
+TEST(Score, TrackWithOneSwitchAndOneFalseBox) {
+  const auto truth = readgroundtruth();
+  std::ostringstream results;
+  for (int k = 1; k <= 5; ++k) {
+    const Box& box = truth.at(static_cast<std::size_t>(k - 1)).box;
+    results << k << ',' << (k < 3 ? 1 : 2) << ',' << box.left + 1 << ',' << box.top + 1 << ','
+            << box.right - box.left << ',' << box.bottom - box.top << ",0.9,-1,-1,-1\n";
+    if (k == 4) {
+      results << "4,7,1,1,20,20,0.5,-1,-1,-1\n";
+    }
+  }
+  ScratchDir dir;
+  std::ofstream(dir.path() / "results.txt") << results.str();
+  const auto rows = scored(dir.path(), {"boxes", "--sequence", "21-25", "results.txt"});
+  // MOTA 1 - (0 + 1 + 1) / 5; IDF1 2 * 3 / (5 + 6): id 2 matches in three frames.
+  EXPECT_EQ(rows.at("21-25"), (std::vector<std::string>{"21-25", "5", "5", "1", "0", "1",
+                                                        "0.600000", "1.000000", "0.545455"}));
+}
+
+// A match is kept while it holds, even where another box overlaps the car more; a box that
+// overlaps by less than half is no match.
+TEST(Score, TrackKeepsItsMatchWhileItHolds) {
+  const auto truth = readgroundtruth();
+  std::ostringstream results;
+  for (int k = 1; k <= 3; ++k) {
+    const Box& box = truth.at(static_cast<std::size_t>(k - 1)).box;
+    const int w = box.right - box.left;
+    const int h = box.bottom - box.top;
+    // id 1 shifted by a tenth of its width: IoU 0.82, still a match.
+    results << k << ",1," << box.left + 1 + w / 10 << ',' << box.top + 1 << ',' << w << ',' << h
+            << '\n';
+    if (k >= 2) {  // id 2 exactly on the car from the second frame
+      results << k << ",2," << box.left + 1 << ',' << box.top + 1 << ',' << w << ',' << h << '\n';
+    }
+    if (k == 3) {  // id 3 shifted by half its width: IoU 1/3, no match
+      results << k << ",3," << box.left + 1 + w / 2 << ',' << box.top + 1 << ',' << w << ',' << h
+              << '\n';
+    }
+  }
+  ScratchDir dir;
+  std::ofstream(dir.path() / "results.txt") << results.str();
+  const auto row = scored(dir.path(), {"boxes", "--sequence", "21-23", "results.txt"}).at("21-23");
+  EXPECT_EQ(row[2], "3") << "matches";
+  EXPECT_EQ(row[3], "3") << "fp: id 2 twice, id 3 once";
+  EXPECT_EQ(row[5], "0") << "idsw";
+  EXPECT_LT(std::stod(row[7]), 0.9) << "motp: id 1's overlaps, not id 2's";
+}
+
+// A range of the pass, numbered from 1, with a frame the tracker left empty.
+TEST(Score, FramesWithoutABoxAreMissed) {
+  ScratchDir dir;
+  std::ofstream(dir.path() / "empty.txt") << "\n";
+  const auto row = scored(dir.path(), {"boxes", "--sequence", "1-60", "empty.txt"}).at("1-60");
+  EXPECT_EQ(row, (std::vector<std::string>{"1-60", "60", "0", "0", "60", "0", "0.000000", "nan",
+                                           "0.000000"}));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Bad input: one line naming the file and what is wrong, status 2, no table.
+
+struct BadInputCase {
+  const char* name;
+  // cppcheck-suppress unusedStructMember
+  std::vector<std::string> arguments;
+  // cppcheck-suppress unusedStructMember
+  std::string message;  // what standard error must start with
+};
+
+void PrintTo(const BadInputCase& c, std::ostream* out) { *out << c.name; }
+
+class Refused : public testing::TestWithParam<BadInputCase> {
+ protected:
+  // Fixtures in the working folder.
+  void SetUp() override {
+    writebytes(dir.path() / "short23.bin", std::vector<unsigned char>(19199));
+    fs::create_directory(dir.path() / "dir23");
+    writebytes(dir.path() / "mask23.bin", std::vector<unsigned char>(19200));
+    writebytes(dir.path() / "other23.bin", std::vector<unsigned char>(19200));
+    writebytes(dir.path() / "mask61.bin", std::vector<unsigned char>(19200));
+    writebytes(dir.path() / "mask.bin", std::vector<unsigned char>(19200));
+    writepng(dir.path() / "small23.png", 16, 16, PNG_FORMAT_GRAY, std::vector<unsigned char>(256));
+    writepng(dir.path() / "rgb23.png", framewidth, frameheight, PNG_FORMAT_RGB,
+             std::vector<unsigned char>(imggraycount * 3));
+    auto flo = readbytes(sourcepath("docs/flow/21-22.flo"));
+    writebytes(dir.path() / "21-22.flo", flo);
+    flo[0] = 'X';
+    writebytes(dir.path() / "tag21-22.flo", flo);
+    flo = readbytes(sourcepath("docs/flow/21-22.flo"));
+    flo.pop_back();
+    writebytes(dir.path() / "cut21-22.flo", flo);
+    std::ofstream(dir.path() / "results.txt") << "1,1,10,10,20,20\n2,1,ten,10,20,20\n";
+    std::ofstream(dir.path() / "twice.txt") << "1,1,10,10,20,20\n1,1,11,10,20,20\n";
+    std::ofstream(dir.path() / "late.txt") << "61,1,10,10,20,20\n";
+  }
+  ScratchDir dir;
+};
+
+TEST_P(Refused, WithOneLineAndNoTable) {
+  const Outcome outcome = score(dir.path(), GetParam().arguments);
+  EXPECT_EQ(outcome.status, 2);
+  EXPECT_EQ(outcome.out, "");
+  ASSERT_FALSE(outcome.err.empty());
+  EXPECT_EQ(std::count(outcome.err.begin(), outcome.err.end(), '\n'), 1) << outcome.err;
+  EXPECT_EQ(outcome.err.rfind(GetParam().message, 0), 0U) << outcome.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Inputs, Refused,
+    testing::Values(
+        BadInputCase{"raw_of_wrong_size",
+                     {"masks", "short23.bin"},
+                     "imggrayscene: short23.bin: 19199 bytes: not a mask"},
+        BadInputCase{"png_of_wrong_size",
+                     {"masks", "small23.png"},
+                     "imggrayscene: small23.png: PNG of 16 x 16 pixels, not 160 x 120\n"},
+        BadInputCase{"png_in_colour",
+                     {"masks", "rgb23.png"},
+                     "imggrayscene: rgb23.png: PNG that is not 8-bit grayscale (bit depth 8, "
+                     "colour type 2)\n"},
+        BadInputCase{"missing_file",
+                     {"masks", "gone23.png"},
+                     "imggrayscene: gone23.png: No such file or directory\n"},
+        BadInputCase{"folder", {"masks", "dir23"}, "imggrayscene: dir23: is a folder\n"},
+        BadInputCase{"no_frame_number",
+                     {"masks", "mask.bin"},
+                     "imggrayscene: mask.bin: its name carries no frame number\n"},
+        BadInputCase{"frame_61",
+                     {"masks", "mask61.bin"},
+                     "imggrayscene: mask61.bin: frame 61 is outside frames 1 to 60\n"},
+        BadInputCase{"outside_the_sequence",
+                     {"masks", "--sequence", "21-25", "mask23.bin"},
+                     "imggrayscene: mask23.bin: frame 23 is outside the sequence of frames 21 to "
+                     "25 (numbered 1 to 5)\n"},
+        BadInputCase{"two_files_for_a_frame",
+                     {"masks", "mask23.bin", "other23.bin"},
+                     "imggrayscene: other23.bin: a second file for frame 23 (the first is "
+                     "mask23.bin)\n"},
+        BadInputCase{"flo_with_wrong_tag",
+                     {"flow", "tag21-22.flo"},
+                     "imggrayscene: tag21-22.flo: not a .flo file"},
+        BadInputCase{"flo_cut_short",
+                     {"flow", "cut21-22.flo"},
+                     "imggrayscene: cut21-22.flo: .flo of 153611 bytes, not 153612\n"},
+        BadInputCase{"pair_past_the_pass",
+                     {"flow", "--sequence", "21-21", "21-22.flo"},
+                     "imggrayscene: 21-22.flo: frame 21 is outside"},
+        BadInputCase{"malformed_line",
+                     {"boxes", "results.txt"},
+                     "imggrayscene: results.txt: line 2: bb_left 'ten' is not a number\n"},
+        BadInputCase{"id_twice_in_a_frame",
+                     {"boxes", "twice.txt"},
+                     "imggrayscene: twice.txt: line 2: a second box of id 1 in frame 1\n"},
+        BadInputCase{"result_frame_61",
+                     {"boxes", "late.txt"},
+                     "imggrayscene: late.txt: line 1: frame 61 is outside frames 1 to 60\n"}),
+    [](const auto& test) { return std::string(test.param.name); });
+
+INSTANTIATE_TEST_SUITE_P(
+    Usage, Refused,
+    testing::Values(BadInputCase{"no_kind", {}, "imggrayscene: score what"},
+                    BadInputCase{"unknown_kind",
+                                 {"pixels", "mask23.bin"},
+                                 "imggrayscene: unknown kind 'pixels'"},
+                    BadInputCase{"unknown_option",
+                                 {"masks", "--fast", "mask23.bin"},
+                                 "imggrayscene: unknown option '--fast'"},
+                    BadInputCase{"option_of_another_kind",
+                                 {"flow", "--min-f-measure", "0.5", "21-22.flo"},
+                                 "imggrayscene: unknown option '--min-f-measure' for flow"},
+                    BadInputCase{"threshold_not_a_number",
+                                 {"masks", "--min-f-measure", "high", "mask23.bin"},
+                                 "imggrayscene: --min-f-measure takes a number"},
+                    BadInputCase{"bad_sequence",
+                                 {"masks", "--sequence", "30-20", "mask23.bin"},
+                                 "imggrayscene: bad sequence '30-20'"},
+                    BadInputCase{"no_files", {"masks", "--csv"}, "imggrayscene: no files to score"},
+                    BadInputCase{"two_results_files",
+                                 {"boxes", "results.txt", "twice.txt"},
+                                 "imggrayscene: boxes are scored from one results file"}),
+    [](const auto& test) { return std::string(test.param.name); });
+
+// ---------------------------------------------------------------------------------------------
+// Thresholds set the status and change nothing else.
+
+struct ThresholdCase {
+  const char* name;
+  // cppcheck-suppress unusedStructMember
+  std::vector<std::string> arguments;  // the files to score follow
+  // cppcheck-suppress unusedStructMember
+  std::vector<std::string> threshold;
+  int status;
+};
+
+void PrintTo(const ThresholdCase& c, std::ostream* out) { *out << c.name; }
+
+class Threshold : public testing::TestWithParam<ThresholdCase> {};
+
+TEST_P(Threshold, SetsTheStatusAlone) {
+  ScratchDir dir;
+  writebytes(dir.path() / "22-23.flo", shiftedflow("22-23", 0.3F, 0.4F));
+  auto without = GetParam().arguments;
+  auto with = without;
+  with.insert(with.begin() + 1, GetParam().threshold.begin(), GetParam().threshold.end());
+  const Outcome plain = score(dir.path(), without);
+  const Outcome judged = score(dir.path(), with);
+  ASSERT_EQ(plain.status, 0) << plain.err;
+  EXPECT_EQ(judged.status, GetParam().status) << judged.err;
+  EXPECT_EQ(judged.out, plain.out);
+  EXPECT_EQ(judged.err.empty(), GetParam().status == 0) << judged.err;
+}
+
+const std::string labels23 = sourcepath("docs/masks/gt000023.png").string();
+const std::string gt2125 = sourcepath("docs/mot/gt/gt.txt").string();
+
+INSTANTIATE_TEST_SUITE_P(
+    Pooled, Threshold,
+    testing::Values(
+        ThresholdCase{"f_measure_met", {"masks", labels23}, {"--min-f-measure", "1"}, 0},
+        ThresholdCase{
+            "f_measure_missed", {"masks", "--nonzero", labels23}, {"--min-f-measure=0.9"}, 1},
+        ThresholdCase{"aee_met", {"flow", "22-23.flo"}, {"--max-aee-moving", "0.5"}, 0},
+        ThresholdCase{"aee_missed", {"flow", "22-23.flo"}, {"--max-aee-moving", "0.49"}, 1},
+        ThresholdCase{"mota_met", {"boxes", "--sequence", "21-25", gt2125}, {"--min-mota", "1"}, 0},
+        ThresholdCase{
+            "mota_missed", {"boxes", "--sequence", "21-30", gt2125}, {"--min-mota", "0.6"}, 1}),
+    [](const auto& test) { return std::string(test.param.name); });
+
+}  // namespace
