@@ -1,0 +1,15 @@
+// Fuzz target: tracking results, the benchmarks' text layout.
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "inputs.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  try {
+    (void)scene::readresults(std::string_view(reinterpret_cast<const char*>(data), size));
+  } catch (const scene::BadInput&) {
+    // Refusing a file is a right answer.
+  }
+  return 0;
+}
