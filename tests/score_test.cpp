@@ -211,7 +211,7 @@ TEST(Score, MaskOnePixelOffGivesThoseCounts) {
   EXPECT_EQ(row[2], "2") << "fp";
   EXPECT_EQ(row[3], "1") << "fn";
   EXPECT_EQ(row[4], std::to_string(counted - car - 2)) << "tn";
-  const double c = static_cast<double>(car);
+  const auto c = static_cast<double>(car);
   EXPECT_NEAR(std::stod(row[5]), (c - 1) / c, 1e-6) << "recall";
   EXPECT_NEAR(std::stod(row[9]), 100.0 * 3 / static_cast<double>(counted), 1e-6) << "pwc";
   EXPECT_NEAR(std::stod(row[10]), (c - 1) / (c + 1), 1e-6) << "precision";
@@ -383,7 +383,7 @@ class Refused : public testing::TestWithParam<BadInputCase> {
     writebytes(dir.path() / "mask.bin", std::vector<unsigned char>(19200));
     writepng(dir.path() / "small23.png", 16, 16, PNG_FORMAT_GRAY, std::vector<unsigned char>(256));
     writepng(dir.path() / "rgb23.png", framewidth, frameheight, PNG_FORMAT_RGB,
-             std::vector<unsigned char>(imggraycount * 3));
+             std::vector<unsigned char>(std::size_t{imggraycount} * 3));
     auto flo = readbytes(sourcepath("docs/flow/21-22.flo"));
     writebytes(dir.path() / "21-22.flo", flo);
     flo[0] = 'X';

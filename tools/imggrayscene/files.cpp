@@ -1,13 +1,12 @@
 #include "files.h"
 
 #include <png.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <iomanip>
-#include <memory>
 #include <sstream>
 #include <system_error>
 

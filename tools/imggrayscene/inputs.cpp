@@ -92,8 +92,8 @@ double finitenumber(const std::string& field, const char* name) {
 std::string numberfield(std::string_view field, const char* name) {
   const auto first = field.find_first_not_of(" \t");
   const auto last = field.find_last_not_of(" \t");
-  const std::string trimmed(
-      first == std::string_view::npos ? std::string_view{} : field.substr(first, last - first + 1));
+  std::string trimmed(first == std::string_view::npos ? std::string_view{}
+                                                      : field.substr(first, last - first + 1));
   std::size_t used = 0;
   try {
     (void)std::stod(trimmed, &used);
@@ -166,7 +166,8 @@ std::vector<std::uint8_t> readmask(std::string_view bytes, ChangeValue change) {
   }
   std::vector<std::uint8_t> mask(pixelcount);
   for (std::size_t i = 0; i < pixelcount; ++i) {
-    mask[i] = change == ChangeValue::nonzero ? values[i] != 0 : values[i] == 255;
+    const bool flagged = change == ChangeValue::nonzero ? values[i] != 0 : values[i] == 255;
+    mask[i] = flagged ? 1 : 0;
   }
   return mask;
 }

@@ -9,12 +9,13 @@
 // truth is made of; frames.cpp, flow.cpp and truth.cpp write the formats, files.cpp the files;
 // inputs.cpp reads what other programs write, score.cpp scores it.
 //
-// The tables, the ground truth, the motion fields and the pictures' pixels are identical on every
-// run and every IEEE-754 machine: the noise comes from a small integer hash with fixed seeds, and
-// everything else uses only +, -, *, /, sqrt, floor, fmod and atan2, with floating-point
-// contraction off (see the target's compile options). GCC and clang at -O0 to -O2 -march=native,
-// and an aarch64 build, write the same. Only the PNG files' bytes depend on the libpng and zlib
-// at hand; a test compares pictures pixel for pixel.
+// The tables, the ground truth and the motion fields are byte-identical on every run and every
+// IEEE-754 machine: the noise comes from a small integer hash with fixed seeds, and they use only
+// +, -, *, /, sqrt, floor and fmod, all exactly rounded, with floating-point contraction off (see
+// the target's compile options). The motion pictures' colours use atan2 too, which the C library
+// need not round exactly; GCC at -O0, -O2 and -O3 -march=native and clang at -O2 all write the
+// same pixels, and a test compares pictures pixel for pixel. Only the PNG files' bytes depend on
+// the libpng and zlib at hand.
 #include <csignal>
 #include <exception>
 #include <iostream>

@@ -76,6 +76,55 @@ void parsesequence(std::string_view text, Options& options) {
   options.sequencegiven = true;
 }
 
+// The threshold option that goes with each kind.
+std::string_view thresholdoption(Kind kind) {
+  switch (kind) {
+    case Kind::masks:
+      return "--min-f-measure";
+    case Kind::flow:
+      return "--max-aee-moving";
+    case Kind::boxes:
+      break;
+  }
+  return "--min-mota";
+}
+
+// Takes the option at arguments[k], and its value (after '=' or in the next argument); returns
+// the index of the last argument it took.
+std::size_t takeoption(const std::vector<std::string_view>& arguments, std::size_t k,
+                       Options& options) {
+  const std::string_view argument = arguments[k];
+  const auto equals = argument.find('=');
+  const std::string_view name = argument.substr(0, equals);
+  const bool takesvalue = name == "--sequence" || name == thresholdoption(options.kind);
+  std::string_view value;
+  if (equals != std::string_view::npos) {
+    if (!takesvalue) {
+      throw UsageError{std::string(name) + " takes no value", scoreusage};
+    }
+    value = argument.substr(equals + 1);
+  } else if (takesvalue) {
+    if (k + 1 == arguments.size()) {
+      throw UsageError{std::string(name) + " needs a value", scoreusage};
+    }
+    value = arguments[++k];
+  }
+  if (name == "--csv") {
+    options.csv = true;
+  } else if (name == "--nonzero" && options.kind == Kind::masks) {
+    options.change = ChangeValue::nonzero;
+  } else if (name == "--sequence") {
+    parsesequence(value, options);
+  } else if (name == thresholdoption(options.kind)) {
+    options.threshold = thresholdvalue(name, value);
+  } else {
+    throw UsageError{
+        "unknown option '" + std::string(name) + "' for " + std::string(arguments.front()),
+        scoreusage};
+  }
+  return k;
+}
+
 Options parseoptions(const std::vector<std::string_view>& arguments) {
   if (arguments.empty()) {
     throw UsageError{"score what: masks, flow or boxes?", scoreusage};
@@ -88,11 +137,6 @@ Options parseoptions(const std::vector<std::string_view>& arguments) {
     throw UsageError{"unknown kind '" + std::string(arguments.front()) + "'", scoreusage};
   }
   options.kind = kind->second;
-  // The threshold option that goes with each kind.
-  const std::map<Kind, std::string_view> thresholds{{Kind::masks, "--min-f-measure"},
-                                                    {Kind::flow, "--max-aee-moving"},
-                                                    {Kind::boxes, "--min-mota"}};
-
   bool optionsended = false;
   for (std::size_t k = 1; k < arguments.size(); ++k) {
     const std::string_view argument = arguments[k];
@@ -101,39 +145,10 @@ Options parseoptions(const std::vector<std::string_view>& arguments) {
     }
     if (optionsended || argument.front() != '-' || argument == "-") {
       options.files.emplace_back(argument);
-      continue;
-    }
-    if (argument == "--") {
+    } else if (argument == "--") {
       optionsended = true;
-      continue;
-    }
-    const auto equals = argument.find('=');
-    const std::string_view name = argument.substr(0, equals);
-    std::optional<std::string_view> value;
-    if (equals != std::string_view::npos) {
-      value = argument.substr(equals + 1);
-    }
-    const bool takesvalue = name == "--sequence" || name == thresholds.at(options.kind);
-    if (takesvalue && !value) {
-      if (k + 1 == arguments.size()) {
-        throw UsageError{std::string(name) + " needs a value", scoreusage};
-      }
-      value = arguments[++k];
-    } else if (!takesvalue && value) {
-      throw UsageError{std::string(name) + " takes no value", scoreusage};
-    }
-    if (name == "--csv") {
-      options.csv = true;
-    } else if (name == "--nonzero" && options.kind == Kind::masks) {
-      options.change = ChangeValue::nonzero;
-    } else if (name == "--sequence") {
-      parsesequence(*value, options);
-    } else if (name == thresholds.at(options.kind)) {
-      options.threshold = thresholdvalue(name, *value);
     } else {
-      throw UsageError{
-          "unknown option '" + std::string(name) + "' for " + std::string(arguments.front()),
-          scoreusage};
+      k = takeoption(arguments, k, options);
     }
   }
   if (options.files.empty()) {
