@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <png.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -78,9 +79,8 @@ std::vector<unsigned char> labelsof(int frame) {
 // A mask of a frame's car: 255 where the labels say car, else 0.
 std::vector<unsigned char> carmask(int frame) {
   auto mask = labelsof(frame);
-  for (auto& value : mask) {
-    value = value == 255 ? 255 : 0;
-  }
+  std::transform(mask.begin(), mask.end(), mask.begin(),
+                 [](unsigned char value) { return value == 255 ? 255 : 0; });
   return mask;
 }
 
@@ -222,9 +222,8 @@ TEST(Score, MaskOnePixelOffGivesThoseCounts) {
 // A detector that writes 1 for change and 127 for shadow: by default only 255 is change.
 TEST(Score, OnlyTwoFiftyFiveIsChangeUnlessToldOtherwise) {
   auto mask = labelsof(22);
-  for (auto& value : mask) {
-    value = value == 255 ? 1 : (value == 50 ? 127 : 0);
-  }
+  std::transform(mask.begin(), mask.end(), mask.begin(),
+                 [](unsigned char value) { return value == 255 ? 1 : (value == 50 ? 127 : 0); });
   ScratchDir dir;
   writepng(dir.path() / "bin000022.png", framewidth, frameheight, PNG_FORMAT_GRAY, mask);
   const auto strict = scored(dir.path(), {"masks", "bin000022.png"}).at("22");
@@ -238,12 +237,13 @@ TEST(Score, OnlyTwoFiftyFiveIsChangeUnlessToldOtherwise) {
   EXPECT_EQ(std::stod(nonzero[12]), 1.0) << "fpr_s: every shadow pixel flagged";
 }
 
+// cppcheck misses the reads through GetParam().
 struct FlowCase {
   const char* name;
-  float dx;
-  float dy;
-  const char* aee;
-  const char* fl;
+  float dx;         // cppcheck-suppress unusedStructMember
+  float dy;         // cppcheck-suppress unusedStructMember
+  const char* aee;  // cppcheck-suppress unusedStructMember
+  const char* fl;   // cppcheck-suppress unusedStructMember
 };
 
 void PrintTo(const FlowCase& c, std::ostream* out) { *out << c.name; }
@@ -371,7 +371,7 @@ struct BadInputCase {
 
 void PrintTo(const BadInputCase& c, std::ostream* out) { *out << c.name; }
 
-class Refused : public testing::TestWithParam<BadInputCase> {
+class ScoreRefuses : public testing::TestWithParam<BadInputCase> {
  protected:
   // Fixtures in the working folder.
   void SetUp() override {
@@ -398,7 +398,7 @@ class Refused : public testing::TestWithParam<BadInputCase> {
   ScratchDir dir;
 };
 
-TEST_P(Refused, WithOneLineAndNoTable) {
+TEST_P(ScoreRefuses, WithOneLineAndNoTable) {
   const Outcome outcome = score(dir.path(), GetParam().arguments);
   EXPECT_EQ(outcome.status, 2);
   EXPECT_EQ(outcome.out, "");
@@ -408,7 +408,7 @@ TEST_P(Refused, WithOneLineAndNoTable) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Inputs, Refused,
+    Inputs, ScoreRefuses,
     testing::Values(
         BadInputCase{"raw_of_wrong_size",
                      {"masks", "short23.bin"},
@@ -459,7 +459,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& test) { return std::string(test.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(
-    Usage, Refused,
+    Usage, ScoreRefuses,
     testing::Values(BadInputCase{"no_kind", {}, "imggrayscene: score what"},
                     BadInputCase{"unknown_kind",
                                  {"pixels", "mask23.bin"},
@@ -491,7 +491,7 @@ struct ThresholdCase {
   std::vector<std::string> arguments;  // the files to score follow
   // cppcheck-suppress unusedStructMember
   std::vector<std::string> threshold;
-  int status;
+  int status;  // cppcheck-suppress unusedStructMember
 };
 
 void PrintTo(const ThresholdCase& c, std::ostream* out) { *out << c.name; }

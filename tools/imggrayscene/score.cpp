@@ -50,16 +50,16 @@ struct Options {
 double thresholdvalue(std::string_view option, std::string_view text) {
   const std::string value(text);
   std::size_t used = 0;
-  double number = nan;
+  double parsed = nan;
   try {
-    number = std::stod(value, &used);
+    parsed = std::stod(value, &used);
   } catch (const std::logic_error&) {
     used = 0;
   }
-  if (value.empty() || used != value.size() || !std::isfinite(number)) {
+  if (value.empty() || used != value.size() || !std::isfinite(parsed)) {
     throw UsageError{std::string(option) + " takes a number, not '" + value + "'", scoreusage};
   }
-  return number;
+  return parsed;
 }
 
 // FIRST or FIRST-LAST, 1 <= FIRST <= LAST <= 60.
@@ -316,9 +316,9 @@ struct Table {
     }
     for (const auto& line : lines) {
       for (std::size_t c = 0; c < line.size(); ++c) {
-        const int width = static_cast<int>(widths[c]);
+        const int columnwidth = static_cast<int>(widths[c]);
         // The first column (a frame, a pair) reads left to right, the numbers line up right.
-        out << (c == 0 ? "" : "  ") << (c == 0 ? std::left : std::right) << std::setw(width)
+        out << (c == 0 ? "" : "  ") << (c == 0 ? std::left : std::right) << std::setw(columnwidth)
             << line[c];
       }
       out << '\n';
