@@ -92,14 +92,20 @@ void Staging::moveintoplace(const std::vector<fs::path>& entries) const {
     const fs::path target = destination_ / entry;
     makefolders(target.parent_path());
     std::error_code error;
-    if (fs::exists(fs::symlink_status(target))) {
-      fs::rename(target, replaced / std::to_string(count++), error);
+    const fs::path old = replaced / std::to_string(count++);
+    const bool replacing = fs::exists(fs::symlink_status(target));
+    if (replacing) {
+      fs::rename(target, old, error);
       if (error) {
         throw Failure(target, error.message());
       }
     }
     fs::rename(path_ / entry, target, error);
     if (error) {
+      if (replacing) {
+        std::error_code ignored;  // put the old entry back, where that still can be done
+        fs::rename(old, target, ignored);
+      }
       throw Failure(target, error.message());
     }
   }

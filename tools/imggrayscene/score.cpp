@@ -191,6 +191,16 @@ std::string readinput(const fs::path& path) {
   return content.str();
 }
 
+// A file read by `read` from its bytes; what is wrong with it is said with its name.
+template <typename Read>
+auto readfile(const fs::path& path, Read read) {
+  try {
+    return read(readinput(path));
+  } catch (const BadInput& error) {
+    throw BadInput(path.string() + ": " + error.what());
+  }
+}
+
 // The runs of digits in a file's name without its extension, as numbers (a run too long to be
 // a frame number counts as one out of range).
 std::vector<long> numbersinname(const fs::path& path) {
@@ -398,11 +408,9 @@ double scoremasks(const Options& options, std::ostream& out) {
   const auto files = framesoffiles(options);
   std::vector<std::pair<int, std::vector<std::uint8_t>>> masks;
   for (const auto& [frame, path] : files) {
-    try {
-      masks.emplace_back(frame, readmask(readinput(path), options.change));
-    } catch (const BadInput& error) {
-      throw BadInput(path.string() + ": " + error.what());
-    }
+    masks.emplace_back(frame, readfile(path, [&](const std::string& bytes) {
+                         return readmask(bytes, options.change);
+                       }));
   }
   Truth truth;
   Table table{{"frame", "tp", "fp", "fn", "tn", "recall", "specificity", "fpr", "fnr", "pwc",
@@ -502,11 +510,8 @@ double scoreflow(const Options& options, std::ostream& out) {
   const auto files = framesoffiles(options);
   std::vector<std::pair<int, std::vector<Flow>>> fields;
   for (const auto& [frame, path] : files) {
-    try {
-      fields.emplace_back(frame, readflo(readinput(path)));
-    } catch (const BadInput& error) {
-      throw BadInput(path.string() + ": " + error.what());
-    }
+    fields.emplace_back(frame,
+                        readfile(path, [](const std::string& bytes) { return readflo(bytes); }));
   }
   Truth truth;
   Table table{{"pair", "moving", "still", "aee_moving", "aee_still", "fl", "nonfinite"}, {}};
@@ -550,12 +555,8 @@ Rect truebox(int frame) {
 
 double scoreboxes(const Options& options, std::ostream& out) {
   const fs::path& path = options.files.front();
-  std::vector<TrackedBox> results;
-  try {
-    results = readresults(readinput(path));
-  } catch (const BadInput& error) {
-    throw BadInput(path.string() + ": " + error.what());
-  }
+  const std::vector<TrackedBox> results =
+      readfile(path, [](const std::string& text) { return readresults(text); });
   // The result boxes of each frame of the sequence, one per id.
   std::map<int, std::vector<TrackedBox>> perframe;
   for (const TrackedBox& box : results) {
