@@ -407,6 +407,7 @@ MaskCounts countmask(const Gray8& labels, const std::vector<std::uint8_t>& flagg
 double scoremasks(const Options& options, std::ostream& out) {
   const auto files = framesoffiles(options);
   std::vector<std::pair<int, std::vector<std::uint8_t>>> masks;
+  masks.reserve(files.size());
   for (const auto& [frame, path] : files) {
     masks.emplace_back(frame, readfile(path, [&](const std::string& bytes) {
                          return readmask(bytes, options.change);
@@ -509,6 +510,7 @@ FlowSums sumflow(const std::vector<Flow>& truth, const std::vector<Flow>& estima
 double scoreflow(const Options& options, std::ostream& out) {
   const auto files = framesoffiles(options);
   std::vector<std::pair<int, std::vector<Flow>>> fields;
+  fields.reserve(files.size());
   for (const auto& [frame, path] : files) {
     fields.emplace_back(frame,
                         readfile(path, [](const std::string& bytes) { return readflo(bytes); }));
