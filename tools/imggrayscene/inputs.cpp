@@ -71,46 +71,51 @@ std::vector<std::uint8_t> readgraypng(std::string_view bytes) {
   return levels;
 }
 
-// A whole number in a results line's field, within int's range.
-int wholenumber(const std::string& field, const char* name) {
-  const double value = std::stod(field);
+// One field of a results line: its text, without the blanks around it, and the number it holds.
+struct Field {
+  std::string text;
+  double value;
+};
+
+Field numberfield(std::string_view field, const char* name) {
+  const auto first = field.find_first_not_of(" \t");
+  const auto last = field.find_last_not_of(" \t");
+  Field parsed{std::string(first == std::string_view::npos ? std::string_view{}
+                                                           : field.substr(first, last - first + 1)),
+               0.0};
+  std::size_t used = 0;
+  try {
+    parsed.value = std::stod(parsed.text, &used);
+  } catch (const std::logic_error&) {
+    used = 0;  // not a number, or out of range
+  }
+  if (parsed.text.empty() || used != parsed.text.size()) {
+    throw BadInput(std::string(name) + " '" + parsed.text + "' is not a number");
+  }
+  return parsed;
+}
+
+// A whole number, within int's range.
+int wholenumber(const Field& field, const char* name) {
+  const double value = field.value;
   if (!std::isfinite(value) || value != std::floor(value) || std::fabs(value) > 1e9) {
-    throw BadInput(std::string(name) + " '" + field + "' is not a whole number");
+    throw BadInput(std::string(name) + " '" + field.text + "' is not a whole number");
   }
   return static_cast<int>(value);
 }
 
-double finitenumber(const std::string& field, const char* name) {
-  const double value = std::stod(field);
-  if (!std::isfinite(value)) {
-    throw BadInput(std::string(name) + " '" + field + "' is not a finite number");
+double finitenumber(const Field& field, const char* name) {
+  if (!std::isfinite(field.value)) {
+    throw BadInput(std::string(name) + " '" + field.text + "' is not a finite number");
   }
-  return value;
-}
-
-// One field: a number with nothing else but blanks around it.
-std::string numberfield(std::string_view field, const char* name) {
-  const auto first = field.find_first_not_of(" \t");
-  const auto last = field.find_last_not_of(" \t");
-  std::string trimmed(first == std::string_view::npos ? std::string_view{}
-                                                      : field.substr(first, last - first + 1));
-  std::size_t used = 0;
-  try {
-    (void)std::stod(trimmed, &used);
-  } catch (const std::logic_error&) {
-    used = 0;  // not a number, or out of range
-  }
-  if (trimmed.empty() || used != trimmed.size()) {
-    throw BadInput(std::string(name) + " '" + trimmed + "' is not a number");
-  }
-  return trimmed;
+  return field.value;
 }
 
 TrackedBox parseline(std::string_view line, int number) {
   constexpr std::size_t usedfields = 6;
   static constexpr const char* names[usedfields] = {"frame",  "id",       "bb_left",
                                                     "bb_top", "bb_width", "bb_height"};
-  std::vector<std::string> fields;
+  std::vector<Field> fields;
   std::size_t start = 0;
   while (fields.size() < usedfields) {
     const auto comma = line.find(',', start);
