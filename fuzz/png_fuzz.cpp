@@ -7,8 +7,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   try {
-    (void)scene::readmask(std::string_view(reinterpret_cast<const char*>(data), size),
-                          scene::ChangeValue::only255);
+    (void)scene::readmask(std::string_view(reinterpret_cast<const char*>(data), size));
   } catch (const scene::BadInput&) {
     // Refusing a file is a right answer.
   }

@@ -7,13 +7,10 @@
 #include "inputs.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  const std::string_view bytes(reinterpret_cast<const char*>(data), size);
-  for (const auto change : {scene::ChangeValue::only255, scene::ChangeValue::nonzero}) {
-    try {
-      (void)scene::readmask(bytes, change);
-    } catch (const scene::BadInput&) {
-      // Refusing a file is a right answer.
-    }
+  try {
+    (void)scene::readmask(std::string_view(reinterpret_cast<const char*>(data), size));
+  } catch (const scene::BadInput&) {
+    // Refusing a file is a right answer.
   }
   return 0;
 }

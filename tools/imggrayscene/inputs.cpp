@@ -2,7 +2,9 @@
 
 #include <png.h>
 
+#include <csetjmp>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -37,10 +39,63 @@ float lefloat(std::string_view bytes, std::size_t at) {
   return value;
 }
 
-// The grey levels of an 8-bit grayscale PNG of the frames' size.
+// libpng's state for reading one PNG from memory. libpng reports a fault by calling the error
+// function, which must not return: it keeps the message and jumps back to readsamples.
+struct PngSource {
+  std::string_view bytes;
+  std::size_t at = 0;
+  char message[128] = {};
+};
+
+void pngerror(png_structp png, png_const_charp message) {
+  auto* source = static_cast<PngSource*>(png_get_error_ptr(png));
+  std::snprintf(source->message, sizeof source->message, "%s", message);
+  png_longjmp(png, 1);
+}
+
+void pngwarning(png_structp /*png*/, png_const_charp /*message*/) {}
+
+void pngread(png_structp png, png_bytep into, png_size_t length) {
+  auto* source = static_cast<PngSource*>(png_get_io_ptr(png));
+  if (length > source->bytes.size() - source->at) {
+    png_error(png, "the file ends too soon");
+  }
+  std::memcpy(into, source->bytes.data() + source->at, length);
+  source->at += length;
+}
+
+// Decodes the samples into `rows` with no transformation at all: libpng hands over the bytes
+// the image data holds, whatever gAMA, tRNS, sBIT or other chunks say. Returns false with
+// source.message on a fault. Kept free of C++ objects, as libpng's faults return by longjmp.
+bool readsamples(PngSource& source, png_bytep* rows) {
+  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &source, pngerror, pngwarning);
+  if (png == nullptr) {
+    std::snprintf(source.message, sizeof source.message, "out of memory");
+    return false;
+  }
+  png_infop info = png_create_info_struct(png);
+  // cppcheck-suppress setjmpCalled
+  if (info == nullptr || setjmp(png_jmpbuf(png)) != 0) {  // NOLINT(cert-err52-cpp)
+    png_destroy_read_struct(&png, &info, nullptr);
+    return false;
+  }
+  png_set_read_fn(png, &source, pngread);
+  png_read_info(png, info);
+  if (png_get_interlace_type(png, info) != PNG_INTERLACE_NONE) {
+    (void)png_set_interlace_handling(png);
+  }
+  png_read_update_info(png, info);
+  png_read_image(png, rows);
+  png_read_end(png, nullptr);
+  png_destroy_read_struct(&png, &info, nullptr);
+  return true;
+}
+
+// The grey levels of an 8-bit grayscale PNG of the frames' size, as stored.
 std::vector<std::uint8_t> readgraypng(std::string_view bytes) {
-  // The header is checked by hand first: libpng would convert other kinds of PNG silently.
-  // IHDR follows the signature: length, "IHDR", width, height, bit depth, colour type.
+  // The header is checked by hand first, so that only 8-bit grey of the frames' size reaches
+  // libpng, which then has nothing to convert. IHDR follows the signature: length, "IHDR",
+  // width, height, bit depth, colour type.
   constexpr std::size_t ihdr = 8;
   if (bytes.size() < ihdr + 8 + 10 || bytes.substr(ihdr + 4, 4) != "IHDR") {
     throw BadInput("not a PNG file (no header chunk)");
@@ -57,16 +112,14 @@ std::vector<std::uint8_t> readgraypng(std::string_view bytes) {
     throw BadInput("PNG that is not 8-bit grayscale (bit depth " + std::to_string(bitdepth) +
                    ", colour type " + std::to_string(colourtype) + ")");
   }
-  png_image image{};
-  image.version = PNG_IMAGE_VERSION;
-  if (png_image_begin_read_from_memory(&image, bytes.data(), bytes.size()) == 0) {
-    throw BadInput(std::string("bad PNG: ") + image.message);
-  }
-  image.format = PNG_FORMAT_GRAY;
   std::vector<std::uint8_t> levels(pixelcount);
-  if (png_image_finish_read(&image, nullptr, levels.data(), 0, nullptr) == 0) {
-    png_image_free(&image);
-    throw BadInput(std::string("bad PNG: ") + image.message);
+  std::vector<png_bytep> rows(height);
+  for (std::size_t row = 0; row < rows.size(); ++row) {
+    rows[row] = levels.data() + row * width;
+  }
+  PngSource source{bytes};
+  if (!readsamples(source, rows.data())) {
+    throw BadInput(std::string("bad PNG: ") + source.message);
   }
   return levels;
 }
@@ -152,29 +205,28 @@ std::optional<int> framenumber(std::string_view text) {
   return std::stoi(std::string(text));
 }
 
-std::vector<std::uint8_t> readmask(std::string_view bytes, ChangeValue change) {
-  std::vector<std::uint32_t> values(pixelcount);
+std::vector<std::uint8_t> readmask(std::string_view bytes) {
   if (bytes.substr(0, pngsignature.size()) == pngsignature) {
-    const auto grey = readgraypng(bytes);
-    values.assign(grey.begin(), grey.end());
-  } else if (bytes.size() == pixelcount) {
-    for (std::size_t i = 0; i < pixelcount; ++i) {
-      values[i] = static_cast<unsigned char>(bytes[i]);
-    }
+    return readgraypng(bytes);
+  }
+  std::vector<std::uint8_t> levels(pixelcount);
+  if (bytes.size() == pixelcount) {
+    std::memcpy(levels.data(), bytes.data(), pixelcount);
   } else if (bytes.size() == pixelcount * wordsize) {
     for (std::size_t i = 0; i < pixelcount; ++i) {
-      values[i] = le32(bytes, i * wordsize);
+      const std::uint32_t word = le32(bytes, i * wordsize);
+      if (word > 255) {
+        throw BadInput("word " + std::to_string(i) + " (column " + std::to_string(i % width) +
+                       ", row " + std::to_string(i / width) + ") holds " + std::to_string(word) +
+                       ", not a level from 0 to 255");
+      }
+      levels[i] = static_cast<std::uint8_t>(word);
     }
   } else {
     throw BadInput(std::to_string(bytes.size()) +
                    " bytes: not a mask of 19200 bytes, of 76800 bytes (32-bit words) or a PNG");
   }
-  std::vector<std::uint8_t> mask(pixelcount);
-  for (std::size_t i = 0; i < pixelcount; ++i) {
-    const bool flagged = change == ChangeValue::nonzero ? values[i] != 0 : values[i] == 255;
-    mask[i] = flagged ? 1 : 0;
-  }
-  return mask;
+  return levels;
 }
 
 std::vector<Flow> readflo(std::string_view bytes) {

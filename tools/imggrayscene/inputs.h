@@ -21,14 +21,12 @@ struct BadInput : std::runtime_error {
 // A frame number as people write one: one or two digits.
 std::optional<int> framenumber(std::string_view text);
 
-// Which value of a mask means change: 255 only, as the change-detection benchmarks read a binary
-// mask (a detector's shadow value, such as 127, is then background), or any value but 0.
-enum class ChangeValue { only255, nonzero };
-
-// A change mask of the frames' size, row-major: 1 where the file says change, else 0. The file is
-// 19,200 bytes (imggraybin's byte files), 76,800 bytes of 32-bit little-endian words (its word
-// files), or an 8-bit grayscale PNG of 160 x 120.
-std::vector<std::uint8_t> readmask(std::string_view bytes, ChangeValue change);
+// The values of a change mask of the frames' size, row-major, exactly as the file stores them.
+// The file is 19,200 bytes (imggraybin's byte files), 76,800 bytes of 32-bit little-endian words
+// holding levels 0 to 255 (its word files), or an 8-bit grayscale PNG of 160 x 120, whose samples
+// are read as stored: no gamma, transparency or other chunk changes them, as the change-detection
+// benchmark's comparator reads a mask.
+std::vector<std::uint8_t> readmask(std::string_view bytes);
 
 // The motion of every pixel from a .flo file: the tag PIEH (the float 202021.25), width 160 and
 // height 120 as 32-bit integers, then (dx, dy) per pixel as 32-bit floats, all little-endian.

@@ -14,9 +14,9 @@ struct UsageError {
   std::string_view usage;
 };
 
-// Runs `score` with the arguments after it. Prints the scores and returns 0, or 1 where a
-// threshold it was given is not met. Throws UsageError, and BadInput for a file it cannot read
-// or score (naming the file).
+// Runs `score` with the arguments after it. Prints the scores (or, asked for, its help) and
+// returns 0, or 1 where a threshold it was given is not met. Throws UsageError, and BadInput for
+// a file it cannot read or score (naming the file).
 int score(const std::vector<std::string_view>& arguments);
 
 }  // namespace scene

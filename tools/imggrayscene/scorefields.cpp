@@ -1,0 +1,112 @@
+// Motion fields scored against the true motion: the average endpoint error over moving and still
+// pixels apart (about 550 of the 18,700 known pixels of a pair move, so one average over all
+// rewards a field of zeros), and Fl, KITTI's outlier rate: the percentage of known pixels whose
+// endpoint error exceeds both 3 pixels and 5 % of the true motion's length. Pixels whose truth
+// is unknown are left out. An estimate with no value at a known pixel (NaN, infinite, or the
+// .flo layout's unknown, above 1e9) counts as an outlier and is left out of the averages.
+#include <cmath>
+#include <limits>
+
+#include "files.h"
+#include "scoring.h"
+
+namespace scene {
+
+namespace {
+
+double ratio(double part, long whole) {
+  return whole == 0 ? std::numeric_limits<double>::quiet_NaN()
+                    : part / static_cast<double>(whole);
+}
+
+struct FlowSums {
+  long moving = 0;  // known pixels that move, and those that stand still
+  long still = 0;
+  long movingscored = 0;  // of them, those the estimate gives a value
+  long stillscored = 0;
+  double errormoving = 0.0;
+  double errorstill = 0.0;
+  long outliers = 0;
+  long nonfinite = 0;
+
+  void add(const FlowSums& other) {
+    moving += other.moving;
+    still += other.still;
+    movingscored += other.movingscored;
+    stillscored += other.stillscored;
+    errormoving += other.errormoving;
+    errorstill += other.errorstill;
+    outliers += other.outliers;
+    nonfinite += other.nonfinite;
+  }
+
+  [[nodiscard]] Row row(Cell name, Cell file) const {
+    return {std::move(name),
+            moving,
+            still,
+            ratio(errormoving, movingscored),
+            ratio(errorstill, stillscored),
+            100.0 * ratio(static_cast<double>(outliers), moving + still),
+            nonfinite,
+            std::move(file)};
+  }
+};
+
+bool holdsvalue(float component) {
+  return std::isfinite(component) && std::fabs(component) <= 1e9F;
+}
+
+FlowSums sumflow(const std::vector<Flow>& truth, const std::vector<Flow>& estimate) {
+  FlowSums sums;
+  for (std::size_t i = 0; i < truth.size(); ++i) {
+    const Flow t = truth[i];
+    if (t.dx > 1e9F) {
+      continue;  // unknown
+    }
+    const bool moving = t.dx != 0.0F || t.dy != 0.0F;
+    ++(moving ? sums.moving : sums.still);
+    const Flow e = estimate[i];
+    if (!holdsvalue(e.dx) || !holdsvalue(e.dy)) {
+      ++sums.nonfinite;
+      ++sums.outliers;
+      continue;
+    }
+    const double error = std::hypot(static_cast<double>(e.dx) - static_cast<double>(t.dx),
+                                    static_cast<double>(e.dy) - static_cast<double>(t.dy));
+    const double length = std::hypot(static_cast<double>(t.dx), static_cast<double>(t.dy));
+    sums.outliers += error > 3.0 && error > 0.05 * length ? 1 : 0;
+    if (moving) {
+      ++sums.movingscored;
+      sums.errormoving += error;
+    } else {
+      ++sums.stillscored;
+      sums.errorstill += error;
+    }
+  }
+  return sums;
+}
+
+}  // namespace
+
+Report scorefields(const Options& options) {
+  std::vector<std::pair<FrameFile, std::vector<Flow>>> fields;
+  for (const FrameFile& file : framesoffiles(options)) {
+    fields.emplace_back(file, readfile(file.path, sizelimit(Kind::flow),
+                                       [](const std::string& bytes) { return readflo(bytes); }));
+  }
+  Report report;
+  report.kind = Kind::flow;
+  Truth truth;
+  FlowSums pooled;
+  for (const auto& [file, field] : fields) {
+    const int frame = file.frame;
+    const FlowSums sums = sumflow(truemotion(truth.frame(frame), truth.frame(frame + 1)), field);
+    pooled.add(sums);
+    report.rows.push_back(
+        sums.row(zeropadded(frame, 2) + "-" + zeropadded(frame + 1, 2), file.path.string()));
+  }
+  report.pooled = pooled.row(std::string("all"), {});
+  return report;
+}
+
+}  // namespace scene

@@ -1,0 +1,210 @@
+// The files `imggrayscene score` reads, and which frame each one is. A frame is told from the
+// file's name only where that is sure; a name that could mean two frames is refused with what to
+// do, since a mask scored against the wrong frame gives a wrong figure and no sign of it.
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <limits>
+#include <sstream>
+
+#include "scoring.h"
+
+namespace scene {
+
+namespace {
+
+[[noreturn]] void bad(const fs::path& path, const std::string& what) {
+  throw BadInput(path.string() + ": " + what);
+}
+
+// A file's name without its extension, as runs of digits and the text between them.
+struct NameParts {
+  std::vector<std::string> texts;   // before each number, and after the last: numbers + 1
+  std::vector<std::string> digits;  // the numbers as written
+  std::vector<long> numbers;        // and their values (a run too long to be a frame: the most)
+};
+
+NameParts partsofname(const fs::path& path) {
+  const std::string stem = path.stem().string();
+  NameParts parts;
+  std::size_t at = 0;
+  while (true) {
+    const auto start = stem.find_first_of("0123456789", at);
+    parts.texts.push_back(stem.substr(at, start == std::string::npos ? std::string::npos
+                                                                     : start - at));
+    if (start == std::string::npos) {
+      break;
+    }
+    auto end = stem.find_first_not_of("0123456789", start);
+    end = end == std::string::npos ? stem.size() : end;
+    const std::string digits = stem.substr(start, end - start);
+    parts.digits.push_back(digits);
+    parts.numbers.push_back(digits.size() > 9 ? std::numeric_limits<long>::max()
+                                              : std::stol(digits));
+    at = end;
+  }
+  return parts;
+}
+
+std::string listnumbers(const NameParts& parts) {
+  std::string list;
+  for (const std::string& digits : parts.digits) {
+    list += (list.empty() ? "" : ", ") + digits;
+  }
+  return list;
+}
+
+// Where the frame stands among the numbers of names with more numbers than a frame needs: the one number in which
+// the files differ (for fields, or the two that differ and name a pair). All files must have the
+// same text around their numbers.
+std::optional<std::size_t> placefromdifferences(const std::vector<NameParts>& names, Kind kind) {
+  if (names.size() < 2) {
+    return std::nullopt;
+  }
+  const NameParts& first = names.front();
+  std::vector<std::size_t> differing;
+  for (std::size_t k = 0; k < first.digits.size(); ++k) {
+    for (const NameParts& name : names) {
+      if (name.texts != first.texts) {
+        return std::nullopt;
+      }
+      if (name.digits[k] != first.digits[k]) {
+        differing.push_back(k);
+        break;
+      }
+    }
+  }
+  if (differing.size() == 1) {
+    return differing.front();
+  }
+  const bool pairs =
+      kind == Kind::flow && differing.size() == 2 && differing[1] == differing[0] + 1 &&
+      std::all_of(names.begin(), names.end(), [&](const NameParts& name) {
+        return name.numbers[differing[1]] == name.numbers[differing[0]] + 1;
+      });
+  return pairs ? std::optional<std::size_t>(differing[0]) : std::nullopt;
+}
+
+// The number of a file that is its frame (a field's: its pair's first frame), by the documented
+// naming: a mask's one number; a field's one number, or two consecutive ones (22-23.flo).
+long numberbyname(const fs::path& path, const NameParts& parts, Kind kind) {
+  const auto& numbers = parts.numbers;
+  if (numbers.size() == 2 && kind == Kind::flow && numbers[1] != numbers[0] + 1) {
+    bad(path, "names the pair by " + parts.digits[0] + " and " + parts.digits[1] +
+                  ", which are not consecutive frames (a pair is NN-MM, MM = NN + 1)");
+  }
+  return numbers.front();
+}
+
+}  // namespace
+
+std::uintmax_t sizelimit(Kind kind) {
+  switch (kind) {
+    case Kind::masks:
+      return std::uintmax_t{16} << 20U;  // a PNG can carry other chunks; a raw mask is 76,800
+    case Kind::flow:
+      return 12 + pixelcount * 8;  // exactly one .flo of the frames' size
+    case Kind::boxes:
+      break;
+  }
+  return std::uintmax_t{256} << 20U;
+}
+
+std::string readinput(const fs::path& path, std::uintmax_t limit) {
+  std::error_code error;
+  if (fs::is_directory(path, error)) {
+    throw BadInput("is a folder");
+  }
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    throw BadInput(std::strerror(errno));
+  }
+  std::string content;
+  std::array<char, 1 << 16> chunk{};
+  while (in && content.size() <= limit) {
+    in.read(chunk.data(), chunk.size());
+    content.append(chunk.data(), static_cast<std::size_t>(in.gcount()));
+  }
+  if (in.bad()) {
+    throw BadInput(std::strerror(errno));
+  }
+  if (content.size() > limit) {
+    throw BadInput("more than " + std::to_string(limit) + " bytes, larger than any file of its kind");
+  }
+  return content;
+}
+
+int sceneframe(long number, const Options& options, const std::string& where) {
+  const long length = options.sequencelast - options.sequencefirst + 1;
+  if (number < 1 || number > length) {
+    std::ostringstream why;
+    why << "frame " << number << " is outside ";
+    if (options.sequencegiven) {
+      why << "the sequence of frames " << options.sequencefirst << " to " << options.sequencelast
+          << " (numbered 1 to " << length << ")";
+    } else {
+      why << "frames 1 to 60";
+    }
+    throw BadInput(where + ": " + why.str());
+  }
+  return options.sequencefirst + static_cast<int>(number) - 1;
+}
+
+std::vector<FrameFile> framesoffiles(const Options& options) {
+  const std::size_t allowed = options.kind == Kind::flow ? 2 : 1;
+  std::vector<NameParts> names;
+  names.reserve(options.files.size());
+  std::vector<NameParts> crowded;  // names with more numbers than a frame needs
+  for (const fs::path& path : options.files) {
+    names.push_back(partsofname(path));
+    if (names.back().numbers.empty()) {
+      bad(path, "its name carries no frame number");
+    }
+    if (names.back().numbers.size() > allowed) {
+      crowded.push_back(names.back());
+    }
+  }
+  const auto place =
+      crowded.empty() || options.framenumber ? std::nullopt
+                                             : placefromdifferences(crowded, options.kind);
+  std::vector<FrameFile> files;
+  for (std::size_t k = 0; k < names.size(); ++k) {
+    const fs::path& path = options.files[k];
+    const NameParts& parts = names[k];
+    long number = 0;
+    if (options.framenumber) {
+      const auto at = static_cast<std::size_t>(*options.framenumber);
+      if (at > parts.numbers.size()) {
+        bad(path, "its name holds " + std::to_string(parts.numbers.size()) +
+                      " numbers, not the --frame-number " + std::to_string(at));
+      }
+      number = parts.numbers[at - 1];
+    } else if (parts.numbers.size() <= allowed) {
+      number = numberbyname(path, parts, options.kind);
+    } else if (place) {
+      number = parts.numbers[*place];
+    } else {
+      bad(path, "its name holds the numbers " + listnumbers(parts) +
+                    ": say which is the frame with --frame-number K (the K-th number)");
+    }
+    const int frame = sceneframe(number, options, path.string());
+    if (options.kind == Kind::flow && frame == options.sequencelast) {
+      bad(path, "the pair from frame " + std::to_string(frame) + " has no second frame in " +
+                    (options.sequencegiven ? "the sequence" : "the pass"));
+    }
+    const auto same = std::find_if(files.begin(), files.end(),
+                                   [&](const FrameFile& file) { return file.frame == frame; });
+    if (same != files.end()) {
+      bad(path, "a second file for frame " + std::to_string(frame) + " (the first is " +
+                    same->path.string() + ")");
+    }
+    files.push_back({frame, path});
+  }
+  std::sort(files.begin(), files.end(),
+            [](const FrameFile& a, const FrameFile& b) { return a.frame < b.frame; });
+  return files;
+}
+
+}  // namespace scene
