@@ -1,12 +1,19 @@
 #include "files.h"
 
 #include <png.h>
+#include <signal.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <csignal>
+#include <fstream>
 #include <iomanip>
+#include <optional>
+#include <set>
 #include <sstream>
 #include <system_error>
 
@@ -17,6 +24,13 @@ namespace fs = std::filesystem;
 namespace {
 
 [[noreturn]] void failwitherrno(const fs::path& path) { throw Failure(path, std::strerror(errno)); }
+
+volatile std::sig_atomic_t interruptedby = 0;
+
+extern "C" void oninterrupt(int signal) { interruptedby = signal; }
+
+constexpr std::string_view stagingprefix = ".imggrayscene-staging-";
+constexpr std::string_view manifestheader = "imggrayscene render: the files it wrote here";
 
 void makefolders(const fs::path& folder) {
   std::error_code error;
@@ -34,7 +48,23 @@ std::string zeropadded(int number, int digits) {
   return text.str();
 }
 
+void catchinterrupts() {
+  struct sigaction action {};
+  action.sa_handler = oninterrupt;
+  sigemptyset(&action.sa_mask);
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+    (void)sigaction(signal, &action, nullptr);
+  }
+}
+
+void stopifinterrupted() {
+  if (interruptedby != 0) {
+    throw Interrupted{interruptedby};
+  }
+}
+
 void writefile(const fs::path& path, const std::string& content) {
+  stopifinterrupted();
   makefolders(path.parent_path());
   std::FILE* out = std::fopen(path.c_str(), "wb");
   if (out == nullptr) {
@@ -70,9 +100,24 @@ void writepng(const fs::path& path, int w, int h, int channels,
 }
 
 Staging::Staging(const fs::path& destination) : destination_(destination) {
+  // The folders that the destination needs and that are not there yet, innermost first.
+  std::error_code error;
+  for (fs::path missing = destination;
+       !missing.empty() && fs::symlink_status(missing, error).type() == fs::file_type::not_found;
+       missing = missing.parent_path()) {
+    created_.push_back(missing);
+    if (missing == missing.parent_path()) {
+      break;
+    }
+  }
   makefolders(destination);
-  std::string pattern = (destination / ".imggrayscene-XXXXXX").string();
+  removestale();
+  std::string pattern =
+      (destination / (std::string(stagingprefix) + std::to_string(getpid()) + "-XXXXXX")).string();
   if (mkdtemp(pattern.data()) == nullptr) {
+    const int reason = errno;
+    removecreated();
+    errno = reason;
     failwitherrno(destination);
   }
   path_ = pattern;
@@ -81,18 +126,52 @@ Staging::Staging(const fs::path& destination) : destination_(destination) {
 Staging::~Staging() {
   std::error_code ignored;
   fs::remove_all(path_, ignored);
+  if (!moved_) {
+    removecreated();
+  }
 }
 
-void Staging::moveintoplace(const std::vector<fs::path>& entries) const {
+bool Staging::isstaging(const std::string& name) { return name.starts_with(stagingprefix); }
+
+// Staging folders of runs whose process is gone: a render that was killed.
+void Staging::removestale() const {
+  std::error_code error;
+  for (const fs::directory_entry& entry : fs::directory_iterator(destination_, error)) {
+    const std::string name = entry.path().filename().string();
+    if (!isstaging(name)) {
+      continue;
+    }
+    const std::string rest = name.substr(stagingprefix.size());
+    const auto dash = rest.find('-');
+    if (dash == 0 || dash == std::string::npos ||
+        rest.find_first_not_of("0123456789") != dash || dash > 9) {
+      continue;
+    }
+    const auto pid = static_cast<pid_t>(std::stol(rest.substr(0, dash)));
+    if (kill(pid, 0) != 0 && errno == ESRCH) {
+      std::error_code ignored;
+      fs::remove_all(entry.path(), ignored);
+    }
+  }
+}
+
+void Staging::removecreated() const {
+  for (const fs::path& folder : created_) {
+    std::error_code ignored;
+    fs::remove(folder, ignored);  // only while empty
+  }
+}
+
+void Staging::moveintoplace(const std::vector<fs::path>& entries) {
+  moved_ = true;
   // What is replaced goes into the staging folder first, and goes with it.
   const fs::path replaced = path_ / ".replaced";
   makefolders(replaced);
-  int count = 0;
   for (const fs::path& entry : entries) {
     const fs::path target = destination_ / entry;
     makefolders(target.parent_path());
     std::error_code error;
-    const fs::path old = replaced / std::to_string(count++);
+    const fs::path old = replaced / std::to_string(replacedcount_++);
     const bool replacing = fs::exists(fs::symlink_status(target));
     if (replacing) {
       fs::rename(target, old, error);
@@ -108,6 +187,113 @@ void Staging::moveintoplace(const std::vector<fs::path>& entries) const {
       }
       throw Failure(target, error.message());
     }
+  }
+}
+
+const fs::path manifestname = ".imggrayscene-render";
+
+std::vector<fs::path> readmanifest(const fs::path& folder) {
+  const fs::path path = folder / manifestname;
+  std::error_code error;
+  const auto status = fs::symlink_status(path, error);
+  if (status.type() == fs::file_type::not_found) {
+    return {};
+  }
+  std::ifstream in(path, std::ios::binary);
+  std::string line;
+  if (!fs::is_regular_file(status) || !std::getline(in, line) ||
+      line != manifestheader) {
+    throw Failure(path, "not the manifest of a render: remove it, or render into another folder");
+  }
+  std::vector<fs::path> files;
+  while (std::getline(in, line)) {
+    const fs::path file = fs::path(line).lexically_normal();
+    if (line.empty() || file.is_absolute() || file.begin()->string() == ".." ||
+        file != fs::path(line)) {
+      throw Failure(path, "not the manifest of a render (it names '" + line + "')");
+    }
+    files.push_back(file);
+  }
+  return files;
+}
+
+std::vector<fs::path> fileswithin(const fs::path& root) {
+  std::vector<fs::path> files;
+  std::error_code error;
+  for (fs::recursive_directory_iterator entry(root, error), end; !error && entry != end;
+       entry.increment(error)) {
+    if (!entry->is_directory(error)) {
+      files.push_back(entry->path().lexically_relative(root));
+    }
+  }
+  if (error) {
+    throw Failure(root, error.message());
+  }
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
+std::string manifest(const std::vector<fs::path>& files) {
+  std::string text = std::string(manifestheader) + "\n";
+  for (const fs::path& file : files) {
+    text += file.string() + "\n";
+  }
+  return text;
+}
+
+namespace {
+
+// The first entry below `folder` (at `relative` in the output folder), in name order, that is
+// neither a file the manifest names nor a folder that holds one.
+std::optional<fs::path> firstinway(const fs::path& folder, const fs::path& relative,
+                                   const std::set<fs::path>& files,
+                                   const std::set<fs::path>& folders) {
+  std::vector<fs::path> names;
+  std::error_code error;
+  for (fs::directory_iterator entry(folder, error), end; !error && entry != end;
+       entry.increment(error)) {
+    names.push_back(entry->path().filename());
+  }
+  if (error) {
+    throw Failure(folder, error.message());
+  }
+  std::sort(names.begin(), names.end());
+  for (const fs::path& name : names) {
+    const fs::path entry = relative / name;
+    if (relative.empty() && (name == manifestname || Staging::isstaging(name.string()))) {
+      continue;
+    }
+    const auto status = fs::symlink_status(folder / name, error);
+    if (fs::is_directory(status) && folders.contains(entry)) {
+      if (auto inway = firstinway(folder / name, entry, files, folders)) {
+        return inway;
+      }
+    } else if (fs::is_directory(status) || !files.contains(entry)) {
+      return entry;
+    }
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+void refuseunlessrendered(const fs::path& folder) {
+  std::error_code error;
+  if (!fs::is_directory(folder, error)) {
+    return;  // missing: the render creates it; not a folder: the render fails on it
+  }
+  std::set<fs::path> files;
+  std::set<fs::path> folders;
+  for (const fs::path& file : readmanifest(folder)) {
+    files.insert(file);
+    for (fs::path up = file.parent_path(); !up.empty(); up = up.parent_path()) {
+      folders.insert(up);
+    }
+  }
+  if (const auto inway = firstinway(folder, {}, files, folders)) {
+    throw Failure(folder / *inway,
+                  "in the way: not written by an earlier render; render into a new or empty "
+                  "folder, or move it away");
   }
 }
 

@@ -32,8 +32,20 @@ void writefile(const std::filesystem::path& path, const std::string& content);
 void writepng(const std::filesystem::path& path, int w, int h, int channels,
               const std::vector<std::uint8_t>& pixels);
 
-// A hidden folder inside `destination` (created if missing) to write a tree into, removed with
-// the object whatever happened.
+// A run stopped by SIGINT, SIGTERM or SIGHUP, once catchinterrupts() is in force: thrown at the
+// next stopifinterrupted(), so that what is being written is removed on the way out.
+struct Interrupted {
+  int signal;
+};
+
+// From now on, those signals stop the run at the next stopifinterrupted() instead of killing it.
+void catchinterrupts();
+void stopifinterrupted();
+
+// A hidden folder inside `destination` to write a tree into, removed with the object whatever
+// happened. The destination is created if missing, and removed again (with the folders created
+// for it) unless something was moved into place. Staging folders left in the destination by a
+// run that was killed (its process gone) are removed first.
 class Staging {
  public:
   explicit Staging(const std::filesystem::path& destination);
@@ -45,14 +57,42 @@ class Staging {
 
   // Moves each entry (a file or a folder, relative to both folders) from the staging folder
   // into the destination, replacing what the destination holds under that name.
-  void moveintoplace(const std::vector<std::filesystem::path>& entries) const;
+  void moveintoplace(const std::vector<std::filesystem::path>& entries);
+
+  // Whether a name in the destination is a staging folder's.
+  static bool isstaging(const std::string& name);
 
   // The path a staged path will have in the destination, for messages.
   [[nodiscard]] std::filesystem::path destined(const std::filesystem::path& staged) const;
 
  private:
+  void removestale() const;
+  void removecreated() const;
+
   std::filesystem::path destination_;
   std::filesystem::path path_;
+  std::vector<std::filesystem::path> created_;  // folders made for the destination, innermost first
+  bool moved_ = false;
+  int replacedcount_ = 0;  // entries moved aside so far, each under its own number
 };
+
+// The mark a render leaves in its output folder: the files it wrote there, one path a line
+// under a first line that says what the file is. A later render replaces those files, and only
+// those.
+extern const std::filesystem::path manifestname;
+
+// The files an earlier render's manifest in `folder` names; none where there is no manifest.
+// Fails where the manifest is not one.
+std::vector<std::filesystem::path> readmanifest(const std::filesystem::path& folder);
+
+// The files under `root`, relative to it, in order.
+std::vector<std::filesystem::path> fileswithin(const std::filesystem::path& root);
+
+// A manifest naming these files, as text to write.
+std::string manifest(const std::vector<std::filesystem::path>& files);
+
+// Fails, naming the first entry in the way, unless `folder` holds nothing but an earlier
+// render, its manifest and staging folders.
+void refuseunlessrendered(const std::filesystem::path& folder);
 
 }  // namespace scene

@@ -16,6 +16,7 @@
 // need not round exactly; GCC at -O0, -O2 and -O3 -march=native and clang at -O2 all write the
 // same pixels, and a test compares pictures pixel for pixel. Only the PNG files' bytes depend on
 // the libpng and zlib at hand.
+#include <algorithm>
 #include <csignal>
 #include <exception>
 #include <iostream>
@@ -152,13 +153,28 @@ void render(const std::vector<std::string_view>& arguments) {
   if (!range) {
     throw UsageError{"bad range '" + std::string(given[0]) + "'", renderusage};
   }
-  const Staging staging{fs::path(given[1])};
-  const Take take = shoot(range->first, range->last);
+  const fs::path outdir(given[1]);
+  catchinterrupts();
+  Staging staging{outdir};
+  refuseunlessrendered(outdir);
+  const Take take = shoot(range->first, range->last, stopifinterrupted);
   stage(staging, [&](const fs::path& dir) {
     writepass(dir, take);
     writeraw(dir / "raw", take);
   });
-  staging.moveintoplace(passentries);
+  // While the entries move, the manifest names the files of both renders, so that no file of
+  // either is ever in the folder unlisted; then it names the new render's alone.
+  const std::vector<fs::path> written = fileswithin(staging.path());
+  std::vector<fs::path> both = readmanifest(outdir);
+  both.insert(both.end(), written.begin(), written.end());
+  std::sort(both.begin(), both.end());
+  both.erase(std::unique(both.begin(), both.end()), both.end());
+  stage(staging, [&](const fs::path& dir) { writefile(dir / manifestname, manifest(both)); });
+  staging.moveintoplace({manifestname});
+  stage(staging, [&](const fs::path& dir) { writefile(dir / manifestname, manifest(written)); });
+  std::vector<fs::path> entries = passentries;
+  entries.push_back(manifestname);
+  staging.moveintoplace(entries);
 }
 
 void regenerate(const std::vector<std::string_view>& arguments) {
@@ -166,7 +182,7 @@ void regenerate(const std::vector<std::string_view>& arguments) {
   if (!fs::exists(sourcedir / "src" / "imggray.h")) {
     throw Failure(sourcedir, "not imggraybin's source tree (it has no src/imggray.h)");
   }
-  const Staging staging{sourcedir};
+  Staging staging{sourcedir};
   const Take take = shoot(firstframe, lastframe);
   stage(staging, [&](const fs::path& dir) {
     writetables(dir / "src", take);
@@ -222,6 +238,11 @@ int main(int argc, char** argv) {
   } catch (const BadInput& error) {
     std::cerr << program << ": " << error.what() << '\n';
     return 2;
+  } catch (const Interrupted& interrupted) {
+    // What was being written is gone: end as the signal would have ended us.
+    (void)std::signal(interrupted.signal, SIG_DFL);
+    (void)std::raise(interrupted.signal);
+    return 128 + interrupted.signal;
   } catch (const std::exception& error) {
     std::cerr << program << ": " << error.what() << '\n';
     return 1;

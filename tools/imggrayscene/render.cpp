@@ -247,11 +247,14 @@ CarExtent carextent(int frame) {
           static_cast<double>(inview) / static_cast<double>(samples)};
 }
 
-Take shoot(int first, int last) {
+Take shoot(int first, int last, const std::function<void()>& afterframe) {
   Take take;
   const Renderer renderer;
   for (int frame = first; frame <= last; ++frame) {
     take.rendered.push_back(renderer.render(frame));
+    if (afterframe) {
+      afterframe();
+    }
   }
   // The background is the same in every frame: render's still image does not depend on it.
   take.anchored = anchoredbackground(take.rendered.front().still);

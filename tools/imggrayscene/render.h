@@ -4,6 +4,7 @@
 // it the shadow darkens.
 #pragma once
 
+#include <functional>
 #include <vector>
 
 #include "picture.h"
@@ -72,8 +73,9 @@ class Renderer {
   std::vector<double> ground_;  // the background at every sample of every pixel
 };
 
-// Renders and exposes frames first to last.
-Take shoot(int first, int last);
+// Renders and exposes frames first to last, calling `afterframe` (where given) after each
+// frame is rendered: a long render can be stopped there.
+Take shoot(int first, int last, const std::function<void()>& afterframe = {});
 
 // True motion of each pixel from one frame to the next. Known: pixels the car's body covers
 // wholly in the first frame move with the car; pixels the car and its shadow touch in neither
