@@ -36,12 +36,8 @@ using namespace scene;
 
 constexpr std::string_view program = "imggrayscene";
 
-constexpr std::string_view help =
-    "Usage: imggrayscene render FIRST-LAST OUTDIR\n"
-    "       imggrayscene score masks|flow|boxes [OPTION...] FILE...\n"
-    "       imggrayscene regenerate SOURCEDIR\n"
-    "       imggrayscene --help | --version\n"
-    "\n"
+// What render writes, in both helps.
+constexpr std::string_view renderbody =
     "render: renders the road scene whose frames 21 to 25 imggraybin writes: frames FIRST to\n"
     "LAST (1 <= FIRST < LAST <= 60) of the car's whole pass, with their exact ground truth, into\n"
     "OUTDIR (created if missing). NN is a frame number:\n"
@@ -54,25 +50,36 @@ constexpr std::string_view help =
     "  masks/gt0000NN.png           change-detection labels (255 car, 170 unknown, 50 shadow)\n"
     "  flow/NN-MM.flo, NN-MM.png    true motion of each consecutive pair, and in colour\n"
     "  mot/                         the frames as a multi-object-tracking sequence\n"
-    "Each of these in OUTDIR is replaced whole; other files there are left alone.\n"
+    "  .imggrayscene-render         the manifest: the files this render wrote\n"
+    "OUTDIR must be new, empty, or hold an earlier render and nothing else: a later render\n"
+    "replaces the files an earlier one's manifest names, and refuses a folder holding anything\n"
+    "else, naming the first thing in the way.\n";
+
+constexpr std::string_view helphead =
+    "Usage: imggrayscene render FIRST-LAST OUTDIR\n"
+    "       imggrayscene score masks|flow|boxes [OPTION...] FILE...\n"
+    "       imggrayscene regenerate SOURCEDIR\n"
+    "       imggrayscene --help | --version\n"
+    "\n";
+
+constexpr std::string_view helptail =
     "\n"
-    "score: scores a program's output against the scene's exact truth and prints a table:\n"
-    "  masks FILE...   change masks, one per frame: 19200 bytes, 76800 bytes of 32-bit words,\n"
-    "                  or 8-bit grey PNG; 255 is change (--nonzero: any value but 0)\n"
-    "  flow FILE...    .flo motion fields, one per consecutive pair\n"
-    "  boxes FILE      tracking results, frame,id,bb_left,bb_top,bb_width,bb_height,...\n"
-    "A file's frame is the last number in its name (a pair's: the last two, 22-23.flo).\n"
-    "  --sequence FIRST[-LAST]   files count frames from 1 for frames FIRST to LAST (default\n"
-    "                            1-60, the scene's own numbers); boxes: the frames scored\n"
-    "  --csv                     comma-separated values with a header line\n"
-    "  --min-f-measure X, --max-aee-moving X, --min-mota X\n"
-    "                            status 1 when the pooled figure is worse than X\n"
+    "score: scores a program's output against the scene's exact truth: change masks (CDnet's\n"
+    "rules), motion fields (endpoint error, Fl) or tracks (CLEAR MOT and identity measures as\n"
+    "TrackEval computes them), as a table, CSV or JSON. See imggrayscene score --help.\n"
     "\n"
     "regenerate: rewrites the frame tables (src/imggrayNN.cpp) and docs/ of imggraybin's\n"
     "source tree SOURCEDIR, for its developers.\n"
     "\n"
     "Exit status: 0 done; 1 a file could not be written, or a score is worse than its\n"
     "threshold; 2 wrong usage, or a file that cannot be read or scored. See imggrayscene(1).\n";
+
+constexpr std::string_view renderhead = "Usage: imggrayscene render FIRST-LAST OUTDIR\n\n";
+
+constexpr std::string_view rendertail =
+    "\n"
+    "Exit status: 0 done; 1 a file could not be written, or OUTDIR holds something in the way;\n"
+    "2 wrong usage. See imggrayscene(1).\n";
 
 constexpr std::string_view renderusage =
     "imggrayscene render FIRST-LAST OUTDIR (1 <= FIRST < LAST <= 60)";
@@ -147,7 +154,24 @@ void stage(const Staging& staging, Write write) {
   }
 }
 
+// Whether the arguments ask for help before any "--".
+bool askshelp(const std::vector<std::string_view>& arguments) {
+  for (const std::string_view argument : arguments) {
+    if (argument == "--") {
+      return false;
+    }
+    if (argument == "--help" || argument == "-h") {
+      return true;
+    }
+  }
+  return false;
+}
+
 void render(const std::vector<std::string_view>& arguments) {
+  if (askshelp(arguments)) {
+    std::cout << renderhead << renderbody << rendertail;
+    return;
+  }
   const auto given = operands(arguments, 2, renderusage);
   const auto range = parserange(given[0]);
   if (!range) {
@@ -206,7 +230,7 @@ int run(const std::vector<std::string_view>& arguments) {
   const std::vector<std::string_view> rest(arguments.begin() + 1, arguments.end());
   int status = 0;
   if ((command == "--help" || command == "-h") && rest.empty()) {
-    std::cout << help;
+    std::cout << helphead << renderbody << helptail;
   } else if (command == "--version" && rest.empty()) {
     std::cout << program << ' ' << IMGGRAYSCENE_VERSION << '\n';
   } else if (command == "render") {
