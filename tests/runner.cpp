@@ -5,6 +5,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <thread>
 #include <cstdlib>
 #include <stdexcept>
 #include <system_error>
@@ -79,8 +82,22 @@ Outcome runprogram(const std::filesystem::path& program, const std::filesystem::
     _exit(127);
   }
   int wstatus = 0;
-  if (waitpid(child, &wstatus, 0) != child) {
-    throw std::system_error(errno, std::generic_category(), "waitpid");
+  bool signalled = false;
+  while (true) {
+    const bool waiting = options.interrupt && !signalled;
+    const pid_t ended = waitpid(child, &wstatus, waiting ? WNOHANG : 0);
+    if (ended == child) {
+      break;
+    }
+    if (ended != 0) {
+      throw std::system_error(errno, std::generic_category(), "waitpid");
+    }
+    if (options.interrupt->ready()) {
+      kill(child, options.interrupt->signal);
+      signalled = true;
+    } else {
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
   }
   Outcome outcome;
   outcome.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;

@@ -6,6 +6,8 @@
 #include <sys/resource.h>
 
 #include <filesystem>
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -28,6 +30,12 @@ struct RunOptions {
     rlim_t value;
   };
   std::vector<Limit> limits;
+  // Sent to the program once `ready` says so, asked every few milliseconds while it runs.
+  struct Interrupt {
+    int signal;
+    std::function<bool()> ready;
+  };
+  std::optional<Interrupt> interrupt;
 };
 
 Outcome runprogram(const std::filesystem::path& program, const std::filesystem::path& workdir,

@@ -4,6 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <functional>
+#include <set>
+#include <sstream>
 
 #include <algorithm>
 #include <filesystem>
@@ -97,7 +104,7 @@ INSTANTIATE_TEST_SUITE_P(
                     BadUsage{"option_for_a_command", {"-x"}},
                     BadUsage{"help_with_more", {"--help", "x"}},
                     BadUsage{"unknown_option", {"render", "--frames", "1-5", "out"}},
-                    BadUsage{"short_option", {"render", "-h"}},
+                    BadUsage{"short_option", {"render", "-x"}},
                     BadUsage{"no_outdir", {"render", "1-5"}}, BadUsage{"no_arguments", {"render"}},
                     BadUsage{"empty_outdir", {"render", "1-5", ""}},
                     BadUsage{"too_many", {"render", "1-5", "out", "more"}},
@@ -198,24 +205,196 @@ TEST(SceneCommandLine, GoneWorkingFolderIsReported) {
 // ---------------------------------------------------------------------------------------------
 // What a render leaves behind.
 
-TEST(SceneCommandLine, RenderReplacesAnEarlierOneAndLeavesOtherFilesAlone) {
+// A render into a folder that holds an earlier render replaces it whole: afterwards the folder
+// holds exactly what a render into a new folder holds, its manifest included.
+TEST(SceneCommandLine, RenderReplacesAnEarlierOne) {
   ScratchDir dir;
   const fs::path out = dir.path() / "out";
   ASSERT_EQ(runin(dir.path(), {"render", "1-5", "out"}).status, 0);
-  std::ofstream(out / "notes.txt") << "the user's own\n";
-  std::ofstream(out / "frames" / "extra.png") << "in a folder the render owns\n";
   const Outcome outcome = runin(dir.path(), {"render", "3-4", "out"});
   ASSERT_EQ(outcome.status, 0) << outcome.err;
   EXPECT_EQ(outcome.out, "");
   EXPECT_EQ(outcome.err, "");
-
   ScratchDir fresh;
   ASSERT_EQ(runin(fresh.path(), {"render", "3-4", "out"}).status, 0);
-  auto expected = snapshot(fresh.path() / "out");
-  expected["notes.txt"] = readbytes(out / "notes.txt");
-  EXPECT_EQ(fileswithin(out, "").size(), expected.size());
-  EXPECT_TRUE(snapshot(out) == expected) << "not exactly the new render and the user's file";
-  EXPECT_EQ(readbytes(out / "notes.txt").size(), 15U);
+  const auto expected = snapshot(fresh.path() / "out");
+  EXPECT_TRUE(snapshot(out) == expected) << "not exactly a new render";
+  ASSERT_EQ(expected.count(".imggrayscene-render"), 1U) << "no manifest";
+  // The manifest names every file the render wrote, and nothing else.
+  std::set<std::string> listed;
+  std::istringstream manifest(std::string(expected.at(".imggrayscene-render").begin(),
+                                          expected.at(".imggrayscene-render").end()));
+  std::string line;
+  std::getline(manifest, line);
+  while (std::getline(manifest, line)) {
+    listed.insert(line);
+  }
+  auto written = fileswithin(out, "");
+  written.erase(".imggrayscene-render");
+  EXPECT_EQ(listed, written);
+}
+
+TEST(SceneCommandLine, RenderIntoAnEmptyFolder) {
+  ScratchDir dir;
+  fs::create_directory(dir.path() / "empty");
+  const Outcome outcome = runin(dir.path(), {"render", "1-2", "empty"});
+  EXPECT_EQ(outcome.status, 0) << outcome.err;
+  EXPECT_TRUE(fs::exists(dir.path() / "empty" / "frames" / "imggray02.png"));
+}
+
+// A folder in the way of a render: the user's own files, where a render would write or beside
+// an earlier render. The render refuses, naming the first entry in the way, and changes nothing.
+struct InTheWay {
+  const char* name;
+  // cppcheck-suppress unusedStructMember
+  std::function<void(const fs::path&)> prepare;  // given the output folder
+  // cppcheck-suppress unusedStructMember
+  std::string message;  // after "imggrayscene: "
+};
+
+void PrintTo(const InTheWay& c, std::ostream* out) { *out << c.name; }
+
+class RenderRefuses : public testing::TestWithParam<InTheWay> {};
+
+TEST_P(RenderRefuses, NamingTheFirstEntryInTheWayAndChangesNothing) {
+  ScratchDir dir;
+  const fs::path out = dir.path() / "out";
+  fs::create_directory(out);
+  GetParam().prepare(out);
+  const auto before = snapshot(dir.path());
+  const Outcome outcome = runin(dir.path(), {"render", "21-25", "out"});
+  EXPECT_EQ(outcome.status, 1);
+  EXPECT_EQ(outcome.out, "");
+  expectoneline(outcome);
+  EXPECT_EQ(outcome.err, "imggrayscene: " + GetParam().message + "\n");
+  EXPECT_TRUE(snapshot(dir.path()) == before) << "the folder changed";
+}
+
+void earlierrender(const fs::path& out) {
+  ASSERT_EQ(runin(out.parent_path(), {"render", "1-2", out.filename().string()}).status, 0);
+}
+
+const std::string inthewaywhy =
+    ": in the way: not written by an earlier render; render into a new or empty folder, or move "
+    "it away";
+
+INSTANTIATE_TEST_SUITE_P(
+    Folders, RenderRefuses,
+    testing::Values(
+        InTheWay{"users_frames",
+                 [](const fs::path& out) {
+                   fs::create_directory(out / "frames");
+                   std::ofstream(out / "frames" / "holiday.png") << "the user's own\n";
+                 },
+                 "out/frames" + inthewaywhy},
+        InTheWay{"users_masks_beside_other_files",
+                 [](const fs::path& out) {
+                   fs::create_directory(out / "masks");
+                   std::ofstream(out / "masks" / "mine.png") << "the user's own\n";
+                   std::ofstream(out / "zzz.txt") << "the user's own\n";
+                 },
+                 "out/masks" + inthewaywhy},
+        InTheWay{"file_beside_an_earlier_render",
+                 [](const fs::path& out) {
+                   earlierrender(out);
+                   std::ofstream(out / "notes.txt") << "the user's own\n";
+                 },
+                 "out/notes.txt" + inthewaywhy},
+        InTheWay{"file_inside_an_earlier_render",
+                 [](const fs::path& out) {
+                   earlierrender(out);
+                   std::ofstream(out / "frames" / "extra.png") << "the user's own\n";
+                 },
+                 "out/frames/extra.png" + inthewaywhy},
+        InTheWay{"folder_inside_an_earlier_render",
+                 [](const fs::path& out) {
+                   earlierrender(out);
+                   fs::create_directory(out / "mot" / "mine");
+                 },
+                 "out/mot/mine" + inthewaywhy},
+        InTheWay{"link_where_a_render_writes",
+                 [](const fs::path& out) {
+                   fs::create_directory(out.parent_path() / "elsewhere");
+                   std::ofstream(out.parent_path() / "elsewhere" / "kept.png") << "kept\n";
+                   fs::create_directory_symlink(out.parent_path() / "elsewhere", out / "frames");
+                 },
+                 "out/frames" + inthewaywhy},
+        InTheWay{"manifest_that_is_not_one",
+                 [](const fs::path& out) {
+                   std::ofstream(out / ".imggrayscene-render") << "frames\n";
+                 },
+                 "out/.imggrayscene-render: not the manifest of a render: remove it, or render "
+                 "into another folder"},
+        InTheWay{"manifest_reaching_outside",
+                 [](const fs::path& out) {
+                   earlierrender(out);
+                   std::ofstream(out / ".imggrayscene-render", std::ios::app) << "../victim\n";
+                 },
+                 "out/.imggrayscene-render: not the manifest of a render (it names "
+                 "'../victim')"}),
+    [](const auto& test) { return std::string(test.param.name); });
+
+// A failed render into a folder it had to create leaves no folder behind.
+TEST(SceneCommandLine, FailedRenderLeavesNoFolderItCreated) {
+  ScratchDir dir;
+  const Outcome outcome =
+      runin(dir.path(), {"render", "1-60", "new/deeper"}, {{RLIMIT_FSIZE, rlim_t{50} * 1024}});
+  EXPECT_EQ(outcome.status, 1);
+  EXPECT_NE(outcome.err.find(": File too large\n"), std::string::npos) << outcome.err;
+  EXPECT_TRUE(fs::is_empty(dir.path())) << "a folder was left behind";
+}
+
+// Interrupted while it writes: the render removes its staging folder and ends by the signal,
+// leaving an earlier render as it was, and no folder where there was none.
+TEST(SceneCommandLine, InterruptedRenderLeavesNothingBehind) {
+  for (const int signal : {SIGINT, SIGTERM}) {
+    ScratchDir dir;
+    const fs::path earlier = dir.path() / "earlier";
+    fs::create_directory(earlier);
+    earlierrender(earlier);
+    const auto before = snapshot(dir.path());
+    for (const char* outdir : {"earlier", "new"}) {
+      SCOPED_TRACE(std::string(outdir) + ", signal " + std::to_string(signal));
+      // Sent once the render is writing its files into the staging folder.
+      const auto writing = [&] {
+        std::error_code error;
+        for (const auto& entry : fs::recursive_directory_iterator(dir.path() / outdir, error)) {
+          const std::string path = entry.path().string();
+          if (path.find("/.imggrayscene-staging-") != std::string::npos &&
+              entry.path().filename() == "imggray01.png") {
+            return true;
+          }
+        }
+        return false;
+      };
+      RunOptions options;
+      options.arguments = {"render", "1-60", outdir};
+      options.interrupt = RunOptions::Interrupt{signal, writing};
+      const Outcome outcome = runprogram(imggrayscene, dir.path(), options);
+      EXPECT_EQ(outcome.signal, signal) << outcome.err;
+      EXPECT_TRUE(snapshot(dir.path()) == before) << "something was left behind";
+      EXPECT_FALSE(fs::exists(dir.path() / "new"));
+    }
+  }
+}
+
+// A staging folder left by a render that was killed is removed by the next render there.
+TEST(SceneCommandLine, KilledRendersStagingIsRemovedByTheNext) {
+  ScratchDir dir;
+  const fs::path out = dir.path() / "out";
+  fs::create_directory(out);
+  earlierrender(out);
+  const pid_t gone = fork();
+  if (gone == 0) {
+    _exit(0);
+  }
+  ASSERT_GT(gone, 0);
+  ASSERT_EQ(waitpid(gone, nullptr, 0), gone);
+  const fs::path stale = out / (".imggrayscene-staging-" + std::to_string(gone) + "-Ab12Cd");
+  fs::create_directories(stale / "frames");
+  std::ofstream(stale / "frames" / "imggray01.png") << "half written";
+  ASSERT_EQ(runin(dir.path(), {"render", "1-2", "out"}).status, 0);
+  EXPECT_FALSE(fs::exists(stale));
 }
 
 TEST(SceneCommandLine, DoubleDashNamesAFolderStartingWithADash) {
