@@ -36,9 +36,13 @@ std::map<std::string, std::vector<std::string>> csvrows(const std::string& csv) 
   std::istringstream lines(csv);
   for (std::string line; std::getline(lines, line);) {
     std::vector<std::string> fields;
-    std::istringstream cells(line);
-    for (std::string cell; std::getline(cells, cell, ',');) {
-      fields.push_back(cell);
+    for (std::size_t start = 0;;) {
+      const auto comma = line.find(',', start);
+      fields.push_back(line.substr(start, comma - start));
+      if (comma == std::string::npos) {
+        break;
+      }
+      start = comma + 1;
     }
     rows[fields.at(0)] = fields;
   }
@@ -131,12 +135,16 @@ TEST(Score, LabelsAsMasksInEveryLayoutScorePerfectly) {
   const auto rows = scored(dir.path(), arguments);
   EXPECT_EQ(rows.at("frame"),
             (std::vector<std::string>{"frame", "tp", "fp", "fn", "tn", "recall", "specificity",
-                                      "fpr", "fnr", "pwc", "precision", "f_measure", "fpr_s"}));
+                                      "fpr", "fnr", "pwc", "precision", "f_measure", "fpr_s",
+                                      "file"}));
+  EXPECT_EQ(rows.at("22").back(), "imggray22_mask.bin") << "each row names its file";
+  EXPECT_EQ(rows.at("21").back(), arguments[1]);
+  EXPECT_EQ(rows.at("all").back(), "");
   EXPECT_EQ(rows.size(), 7U) << "header, five frames, all";
   const auto& all = rows.at("all");
   EXPECT_EQ(all[2], "0") << "fp";
   EXPECT_EQ(all[3], "0") << "fn";
-  for (std::size_t column = 5; column < all.size(); ++column) {
+  for (std::size_t column = 5; column + 1 < all.size(); ++column) {
     EXPECT_DOUBLE_EQ(std::stod(all[column]),
                      column == 5 || column == 6 || column == 10 || column == 11 ? 1.0 : 0.0)
         << rows.at("frame")[column];
@@ -151,7 +159,7 @@ TEST(Score, PublishedMotionFieldsScorePerfectly) {
                                         sourcepath("docs/flow/23-24.flo").string(),
                                         sourcepath("docs/flow/24-25.flo").string()});
   EXPECT_EQ(rows.at("pair"), (std::vector<std::string>{"pair", "moving", "still", "aee_moving",
-                                                       "aee_still", "fl", "nonfinite"}));
+                                                       "aee_still", "fl", "nonfinite", "file"}));
   ASSERT_EQ(rows.size(), 6U);
   EXPECT_EQ(rows.at("23-24")[1], "549") << "the car's wholly covered pixels in frame 23";
   for (const auto& [name, row] : rows) {
@@ -168,8 +176,14 @@ TEST(Score, PublishedTracksScorePerfectly) {
   ScratchDir dir;
   const auto rows = scored(
       dir.path(), {"boxes", "--sequence", "21-25", sourcepath("docs/mot/gt/gt.txt").string()});
-  EXPECT_EQ(rows.at("21-25"), (std::vector<std::string>{"21-25", "5", "5", "0", "0", "0",
-                                                        "1.000000", "1.000000", "1.000000"}));
+  EXPECT_EQ(rows.at("frame"),
+            (std::vector<std::string>{"frame", "gt", "matches", "id", "iou", "fp", "fn", "idsw",
+                                      "mota", "motp", "idf1", "idtp", "idfp", "idfn", "boxes"}));
+  EXPECT_EQ(rows.at("23"), (std::vector<std::string>{"23", "1", "1", "1", "1.000000", "0", "0",
+                                                     "0", "", "", "", "", "", "", ""}));
+  EXPECT_EQ(rows.at("all"),
+            (std::vector<std::string>{"all", "5", "5", "", "", "0", "0", "0", "1.000000",
+                                      "1.000000", "1.000000", "5", "0", "0", "5"}));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -219,22 +233,44 @@ TEST(Score, MaskOnePixelOffGivesThoseCounts) {
   EXPECT_NEAR(std::stod(row[12]), 1.0 / static_cast<double>(shadow), 1e-6) << "fpr_s";
 }
 
-// A detector that writes 1 for change and 127 for shadow: by default only 255 is change.
+// A detector that writes 255 for change and 127 for shadow: by default only 255 is change.
 TEST(Score, OnlyTwoFiftyFiveIsChangeUnlessToldOtherwise) {
   auto mask = labelsof(22);
-  std::transform(mask.begin(), mask.end(), mask.begin(),
-                 [](unsigned char value) { return value == 255 ? 1 : (value == 50 ? 127 : 0); });
+  std::transform(mask.begin(), mask.end(), mask.begin(), [](unsigned char value) {
+    return value == 255 ? 255 : (value == 50 ? 127 : 0);
+  });
   ScratchDir dir;
   writepng(dir.path() / "bin000022.png", framewidth, frameheight, PNG_FORMAT_GRAY, mask);
   const auto strict = scored(dir.path(), {"masks", "bin000022.png"}).at("22");
-  EXPECT_EQ(strict[1], "0") << "tp";
-  EXPECT_EQ(strict[2], "0") << "fp";
-  EXPECT_EQ(strict[10], "nan") << "precision: nothing flagged";
-  EXPECT_EQ(strict[11], "0.000000") << "f_measure";
+  EXPECT_EQ(strict[2], "0") << "fp: shadow at 127 is background";
+  EXPECT_EQ(strict[12], "0.000000") << "fpr_s";
   const auto nonzero = scored(dir.path(), {"masks", "--nonzero", "bin000022.png"}).at("22");
   EXPECT_EQ(nonzero[3], "0") << "fn";
-  EXPECT_EQ(std::stod(nonzero[5]), 1.0) << "recall";
   EXPECT_EQ(std::stod(nonzero[12]), 1.0) << "fpr_s: every shadow pixel flagged";
+}
+
+// Masks that mark change with 1: refused by default (they would score as finding nothing), and
+// scored with --nonzero. One 255 in any mask given makes them plain masks that found little.
+TEST(Score, MasksWithoutAny255NeedNonzero) {
+  auto ones = carmask(22);
+  std::transform(ones.begin(), ones.end(), ones.begin(),
+                 [](unsigned char value) { return value == 255 ? 1 : 0; });
+  ScratchDir dir;
+  writebytes(dir.path() / "ones22.bin", ones);
+  writebytes(dir.path() / "zero23.bin", std::vector<unsigned char>(19200));
+  const Outcome refused = score(dir.path(), {"masks", "zero23.bin", "ones22.bin"});
+  EXPECT_EQ(refused.status, 2);
+  EXPECT_EQ(refused.out, "");
+  EXPECT_EQ(refused.err,
+            "imggrayscene: ones22.bin: holds 1 where no mask given holds 255, the value of "
+            "change: for masks that mark change otherwise (0 and 1), score with --nonzero\n");
+  const auto nonzero = scored(dir.path(), {"masks", "--nonzero", "ones22.bin"}).at("22");
+  EXPECT_EQ(nonzero[2], "0");
+  EXPECT_EQ(nonzero[3], "0");
+  writebytes(dir.path() / "car23.bin", carmask(23));
+  const auto mixed = scored(dir.path(), {"masks", "ones22.bin", "car23.bin"});
+  EXPECT_EQ(mixed.at("22")[1], "0") << "1 is not change where 255 is";
+  EXPECT_EQ(mixed.at("23")[3], "0");
 }
 
 // cppcheck misses the reads through GetParam().
@@ -269,6 +305,7 @@ INSTANTIATE_TEST_SUITE_P(Offsets, ShiftedFlow,
                          testing::Values(FlowCase{"by_3_4", 3.0F, 4.0F, "5.000000", "100.000000"},
                                          FlowCase{"by_0_3_0_4", 0.3F, -0.4F, "0.500000",
                                                   "0.000000"},
+                                         FlowCase{"by_2_0", 2.0F, 0.0F, "2.000000", "0.000000"},
                                          FlowCase{"by_0", 0.0F, 0.0F, "0.000000", "0.000000"}),
                          [](const auto& test) { return std::string(test.param.name); });
 
@@ -316,8 +353,12 @@ TEST(Score, TrackWithOneSwitchAndOneFalseBox) {
   std::ofstream(dir.path() / "results.txt") << results.str();
   const auto rows = scored(dir.path(), {"boxes", "--sequence", "21-25", "results.txt"});
   // MOTA 1 - (0 + 1 + 1) / 5; IDF1 2 * 3 / (5 + 6): id 2 matches in three frames.
-  EXPECT_EQ(rows.at("21-25"), (std::vector<std::string>{"21-25", "5", "5", "1", "0", "1",
-                                                        "0.600000", "1.000000", "0.545455"}));
+  EXPECT_EQ(rows.at("all"),
+            (std::vector<std::string>{"all", "5", "5", "", "", "1", "0", "1", "0.600000",
+                                      "1.000000", "0.545455", "3", "3", "2", "6"}));
+  EXPECT_EQ(rows.at("23")[3], "2") << "id 2 matched from frame 3";
+  EXPECT_EQ(rows.at("23")[7], "1") << "the switch";
+  EXPECT_EQ(rows.at("24")[5], "1") << "the false box";
 }
 
 // A match is kept while it holds, even where another box overlaps the car more; a box that
@@ -342,20 +383,25 @@ TEST(Score, TrackKeepsItsMatchWhileItHolds) {
   }
   ScratchDir dir;
   std::ofstream(dir.path() / "results.txt") << results.str();
-  const auto row = scored(dir.path(), {"boxes", "--sequence", "21-23", "results.txt"}).at("21-23");
+  const auto row = scored(dir.path(), {"boxes", "--sequence", "21-23", "results.txt"}).at("all");
   EXPECT_EQ(row[2], "3") << "matches";
-  EXPECT_EQ(row[3], "3") << "fp: id 2 twice, id 3 once";
-  EXPECT_EQ(row[5], "0") << "idsw";
-  EXPECT_LT(std::stod(row[7]), 0.9) << "motp: id 1's overlaps, not id 2's";
+  EXPECT_EQ(row[5], "3") << "fp: id 2 twice, id 3 once";
+  EXPECT_EQ(row[7], "0") << "idsw";
+  EXPECT_LT(std::stod(row[9]), 0.9) << "motp: id 1's overlaps, not id 2's";
 }
 
 // A range of the pass, numbered from 1, with a frame the tracker left empty.
 TEST(Score, FramesWithoutABoxAreMissed) {
   ScratchDir dir;
   std::ofstream(dir.path() / "empty.txt") << "\n";
-  const auto row = scored(dir.path(), {"boxes", "--sequence", "1-60", "empty.txt"}).at("1-60");
-  EXPECT_EQ(row, (std::vector<std::string>{"1-60", "60", "0", "0", "60", "0", "0.000000", "nan",
-                                           "0.000000"}));
+  const auto rows = scored(dir.path(), {"boxes", "--sequence", "1-60", "empty.txt"});
+  // As TrackEval gives them: MOTP and IDF1 divide by at least 1.
+  EXPECT_EQ(rows.at("all"),
+            (std::vector<std::string>{"all", "60", "0", "", "", "0", "60", "0", "0.000000",
+                                      "0.000000", "0.000000", "0", "0", "60", "0"}));
+  EXPECT_EQ(rows.at("60"),
+            (std::vector<std::string>{"60", "1", "0", "", "", "0", "1", "0", "", "", "", "", "",
+                                      "", ""}));
 }
 
 // ---------------------------------------------------------------------------------------------
