@@ -9,6 +9,8 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <memory>
 #include <map>
 #include <sstream>
 #include <string>
@@ -112,6 +114,8 @@ std::vector<unsigned char> shiftedflow(const std::string& pair, float dx, float 
   }
   return bytes;
 }
+
+std::string gt2125() { return sourcepath("docs/mot/gt/gt.txt").string(); }
 
 // ---------------------------------------------------------------------------------------------
 // The truth scores perfectly.
@@ -404,6 +408,140 @@ TEST(Score, FramesWithoutABoxAreMissed) {
                                       "", ""}));
 }
 
+// Tracks worked out by hand, or by TrackEval itself on the same input, each checked in the
+// pooled row's columns it is about. The results are built from the pass's own gt.txt.
+struct TrackCase {
+  const char* name;
+  // cppcheck-suppress unusedStructMember
+  std::vector<std::string> sequence;  // the --sequence option, if any
+  // Writes the results from the truth's lines.
+  // cppcheck-suppress unusedStructMember
+  std::function<std::string(const std::vector<TrackLine>&)> results;
+  // cppcheck-suppress unusedStructMember
+  std::map<std::string, std::string> expected;  // pooled column name -> text
+};
+
+void PrintTo(const TrackCase& c, std::ostream* out) { *out << c.name; }
+
+class Tracks : public testing::TestWithParam<TrackCase> {
+ protected:
+  // The pass's truth, rendered once for the suite.
+  static void SetUpTestSuite() {
+    pass = std::make_unique<WrittenTree>(IMGGRAYSCENE_PATH,
+                                         std::vector<std::string>{"render", "1-60"});
+    ASSERT_EQ(pass->outcome.status, 0) << pass->outcome.err;
+  }
+  static void TearDownTestSuite() { pass.reset(); }
+  static std::unique_ptr<WrittenTree> pass;
+};
+
+std::unique_ptr<WrittenTree> Tracks::pass;
+
+// frame,id,x,y,w,h for the box of a truth line moved right by dx, with conf and three -1.
+std::string resultline(int frame, int id, const TrackLine& truth, double dx = 0.0,
+                       double width = -1.0) {
+  std::ostringstream line;
+  line.precision(17);
+  line << frame << ',' << id << ',' << truth.left + dx << ',' << truth.top << ','
+       << (width < 0 ? truth.width : width) << ',' << truth.height << ",1,-1,-1,-1\n";
+  return line.str();
+}
+
+TEST_P(Tracks, GiveTrackEvalsFigures) {
+  const auto truth = readtracklines(pass->dir.path() / "mot" / "gt" / "gt.txt");
+  ASSERT_EQ(truth.size(), 60U);
+  ScratchDir dir;
+  std::ofstream(dir.path() / "results.txt") << GetParam().results(truth);
+  std::vector<std::string> arguments{"boxes"};
+  arguments.insert(arguments.end(), GetParam().sequence.begin(), GetParam().sequence.end());
+  arguments.emplace_back("results.txt");
+  const auto rows = scored(dir.path(), arguments);
+  const auto& header = rows.at("frame");
+  const auto& all = rows.at("all");
+  for (const auto& [column, value] : GetParam().expected) {
+    const auto at = std::find(header.begin(), header.end(), column);
+    ASSERT_NE(at, header.end()) << column;
+    EXPECT_EQ(all.at(static_cast<std::size_t>(at - header.begin())), value) << column;
+  }
+}
+
+// Ids 1 and 2 in every frame but 31, which has no line: before it id 1 on the car and id 2
+// 4 pixels right of it, after it the other way round. With a far-off box in frame 31 instead
+// of nothing, the match is forgotten there.
+std::string swappedpair(const std::vector<TrackLine>& truth, bool farbox) {
+  std::string results;
+  for (const TrackLine& line : truth) {
+    if (line.frame == 31) {
+      results += farbox ? "31,9,500,500,10,10,1,-1,-1,-1\n" : "";
+      continue;
+    }
+    const bool before = line.frame < 31;
+    results += resultline(line.frame, 1, line, before ? 0.0 : 4.0);
+    results += resultline(line.frame, 2, line, before ? 4.0 : 0.0);
+  }
+  return results;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    TrackEval, Tracks,
+    testing::Values(
+        // The car's box reaches beyond the picture in frames 1 to 10 and 56 to 60: the truth
+        // is the whole box, not the part in view.
+        TrackCase{"pass_truth_over_1_to_60",
+                  {},
+                  [](const std::vector<TrackLine>& truth) {
+                    std::string results;
+                    for (const TrackLine& line : truth) {
+                      results += resultline(line.frame, 1, line);
+                    }
+                    return results;
+                  },
+                  {{"matches", "60"}, {"fp", "0"}, {"mota", "1.000000"}, {"idf1", "1.000000"}}},
+        TrackCase{"frame_without_boxes_keeps_the_match",
+                  {},
+                  [](const std::vector<TrackLine>& truth) { return swappedpair(truth, false); },
+                  {{"matches", "59"},
+                   {"idsw", "0"},
+                   {"mota", "0.000000"},
+                   {"motp", "0.909127"}}},
+        TrackCase{"far_box_ends_the_match",
+                  {},
+                  [](const std::vector<TrackLine>& truth) { return swappedpair(truth, true); },
+                  {{"idsw", "1"}, {"mota", "-0.033333"}}},
+        // Twice the car's width at its left and top: IoU exactly 0.5, a match for both.
+        TrackCase{"iou_exactly_half",
+                  {"--sequence", "21-25"},
+                  [](const std::vector<TrackLine>& truth) {
+                    return resultline(3, 1, truth.at(22), 0.0, 2.0 * truth.at(22).width);
+                  },
+                  {{"matches", "1"}, {"idtp", "1"}, {"idfp", "0"}}},
+        // Two doubles wider: IoU 0.49999999999999983, within CLEAR's tolerance but not the
+        // identity measures' exact 0.5.
+        TrackCase{"iou_just_below_half",
+                  {"--sequence", "21-25"},
+                  [](const std::vector<TrackLine>& truth) {
+                    const double twice = 2.0 * truth.at(22).width;
+                    return resultline(3, 1, truth.at(22), 0.0,
+                                      std::nextafter(std::nextafter(twice, 100.0), 100.0));
+                  },
+                  {{"matches", "1"}, {"idtp", "0"}, {"idfp", "1"}, {"idf1", "0.000000"}}}),
+    [](const auto& test) { return std::string(test.param.name); });
+
+// A file numbered from 1 for frames 21 to 25 scored without --sequence: the boxes match the
+// car in no frame, and a warning names the numbering under which they would.
+TEST(Score, TracksNumberedForAnotherSequenceAreWarnedOf) {
+  ScratchDir dir;
+  const Outcome outcome = score(dir.path(), {"boxes", gt2125()});
+  EXPECT_EQ(outcome.status, 0);
+  EXPECT_EQ(outcome.err, "imggrayscene: warning: " + gt2125() +
+                             ": no box matches the car as the file is numbered, but 5 would if "
+                             "its frame 1 were frame 21: if it is numbered from 1 for a sequence "
+                             "from frame 21, score it with --sequence 21[-LAST]\n");
+  EXPECT_NE(outcome.out.find("\nall "), std::string::npos) << "scored all the same";
+  const Outcome right = score(dir.path(), {"boxes", "--sequence", "21-25", gt2125()});
+  EXPECT_EQ(right.err, "");
+}
+
 // ---------------------------------------------------------------------------------------------
 // Bad input: one line naming the file and what is wrong, status 2, no table.
 
@@ -559,7 +697,6 @@ TEST_P(Threshold, SetsTheStatusAlone) {
 }
 
 const std::string labels23 = sourcepath("docs/masks/gt000023.png").string();
-const std::string gt2125 = sourcepath("docs/mot/gt/gt.txt").string();
 
 INSTANTIATE_TEST_SUITE_P(
     Pooled, Threshold,
@@ -569,9 +706,9 @@ INSTANTIATE_TEST_SUITE_P(
             "f_measure_missed", {"masks", "--nonzero", labels23}, {"--min-f-measure=0.9"}, 1},
         ThresholdCase{"aee_met", {"flow", "22-23.flo"}, {"--max-aee-moving", "0.5"}, 0},
         ThresholdCase{"aee_missed", {"flow", "22-23.flo"}, {"--max-aee-moving", "0.49"}, 1},
-        ThresholdCase{"mota_met", {"boxes", "--sequence", "21-25", gt2125}, {"--min-mota", "1"}, 0},
+        ThresholdCase{"mota_met", {"boxes", "--sequence", "21-25", gt2125()}, {"--min-mota", "1"}, 0},
         ThresholdCase{
-            "mota_missed", {"boxes", "--sequence", "21-30", gt2125}, {"--min-mota", "0.6"}, 1}),
+            "mota_missed", {"boxes", "--sequence", "21-30", gt2125()}, {"--min-mota", "0.6"}, 1}),
     [](const auto& test) { return std::string(test.param.name); });
 
 }  // namespace
