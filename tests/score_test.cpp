@@ -5,6 +5,9 @@
 #include <png.h>
 
 #include <algorithm>
+#include <cctype>
+#include <csetjmp>
+#include <cstdio>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -540,6 +543,215 @@ TEST(Score, TracksNumberedForAnotherSequenceAreWarnedOf) {
   EXPECT_NE(outcome.out.find("\nall "), std::string::npos) << "scored all the same";
   const Outcome right = score(dir.path(), {"boxes", "--sequence", "21-25", gt2125()});
   EXPECT_EQ(right.err, "");
+}
+
+// ---------------------------------------------------------------------------------------------
+// Which frame a file is: told from its name only where that is sure. Each case names the files
+// given (all written as masks, or copies of the truth's fields), and the frame each must be, or
+// the refusal.
+
+struct NamingCase {
+  const char* name;
+  // cppcheck-suppress unusedStructMember
+  std::vector<std::string> arguments;  // the kind, options and files
+  // cppcheck-suppress unusedStructMember
+  std::map<std::string, std::string> frames;  // file -> the row it must be
+  // cppcheck-suppress unusedStructMember
+  std::string refusal;  // where refused: standard error
+};
+
+void PrintTo(const NamingCase& c, std::ostream* out) { *out << c.name; }
+
+class Naming : public testing::TestWithParam<NamingCase> {};
+
+TEST_P(Naming, TellsTheFrameOrRefuses) {
+  ScratchDir dir;
+  const bool flow = GetParam().arguments.front() == "flow";
+  for (std::size_t k = 1; k < GetParam().arguments.size(); ++k) {
+    const std::string& file = GetParam().arguments[k];
+    if (file.front() != '-' && !std::isdigit(static_cast<unsigned char>(file.front()))) {
+      writebytes(dir.path() / file, flow ? readbytes(sourcepath("docs/flow/21-22.flo"))
+                                         : carmask(23));
+    } else if (file.find(".flo") != std::string::npos) {
+      writebytes(dir.path() / file, readbytes(sourcepath("docs/flow/21-22.flo")));
+    }
+  }
+  auto arguments = GetParam().arguments;
+  arguments.insert(arguments.begin() + 1, "--csv");
+  const Outcome outcome = score(dir.path(), arguments);
+  if (!GetParam().refusal.empty()) {
+    EXPECT_EQ(outcome.status, 2);
+    EXPECT_EQ(outcome.out, "");
+    EXPECT_EQ(outcome.err, "imggrayscene: " + GetParam().refusal + "\n");
+    return;
+  }
+  ASSERT_EQ(outcome.status, 0) << outcome.err;
+  const auto rows = csvrows(outcome.out);
+  EXPECT_EQ(rows.size(), GetParam().frames.size() + 2) << outcome.out;
+  for (const auto& [file, row] : GetParam().frames) {
+    ASSERT_EQ(rows.count(row), 1U) << row;
+    EXPECT_EQ(rows.at(row).back(), file) << row;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, Naming,
+    testing::Values(
+        NamingCase{"one_number", {"masks", "bin000023.png"}, {{"bin000023.png", "23"}}, ""},
+        NamingCase{"number_and_version",
+                   {"masks", "frame_30_v2.png"},
+                   {},
+                   "frame_30_v2.png: its name holds the numbers 30, 2: say which is the frame "
+                   "with --frame-number K (the K-th number)"},
+        NamingCase{"number_and_threshold",
+                   {"masks", "bin000023_thr20.png"},
+                   {},
+                   "bin000023_thr20.png: its name holds the numbers 000023, 20: say which is the "
+                   "frame with --frame-number K (the K-th number)"},
+        NamingCase{"number_chosen",
+                   {"masks", "--frame-number", "1", "bin000023_thr20.png"},
+                   {{"bin000023_thr20.png", "23"}},
+                   ""},
+        NamingCase{"number_chosen_not_there",
+                   {"masks", "--frame-number", "3", "bin000023_thr20.png"},
+                   {},
+                   "bin000023_thr20.png: its name holds 2 numbers, not the --frame-number 3"},
+        NamingCase{"the_number_the_files_differ_in",
+                   {"masks", "mog2_000021.png", "mog2_000022.png", "mog2_000023.png"},
+                   {{"mog2_000021.png", "21"}, {"mog2_000022.png", "22"}, {"mog2_000023.png", "23"}},
+                   ""},
+        NamingCase{"files_differing_in_two_numbers",
+                   {"masks", "run1_000021.png", "run2_000022.png"},
+                   {},
+                   "run1_000021.png: its name holds the numbers 1, 000021: say which is the "
+                   "frame with --frame-number K (the K-th number)"},
+        NamingCase{"pair", {"flow", "21-22.flo"}, {{"21-22.flo", "21-22"}}, ""},
+        NamingCase{"pairs_first_frame", {"flow", "flow_000021.flo"}, {{"flow_000021.flo", "21-22"}}, ""},
+        NamingCase{"pair_skipping_a_frame",
+                   {"flow", "21-23.flo"},
+                   {},
+                   "21-23.flo: names the pair by 21 and 23, which are not consecutive frames (a "
+                   "pair is NN-MM, MM = NN + 1)"},
+        NamingCase{"pair_backwards",
+                   {"flow", "30-29.flo"},
+                   {},
+                   "30-29.flo: names the pair by 30 and 29, which are not consecutive frames (a "
+                   "pair is NN-MM, MM = NN + 1)"},
+        NamingCase{"pairs_the_files_differ_in",
+                   {"flow", "dis2_21-22.flo", "dis2_22-23.flo"},
+                   {{"dis2_21-22.flo", "21-22"}, {"dis2_22-23.flo", "22-23"}},
+                   ""}),
+    [](const auto& test) { return std::string(test.param.name); });
+
+// ---------------------------------------------------------------------------------------------
+// PNG masks are read as stored, whatever their ancillary chunks say, as the benchmark's
+// comparator reads them.
+
+struct PngChunks {
+  bool gamma = false;        // gAMA 1.0
+  bool transparent = false;  // tRNS: grey 255 is transparent
+  bool interlaced = false;   // Adam7
+};
+
+// An 8-bit grey PNG of the frames' size with those chunks, written with libpng's own writer.
+void writepngwith(const fs::path& path, const std::vector<unsigned char>& pixels,
+                  const PngChunks& chunks) {
+  std::FILE* file = std::fopen(path.c_str(), "wb");
+  ASSERT_NE(file, nullptr);
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png_create_info_struct(png);
+  std::vector<png_bytep> rows(static_cast<std::size_t>(frameheight));
+  for (std::size_t row = 0; row < rows.size(); ++row) {
+    rows[row] = const_cast<png_bytep>(pixels.data()) + row * framewidth;  // NOLINT
+  }
+  if (setjmp(png_jmpbuf(png)) != 0) {  // NOLINT(cert-err52-cpp): libpng's way to fail
+    png_destroy_write_struct(&png, &info);
+    std::fclose(file);
+    FAIL() << "libpng could not write " << path;
+  }
+  png_init_io(png, file);
+  png_set_IHDR(png, info, framewidth, frameheight, 8, PNG_COLOR_TYPE_GRAY,
+               chunks.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE,
+               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  if (chunks.gamma) {
+    png_set_gAMA(png, info, 1.0);
+  }
+  png_color_16 transparent{};
+  transparent.gray = 255;
+  if (chunks.transparent) {
+    png_set_tRNS(png, info, nullptr, 0, &transparent);
+  }
+  png_write_info(png, info);
+  png_write_image(png, rows.data());
+  png_write_end(png, nullptr);
+  png_destroy_write_struct(&png, &info);
+  std::fclose(file);
+}
+
+TEST(Score, PngMasksAreReadAsStored) {
+  // Frame 23's car at 255; everywhere else 254, which is not change.
+  auto mask = carmask(23);
+  std::transform(mask.begin(), mask.end(), mask.begin(),
+                 [](unsigned char value) { return value == 255 ? 255 : 254; });
+  const auto plain = [&] {
+    ScratchDir dir;
+    writebytes(dir.path() / "mask23.bin", mask);
+    return scored(dir.path(), {"masks", "mask23.bin"}).at("23");
+  }();
+  ASSERT_EQ(plain[2], "0") << "fp";
+  ASSERT_EQ(plain[3], "0") << "fn";
+  for (const auto& [name, chunks] : std::vector<std::pair<std::string, PngChunks>>{
+           {"gamma", {true, false, false}},
+           {"transparent", {false, true, false}},
+           {"interlaced", {false, false, true}},
+           {"all", {true, true, true}}}) {
+    ScratchDir dir;
+    writepngwith(dir.path() / (name + "23.png"), mask, chunks);
+    auto row = scored(dir.path(), {"masks", name + "23.png"}).at("23");
+    row.back() = plain.back();
+    EXPECT_EQ(row, plain) << name;
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Output for pipelines.
+
+TEST(Score, JsonHoldsTheOptionsTheRowsAndThePooledFigures) {
+  ScratchDir dir;
+  writebytes(dir.path() / "empty23.bin", std::vector<unsigned char>(19200));
+  const Outcome outcome =
+      score(dir.path(), {"masks", "--json", "--sequence", "21-25", "empty3.bin"});
+  EXPECT_EQ(outcome.status, 2) << "frame 3 of the sequence is frame 23; the file is not there";
+  const Outcome json = score(dir.path(), {"masks", "--json", "empty23.bin"});
+  ASSERT_EQ(json.status, 0) << json.err;
+  // 549 car pixels of 19101 counted (99 unknown left out); PWC 100 x 549 / 19101 exactly.
+  const std::string counts = R"("tp": 0, "fp": 0, "fn": 549, "tn": 18552, "recall": 0, )"
+                             R"("specificity": 1, "fpr": 0, "fnr": 1, )"
+                             R"("pwc": 2.8741950683210304, "precision": null, "f_measure": 0, )"
+                             R"("fpr_s": 0)";
+  EXPECT_EQ(json.out, "{\n"
+                      "  \"kind\": \"masks\",\n"
+                      "  \"options\": {\"sequence\": \"1-60\", \"frame_number\": null, "
+                      "\"change\": \"255\"},\n"
+                      "  \"rows\": [\n"
+                      "    {\"frame\": 23, " + counts + ", \"file\": \"empty23.bin\"}\n"
+                      "  ],\n"
+                      "  \"pooled\": {\"frame\": \"all\", " + counts + "}\n"
+                      "}\n");
+}
+
+TEST(Score, HelpAfterScoreAndAfterAKind) {
+  ScratchDir dir;
+  for (const std::vector<std::string>& arguments :
+       {std::vector<std::string>{"--help"}, {"masks", "--help"}, {"flow", "-h"},
+        {"boxes", "--csv", "--help"}}) {
+    const Outcome outcome = score(dir.path(), arguments);
+    EXPECT_EQ(outcome.status, 0) << arguments.front();
+    EXPECT_EQ(outcome.err, "");
+    EXPECT_EQ(outcome.out.rfind("Usage: imggrayscene score ", 0), 0U) << outcome.out;
+  }
+  EXPECT_NE(score(dir.path(), {"boxes", "--help"}).out.find("Columns: frame,gt,matches,id,iou"),
+            std::string::npos);
 }
 
 // ---------------------------------------------------------------------------------------------
