@@ -790,6 +790,14 @@ class ScoreRefuses : public testing::TestWithParam<BadInputCase> {
     std::ofstream(dir.path() / "results.txt") << "1,1,10,10,20,20\n2,1,ten,10,20,20\n";
     std::ofstream(dir.path() / "twice.txt") << "1,1,10,10,20,20\n1,1,11,10,20,20\n";
     std::ofstream(dir.path() / "late.txt") << "61,1,10,10,20,20\n";
+    writepng(dir.path() / "low23.png", 160, 100, PNG_FORMAT_GRAY, std::vector<unsigned char>(16000));
+    writepng(dir.path() / "wide23.png", 200, 120, PNG_FORMAT_GRAY, std::vector<unsigned char>(24000));
+    std::vector<unsigned char> words(76800);
+    words.at(4 * 165 + 1) = 1;  // 256 at column 5, row 1
+    writebytes(dir.path() / "words23.bin", words);
+    for (const char* name : {"zero23.bin", "zero21-22.flo", "zero.txt"}) {
+      fs::create_symlink("/dev/zero", dir.path() / name);
+    }
   }
   ScratchDir dir;
 };
@@ -812,6 +820,28 @@ INSTANTIATE_TEST_SUITE_P(
         BadInputCase{"png_of_wrong_size",
                      {"masks", "small23.png"},
                      "imggrayscene: small23.png: PNG of 16 x 16 pixels, not 160 x 120\n"},
+        BadInputCase{"png_too_low",
+                     {"masks", "low23.png"},
+                     "imggrayscene: low23.png: PNG of 160 x 100 pixels, not 160 x 120\n"},
+        BadInputCase{"png_too_wide",
+                     {"masks", "wide23.png"},
+                     "imggrayscene: wide23.png: PNG of 200 x 120 pixels, not 160 x 120\n"},
+        BadInputCase{"word_above_255",
+                     {"masks", "words23.bin"},
+                     "imggrayscene: words23.bin: word 165 (column 5, row 1) holds 256, not a level "
+                     "from 0 to 255\n"},
+        BadInputCase{"mask_without_end",
+                     {"masks", "zero23.bin"},
+                     "imggrayscene: zero23.bin: more than 16777216 bytes, larger than any file of "
+                     "its kind\n"},
+        BadInputCase{"field_without_end",
+                     {"flow", "zero21-22.flo"},
+                     "imggrayscene: zero21-22.flo: more than 153612 bytes, larger than any file "
+                     "of its kind\n"},
+        BadInputCase{"results_without_end",
+                     {"boxes", "zero.txt"},
+                     "imggrayscene: zero.txt: more than 67108864 bytes, larger than any file of "
+                     "its kind\n"},
         BadInputCase{"png_in_colour",
                      {"masks", "rgb23.png"},
                      "imggrayscene: rgb23.png: PNG that is not 8-bit grayscale (bit depth 8, "
@@ -873,6 +903,20 @@ INSTANTIATE_TEST_SUITE_P(
                                  {"masks", "--sequence", "30-20", "mask23.bin"},
                                  "imggrayscene: bad sequence '30-20'"},
                     BadInputCase{"no_files", {"masks", "--csv"}, "imggrayscene: no files to score"},
+                    BadInputCase{"require_unknown_figure",
+                                 {"masks", "--require", "aee_moving<=1", "mask23.bin"},
+                                 "imggrayscene: --require takes FIGURE>=X, <=, > or <, FIGURE one "
+                                 "of tp, fp, fn, tn, recall, specificity, fpr, fnr, pwc, "
+                                 "precision, f_measure, fpr_s, not 'aee_moving<=1'"},
+                    BadInputCase{"require_without_comparison",
+                                 {"flow", "--require=fl", "21-22.flo"},
+                                 "imggrayscene: --require takes FIGURE>=X"},
+                    BadInputCase{"require_without_number",
+                                 {"boxes", "--require", "idf1>=high", "results.txt"},
+                                 "imggrayscene: --require idf1>= takes a number, not 'high'"},
+                    BadInputCase{"frame_number_zero",
+                                 {"masks", "--frame-number", "0", "mask23.bin"},
+                                 "imggrayscene: --frame-number takes a whole number from 1"},
                     BadInputCase{"two_results_files",
                                  {"boxes", "results.txt", "twice.txt"},
                                  "imggrayscene: boxes are scored from one results file"}),
@@ -887,13 +931,14 @@ struct ThresholdCase {
   std::vector<std::string> arguments;  // the files to score follow
   // cppcheck-suppress unusedStructMember
   std::vector<std::string> threshold;
-  int status;  // cppcheck-suppress unusedStructMember
+  int misses;  // cppcheck-suppress unusedStructMember
 };
 
 void PrintTo(const ThresholdCase& c, std::ostream* out) { *out << c.name; }
 
 class Threshold : public testing::TestWithParam<ThresholdCase> {};
 
+// Status 1 and one line per threshold missed; the output as without thresholds.
 TEST_P(Threshold, SetsTheStatusAlone) {
   ScratchDir dir;
   writebytes(dir.path() / "22-23.flo", shiftedflow("22-23", 0.3F, 0.4F));
@@ -903,9 +948,10 @@ TEST_P(Threshold, SetsTheStatusAlone) {
   const Outcome plain = score(dir.path(), without);
   const Outcome judged = score(dir.path(), with);
   ASSERT_EQ(plain.status, 0) << plain.err;
-  EXPECT_EQ(judged.status, GetParam().status) << judged.err;
+  EXPECT_EQ(judged.status, GetParam().misses > 0 ? 1 : 0) << judged.err;
   EXPECT_EQ(judged.out, plain.out);
-  EXPECT_EQ(judged.err.empty(), GetParam().status == 0) << judged.err;
+  EXPECT_EQ(std::count(judged.err.begin(), judged.err.end(), '\n'), GetParam().misses)
+      << judged.err;
 }
 
 const std::string labels23 = sourcepath("docs/masks/gt000023.png").string();
@@ -918,9 +964,41 @@ INSTANTIATE_TEST_SUITE_P(
             "f_measure_missed", {"masks", "--nonzero", labels23}, {"--min-f-measure=0.9"}, 1},
         ThresholdCase{"aee_met", {"flow", "22-23.flo"}, {"--max-aee-moving", "0.5"}, 0},
         ThresholdCase{"aee_missed", {"flow", "22-23.flo"}, {"--max-aee-moving", "0.49"}, 1},
-        ThresholdCase{"mota_met", {"boxes", "--sequence", "21-25", gt2125()}, {"--min-mota", "1"}, 0},
         ThresholdCase{
-            "mota_missed", {"boxes", "--sequence", "21-30", gt2125()}, {"--min-mota", "0.6"}, 1}),
+            "mota_met", {"boxes", "--sequence", "21-25", gt2125()}, {"--min-mota", "1"}, 0},
+        ThresholdCase{
+            "mota_missed", {"boxes", "--sequence", "21-30", gt2125()}, {"--min-mota", "0.6"}, 1},
+        ThresholdCase{"require_met",
+                      {"masks", labels23},
+                      {"--require", "f_measure>=1", "--require=fn<=0", "--require", "fpr<0.1"},
+                      0},
+        ThresholdCase{"require_two_missed",
+                      {"flow", "22-23.flo"},
+                      {"--require", "fl<=0", "--require", "aee_still<0.5", "--require",
+                       "aee_moving>0.6"},
+                      2},
+        ThresholdCase{"require_on_tracks",
+                      {"boxes", "--sequence", "21-30", gt2125()},
+                      {"--require", "idf1>=0.6", "--require", "motp>0.99", "--require", "idtp>5"},
+                      1}),
     [](const auto& test) { return std::string(test.param.name); });
+
+// A figure that misses its threshold by less than the table shows is printed in full, so that a
+// miss never reads as the threshold itself.
+TEST(Score, MissedThresholdShowsTheFigureInFull) {
+  ScratchDir dir;
+  writebytes(dir.path() / "22-23.flo", shiftedflow("22-23", 0.3F, 0.4F));
+  const Outcome outcome = score(dir.path(), {"flow", "--require", "aee_still<=0.5", "22-23.flo"});
+  EXPECT_EQ(outcome.status, 1);
+  EXPECT_NE(outcome.out.find(" 0.500000 "), std::string::npos) << "the table rounds it";
+  const std::string prefix = "imggrayscene: aee_still ";
+  const std::string suffix = " does not meet aee_still<=0.5\n";
+  ASSERT_EQ(outcome.err.rfind(prefix, 0), 0U) << outcome.err;
+  ASSERT_GT(outcome.err.size(), prefix.size() + suffix.size());
+  ASSERT_EQ(outcome.err.substr(outcome.err.size() - suffix.size()), suffix) << outcome.err;
+  const std::string figure =
+      outcome.err.substr(prefix.size(), outcome.err.size() - prefix.size() - suffix.size());
+  EXPECT_GT(std::stod(figure), 0.5) << figure;
+}
 
 }  // namespace

@@ -109,7 +109,7 @@ std::uintmax_t sizelimit(Kind kind) {
     case Kind::boxes:
       break;
   }
-  return std::uintmax_t{256} << 20U;
+  return std::uintmax_t{64} << 20U;
 }
 
 std::string readinput(const fs::path& path, std::uintmax_t limit) {
