@@ -319,12 +319,11 @@ INSTANTIATE_TEST_SUITE_P(
                    fs::create_directory_symlink(out.parent_path() / "elsewhere", out / "frames");
                  },
                  "out/frames" + inthewaywhy},
-        InTheWay{"manifest_that_is_not_one",
-                 [](const fs::path& out) {
-                   std::ofstream(out / ".imggrayscene-render") << "frames\n";
-                 },
-                 "out/.imggrayscene-render: not the manifest of a render: remove it, or render "
-                 "into another folder"},
+        InTheWay{
+            "manifest_that_is_not_one",
+            [](const fs::path& out) { std::ofstream(out / ".imggrayscene-render") << "frames\n"; },
+            "out/.imggrayscene-render: not the manifest of a render: remove it, or render "
+            "into another folder"},
         InTheWay{"manifest_reaching_outside",
                  [](const fs::path& out) {
                    earlierrender(out);

@@ -6,15 +6,15 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <csetjmp>
 #include <cstdio>
-#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <memory>
 #include <map>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -140,10 +140,9 @@ TEST(Score, LabelsAsMasksInEveryLayoutScorePerfectly) {
     }
   }
   const auto rows = scored(dir.path(), arguments);
-  EXPECT_EQ(rows.at("frame"),
-            (std::vector<std::string>{"frame", "tp", "fp", "fn", "tn", "recall", "specificity",
-                                      "fpr", "fnr", "pwc", "precision", "f_measure", "fpr_s",
-                                      "file"}));
+  EXPECT_EQ(rows.at("frame"), (std::vector<std::string>{
+                                  "frame", "tp", "fp", "fn", "tn", "recall", "specificity", "fpr",
+                                  "fnr", "pwc", "precision", "f_measure", "fpr_s", "file"}));
   EXPECT_EQ(rows.at("22").back(), "imggray22_mask.bin") << "each row names its file";
   EXPECT_EQ(rows.at("21").back(), arguments[1]);
   EXPECT_EQ(rows.at("all").back(), "");
@@ -186,8 +185,8 @@ TEST(Score, PublishedTracksScorePerfectly) {
   EXPECT_EQ(rows.at("frame"),
             (std::vector<std::string>{"frame", "gt", "matches", "id", "iou", "fp", "fn", "idsw",
                                       "mota", "motp", "idf1", "idtp", "idfp", "idfn", "boxes"}));
-  EXPECT_EQ(rows.at("23"), (std::vector<std::string>{"23", "1", "1", "1", "1.000000", "0", "0",
-                                                     "0", "", "", "", "", "", "", ""}));
+  EXPECT_EQ(rows.at("23"), (std::vector<std::string>{"23", "1", "1", "1", "1.000000", "0", "0", "0",
+                                                     "", "", "", "", "", "", ""}));
   EXPECT_EQ(rows.at("all"),
             (std::vector<std::string>{"all", "5", "5", "", "", "0", "0", "0", "1.000000",
                                       "1.000000", "1.000000", "5", "0", "0", "5"}));
@@ -243,9 +242,8 @@ TEST(Score, MaskOnePixelOffGivesThoseCounts) {
 // A detector that writes 255 for change and 127 for shadow: by default only 255 is change.
 TEST(Score, OnlyTwoFiftyFiveIsChangeUnlessToldOtherwise) {
   auto mask = labelsof(22);
-  std::transform(mask.begin(), mask.end(), mask.begin(), [](unsigned char value) {
-    return value == 255 ? 255 : (value == 50 ? 127 : 0);
-  });
+  std::transform(mask.begin(), mask.end(), mask.begin(),
+                 [](unsigned char value) { return value == 255 ? 255 : (value == 50 ? 127 : 0); });
   ScratchDir dir;
   writepng(dir.path() / "bin000022.png", framewidth, frameheight, PNG_FORMAT_GRAY, mask);
   const auto strict = scored(dir.path(), {"masks", "bin000022.png"}).at("22");
@@ -406,9 +404,8 @@ TEST(Score, FramesWithoutABoxAreMissed) {
   EXPECT_EQ(rows.at("all"),
             (std::vector<std::string>{"all", "60", "0", "", "", "0", "60", "0", "0.000000",
                                       "0.000000", "0.000000", "0", "0", "60", "0"}));
-  EXPECT_EQ(rows.at("60"),
-            (std::vector<std::string>{"60", "1", "0", "", "", "0", "1", "0", "", "", "", "", "",
-                                      "", ""}));
+  EXPECT_EQ(rows.at("60"), (std::vector<std::string>{"60", "1", "0", "", "", "0", "1", "0", "", "",
+                                                     "", "", "", "", ""}));
 }
 
 // Tracks worked out by hand, or by TrackEval itself on the same input, each checked in the
@@ -503,10 +500,7 @@ INSTANTIATE_TEST_SUITE_P(
         TrackCase{"frame_without_boxes_keeps_the_match",
                   {},
                   [](const std::vector<TrackLine>& truth) { return swappedpair(truth, false); },
-                  {{"matches", "59"},
-                   {"idsw", "0"},
-                   {"mota", "0.000000"},
-                   {"motp", "0.909127"}}},
+                  {{"matches", "59"}, {"idsw", "0"}, {"mota", "0.000000"}, {"motp", "0.909127"}}},
         TrackCase{"far_box_ends_the_match",
                   {},
                   [](const std::vector<TrackLine>& truth) { return swappedpair(truth, true); },
@@ -570,8 +564,8 @@ TEST_P(Naming, TellsTheFrameOrRefuses) {
   for (std::size_t k = 1; k < GetParam().arguments.size(); ++k) {
     const std::string& file = GetParam().arguments[k];
     if (file.front() != '-' && !std::isdigit(static_cast<unsigned char>(file.front()))) {
-      writebytes(dir.path() / file, flow ? readbytes(sourcepath("docs/flow/21-22.flo"))
-                                         : carmask(23));
+      writebytes(dir.path() / file,
+                 flow ? readbytes(sourcepath("docs/flow/21-22.flo")) : carmask(23));
     } else if (file.find(".flo") != std::string::npos) {
       writebytes(dir.path() / file, readbytes(sourcepath("docs/flow/21-22.flo")));
     }
@@ -616,17 +610,19 @@ INSTANTIATE_TEST_SUITE_P(
                    {"masks", "--frame-number", "3", "bin000023_thr20.png"},
                    {},
                    "bin000023_thr20.png: its name holds 2 numbers, not the --frame-number 3"},
-        NamingCase{"the_number_the_files_differ_in",
-                   {"masks", "mog2_000021.png", "mog2_000022.png", "mog2_000023.png"},
-                   {{"mog2_000021.png", "21"}, {"mog2_000022.png", "22"}, {"mog2_000023.png", "23"}},
-                   ""},
+        NamingCase{
+            "the_number_the_files_differ_in",
+            {"masks", "mog2_000021.png", "mog2_000022.png", "mog2_000023.png"},
+            {{"mog2_000021.png", "21"}, {"mog2_000022.png", "22"}, {"mog2_000023.png", "23"}},
+            ""},
         NamingCase{"files_differing_in_two_numbers",
                    {"masks", "run1_000021.png", "run2_000022.png"},
                    {},
                    "run1_000021.png: its name holds the numbers 1, 000021: say which is the "
                    "frame with --frame-number K (the K-th number)"},
         NamingCase{"pair", {"flow", "21-22.flo"}, {{"21-22.flo", "21-22"}}, ""},
-        NamingCase{"pairs_first_frame", {"flow", "flow_000021.flo"}, {{"flow_000021.flo", "21-22"}}, ""},
+        NamingCase{
+            "pairs_first_frame", {"flow", "flow_000021.flo"}, {{"flow_000021.flo", "21-22"}}, ""},
         NamingCase{"pair_skipping_a_frame",
                    {"flow", "21-23.flo"},
                    {},
@@ -700,11 +696,11 @@ TEST(Score, PngMasksAreReadAsStored) {
   }();
   ASSERT_EQ(plain[2], "0") << "fp";
   ASSERT_EQ(plain[3], "0") << "fn";
-  for (const auto& [name, chunks] : std::vector<std::pair<std::string, PngChunks>>{
-           {"gamma", {true, false, false}},
-           {"transparent", {false, true, false}},
-           {"interlaced", {false, false, true}},
-           {"all", {true, true, true}}}) {
+  for (const auto& [name, chunks] :
+       std::vector<std::pair<std::string, PngChunks>>{{"gamma", {true, false, false}},
+                                                      {"transparent", {false, true, false}},
+                                                      {"interlaced", {false, false, true}},
+                                                      {"all", {true, true, true}}}) {
     ScratchDir dir;
     writepngwith(dir.path() / (name + "23.png"), mask, chunks);
     auto row = scored(dir.path(), {"masks", name + "23.png"}).at("23");
@@ -729,22 +725,28 @@ TEST(Score, JsonHoldsTheOptionsTheRowsAndThePooledFigures) {
                              R"("specificity": 1, "fpr": 0, "fnr": 1, )"
                              R"("pwc": 2.8741950683210304, "precision": null, "f_measure": 0, )"
                              R"("fpr_s": 0)";
-  EXPECT_EQ(json.out, "{\n"
-                      "  \"kind\": \"masks\",\n"
-                      "  \"options\": {\"sequence\": \"1-60\", \"frame_number\": null, "
-                      "\"change\": \"255\"},\n"
-                      "  \"rows\": [\n"
-                      "    {\"frame\": 23, " + counts + ", \"file\": \"empty23.bin\"}\n"
-                      "  ],\n"
-                      "  \"pooled\": {\"frame\": \"all\", " + counts + "}\n"
-                      "}\n");
+  EXPECT_EQ(json.out,
+            "{\n"
+            "  \"kind\": \"masks\",\n"
+            "  \"options\": {\"sequence\": \"1-60\", \"frame_number\": null, "
+            "\"change\": \"255\"},\n"
+            "  \"rows\": [\n"
+            "    {\"frame\": 23, " +
+                counts +
+                ", \"file\": \"empty23.bin\"}\n"
+                "  ],\n"
+                "  \"pooled\": {\"frame\": \"all\", " +
+                counts +
+                "}\n"
+                "}\n");
 }
 
 TEST(Score, HelpAfterScoreAndAfterAKind) {
   ScratchDir dir;
-  for (const std::vector<std::string>& arguments :
-       {std::vector<std::string>{"--help"}, {"masks", "--help"}, {"flow", "-h"},
-        {"boxes", "--csv", "--help"}}) {
+  for (const std::vector<std::string>& arguments : {std::vector<std::string>{"--help"},
+                                                    {"masks", "--help"},
+                                                    {"flow", "-h"},
+                                                    {"boxes", "--csv", "--help"}}) {
     const Outcome outcome = score(dir.path(), arguments);
     EXPECT_EQ(outcome.status, 0) << arguments.front();
     EXPECT_EQ(outcome.err, "");
@@ -790,8 +792,10 @@ class ScoreRefuses : public testing::TestWithParam<BadInputCase> {
     std::ofstream(dir.path() / "results.txt") << "1,1,10,10,20,20\n2,1,ten,10,20,20\n";
     std::ofstream(dir.path() / "twice.txt") << "1,1,10,10,20,20\n1,1,11,10,20,20\n";
     std::ofstream(dir.path() / "late.txt") << "61,1,10,10,20,20\n";
-    writepng(dir.path() / "low23.png", 160, 100, PNG_FORMAT_GRAY, std::vector<unsigned char>(16000));
-    writepng(dir.path() / "wide23.png", 200, 120, PNG_FORMAT_GRAY, std::vector<unsigned char>(24000));
+    writepng(dir.path() / "low23.png", 160, 100, PNG_FORMAT_GRAY,
+             std::vector<unsigned char>(16000));
+    writepng(dir.path() / "wide23.png", 200, 120, PNG_FORMAT_GRAY,
+             std::vector<unsigned char>(24000));
     std::vector<unsigned char> words(76800);
     words.at(4 * 165 + 1) = 1;  // 256 at column 5, row 1
     writebytes(dir.path() / "words23.bin", words);
@@ -972,11 +976,11 @@ INSTANTIATE_TEST_SUITE_P(
                       {"masks", labels23},
                       {"--require", "f_measure>=1", "--require=fn<=0", "--require", "fpr<0.1"},
                       0},
-        ThresholdCase{"require_two_missed",
-                      {"flow", "22-23.flo"},
-                      {"--require", "fl<=0", "--require", "aee_still<0.5", "--require",
-                       "aee_moving>0.6"},
-                      2},
+        ThresholdCase{
+            "require_two_missed",
+            {"flow", "22-23.flo"},
+            {"--require", "fl<=0", "--require", "aee_still<0.5", "--require", "aee_moving>0.6"},
+            2},
         ThresholdCase{"require_on_tracks",
                       {"boxes", "--sequence", "21-30", gt2125()},
                       {"--require", "idf1>=0.6", "--require", "motp>0.99", "--require", "idtp>5"},

@@ -6,10 +6,10 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <csignal>
 #include <fstream>
 #include <iomanip>
 #include <optional>
@@ -143,8 +143,8 @@ void Staging::removestale() const {
     }
     const std::string rest = name.substr(stagingprefix.size());
     const auto dash = rest.find('-');
-    if (dash == 0 || dash == std::string::npos ||
-        rest.find_first_not_of("0123456789") != dash || dash > 9) {
+    if (dash == 0 || dash == std::string::npos || rest.find_first_not_of("0123456789") != dash ||
+        dash > 9) {
       continue;
     }
     const auto pid = static_cast<pid_t>(std::stol(rest.substr(0, dash)));
@@ -201,8 +201,7 @@ std::vector<fs::path> readmanifest(const fs::path& folder) {
   }
   std::ifstream in(path, std::ios::binary);
   std::string line;
-  if (!fs::is_regular_file(status) || !std::getline(in, line) ||
-      line != manifestheader) {
+  if (!fs::is_regular_file(status) || !std::getline(in, line) || line != manifestheader) {
     throw Failure(path, "not the manifest of a render: remove it, or render into another folder");
   }
   std::vector<fs::path> files;

@@ -112,8 +112,8 @@ void writejson(std::ostream& out, const Report& report) {
     out << separator << jsonobject(columns, row);
     separator = ",\n    ";
   }
-  out << (report.rows.empty() ? "" : "\n  ") << "],\n  \"pooled\": "
-      << jsonobject(columns, report.pooled) << "\n}\n";
+  out << (report.rows.empty() ? "" : "\n  ")
+      << "],\n  \"pooled\": " << jsonobject(columns, report.pooled) << "\n}\n";
 }
 
 void writetext(std::ostream& out, const Report& report, bool csv) {
@@ -173,13 +173,13 @@ std::string_view kindname(Kind kind) {
 
 const std::vector<std::string_view>& columnsof(Kind kind) {
   static const std::vector<std::string_view> masks{
-      "frame", "tp",  "fp",        "fn",        "tn",    "recall", "specificity",
-      "fpr",   "fnr", "pwc",       "precision", "f_measure", "fpr_s", "file"};
-  static const std::vector<std::string_view> flow{
-      "pair", "moving", "still", "aee_moving", "aee_still", "fl", "nonfinite", "file"};
-  static const std::vector<std::string_view> boxes{
-      "frame", "gt",   "matches", "id",   "iou",  "fp",   "fn",   "idsw",
-      "mota",  "motp", "idf1",    "idtp", "idfp", "idfn", "boxes"};
+      "frame", "tp",  "fp",  "fn",        "tn",        "recall", "specificity",
+      "fpr",   "fnr", "pwc", "precision", "f_measure", "fpr_s",  "file"};
+  static const std::vector<std::string_view> flow{"pair",      "moving", "still",     "aee_moving",
+                                                  "aee_still", "fl",     "nonfinite", "file"};
+  static const std::vector<std::string_view> boxes{"frame", "gt",   "matches", "id",   "iou",
+                                                   "fp",    "fn",   "idsw",    "mota", "motp",
+                                                   "idf1",  "idtp", "idfp",    "idfn", "boxes"};
   switch (kind) {
     case Kind::masks:
       return masks;

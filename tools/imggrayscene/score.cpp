@@ -127,8 +127,8 @@ Requirement parserequirement(std::string_view text, Kind kind) {
         figures += std::string(figures.empty() ? "" : ", ") + std::string(columns[c]);
       }
     }
-    throw UsageError{"--require takes FIGURE>=X, <=, > or <, FIGURE one of " + figures +
-                         ", not '" + std::string(text) + "'",
+    throw UsageError{"--require takes FIGURE>=X, <=, > or <, FIGURE one of " + figures + ", not '" +
+                         std::string(text) + "'",
                      scoreusage};
   }
   const bool orequal = at + 1 < text.size() && text[at + 1] == '=';
@@ -168,8 +168,8 @@ std::size_t takeoption(const std::vector<std::string_view>& arguments, std::size
   const auto equals = argument.find('=');
   const std::string_view name = argument.substr(0, equals);
   const LegacyThreshold* legacy = legacythreshold(name, options.kind);
-  const bool takesvalue = name == "--sequence" || name == "--frame-number" ||
-                          name == "--require" || legacy != nullptr;
+  const bool takesvalue =
+      name == "--sequence" || name == "--frame-number" || name == "--require" || legacy != nullptr;
   std::string_view value;
   if (equals != std::string_view::npos) {
     if (!takesvalue) {
@@ -193,22 +193,21 @@ std::size_t takeoption(const std::vector<std::string_view>& arguments, std::size
   } else if (name == "--frame-number" && options.kind != Kind::boxes) {
     const double number = numbervalue(name, value);
     if (number < 1 || number > 99 || number != std::floor(number)) {
-      throw UsageError{"--frame-number takes a whole number from 1, not '" + std::string(value) +
-                           "'",
-                       scoreusage};
+      throw UsageError{
+          "--frame-number takes a whole number from 1, not '" + std::string(value) + "'",
+          scoreusage};
     }
     options.framenumber = static_cast<int>(number);
   } else if (name == "--require") {
     options.requirements.push_back(parserequirement(value, options.kind));
   } else if (legacy != nullptr) {
-    options.requirements.push_back({std::string(legacy->figure), std::string(legacy->comparison),
-                                    numbervalue(name, value),
-                                    std::string(legacy->figure) + std::string(legacy->comparison) +
-                                        std::string(value)});
+    options.requirements.push_back(
+        {std::string(legacy->figure), std::string(legacy->comparison), numbervalue(name, value),
+         std::string(legacy->figure) + std::string(legacy->comparison) + std::string(value)});
   } else {
-    throw UsageError{"unknown option '" + std::string(name) + "' for " +
-                         std::string(kindname(options.kind)),
-                     scoreusage};
+    throw UsageError{
+        "unknown option '" + std::string(name) + "' for " + std::string(kindname(options.kind)),
+        scoreusage};
   }
   return k;
 }
@@ -290,12 +289,11 @@ int score(const std::vector<std::string_view>& arguments) {
       report = scoretracks(*options);
       break;
   }
-  report.options.insert(report.options.begin(),
-                        {{"sequence", std::to_string(options->sequencefirst) + "-" +
-                                          std::to_string(options->sequencelast)},
-                         {"frame_number", options->framenumber
-                                              ? Cell{long{*options->framenumber}}
-                                              : Cell{}}});
+  report.options.insert(
+      report.options.begin(),
+      {{"sequence",
+        std::to_string(options->sequencefirst) + "-" + std::to_string(options->sequencelast)},
+       {"frame_number", options->framenumber ? Cell{long{*options->framenumber}} : Cell{}}});
   std::ostringstream out;
   writereport(out, report, options->format);
   std::cout << out.str();

@@ -15,8 +15,7 @@ namespace scene {
 namespace {
 
 double ratio(double part, long whole) {
-  return whole == 0 ? std::numeric_limits<double>::quiet_NaN()
-                    : part / static_cast<double>(whole);
+  return whole == 0 ? std::numeric_limits<double>::quiet_NaN() : part / static_cast<double>(whole);
 }
 
 struct FlowSums {

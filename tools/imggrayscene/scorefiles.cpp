@@ -32,8 +32,8 @@ NameParts partsofname(const fs::path& path) {
   std::size_t at = 0;
   while (true) {
     const auto start = stem.find_first_of("0123456789", at);
-    parts.texts.push_back(stem.substr(at, start == std::string::npos ? std::string::npos
-                                                                     : start - at));
+    parts.texts.push_back(
+        stem.substr(at, start == std::string::npos ? std::string::npos : start - at));
     if (start == std::string::npos) {
       break;
     }
@@ -56,9 +56,9 @@ std::string listnumbers(const NameParts& parts) {
   return list;
 }
 
-// Where the frame stands among the numbers of names with more numbers than a frame needs: the one number in which
-// the files differ (for fields, or the two that differ and name a pair). All files must have the
-// same text around their numbers.
+// Where the frame stands among the numbers of names with more numbers than a frame needs: the one
+// number in which the files differ (for fields, or the two that differ and name a pair). All files
+// must have the same text around their numbers.
 std::optional<std::size_t> placefromdifferences(const std::vector<NameParts>& names, Kind kind) {
   if (names.size() < 2) {
     return std::nullopt;
@@ -79,11 +79,11 @@ std::optional<std::size_t> placefromdifferences(const std::vector<NameParts>& na
   if (differing.size() == 1) {
     return differing.front();
   }
-  const bool pairs =
-      kind == Kind::flow && differing.size() == 2 && differing[1] == differing[0] + 1 &&
-      std::all_of(names.begin(), names.end(), [&](const NameParts& name) {
-        return name.numbers[differing[1]] == name.numbers[differing[0]] + 1;
-      });
+  const bool pairs = kind == Kind::flow && differing.size() == 2 &&
+                     differing[1] == differing[0] + 1 &&
+                     std::all_of(names.begin(), names.end(), [&](const NameParts& name) {
+                       return name.numbers[differing[1]] == name.numbers[differing[0]] + 1;
+                     });
   return pairs ? std::optional<std::size_t>(differing[0]) : std::nullopt;
 }
 
@@ -131,7 +131,8 @@ std::string readinput(const fs::path& path, std::uintmax_t limit) {
     throw BadInput(std::strerror(errno));
   }
   if (content.size() > limit) {
-    throw BadInput("more than " + std::to_string(limit) + " bytes, larger than any file of its kind");
+    throw BadInput("more than " + std::to_string(limit) +
+                   " bytes, larger than any file of its kind");
   }
   return content;
 }
@@ -166,9 +167,9 @@ std::vector<FrameFile> framesoffiles(const Options& options) {
       crowded.push_back(names.back());
     }
   }
-  const auto place =
-      crowded.empty() || options.framenumber ? std::nullopt
-                                             : placefromdifferences(crowded, options.kind);
+  const auto place = crowded.empty() || options.framenumber
+                         ? std::nullopt
+                         : placefromdifferences(crowded, options.kind);
   std::vector<FrameFile> files;
   for (std::size_t k = 0; k < names.size(); ++k) {
     const fs::path& path = options.files[k];

@@ -78,7 +78,8 @@ MaskCounts countmask(const Gray8& labels, const std::vector<std::uint8_t>& level
 
 // Masks of 0 and 1 (or any values but no 255) would score as finding nothing: refused, since
 // the figure would be wrong without a sign of it.
-void refusemaskswithout255(const std::vector<std::pair<FrameFile, std::vector<std::uint8_t>>>& masks) {
+void refusemaskswithout255(
+    const std::vector<std::pair<FrameFile, std::vector<std::uint8_t>>>& masks) {
   const auto holds = [](const std::vector<std::uint8_t>& levels, auto test) {
     return std::any_of(levels.begin(), levels.end(), test);
   };
@@ -88,8 +89,8 @@ void refusemaskswithout255(const std::vector<std::pair<FrameFile, std::vector<st
     }
   }
   for (const auto& [file, levels] : masks) {
-    const auto other = std::find_if(levels.begin(), levels.end(),
-                                    [](std::uint8_t level) { return level != 0; });
+    const auto other =
+        std::find_if(levels.begin(), levels.end(), [](std::uint8_t level) { return level != 0; });
     if (other != levels.end()) {
       throw BadInput(file.path.string() + ": holds " + std::to_string(*other) +
                      " where no mask given holds 255, the value of change: for masks that mark "

@@ -91,7 +91,8 @@ std::optional<std::string> numberingwarning(const fs::path& path,
     long count = 0;
     double overlap = 0.0;
     for (const TrackedBox& box : results) {
-      const double boxoverlap = box.frame >= 1 ? iou(truebox(first + box.frame - 1), rectof(box)) : 0.0;
+      const double boxoverlap =
+          box.frame >= 1 ? iou(truebox(first + box.frame - 1), rectof(box)) : 0.0;
       if (boxoverlap >= threshold) {
         ++count;
         overlap += boxoverlap;
@@ -201,8 +202,21 @@ Report scoretracks(const Options& options) {
   const double idf1 =
       static_cast<double>(idtp) /
       atleastone(static_cast<double>(idtp) + 0.5 * static_cast<double>(idfp + idfn));
-  report.pooled = {std::string("all"), total.gt, total.matches, {}, {}, total.fp, total.fn,
-                   total.idsw, mota, motp, idf1, idtp, idfp, idfn, boxcount};
+  report.pooled = {std::string("all"),
+                   total.gt,
+                   total.matches,
+                   {},
+                   {},
+                   total.fp,
+                   total.fn,
+                   total.idsw,
+                   mota,
+                   motp,
+                   idf1,
+                   idtp,
+                   idfp,
+                   idfn,
+                   boxcount};
   if (total.matches == 0 && !results.empty()) {
     if (auto warning = numberingwarning(path, results, options)) {
       report.warnings.push_back(std::move(*warning));
