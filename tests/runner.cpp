@@ -29,6 +29,33 @@ ScratchDir::~ScratchDir() {
   std::filesystem::remove_all(path_, ignored);
 }
 
+namespace {
+
+// Waits for the child to end, signalling it on the way where the options say so; returns its
+// wait status.
+int waitfor(pid_t child, const RunOptions& options) {
+  int wstatus = 0;
+  bool signalled = false;
+  while (true) {
+    const bool waiting = options.interrupt && !signalled;
+    const pid_t ended = waitpid(child, &wstatus, waiting ? WNOHANG : 0);
+    if (ended == child) {
+      return wstatus;
+    }
+    if (ended != 0) {
+      throw std::system_error(errno, std::generic_category(), "waitpid");
+    }
+    if (options.interrupt->ready()) {
+      kill(child, options.interrupt->signal);
+      signalled = true;
+    } else {
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+  }
+}
+
+}  // namespace
+
 Outcome runprogram(const std::filesystem::path& program, const std::filesystem::path& workdir,
                    const RunOptions& options) {
   // The captured streams go beside the working folder, not into it.
@@ -81,24 +108,7 @@ Outcome runprogram(const std::filesystem::path& program, const std::filesystem::
     execv(argv[0], argv.data());
     _exit(127);
   }
-  int wstatus = 0;
-  bool signalled = false;
-  while (true) {
-    const bool waiting = options.interrupt && !signalled;
-    const pid_t ended = waitpid(child, &wstatus, waiting ? WNOHANG : 0);
-    if (ended == child) {
-      break;
-    }
-    if (ended != 0) {
-      throw std::system_error(errno, std::generic_category(), "waitpid");
-    }
-    if (options.interrupt->ready()) {
-      kill(child, options.interrupt->signal);
-      signalled = true;
-    } else {
-      std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-  }
+  const int wstatus = waitfor(child, options);
   Outcome outcome;
   outcome.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
   outcome.signal = WIFSIGNALED(wstatus) ? WTERMSIG(wstatus) : 0;

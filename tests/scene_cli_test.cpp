@@ -356,15 +356,17 @@ TEST(SceneCommandLine, InterruptedRenderLeavesNothingBehind) {
       SCOPED_TRACE(std::string(outdir) + ", signal " + std::to_string(signal));
       // Sent once the render is writing its files into the staging folder.
       const auto writing = [&] {
-        std::error_code error;
-        for (const auto& entry : fs::recursive_directory_iterator(dir.path() / outdir, error)) {
-          const std::string path = entry.path().string();
-          if (path.find("/.imggrayscene-staging-") != std::string::npos &&
-              entry.path().filename() == "imggray01.png") {
-            return true;
-          }
+        const auto staged = [](const fs::directory_entry& entry) {
+          return entry.path().string().find("/.imggrayscene-staging-") != std::string::npos &&
+                 entry.path().filename() == "imggray01.png";
+        };
+        try {
+          std::error_code error;
+          const fs::recursive_directory_iterator entries(dir.path() / outdir, error);
+          return std::any_of(begin(entries), end(entries), staged);
+        } catch (const fs::filesystem_error&) {
+          return false;  // a folder went while it was read
         }
-        return false;
       };
       RunOptions options;
       options.arguments = {"render", "1-60", outdir};

@@ -563,7 +563,7 @@ TEST_P(Naming, TellsTheFrameOrRefuses) {
   const bool flow = GetParam().arguments.front() == "flow";
   for (std::size_t k = 1; k < GetParam().arguments.size(); ++k) {
     const std::string& file = GetParam().arguments[k];
-    if (file.front() != '-' && !std::isdigit(static_cast<unsigned char>(file.front()))) {
+    if (file.front() != '-' && std::isdigit(static_cast<unsigned char>(file.front())) == 0) {
       writebytes(dir.path() / file,
                  flow ? readbytes(sourcepath("docs/flow/21-22.flo")) : carmask(23));
     } else if (file.find(".flo") != std::string::npos) {
@@ -662,7 +662,7 @@ void writepngwith(const fs::path& path, const std::vector<unsigned char>& pixels
   }
   if (setjmp(png_jmpbuf(png)) != 0) {  // NOLINT(cert-err52-cpp): libpng's way to fail
     png_destroy_write_struct(&png, &info);
-    std::fclose(file);
+    (void)std::fclose(file);
     FAIL() << "libpng could not write " << path;
   }
   png_init_io(png, file);
@@ -681,7 +681,7 @@ void writepngwith(const fs::path& path, const std::vector<unsigned char>& pixels
   png_write_image(png, rows.data());
   png_write_end(png, nullptr);
   png_destroy_write_struct(&png, &info);
-  std::fclose(file);
+  (void)std::fclose(file);
 }
 
 TEST(Score, PngMasksAreReadAsStored) {

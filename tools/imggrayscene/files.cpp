@@ -1,7 +1,6 @@
 #include "files.h"
 
 #include <png.h>
-#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -242,36 +241,34 @@ std::string manifest(const std::vector<fs::path>& files) {
 
 namespace {
 
-// The first entry below `folder` (at `relative` in the output folder), in name order, that is
-// neither a file the manifest names nor a folder that holds one.
-std::optional<fs::path> firstinway(const fs::path& folder, const fs::path& relative,
-                                   const std::set<fs::path>& files,
+// The first entry below `folder`, in name order, that is neither a file the manifest names nor
+// a folder that holds one; relative to `folder`.
+std::optional<fs::path> firstinway(const fs::path& folder, const std::set<fs::path>& files,
                                    const std::set<fs::path>& folders) {
-  std::vector<fs::path> names;
+  std::optional<fs::path> first;
   std::error_code error;
-  for (fs::directory_iterator entry(folder, error), end; !error && entry != end;
-       entry.increment(error)) {
-    names.push_back(entry->path().filename());
+  fs::recursive_directory_iterator entry(folder, error);
+  for (const fs::recursive_directory_iterator end; !error && entry != end; entry.increment(error)) {
+    const fs::path relative = entry->path().lexically_relative(folder);
+    const std::string name = relative.string();
+    if (entry.depth() == 0 && (relative == manifestname || Staging::isstaging(name))) {
+      entry.disable_recursion_pending();
+      continue;
+    }
+    const bool isfolder = fs::is_directory(entry->symlink_status(error));
+    if (isfolder && folders.contains(relative)) {
+      continue;  // its entries are looked at in turn
+    }
+    entry.disable_recursion_pending();
+    // The smallest path, element by element, is the first in name order.
+    if ((isfolder || !files.contains(relative)) && (!first || relative < *first)) {
+      first = relative;
+    }
   }
   if (error) {
     throw Failure(folder, error.message());
   }
-  std::sort(names.begin(), names.end());
-  for (const fs::path& name : names) {
-    const fs::path entry = relative / name;
-    if (relative.empty() && (name == manifestname || Staging::isstaging(name.string()))) {
-      continue;
-    }
-    const auto status = fs::symlink_status(folder / name, error);
-    if (fs::is_directory(status) && folders.contains(entry)) {
-      if (auto inway = firstinway(folder / name, entry, files, folders)) {
-        return inway;
-      }
-    } else if (fs::is_directory(status) || !files.contains(entry)) {
-      return entry;
-    }
-  }
-  return std::nullopt;
+  return first;
 }
 
 }  // namespace
@@ -289,7 +286,7 @@ void refuseunlessrendered(const fs::path& folder) {
       folders.insert(up);
     }
   }
-  if (const auto inway = firstinway(folder, {}, files, folders)) {
+  if (const auto inway = firstinway(folder, files, folders)) {
     throw Failure(folder / *inway,
                   "in the way: not written by an earlier render; render into a new or empty "
                   "folder, or move it away");

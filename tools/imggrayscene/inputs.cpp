@@ -49,7 +49,7 @@ struct PngSource {
 
 void pngerror(png_structp png, png_const_charp message) {
   auto* source = static_cast<PngSource*>(png_get_error_ptr(png));
-  std::snprintf(source->message, sizeof source->message, "%s", message);
+  (void)std::snprintf(source->message, sizeof source->message, "%s", message);
   png_longjmp(png, 1);
 }
 
@@ -70,7 +70,7 @@ void pngread(png_structp png, png_bytep into, png_size_t length) {
 bool readsamples(PngSource& source, png_bytep* rows) {
   png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &source, pngerror, pngwarning);
   if (png == nullptr) {
-    std::snprintf(source.message, sizeof source.message, "out of memory");
+    (void)std::snprintf(source.message, sizeof source.message, "out of memory");
     return false;
   }
   png_infop info = png_create_info_struct(png);

@@ -54,6 +54,16 @@ std::string csvfield(const std::string& text) {
   return quoted + "\"";
 }
 
+// The rows of a report and then its pooled row.
+std::vector<const Row*> rowsof(const Report& report) {
+  std::vector<const Row*> rows;
+  for (const Row& row : report.rows) {
+    rows.push_back(&row);
+  }
+  rows.push_back(&report.pooled);
+  return rows;
+}
+
 std::string jsonstring(std::string_view text) {
   std::string out = "\"";
   for (const char c : text) {
@@ -63,7 +73,7 @@ std::string jsonstring(std::string_view text) {
       out += c;
     } else if (byte < 0x20) {
       std::array<char, 8> escaped{};
-      std::snprintf(escaped.data(), escaped.size(), "\\u%04x", static_cast<unsigned>(byte));
+      (void)std::snprintf(escaped.data(), escaped.size(), "\\u%04x", static_cast<unsigned>(byte));
       out += escaped.data();
     } else {
       out += c;
@@ -116,27 +126,32 @@ void writejson(std::ostream& out, const Report& report) {
       << "],\n  \"pooled\": " << jsonobject(columns, report.pooled) << "\n}\n";
 }
 
-void writetext(std::ostream& out, const Report& report, bool csv) {
+// The report's lines as text: the header, the rows, the pooled row; an empty cell is `empty`.
+std::vector<std::vector<std::string>> textlines(const Report& report, std::string_view empty) {
   const auto& columns = columnsof(report.kind);
   std::vector<std::vector<std::string>> lines{{columns.begin(), columns.end()}};
-  auto addrow = [&](const Row& row) {
+  for (const Row* row : rowsof(report)) {
     std::vector<std::string> line;
-    for (const Cell& cell : row) {
-      line.push_back(celltext(cell, csv ? "" : "-"));
+    for (const Cell& cell : *row) {
+      line.push_back(celltext(cell, empty));
     }
     lines.push_back(std::move(line));
-  };
-  std::for_each(report.rows.begin(), report.rows.end(), addrow);
-  addrow(report.pooled);
-  if (csv) {
-    for (const auto& line : lines) {
-      for (std::size_t c = 0; c < line.size(); ++c) {
-        out << (c == 0 ? "" : ",") << csvfield(line[c]);
-      }
-      out << '\n';
-    }
-    return;
   }
+  return lines;
+}
+
+void writecsv(std::ostream& out, const Report& report) {
+  for (const auto& line : textlines(report, "")) {
+    for (std::size_t c = 0; c < line.size(); ++c) {
+      out << (c == 0 ? "" : ",") << csvfield(line[c]);
+    }
+    out << '\n';
+  }
+}
+
+void writetable(std::ostream& out, const Report& report) {
+  const auto& columns = columnsof(report.kind);
+  const auto lines = textlines(report, "-");
   std::vector<std::size_t> widths(columns.size(), 0);
   for (const auto& line : lines) {
     for (std::size_t c = 0; c < line.size(); ++c) {
@@ -146,8 +161,8 @@ void writetext(std::ostream& out, const Report& report, bool csv) {
   for (const auto& line : lines) {
     std::string text;
     for (std::size_t c = 0; c < line.size(); ++c) {
-      // The first column (a frame, a pair) and the last text column read left to right, the
-      // numbers line up right.
+      // The first column (a frame, a pair) and the file read left to right, the numbers line
+      // up right.
       const bool left = c == 0 || columns[c] == "file";
       const std::string padding(widths[c] - line[c].size(), ' ');
       text += (c == 0 ? "" : "  ") + (left ? line[c] + padding : padding + line[c]);
@@ -194,8 +209,10 @@ const std::vector<std::string_view>& columnsof(Kind kind) {
 void writereport(std::ostream& out, const Report& report, Format format) {
   if (format == Format::json) {
     writejson(out, report);
+  } else if (format == Format::csv) {
+    writecsv(out, report);
   } else {
-    writetext(out, report, format == Format::csv);
+    writetable(out, report);
   }
 }
 

@@ -7,6 +7,7 @@
 #include <array>
 #include <cmath>
 #include <iostream>
+#include <limits>
 #include <map>
 #include <sstream>
 
@@ -87,7 +88,7 @@ std::string kindhelp(Kind kind) {
 double numbervalue(std::string_view option, std::string_view text) {
   const std::string value(text);
   std::size_t used = 0;
-  double parsed = std::nan("");
+  double parsed = std::numeric_limits<double>::quiet_NaN();
   try {
     parsed = std::stod(value, &used);
   } catch (const std::logic_error&) {

@@ -114,72 +114,96 @@ std::optional<std::string> numberingwarning(const fs::path& path,
          "[-LAST]";
 }
 
-}  // namespace
-
-Report scoretracks(const Options& options) {
-  const fs::path& path = options.files.front();
-  const std::vector<TrackedBox> results = readfile(
-      path, sizelimit(Kind::boxes), [](const std::string& text) { return readresults(text); });
-  // The result boxes of each frame of the sequence, in file order, one per id.
+// The result boxes of each frame of the sequence, in file order, one per id in a frame.
+std::map<int, std::vector<TrackedBox>> boxesperframe(const fs::path& path,
+                                                     const std::vector<TrackedBox>& results,
+                                                     const Options& options) {
   std::map<int, std::vector<TrackedBox>> perframe;
   for (const TrackedBox& box : results) {
-    const int frame =
-        sceneframe(box.frame, options, path.string() + ": line " + std::to_string(box.line));
-    auto& boxes = perframe[frame];
+    const std::string where = path.string() + ": line " + std::to_string(box.line);
+    auto& boxes = perframe[sceneframe(box.frame, options, where)];
     if (std::any_of(boxes.begin(), boxes.end(),
                     [&](const TrackedBox& other) { return other.id == box.id; })) {
-      throw BadInput(path.string() + ": line " + std::to_string(box.line) +
-                     ": a second box of id " + std::to_string(box.id) + " in frame " +
+      throw BadInput(where + ": a second box of id " + std::to_string(box.id) + " in frame " +
                      std::to_string(box.frame));
     }
     boxes.push_back(box);
   }
+  return perframe;
+}
 
-  Report report;
-  report.kind = Kind::boxes;
-  TrackCounts total;
-  // TrackEval's tolerance at the threshold, for CLEAR's matching only.
-  const double atleast = threshold - std::numeric_limits<double>::epsilon();
-  std::optional<int> previousframeid;  // the id matched in the previous frame with boxes
-  std::optional<int> lastid;           // the id matched most recently
-  std::map<int, long> idmatches;       // per result id, the frames it matches the car in
-  for (int frame = options.sequencefirst; frame <= options.sequencelast; ++frame) {
-    const Rect truth = truebox(frame);
-    const auto& boxes = perframe[frame];
-    TrackCounts counts;
-    counts.gt = 1;
+// CLEAR's matching, frame after frame, with what it carries from one frame to the next.
+class ClearMatcher {
+ public:
+  // Matches the car in one frame; returns the frame's counts and fills in its row.
+  TrackCounts match(const Rect& truth, const std::vector<TrackedBox>& boxes, Row& row) {
     const TrackedBox* best = nullptr;
     double bestscore = 0.0;
     double bestiou = 0.0;
     for (const TrackedBox& box : boxes) {
       const double overlap = iou(truth, rectof(box));
-      idmatches[box.id] += overlap >= threshold ? 1 : 0;
       if (overlap < atleast) {
         continue;
       }
-      const double score = overlap + (previousframeid == box.id ? 1000.0 : 0.0);
+      const double score = overlap + (previousframeid_ == box.id ? 1000.0 : 0.0);
       if (score > bestscore) {
         best = &box;
         bestscore = score;
         bestiou = overlap;
       }
     }
-    if (!boxes.empty()) {
-      previousframeid = best != nullptr ? std::optional<int>(best->id) : std::nullopt;
+    if (!boxes.empty()) {  // a frame without boxes is passed over
+      previousframeid_ = best != nullptr ? std::optional<int>(best->id) : std::nullopt;
     }
-    Row row{long{frame}, 1L, best != nullptr ? 1L : 0L, {}, {}};
+    TrackCounts counts;
+    counts.gt = 1;
     if (best != nullptr) {
       counts.matches = 1;
       counts.overlap = bestiou;
-      counts.idsw = lastid && *lastid != best->id ? 1 : 0;
-      lastid = best->id;
+      counts.idsw = lastid_ && *lastid_ != best->id ? 1 : 0;
+      lastid_ = best->id;
       row[3] = long{best->id};
       row[4] = bestiou;
     }
-    counts.fn = 1 - counts.matches;
+    counts.fn = counts.gt - counts.matches;
     counts.fp = static_cast<long>(boxes.size()) - counts.matches;
-    row.insert(row.end(), {counts.fp, counts.fn, counts.idsw});
-    row.resize(columnsof(Kind::boxes).size());
+    return counts;
+  }
+
+ private:
+  // TrackEval's tolerance at the threshold, for CLEAR's matching only.
+  static constexpr double atleast = threshold - std::numeric_limits<double>::epsilon();
+  std::optional<int> previousframeid_;  // the id matched in the last frame with boxes
+  std::optional<int> lastid_;           // the id matched most recently
+};
+
+}  // namespace
+
+Report scoretracks(const Options& options) {
+  const fs::path& path = options.files.front();
+  const std::vector<TrackedBox> results = readfile(
+      path, sizelimit(Kind::boxes), [](const std::string& text) { return readresults(text); });
+  auto perframe = boxesperframe(path, results, options);
+
+  Report report;
+  report.kind = Kind::boxes;
+  TrackCounts total;
+  ClearMatcher clear;
+  std::map<int, long> idmatches;  // per result id, the frames it matches the car in
+  for (int frame = options.sequencefirst; frame <= options.sequencelast; ++frame) {
+    const Rect truth = truebox(frame);
+    const auto& boxes = perframe[frame];
+    for (const TrackedBox& box : boxes) {
+      idmatches[box.id] += iou(truth, rectof(box)) >= threshold ? 1 : 0;
+    }
+    Row row(columnsof(Kind::boxes).size());
+    const TrackCounts counts = clear.match(truth, boxes, row);
+    row[0] = long{frame};
+    row[1] = counts.gt;
+    row[2] = counts.matches;
+    row[5] = counts.fp;
+    row[6] = counts.fn;
+    row[7] = counts.idsw;
     report.rows.push_back(std::move(row));
     total.gt += counts.gt;
     total.matches += counts.matches;
