@@ -56,10 +56,9 @@ std::string csvfield(const std::string& text) {
 
 // The rows of a report and then its pooled row.
 std::vector<const Row*> rowsof(const Report& report) {
-  std::vector<const Row*> rows;
-  for (const Row& row : report.rows) {
-    rows.push_back(&row);
-  }
+  std::vector<const Row*> rows(report.rows.size());
+  std::transform(report.rows.begin(), report.rows.end(), rows.begin(),
+                 [](const Row& row) { return &row; });
   rows.push_back(&report.pooled);
   return rows;
 }
@@ -131,10 +130,9 @@ std::vector<std::vector<std::string>> textlines(const Report& report, std::strin
   const auto& columns = columnsof(report.kind);
   std::vector<std::vector<std::string>> lines{{columns.begin(), columns.end()}};
   for (const Row* row : rowsof(report)) {
-    std::vector<std::string> line;
-    for (const Cell& cell : *row) {
-      line.push_back(celltext(cell, empty));
-    }
+    std::vector<std::string> line(row->size());
+    std::transform(row->begin(), row->end(), line.begin(),
+                   [&](const Cell& cell) { return celltext(cell, empty); });
     lines.push_back(std::move(line));
   }
   return lines;

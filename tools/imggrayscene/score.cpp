@@ -153,12 +153,10 @@ constexpr std::array<LegacyThreshold, 3> legacythresholds{{
 }};
 
 const LegacyThreshold* legacythreshold(std::string_view option, Kind kind) {
-  for (const LegacyThreshold& legacy : legacythresholds) {
-    if (legacy.option == option && legacy.kind == kind) {
-      return &legacy;
-    }
-  }
-  return nullptr;
+  const auto* legacy =
+      std::find_if(legacythresholds.begin(), legacythresholds.end(),
+                   [&](const LegacyThreshold& l) { return l.option == option && l.kind == kind; });
+  return legacy == legacythresholds.end() ? nullptr : legacy;
 }
 
 // Takes the option at arguments[k], and its value (after '=' or in the next argument); returns

@@ -4,6 +4,7 @@
 // endpoint error exceeds both 3 pixels and 5 % of the true motion's length. Pixels whose truth
 // is unknown are left out. An estimate with no value at a known pixel (NaN, infinite, or the
 // .flo layout's unknown, above 1e9) counts as an outlier and is left out of the averages.
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -88,11 +89,12 @@ FlowSums sumflow(const std::vector<Flow>& truth, const std::vector<Flow>& estima
 }  // namespace
 
 Report scorefields(const Options& options) {
-  std::vector<std::pair<FrameFile, std::vector<Flow>>> fields;
-  for (const FrameFile& file : framesoffiles(options)) {
-    fields.emplace_back(file, readfile(file.path, sizelimit(Kind::flow),
-                                       [](const std::string& bytes) { return readflo(bytes); }));
-  }
+  const std::vector<FrameFile> files = framesoffiles(options);
+  std::vector<std::pair<FrameFile, std::vector<Flow>>> fields(files.size());
+  std::transform(files.begin(), files.end(), fields.begin(), [](const FrameFile& file) {
+    return std::pair(file, readfile(file.path, sizelimit(Kind::flow),
+                                    [](const std::string& bytes) { return readflo(bytes); }));
+  });
   Report report;
   report.kind = Kind::flow;
   Truth truth;

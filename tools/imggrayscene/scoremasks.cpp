@@ -102,11 +102,12 @@ void refusemaskswithout255(
 }  // namespace
 
 Report scoremasks(const Options& options) {
-  std::vector<std::pair<FrameFile, std::vector<std::uint8_t>>> masks;
-  for (const FrameFile& file : framesoffiles(options)) {
-    masks.emplace_back(file, readfile(file.path, sizelimit(Kind::masks),
-                                      [](const std::string& bytes) { return readmask(bytes); }));
-  }
+  const std::vector<FrameFile> files = framesoffiles(options);
+  std::vector<std::pair<FrameFile, std::vector<std::uint8_t>>> masks(files.size());
+  std::transform(files.begin(), files.end(), masks.begin(), [](const FrameFile& file) {
+    return std::pair(file, readfile(file.path, sizelimit(Kind::masks),
+                                    [](const std::string& bytes) { return readmask(bytes); }));
+  });
   if (!options.nonzero) {
     refusemaskswithout255(masks);
   }
