@@ -7,7 +7,7 @@
 // Where things are: scenery.cpp is the scene (what is where and how it looks), noise.cpp its
 // deterministic noise, render.cpp the supersampled rendering, the exposure and what the ground
 // truth is made of; frames.cpp, flow.cpp and truth.cpp write the formats, files.cpp the files;
-// inputs.cpp reads what other programs write, score.cpp scores it.
+// inputs.cpp reads what other programs write, and score.cpp with its rooms (scoring.h) scores it.
 //
 // The tables, the ground truth and the motion fields are byte-identical on every run and every
 // IEEE-754 machine: the noise comes from a small integer hash with fixed seeds, and they use only
