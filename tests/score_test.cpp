@@ -15,6 +15,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <numbers>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -164,16 +165,17 @@ TEST(Score, PublishedMotionFieldsScorePerfectly) {
                                         sourcepath("docs/flow/22-23.flo").string(),
                                         sourcepath("docs/flow/23-24.flo").string(),
                                         sourcepath("docs/flow/24-25.flo").string()});
-  EXPECT_EQ(rows.at("pair"), (std::vector<std::string>{"pair", "moving", "still", "aee_moving",
-                                                       "aee_still", "fl", "nonfinite", "file"}));
+  EXPECT_EQ(rows.at("pair"),
+            (std::vector<std::string>{"pair", "moving", "still", "aee_moving", "aee_still",
+                                      "aae_moving", "aae_still", "fl", "nonfinite", "file"}));
   ASSERT_EQ(rows.size(), 6U);
   EXPECT_EQ(rows.at("23-24")[1], "549") << "the car's wholly covered pixels in frame 23";
   for (const auto& [name, row] : rows) {
     if (name != "pair") {
-      EXPECT_EQ(std::stod(row[3]), 0.0) << name;
-      EXPECT_EQ(std::stod(row[4]), 0.0) << name;
-      EXPECT_EQ(std::stod(row[5]), 0.0) << name;
-      EXPECT_EQ(row[6], "0") << name;
+      for (std::size_t column = 3; column <= 7; ++column) {
+        EXPECT_EQ(std::stod(row[column]), 0.0) << name << " " << rows.at("pair")[column];
+      }
+      EXPECT_EQ(row[8], "0") << name;
     }
   }
 }
@@ -184,12 +186,14 @@ TEST(Score, PublishedTracksScorePerfectly) {
       dir.path(), {"boxes", "--sequence", "21-25", sourcepath("docs/mot/gt/gt.txt").string()});
   EXPECT_EQ(rows.at("frame"),
             (std::vector<std::string>{"frame", "gt", "matches", "id", "iou", "fp", "fn", "idsw",
-                                      "mota", "motp", "idf1", "idtp", "idfp", "idfn", "boxes"}));
+                                      "hota", "deta", "assa", "loca", "mota", "motp", "idf1",
+                                      "idtp", "idfp", "idfn", "boxes"}));
   EXPECT_EQ(rows.at("23"), (std::vector<std::string>{"23", "1", "1", "1", "1.000000", "0", "0", "0",
-                                                     "", "", "", "", "", "", ""}));
+                                                     "", "", "", "", "", "", "", "", "", "", ""}));
   EXPECT_EQ(rows.at("all"),
             (std::vector<std::string>{"all", "5", "5", "", "", "0", "0", "0", "1.000000",
-                                      "1.000000", "1.000000", "5", "0", "0", "5"}));
+                                      "1.000000", "1.000000", "1.000000", "1.000000", "1.000000",
+                                      "1.000000", "5", "0", "0", "5"}));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -287,22 +291,37 @@ struct FlowCase {
   const char* fl;   // cppcheck-suppress unusedStructMember
 };
 
+// The angle in degrees between (u, v, 1) and (tu, tv, 1).
+double degreesbetween(double u, double v, double tu, double tv) {
+  const double cosine = (u * tu + v * tv + 1.0) /
+                        (std::sqrt(u * u + v * v + 1.0) * std::sqrt(tu * tu + tv * tv + 1.0));
+  return std::acos(std::min(cosine, 1.0)) * 180.0 / std::numbers::pi;
+}
+
 void PrintTo(const FlowCase& c, std::ostream* out) { *out << c.name; }
 
 class ShiftedFlow : public testing::TestWithParam<FlowCase> {};
 
 // Every known pixel off by (dx, dy): its endpoint error is their length, and it is an outlier
-// where that exceeds 3 pixels (and 5 % of the car's 2.755 pixels).
+// where that exceeds 3 pixels (and 5 % of the car's 2.755 pixels). Its angular error: for a
+// still pixel, the angle whose tangent is that length; for the car's, the angle from its motion
+// (2.75, 0.171875).
 TEST_P(ShiftedFlow, ScoresTheShiftsLength) {
   ScratchDir dir;
   writebytes(dir.path() / "22-23.flo", shiftedflow("22-23", GetParam().dx, GetParam().dy));
   const auto rows = scored(dir.path(), {"flow", "22-23.flo"});
+  const float carx = 2.75F;
+  const float cary = 0.171875F;
+  const double moving = degreesbetween(carx + GetParam().dx, cary + GetParam().dy, carx, cary);
+  const double still = degreesbetween(GetParam().dx, GetParam().dy, 0.0, 0.0);
   for (const char* name : {"22-23", "all"}) {
     const auto& row = rows.at(name);
     EXPECT_EQ(row[3], GetParam().aee) << name << " aee_moving";
     EXPECT_EQ(row[4], GetParam().aee) << name << " aee_still";
-    EXPECT_EQ(row[5], GetParam().fl) << name << " fl";
-    EXPECT_EQ(row[6], "0") << name << " nonfinite";
+    EXPECT_NEAR(std::stod(row[5]), moving, 2e-6) << name << " aae_moving";
+    EXPECT_NEAR(std::stod(row[6]), still, 2e-6) << name << " aae_still";
+    EXPECT_EQ(row[7], GetParam().fl) << name << " fl";
+    EXPECT_EQ(row[8], "0") << name << " nonfinite";
   }
 }
 
@@ -337,8 +356,10 @@ TEST(Score, NonFiniteMotionIsAnOutlier) {
   const auto row = scored(dir.path(), {"flow", "flow_21.flo"}).at("21-22");
   EXPECT_EQ(row[3], "0.000000");
   EXPECT_EQ(row[4], "0.000000");
-  EXPECT_NEAR(std::stod(row[5]), 400.0 / static_cast<double>(known), 1e-6);
-  EXPECT_EQ(row[6], "4");
+  EXPECT_EQ(row[5], "0.000000") << "aae_moving";
+  EXPECT_EQ(row[6], "0.000000") << "aae_still";
+  EXPECT_NEAR(std::stod(row[7]), 400.0 / static_cast<double>(known), 1e-6);
+  EXPECT_EQ(row[8], "4");
 }
 
 // Tracks over frames 21 to 25 (the sequence's 1 to 5), in the published boxes: id 1, then id 2
@@ -357,10 +378,12 @@ TEST(Score, TrackWithOneSwitchAndOneFalseBox) {
   ScratchDir dir;
   std::ofstream(dir.path() / "results.txt") << results.str();
   const auto rows = scored(dir.path(), {"boxes", "--sequence", "21-25", "results.txt"});
-  // MOTA 1 - (0 + 1 + 1) / 5; IDF1 2 * 3 / (5 + 6): id 2 matches in three frames.
+  // MOTA 1 - (0 + 1 + 1) / 5; IDF1 2 * 3 / (5 + 6): id 2 matches in three frames. HOTA: DetA
+  // 5 / 6, AssA (2 x 2/5 + 3 x 3/5) / 5 = 0.52, HOTA the square root of their product.
   EXPECT_EQ(rows.at("all"),
-            (std::vector<std::string>{"all", "5", "5", "", "", "1", "0", "1", "0.600000",
-                                      "1.000000", "0.545455", "3", "3", "2", "6"}));
+            (std::vector<std::string>{"all", "5", "5", "", "", "1", "0", "1", "0.658281",
+                                      "0.833333", "0.520000", "1.000000", "0.600000", "1.000000",
+                                      "0.545455", "3", "3", "2", "6"}));
   EXPECT_EQ(rows.at("23")[3], "2") << "id 2 matched from frame 3";
   EXPECT_EQ(rows.at("23")[7], "1") << "the switch";
   EXPECT_EQ(rows.at("24")[5], "1") << "the false box";
@@ -392,7 +415,7 @@ TEST(Score, TrackKeepsItsMatchWhileItHolds) {
   EXPECT_EQ(row[2], "3") << "matches";
   EXPECT_EQ(row[5], "3") << "fp: id 2 twice, id 3 once";
   EXPECT_EQ(row[7], "0") << "idsw";
-  EXPECT_LT(std::stod(row[9]), 0.9) << "motp: id 1's overlaps, not id 2's";
+  EXPECT_LT(std::stod(row[13]), 0.9) << "motp: id 1's overlaps, not id 2's";
 }
 
 // A range of the pass, numbered from 1, with a frame the tracker left empty.
@@ -400,12 +423,13 @@ TEST(Score, FramesWithoutABoxAreMissed) {
   ScratchDir dir;
   std::ofstream(dir.path() / "empty.txt") << "\n";
   const auto rows = scored(dir.path(), {"boxes", "--sequence", "1-60", "empty.txt"});
-  // As TrackEval gives them: MOTP and IDF1 divide by at least 1.
+  // As TrackEval gives them: MOTP and IDF1 divide by at least 1, LocA is 1 with nothing found.
   EXPECT_EQ(rows.at("all"),
             (std::vector<std::string>{"all", "60", "0", "", "", "0", "60", "0", "0.000000",
-                                      "0.000000", "0.000000", "0", "0", "60", "0"}));
+                                      "0.000000", "0.000000", "1.000000", "0.000000", "0.000000",
+                                      "0.000000", "0", "0", "60", "0"}));
   EXPECT_EQ(rows.at("60"), (std::vector<std::string>{"60", "1", "0", "", "", "0", "1", "0", "", "",
-                                                     "", "", "", "", ""}));
+                                                     "", "", "", "", "", "", "", "", ""}));
 }
 
 // Tracks worked out by hand, or by TrackEval itself on the same input, each checked in the
@@ -984,6 +1008,10 @@ INSTANTIATE_TEST_SUITE_P(
         ThresholdCase{"require_on_tracks",
                       {"boxes", "--sequence", "21-30", gt2125()},
                       {"--require", "idf1>=0.6", "--require", "motp>0.99", "--require", "idtp>5"},
+                      1},
+        ThresholdCase{"require_hota",
+                      {"boxes", "--sequence", "21-30", gt2125()},
+                      {"--require", "hota>=0.8", "--require", "loca>=1", "--require", "deta<0.6"},
                       1}),
     [](const auto& test) { return std::string(test.param.name); });
 

@@ -19,7 +19,9 @@ namespace {
 // Figures in the table and the CSV: six decimals. JSON carries them exactly.
 constexpr int decimals = 6;
 
-std::string fixed(double value) {
+}  // namespace
+
+std::string fixedtext(double value) {
   if (std::isnan(value)) {
     return "nan";
   }
@@ -28,13 +30,15 @@ std::string fixed(double value) {
   return text.str();
 }
 
+namespace {
+
 // A cell as the table and the CSV show it; an empty cell is `empty`.
 std::string celltext(const Cell& cell, std::string_view empty) {
   if (const auto* count = std::get_if<long>(&cell)) {
     return std::to_string(*count);
   }
   if (const auto* figure = std::get_if<double>(&cell)) {
-    return fixed(*figure);
+    return fixedtext(*figure);
   }
   if (const auto* text = std::get_if<std::string>(&cell)) {
     return *text;
@@ -188,11 +192,12 @@ const std::vector<std::string_view>& columnsof(Kind kind) {
   static const std::vector<std::string_view> masks{
       "frame", "tp",  "fp",  "fn",        "tn",        "recall", "specificity",
       "fpr",   "fnr", "pwc", "precision", "f_measure", "fpr_s",  "file"};
-  static const std::vector<std::string_view> flow{"pair",      "moving", "still",     "aee_moving",
-                                                  "aee_still", "fl",     "nonfinite", "file"};
-  static const std::vector<std::string_view> boxes{"frame", "gt",   "matches", "id",   "iou",
-                                                   "fp",    "fn",   "idsw",    "mota", "motp",
-                                                   "idf1",  "idtp", "idfp",    "idfn", "boxes"};
+  static const std::vector<std::string_view> flow{
+      "pair",       "moving",    "still", "aee_moving", "aee_still",
+      "aae_moving", "aae_still", "fl",    "nonfinite",  "file"};
+  static const std::vector<std::string_view> boxes{
+      "frame", "gt",   "matches", "id",   "iou",  "fp",   "fn",   "idsw", "hota", "deta",
+      "assa",  "loca", "mota",    "motp", "idf1", "idtp", "idfp", "idfn", "boxes"};
   switch (kind) {
     case Kind::masks:
       return masks;

@@ -3,10 +3,13 @@
 // rewards a field of zeros), and Fl, KITTI's outlier rate: the percentage of known pixels whose
 // endpoint error exceeds both 3 pixels and 5 % of the true motion's length. Pixels whose truth
 // is unknown are left out. An estimate with no value at a known pixel (NaN, infinite, or the
-// .flo layout's unknown, above 1e9) counts as an outlier and is left out of the averages.
+// .flo layout's unknown, above 1e9) counts as an outlier and is left out of the averages. Beside
+// the endpoint error, the average angular error of the Middlebury benchmark (Baker et al., 2011):
+// the angle in degrees between (u, v, 1) and the true (u, v, 1), over the same pixels.
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <numbers>
 
 #include "files.h"
 #include "scoring.h"
@@ -26,6 +29,8 @@ struct FlowSums {
   long stillscored = 0;
   double errormoving = 0.0;
   double errorstill = 0.0;
+  double anglemoving = 0.0;  // degrees
+  double anglestill = 0.0;
   long outliers = 0;
   long nonfinite = 0;
 
@@ -36,6 +41,8 @@ struct FlowSums {
     stillscored += other.stillscored;
     errormoving += other.errormoving;
     errorstill += other.errorstill;
+    anglemoving += other.anglemoving;
+    anglestill += other.anglestill;
     outliers += other.outliers;
     nonfinite += other.nonfinite;
   }
@@ -46,11 +53,21 @@ struct FlowSums {
             still,
             ratio(errormoving, movingscored),
             ratio(errorstill, stillscored),
+            ratio(anglemoving, movingscored),
+            ratio(anglestill, stillscored),
             100.0 * ratio(static_cast<double>(outliers), moving + still),
             nonfinite,
             std::move(file)};
   }
 };
+
+// The angle between (u, v, 1) and (tu, tv, 1), in degrees. The cosine is held to 1 where
+// rounding takes it past, as for two equal vectors.
+double angle(double u, double v, double tu, double tv) {
+  const double cosine =
+      (u * tu + v * tv + 1.0) / (std::sqrt(u * u + v * v + 1.0) * std::sqrt(tu * tu + tv * tv + 1.0));
+  return std::acos(std::clamp(cosine, -1.0, 1.0)) * 180.0 / std::numbers::pi;
+}
 
 bool holdsvalue(float component) {
   return std::isfinite(component) && std::fabs(component) <= 1e9F;
@@ -75,12 +92,15 @@ FlowSums sumflow(const std::vector<Flow>& truth, const std::vector<Flow>& estima
                                     static_cast<double>(e.dy) - static_cast<double>(t.dy));
     const double length = std::hypot(static_cast<double>(t.dx), static_cast<double>(t.dy));
     sums.outliers += error > 3.0 && error > 0.05 * length ? 1 : 0;
+    const double degrees = angle(e.dx, e.dy, t.dx, t.dy);
     if (moving) {
       ++sums.movingscored;
       sums.errormoving += error;
+      sums.anglemoving += degrees;
     } else {
       ++sums.stillscored;
       sums.errorstill += error;
+      sums.anglestill += degrees;
     }
   }
   return sums;

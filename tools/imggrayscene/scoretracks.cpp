@@ -1,75 +1,27 @@
 // Tracks scored as the tracking benchmark (MOTChallenge) scores them with its own evaluation
-// code, TrackEval: CLEAR MOT (Bernardin and Stiefelhagen, 2008) and the identity measures
-// (Ristani et al., 2016). The truth is one object, the car, in every frame of the sequence, its
-// box the whole car's as in mot/gt/gt.txt, reaching beyond the picture where the car does.
-//
-// TrackEval's rules, corner cases included:
-// - IoU of boxes as corners (left, top, left + width, top + height); a box of no area overlaps
-//   nothing.
-// - CLEAR: in each frame, a box matches the car where their IoU is at least 0.5, with a
-//   tolerance of one double epsilon below it; the box whose id matched the car in the previous
-//   frame keeps the match while it overlaps that much, otherwise the box of the largest IoU is
-//   matched. A frame with no result box at all is passed over before the previous frame's match
-//   is forgotten, so the match still holds in the frame after it. An ID switch is a match to
-//   another id than the car's last match, however long ago.
-// - Identity: a box and the car match where their IoU is at least 0.5, exactly; the result id
-//   assigned to the car is the one that matches it in the most frames, and IDTP counts those.
-// - MOTA (TP - FP - IDSW) / max(1, GT), MOTP the IoU summed over the matches / max(1, TP), IDF1
-//   IDTP / max(1, IDTP + (IDFP + IDFN) / 2).
+// code, TrackEval (trackmetrics.cpp): HOTA, CLEAR MOT and the identity measures. The truth is
+// one object, the car, in every frame of the sequence, its box the whole car's as in
+// mot/gt/gt.txt, reaching beyond the picture where the car does.
 #include <algorithm>
 #include <limits>
 
 #include "scoring.h"
+#include "trackmetrics.h"
 
 namespace scene {
 
 namespace {
 
-struct Rect {
-  double left;
-  double top;
-  double width;
-  double height;
-};
-
-double iou(const Rect& a, const Rect& b) {
-  const double aright = a.left + a.width;
-  const double abottom = a.top + a.height;
-  const double bright = b.left + b.width;
-  const double bbottom = b.top + b.height;
-  const double epsilon = std::numeric_limits<double>::epsilon();
-  const double areaa = (aright - a.left) * (abottom - a.top);
-  const double areab = (bright - b.left) * (bbottom - b.top);
-  double intersection = std::max(std::min(aright, bright) - std::max(a.left, b.left), 0.0) *
-                        std::max(std::min(abottom, bbottom) - std::max(a.top, b.top), 0.0);
-  double area = areaa + areab - intersection;
-  if (areaa <= epsilon || areab <= epsilon || area <= epsilon) {
-    intersection = 0.0;
-  }
-  area = area <= epsilon ? 1.0 : area;
-  return intersection / area;
-}
-
-Rect rectof(const TrackedBox& box) { return {box.left, box.top, box.width, box.height}; }
-
-// The car's box in the benchmarks' 1-based pixel coordinates.
-Rect truebox(int frame) {
-  const PixelBox box = carextent(frame).box;
-  return {box.left + 1.0, box.top + 1.0, static_cast<double>(box.width),
-          static_cast<double>(box.height)};
-}
-
 constexpr double threshold = 0.5;
 
-// Counts of the CLEAR and identity measures, per frame and over the sequence.
-struct TrackCounts {
-  long gt = 0;
-  long matches = 0;
-  long fp = 0;
-  long fn = 0;
-  long idsw = 0;
-  double overlap = 0.0;  // the IoU summed over the matches
-};
+TrackBox boxof(const TrackedBox& box) { return {box.id, box.left, box.top, box.width, box.height}; }
+
+// The car's box in the benchmarks' 1-based pixel coordinates, as true object 1.
+TrackBox truebox(int frame) {
+  const PixelBox box = carextent(frame).box;
+  return {1, box.left + 1.0, box.top + 1.0, static_cast<double>(box.width),
+          static_cast<double>(box.height)};
+}
 
 // Boxes that match the car in no frame as the file is numbered may be numbered for another
 // range: where another first frame makes some of them match, the user is told.
@@ -92,7 +44,7 @@ std::optional<std::string> numberingwarning(const fs::path& path,
     double overlap = 0.0;
     for (const TrackedBox& box : results) {
       const double boxoverlap =
-          box.frame >= 1 ? iou(truebox(first + box.frame - 1), rectof(box)) : 0.0;
+          box.frame >= 1 ? boxiou(truebox(first + box.frame - 1), boxof(box)) : 0.0;
       if (boxoverlap >= threshold) {
         ++count;
         overlap += boxoverlap;
@@ -132,50 +84,23 @@ std::map<int, std::vector<TrackedBox>> boxesperframe(const fs::path& path,
   return perframe;
 }
 
-// CLEAR's matching, frame after frame, with what it carries from one frame to the next.
-class ClearMatcher {
- public:
-  // Matches the car in one frame; returns the frame's counts and fills in its row.
-  TrackCounts match(const Rect& truth, const std::vector<TrackedBox>& boxes, Row& row) {
-    const TrackedBox* best = nullptr;
-    double bestscore = 0.0;
-    double bestiou = 0.0;
-    for (const TrackedBox& box : boxes) {
-      const double overlap = iou(truth, rectof(box));
-      if (overlap < atleast) {
-        continue;
-      }
-      const double score = overlap + (previousframeid_ == box.id ? 1000.0 : 0.0);
-      if (score > bestscore) {
-        best = &box;
-        bestscore = score;
-        bestiou = overlap;
-      }
-    }
-    if (!boxes.empty()) {  // a frame without boxes is passed over
-      previousframeid_ = best != nullptr ? std::optional<int>(best->id) : std::nullopt;
-    }
-    TrackCounts counts;
-    counts.gt = 1;
-    if (best != nullptr) {
-      counts.matches = 1;
-      counts.overlap = bestiou;
-      counts.idsw = lastid_ && *lastid_ != best->id ? 1 : 0;
-      lastid_ = best->id;
-      row[3] = long{best->id};
-      row[4] = bestiou;
-    }
-    counts.fn = counts.gt - counts.matches;
-    counts.fp = static_cast<long>(boxes.size()) - counts.matches;
-    return counts;
+// The cells of a frame's matches: the result id and the IoU, or for several true objects
+// their ids and IoUs in the truth's order.
+std::pair<Cell, Cell> matchcells(const FrameClear& frame) {
+  if (frame.matched.empty()) {
+    return {};
   }
-
- private:
-  // TrackEval's tolerance at the threshold, for CLEAR's matching only.
-  static constexpr double atleast = threshold - std::numeric_limits<double>::epsilon();
-  std::optional<int> previousframeid_;  // the id matched in the last frame with boxes
-  std::optional<int> lastid_;           // the id matched most recently
-};
+  if (frame.matched.size() == 1) {
+    return {long{frame.matched.front().first}, frame.matched.front().second};
+  }
+  std::string ids;
+  std::string ious;
+  for (const auto& [id, iou] : frame.matched) {
+    ids += (ids.empty() ? "" : " ") + std::to_string(id);
+    ious += (ious.empty() ? "" : " ") + fixedtext(iou);
+  }
+  return {ids, ious};
+}
 
 }  // namespace
 
@@ -184,64 +109,32 @@ Report scoretracks(const Options& options) {
   const std::vector<TrackedBox> results = readfile(
       path, sizelimit(Kind::boxes), [](const std::string& text) { return readresults(text); });
   auto perframe = boxesperframe(path, results, options);
+  std::vector<FrameBoxes> truth;
+  std::vector<FrameBoxes> found;
+  for (int frame = options.sequencefirst; frame <= options.sequencelast; ++frame) {
+    truth.push_back({truebox(frame)});
+    FrameBoxes boxes;
+    for (const TrackedBox& box : perframe[frame]) {
+      boxes.push_back(boxof(box));
+    }
+    found.push_back(std::move(boxes));
+  }
+  const Tracking tracking = scoretracking(truth, found);
 
   Report report;
   report.kind = Kind::boxes;
-  TrackCounts total;
-  ClearMatcher clear;
-  std::map<int, long> idmatches;  // per result id, the frames it matches the car in
-  for (int frame = options.sequencefirst; frame <= options.sequencelast; ++frame) {
-    const Rect truth = truebox(frame);
-    const auto& boxes = perframe[frame];
-    for (const TrackedBox& box : boxes) {
-      idmatches[box.id] += iou(truth, rectof(box)) >= threshold ? 1 : 0;
-    }
-    Row row(columnsof(Kind::boxes).size());
-    const TrackCounts counts = clear.match(truth, boxes, row);
-    row[0] = long{frame};
-    row[1] = counts.gt;
-    row[2] = counts.matches;
-    row[5] = counts.fp;
-    row[6] = counts.fn;
-    row[7] = counts.idsw;
-    report.rows.push_back(std::move(row));
-    total.gt += counts.gt;
-    total.matches += counts.matches;
-    total.fp += counts.fp;
-    total.fn += counts.fn;
-    total.idsw += counts.idsw;
-    total.overlap += counts.overlap;
+  for (std::size_t t = 0; t < tracking.frames.size(); ++t) {
+    const FrameClear& frame = tracking.frames[t];
+    const auto [id, iou] = matchcells(frame);
+    report.rows.push_back({long{options.sequencefirst + static_cast<int>(t)}, frame.gt,
+                           frame.matches, id, iou, frame.fp, frame.fn, frame.idsw});
+    report.rows.back().resize(columnsof(Kind::boxes).size());
   }
-  long idtp = 0;
-  for (const auto& [id, count] : idmatches) {
-    idtp = std::max(idtp, count);
-  }
-  const auto boxcount = static_cast<long>(results.size());
-  const long idfp = boxcount - idtp;
-  const long idfn = total.gt - idtp;
-  const auto atleastone = [](double value) { return std::max(1.0, value); };
-  const double mota = static_cast<double>(total.matches - total.fp - total.idsw) /
-                      atleastone(static_cast<double>(total.gt));
-  const double motp = total.overlap / atleastone(static_cast<double>(total.matches));
-  const double idf1 =
-      static_cast<double>(idtp) /
-      atleastone(static_cast<double>(idtp) + 0.5 * static_cast<double>(idfp + idfn));
-  report.pooled = {std::string("all"),
-                   total.gt,
-                   total.matches,
-                   {},
-                   {},
-                   total.fp,
-                   total.fn,
-                   total.idsw,
-                   mota,
-                   motp,
-                   idf1,
-                   idtp,
-                   idfp,
-                   idfn,
-                   boxcount};
-  if (total.matches == 0 && !results.empty()) {
+  report.pooled = {std::string("all"), tracking.gt, tracking.matches, {}, {}, tracking.fp,
+                   tracking.fn, tracking.idsw, tracking.hota, tracking.deta, tracking.assa,
+                   tracking.loca, tracking.mota, tracking.motp, tracking.idf1, tracking.idtp,
+                   tracking.idfp, tracking.idfn, tracking.boxes};
+  if (tracking.matches == 0 && !results.empty()) {
     if (auto warning = numberingwarning(path, results, options)) {
       report.warnings.push_back(std::move(*warning));
     }

@@ -76,6 +76,9 @@ void writereport(std::ostream& out, const Report& report, Format format);
 // The pooled figure of that column, if it is a number (NaN where it has none).
 std::optional<double> pooledfigure(const Report& report, std::string_view column);
 
+// A figure as the table and the CSV show it: six decimals, or nan.
+std::string fixedtext(double value);
+
 // A number as the shortest text that reads back as the same double.
 std::string exactnumber(double value);
 

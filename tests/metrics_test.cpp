@@ -1,0 +1,228 @@
+// The tracking metrics and the assignment solver under them, on hand-worked sequences: HOTA,
+// DetA, AssA and LocA, CLEAR MOT and the identity measures for one and for two true objects, as
+// TrackEval's definitions give them; and the solver against every assignment of small random
+// matrices.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <limits>
+#include <numeric>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "assignment.h"
+#include "trackmetrics.h"
+
+namespace {
+
+using scene::FrameBoxes;
+using scene::TrackBox;
+using scene::Tracking;
+
+// ---------------------------------------------------------------------------------------------
+// The solver.
+
+// The least total cost over every assignment of min(rows, cols) pairs, by trying them all.
+double bruteforce(const std::vector<double>& cost, std::size_t rows, std::size_t cols) {
+  const bool wide = rows <= cols;
+  const std::size_t few = wide ? rows : cols;
+  const std::size_t many = wide ? cols : rows;
+  std::vector<std::size_t> order(many);
+  std::iota(order.begin(), order.end(), 0);
+  double best = std::numeric_limits<double>::infinity();
+  do {
+    double total = 0.0;
+    for (std::size_t k = 0; k < few; ++k) {
+      total += wide ? cost[k * cols + order[k]] : cost[order[k] * cols + k];
+    }
+    best = std::min(best, total);
+  } while (std::next_permutation(order.begin(), order.end()));
+  return best;
+}
+
+TEST(Assignment, CostsTheLeastOfAllAssignments) {
+  std::mt19937 random(20261217);
+  for (int trial = 0; trial < 600; ++trial) {
+    const auto rows = static_cast<std::size_t>(1 + random() % 6);
+    const auto cols = static_cast<std::size_t>(1 + random() % 6);
+    std::vector<double> cost(rows * cols);
+    for (double& entry : cost) {
+      // Every third matrix of small whole numbers, full of ties.
+      entry = trial % 3 == 0 ? static_cast<double>(random() % 3)
+                             : static_cast<double>(random()) / random.max() * 10.0 - 5.0;
+    }
+    const auto pairs = scene::leastcostassignment(cost, rows, cols);
+    ASSERT_EQ(pairs.size(), std::min(rows, cols)) << "trial " << trial;
+    std::vector<bool> rowused(rows);
+    std::vector<bool> colused(cols);
+    double total = 0.0;
+    for (const auto& [row, col] : pairs) {
+      ASSERT_LT(row, rows);
+      ASSERT_LT(col, cols);
+      EXPECT_FALSE(rowused[row] || colused[col]) << "trial " << trial << ": used twice";
+      rowused[row] = true;
+      colused[col] = true;
+      total += cost[row * cols + col];
+    }
+    EXPECT_NEAR(total, bruteforce(cost, rows, cols), 1e-9) << "trial " << trial;
+  }
+}
+
+// Where assignments tie, the choice SciPy makes: a constant matrix gives the diagonal, one row
+// takes the first of its equal columns, one column the first of its equal rows.
+TEST(Assignment, BreaksTiesAsSciPyDoes) {
+  using Pairs = std::vector<std::pair<std::size_t, std::size_t>>;
+  EXPECT_EQ(scene::leastcostassignment(std::vector<double>(9, 1.0), 3, 3),
+            (Pairs{{0, 0}, {1, 1}, {2, 2}}));
+  EXPECT_EQ(scene::leastcostassignment({2.0, 1.0, 1.0, 1.0}, 1, 4), (Pairs{{0, 1}}));
+  EXPECT_EQ(scene::leastcostassignment({3.0, 0.5, 0.5}, 3, 1), (Pairs{{1, 0}}));
+  EXPECT_EQ(scene::leastcostassignment({}, 0, 3), Pairs{});
+}
+
+// ---------------------------------------------------------------------------------------------
+// The metrics. True objects of 10 x 10 pixels, far apart; T frames.
+
+constexpr int framecount = 10;
+
+TrackBox at(int id, double left, double top = 0.0, double width = 10.0, double height = 10.0) {
+  return {id, left, top, width, height};
+}
+
+// Each frame's boxes from a function of the frame (0 to framecount - 1).
+std::vector<FrameBoxes> frames(const std::function<FrameBoxes(int)>& boxes) {
+  std::vector<FrameBoxes> all;
+  for (int t = 0; t < framecount; ++t) {
+    all.push_back(boxes(t));
+  }
+  return all;
+}
+
+const auto oneobject = frames([](int) { return FrameBoxes{at(1, 0.0)}; });
+const auto twoobjects = frames([](int) { return FrameBoxes{at(1, 0.0), at(2, 100.0)}; });
+
+struct Expected {
+  double hota;
+  double deta;
+  double assa;
+  double loca;
+  double mota;
+  double idf1;
+  long idsw;
+};
+
+struct MetricsCase {
+  const char* name;
+  // cppcheck-suppress unusedStructMember
+  std::vector<FrameBoxes> truth;
+  // cppcheck-suppress unusedStructMember
+  std::vector<FrameBoxes> results;
+  Expected expected;  // cppcheck-suppress unusedStructMember
+};
+
+void PrintTo(const MetricsCase& c, std::ostream* out) { *out << c.name; }
+
+class Metrics : public testing::TestWithParam<MetricsCase> {};
+
+TEST_P(Metrics, GiveTheHandWorkedFigures) {
+  const Tracking tracking = scene::scoretracking(GetParam().truth, GetParam().results);
+  const Expected& expected = GetParam().expected;
+  EXPECT_NEAR(tracking.hota, expected.hota, 5e-7) << "HOTA";
+  EXPECT_NEAR(tracking.deta, expected.deta, 5e-7) << "DetA";
+  EXPECT_NEAR(tracking.assa, expected.assa, 5e-7) << "AssA";
+  EXPECT_NEAR(tracking.loca, expected.loca, 5e-7) << "LocA";
+  EXPECT_NEAR(tracking.mota, expected.mota, 5e-7) << "MOTA";
+  EXPECT_NEAR(tracking.idf1, expected.idf1, 5e-7) << "IDF1";
+  EXPECT_EQ(tracking.idsw, expected.idsw) << "IDSW";
+  EXPECT_EQ(tracking.frames.size(), GetParam().truth.size());
+}
+
+// HOTA's thresholds are 0.05 + k x 0.05 in doubles: 0.5 is one of them exactly, 0.6 is not
+// (its threshold is 0.6000000000000001), so an IoU of exactly 0.6 passes 11 of the 19.
+INSTANTIATE_TEST_SUITE_P(
+    OneObject, Metrics,
+    testing::Values(
+        MetricsCase{"truth", oneobject, oneobject, {1, 1, 1, 1, 1, 1, 0}},
+        // IoU 0.5 exactly: matched at the ten thresholds up to 0.5; unmatched thresholds
+        // count LocA 1, as TrackEval gives it.
+        MetricsCase{"iou_one_half",
+                    oneobject,
+                    frames([](int) { return FrameBoxes{at(1, 0.0, 0.0, 20.0)}; }),
+                    {10.0 / 19, 10.0 / 19, 10.0 / 19, (10 * 0.5 + 9) / 19, 1, 1, 0}},
+        MetricsCase{"iou_six_tenths",
+                    oneobject,
+                    frames([](int) { return FrameBoxes{at(1, 0.0, 0.0, 10.0, 6.0)}; }),
+                    {11.0 / 19, 11.0 / 19, 11.0 / 19, (11 * 0.6 + 8) / 19, 1, 1, 0}},
+        // Id 1, then id 2 from the sixth frame: AssA 5 x 5/10 x 2 / 10.
+        MetricsCase{"one_switch_halfway",
+                    oneobject,
+                    frames([](int frame) { return FrameBoxes{at(frame < 5 ? 1 : 2, 0.0)}; }),
+                    {std::sqrt(0.5), 1, 0.5, 1, 0.9, 0.5, 1}},
+        // Frames 4 and 5 without a box: DetA 8/10, AssA 8/10.
+        MetricsCase{"fragmented",
+                    oneobject,
+                    frames([](int frame) {
+                      return frame == 3 || frame == 4 ? FrameBoxes{} : FrameBoxes{at(1, 0.0)};
+                    }),
+                    {0.8, 0.8, 0.8, 1, 0.8, 2.0 * 8 / 18, 0}},
+        MetricsCase{
+            "false_box",
+            oneobject,
+            frames([](int frame) {
+              return frame == 7 ? FrameBoxes{at(1, 0.0), at(9, 500.0)} : FrameBoxes{at(1, 0.0)};
+            }),
+            {std::sqrt(10.0 / 11), 10.0 / 11, 1, 1, 0.9, 20.0 / 21, 0}},
+        MetricsCase{"no_results",
+                    oneobject,
+                    frames([](int) { return FrameBoxes{}; }),
+                    {0, 0, 0, 1, 0, 0, 0}}),
+    [](const auto& test) { return std::string(test.param.name); });
+
+INSTANTIATE_TEST_SUITE_P(
+    TwoObjects, Metrics,
+    testing::Values(MetricsCase{"truth", twoobjects, twoobjects, {1, 1, 1, 1, 1, 1, 0}},
+                    // Ids 1 and 2 trade objects halfway: each pair of ids shares 5 of 10 + 10
+                    // boxes, AssA 1/3; two switches; IDF1 10 / (10 + 20 / 2).
+                    MetricsCase{
+                        "ids_swapped_halfway",
+                        twoobjects,
+                        frames([](int frame) {
+                          const bool before = frame < 5;
+                          return FrameBoxes{at(before ? 1 : 2, 0.0), at(before ? 2 : 1, 100.0)};
+                        }),
+                        {std::sqrt(1.0 / 3), 1, 1.0 / 3, 1, 0.9, 0.5, 2}},
+                    MetricsCase{"one_missed",
+                                twoobjects,
+                                frames([](int) { return FrameBoxes{at(1, 0.0)}; }),
+                                {std::sqrt(0.5), 0.5, 1, 1, 0.5, 10.0 / 15, 0}},
+                    // Two objects overlapping, and one result box between them at IoU 2/3 with
+                    // each: matched to one of them at the 13 thresholds up to 0.65.
+                    MetricsCase{"one_box_between_two",
+                                frames([](int) {
+                                  return FrameBoxes{at(1, 0.0), at(2, 4.0)};
+                                }),
+                                frames([](int) { return FrameBoxes{at(7, 2.0)}; }),
+                                {13 * std::sqrt(0.5) / 19, 13 * 0.5 / 19, 13.0 / 19,
+                                 (13 * 2.0 / 3 + 6) / 19, 0.5, 10.0 / 15, 0}}),
+    [](const auto& test) { return std::string(test.param.name); });
+
+// In a frame, the result box between two objects goes to the first, as SciPy breaks the tie,
+// and keeps it after.
+TEST(Metrics, BoxBetweenTwoObjectsMatchesTheFirst) {
+  const Tracking tracking =
+      scene::scoretracking(frames([](int) {
+                             return FrameBoxes{at(1, 0.0), at(2, 4.0)};
+                           }),
+                           frames([](int) { return FrameBoxes{at(7, 2.0)}; }));
+  for (const auto& frame : tracking.frames) {
+    ASSERT_EQ(frame.matched.size(), 1U);
+    EXPECT_EQ(frame.matched.front().first, 7);
+    EXPECT_NEAR(frame.matched.front().second, 2.0 / 3, 1e-12);
+    EXPECT_EQ(frame.gt, 2);
+    EXPECT_EQ(frame.fn, 1);
+  }
+}
+
+}  // namespace
