@@ -30,7 +30,7 @@ constexpr std::string_view scorehelp =
     "                  or 8-bit grey PNG of 160 x 120; 255 is change (CDnet's rules)\n"
     "  flow FILE...    .flo motion fields, one per consecutive pair\n"
     "  boxes FILE      one tracking results file, frame,id,bb_left,bb_top,bb_width,bb_height,...\n"
-    "                  (CLEAR MOT and identity measures as TrackEval computes them)\n"
+    "                  (HOTA, CLEAR MOT and identity measures as TrackEval computes them)\n"
     "\n"
     "A file's frame is the one number in its name (bin000023.png); a motion field's pair is\n"
     "its two consecutive numbers (22-23.flo) or its one number, the pair's first frame. Where a\n"
@@ -69,15 +69,15 @@ std::string kindhelp(Kind kind) {
       break;
     case Kind::flow:
       usage +=
-          "Motion fields (.flo), one per consecutive pair: the average endpoint error over\n"
-          "moving and still pixels apart, and Fl (KITTI's outlier rate, percent). Pixels whose\n"
-          "truth is unknown are left out. Threshold option: --max-aee-moving X.\n";
+          "Motion fields (.flo), one per consecutive pair: the average endpoint and angular\n"
+          "errors over moving and still pixels apart, and Fl (KITTI's outlier rate, percent).\n"
+          "Pixels whose truth is unknown are left out. Threshold option: --max-aee-moving X.\n";
       break;
     case Kind::boxes:
       usage +=
           "One results file of the tracking benchmark's layout, 1-based pixel coordinates,\n"
-          "scored as TrackEval scores it: CLEAR MOT and the identity measures. A row per frame\n"
-          "of the sequence and the pooled row. Threshold option: --min-mota X.\n";
+          "scored as TrackEval scores it: HOTA, CLEAR MOT and the identity measures. A row per\n"
+          "frame of the sequence and the pooled row. Threshold option: --min-mota X.\n";
       break;
   }
   return usage + "Columns: " + columns +
