@@ -44,16 +44,16 @@ double bruteforce(const std::vector<double>& cost, std::size_t rows, std::size_t
 }
 
 TEST(Assignment, CostsTheLeastOfAllAssignments) {
-  std::mt19937 random(20261217);
+  std::mt19937 random(20261217);  // NOLINT(cert-msc32-c,cert-msc51-cpp): the same matrices each run
   for (int trial = 0; trial < 600; ++trial) {
     const auto rows = static_cast<std::size_t>(1 + random() % 6);
     const auto cols = static_cast<std::size_t>(1 + random() % 6);
     std::vector<double> cost(rows * cols);
-    for (double& entry : cost) {
-      // Every third matrix of small whole numbers, full of ties.
-      entry = trial % 3 == 0 ? static_cast<double>(random() % 3)
-                             : static_cast<double>(random()) / random.max() * 10.0 - 5.0;
-    }
+    // Every third matrix of small whole numbers, full of ties.
+    std::generate(cost.begin(), cost.end(), [&] {
+      return trial % 3 == 0 ? static_cast<double>(random() % 3)
+                            : static_cast<double>(random()) / std::mt19937::max() * 10.0 - 5.0;
+    });
     const auto pairs = scene::leastcostassignment(cost, rows, cols);
     ASSERT_EQ(pairs.size(), std::min(rows, cols)) << "trial " << trial;
     std::vector<bool> rowused(rows);
@@ -94,6 +94,7 @@ TrackBox at(int id, double left, double top = 0.0, double width = 10.0, double h
 // Each frame's boxes from a function of the frame (0 to framecount - 1).
 std::vector<FrameBoxes> frames(const std::function<FrameBoxes(int)>& boxes) {
   std::vector<FrameBoxes> all;
+  all.reserve(framecount);
   for (int t = 0; t < framecount; ++t) {
     all.push_back(boxes(t));
   }

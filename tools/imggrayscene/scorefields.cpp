@@ -64,8 +64,8 @@ struct FlowSums {
 // The angle between (u, v, 1) and (tu, tv, 1), in degrees. The cosine is held to 1 where
 // rounding takes it past, as for two equal vectors.
 double angle(double u, double v, double tu, double tv) {
-  const double cosine =
-      (u * tu + v * tv + 1.0) / (std::sqrt(u * u + v * v + 1.0) * std::sqrt(tu * tu + tv * tv + 1.0));
+  const double cosine = (u * tu + v * tv + 1.0) /
+                        (std::sqrt(u * u + v * v + 1.0) * std::sqrt(tu * tu + tv * tv + 1.0));
   return std::acos(std::clamp(cosine, -1.0, 1.0)) * 180.0 / std::numbers::pi;
 }
 

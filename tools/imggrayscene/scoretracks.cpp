@@ -113,11 +113,9 @@ Report scoretracks(const Options& options) {
   std::vector<FrameBoxes> found;
   for (int frame = options.sequencefirst; frame <= options.sequencelast; ++frame) {
     truth.push_back({truebox(frame)});
-    FrameBoxes boxes;
-    for (const TrackedBox& box : perframe[frame]) {
-      boxes.push_back(boxof(box));
-    }
-    found.push_back(std::move(boxes));
+    const auto& boxes = perframe[frame];
+    found.emplace_back(boxes.size());
+    std::transform(boxes.begin(), boxes.end(), found.back().begin(), boxof);
   }
   const Tracking tracking = scoretracking(truth, found);
 
@@ -130,10 +128,25 @@ Report scoretracks(const Options& options) {
                            frame.matches, id, iou, frame.fp, frame.fn, frame.idsw});
     report.rows.back().resize(columnsof(Kind::boxes).size());
   }
-  report.pooled = {std::string("all"), tracking.gt, tracking.matches, {}, {}, tracking.fp,
-                   tracking.fn, tracking.idsw, tracking.hota, tracking.deta, tracking.assa,
-                   tracking.loca, tracking.mota, tracking.motp, tracking.idf1, tracking.idtp,
-                   tracking.idfp, tracking.idfn, tracking.boxes};
+  report.pooled = {std::string("all"),
+                   tracking.gt,
+                   tracking.matches,
+                   {},
+                   {},
+                   tracking.fp,
+                   tracking.fn,
+                   tracking.idsw,
+                   tracking.hota,
+                   tracking.deta,
+                   tracking.assa,
+                   tracking.loca,
+                   tracking.mota,
+                   tracking.motp,
+                   tracking.idf1,
+                   tracking.idtp,
+                   tracking.idfp,
+                   tracking.idfn,
+                   tracking.boxes};
   if (tracking.matches == 0 && !results.empty()) {
     if (auto warning = numberingwarning(path, results, options)) {
       report.warnings.push_back(std::move(*warning));
