@@ -67,8 +67,7 @@ class Solver {
 
   // Relaxes the columns left through `row`; returns the place in `left` of the nearest, a free
   // one where several are equally near.
-  std::size_t nearestcolumn(const std::vector<std::size_t>& left, std::size_t row,
-                            double reached) {
+  std::size_t nearestcolumn(const std::vector<std::size_t>& left, std::size_t row, double reached) {
     std::size_t nearest = 0;
     double nearestdistance = infinity;
     for (std::size_t k = 0; k < left.size(); ++k) {
