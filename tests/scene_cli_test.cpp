@@ -58,7 +58,8 @@ TEST(SceneCommandLine, HelpGoesToStandardOutput) {
     const Outcome outcome = runin(dir.path(), {option});
     EXPECT_EQ(outcome.status, 0) << option;
     EXPECT_EQ(outcome.err, "") << option;
-    EXPECT_EQ(outcome.out.rfind("Usage: imggrayscene render FIRST-LAST OUTDIR\n", 0), 0U)
+    EXPECT_EQ(outcome.out.rfind("Usage: imggrayscene render [--threads N] FIRST-LAST OUTDIR\n", 0),
+              0U)
         << outcome.out;
     EXPECT_NE(outcome.out.find("regenerate SOURCEDIR"), std::string::npos);
     EXPECT_TRUE(fs::is_empty(dir.path())) << option;
@@ -108,6 +109,9 @@ INSTANTIATE_TEST_SUITE_P(
                     BadUsage{"no_outdir", {"render", "1-5"}}, BadUsage{"no_arguments", {"render"}},
                     BadUsage{"empty_outdir", {"render", "1-5", ""}},
                     BadUsage{"too_many", {"render", "1-5", "out", "more"}},
+                    BadUsage{"threads_zero", {"render", "--threads", "0", "1-5", "out"}},
+                    BadUsage{"threads_not_a_number", {"render", "--threads=many", "1-5", "out"}},
+                    BadUsage{"threads_without_number", {"render", "1-5", "out", "--threads"}},
                     BadUsage{"regenerate_alone", {"regenerate"}},
                     BadUsage{"regenerate_empty", {"regenerate", ""}}),
     [](const auto& test) { return std::string(test.param.name); });
@@ -396,6 +400,30 @@ TEST(SceneCommandLine, KilledRendersStagingIsRemovedByTheNext) {
   std::ofstream(stale / "frames" / "imggray01.png") << "half written";
   ASSERT_EQ(runin(dir.path(), {"render", "1-2", "out"}).status, 0);
   EXPECT_FALSE(fs::exists(stale));
+}
+
+// Frames go to the cores, and their bytes do not depend on how many: a render on one thread
+// and on several write the same files, and scores are the same.
+TEST(SceneCommandLine, ThreadsChangeNoByte) {
+  ScratchDir dir;
+  for (const char* threads : {"1", "3", "16"}) {
+    const Outcome outcome =
+        runin(dir.path(), {"render", "--threads", threads, "1-60", std::string("t") + threads});
+    ASSERT_EQ(outcome.status, 0) << outcome.err;
+  }
+  const auto one = snapshot(dir.path() / "t1");
+  EXPECT_EQ(one.size(), 60U * 5 + 59 * 2 + 6) << "the whole pass";
+  EXPECT_TRUE(snapshot(dir.path() / "t3") == one) << "3 threads";
+  EXPECT_TRUE(snapshot(dir.path() / "t16") == one) << "16 threads";
+  std::vector<std::string> masks{"score", "masks", "--csv"};
+  for (const std::string& name : fileswithin(dir.path() / "t1" / "masks", "")) {
+    masks.push_back("t1/masks/" + name);
+  }
+  auto onethread = masks;
+  onethread.insert(onethread.begin() + 2, {"--threads", "1"});
+  const Outcome many = runin(dir.path(), masks);
+  ASSERT_EQ(many.status, 0) << many.err;
+  EXPECT_EQ(runin(dir.path(), onethread).out, many.out);
 }
 
 TEST(SceneCommandLine, DoubleDashNamesAFolderStartingWithADash) {

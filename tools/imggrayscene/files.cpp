@@ -31,6 +31,8 @@ extern "C" void oninterrupt(int signal) { interruptedby = signal; }
 constexpr std::string_view stagingprefix = ".imggrayscene-staging-";
 constexpr std::string_view manifestheader = "imggrayscene render: the files it wrote here";
 
+}  // namespace
+
 void makefolders(const fs::path& folder) {
   std::error_code error;
   fs::create_directories(folder, error);
@@ -38,8 +40,6 @@ void makefolders(const fs::path& folder) {
     throw Failure(folder, error.message());
   }
 }
-
-}  // namespace
 
 std::string zeropadded(int number, int digits) {
   std::ostringstream text;

@@ -25,6 +25,9 @@ struct Failure : std::runtime_error {
 // A number with leading zeros to `digits` digits, as file names carry frame numbers.
 std::string zeropadded(int number, int digits);
 
+// Creates a folder and those above it, where missing.
+void makefolders(const std::filesystem::path& folder);
+
 // Writes a whole file, creating its folder.
 void writefile(const std::filesystem::path& path, const std::string& content);
 

@@ -7,6 +7,7 @@
 
 #include "files.h"
 #include "formats.h"
+#include "parallel.h"
 #include "scenery.h"
 
 namespace scene {
@@ -111,14 +112,15 @@ std::vector<Flow> truemotion(const Rendered& first, const Rendered& second) {
 }
 
 void writeflows(const fs::path& flowdir, const Take& take) {
-  for (std::size_t k = 0; k + 1 < take.rendered.size(); ++k) {
+  makefolders(flowdir);
+  parallelloop(take.rendered.size() - 1, [&](std::size_t k) {
     const Rendered& first = take.rendered[k];
     const Rendered& second = take.rendered[k + 1];
     const std::string pair = zeropadded(first.frame, 2) + "-" + zeropadded(second.frame, 2);
     const auto flow = truemotion(first, second);
     writeflo(flowdir / (pair + ".flo"), flow);
     writeflowpng(flowdir / (pair + ".png"), flow);
-  }
+  });
   writeflowkey(flowdir / "key.png");
 }
 

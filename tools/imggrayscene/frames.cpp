@@ -5,6 +5,7 @@
 
 #include "files.h"
 #include "formats.h"
+#include "parallel.h"
 
 namespace scene {
 
@@ -32,20 +33,22 @@ void writetable(const fs::path& srcdir, int number, const Gray8& frame) {
 }  // namespace
 
 void writetables(const fs::path& srcdir, const Take& take) {
-  for (std::size_t k = 0; k < take.frames.size(); ++k) {
-    writetable(srcdir, take.rendered[k].frame, take.frames[k]);
-  }
+  makefolders(srcdir);
+  parallelloop(take.frames.size(),
+               [&](std::size_t k) { writetable(srcdir, take.rendered[k].frame, take.frames[k]); });
 }
 
 void writeframes(const fs::path& framesdir, const Take& take) {
-  for (std::size_t k = 0; k < take.frames.size(); ++k) {
+  makefolders(framesdir);
+  parallelloop(take.frames.size(), [&](std::size_t k) {
     const std::string name = "imggray" + zeropadded(take.rendered[k].frame, 2) + ".png";
     writepng(framesdir / name, width, height, 1, take.frames[k]);
-  }
+  });
 }
 
 void writeraw(const fs::path& rawdir, const Take& take) {
-  for (std::size_t k = 0; k < take.frames.size(); ++k) {
+  makefolders(rawdir);
+  parallelloop(take.frames.size(), [&](std::size_t k) {
     const int number = take.rendered[k].frame;
     const std::string name = "imggray" + zeropadded(number, 2);
     const Gray8& frame = take.frames[k];
@@ -59,7 +62,7 @@ void writeraw(const fs::path& rawdir, const Take& take) {
     const bool charnamed = number == 24 || number == 25;
     writefile(rawdir / (name + (charnamed ? "_char.bin" : "_uchar.bin")),
               std::string(frame.begin(), frame.end()));
-  }
+  });
 }
 
 // The frames in a row, and under them the four differences between consecutive frames

@@ -28,6 +28,7 @@
 #include "files.h"
 #include "formats.h"
 #include "inputs.h"
+#include "parallel.h"
 #include "score.h"
 
 namespace {
@@ -53,10 +54,11 @@ constexpr std::string_view renderbody =
     "  .imggrayscene-render         the manifest: the files this render wrote\n"
     "OUTDIR must be new, empty, or hold an earlier render and nothing else: a later render\n"
     "replaces the files an earlier one's manifest names, and refuses a folder holding anything\n"
-    "else, naming the first thing in the way.\n";
+    "else, naming the first thing in the way. Frames are rendered on all cores, or on N\n"
+    "threads with --threads N; the files are the same whatever the threads.\n";
 
 constexpr std::string_view helphead =
-    "Usage: imggrayscene render FIRST-LAST OUTDIR\n"
+    "Usage: imggrayscene render [--threads N] FIRST-LAST OUTDIR\n"
     "       imggrayscene score masks|flow|boxes [OPTION...] FILE...\n"
     "       imggrayscene regenerate SOURCEDIR\n"
     "       imggrayscene --help | --version\n"
@@ -74,7 +76,8 @@ constexpr std::string_view helptail =
     "Exit status: 0 done; 1 a file could not be written, or a score is worse than its\n"
     "threshold; 2 wrong usage, or a file that cannot be read or scored. See imggrayscene(1).\n";
 
-constexpr std::string_view renderhead = "Usage: imggrayscene render FIRST-LAST OUTDIR\n\n";
+constexpr std::string_view renderhead =
+    "Usage: imggrayscene render [--threads N] FIRST-LAST OUTDIR\n\n";
 
 constexpr std::string_view rendertail =
     "\n"
@@ -82,11 +85,22 @@ constexpr std::string_view rendertail =
     "2 wrong usage. See imggrayscene(1).\n";
 
 constexpr std::string_view renderusage =
-    "imggrayscene render FIRST-LAST OUTDIR (1 <= FIRST < LAST <= 60)";
+    "imggrayscene render [--threads N] FIRST-LAST OUTDIR (1 <= FIRST < LAST <= 60)";
 constexpr std::string_view regenerateusage = "imggrayscene regenerate SOURCEDIR";
 constexpr std::string_view toplevelusage =
     "imggrayscene render FIRST-LAST OUTDIR | score KIND [OPTION...] FILE... | regenerate "
     "SOURCEDIR | --help | --version";
+
+// A number of threads, 1 to 256.
+std::optional<unsigned> threadcount(std::string_view text) {
+  if (text.empty() || text.size() > 3 ||
+      text.find_first_not_of("0123456789") != std::string_view::npos) {
+    return std::nullopt;
+  }
+  const int count = std::stoi(std::string(text));
+  return count >= 1 && count <= 256 ? std::optional<unsigned>(static_cast<unsigned>(count))
+                                    : std::nullopt;
+}
 
 // cppcheck does not see these read through std::optional's ->.
 struct Range {
@@ -167,12 +181,42 @@ bool askshelp(const std::vector<std::string_view>& arguments) {
   return false;
 }
 
+// The arguments but for --threads N (or --threads=N) before any "--", which sets the threads.
+std::vector<std::string_view> takethreads(const std::vector<std::string_view>& arguments,
+                                          std::string_view usage) {
+  std::vector<std::string_view> rest;
+  bool optionsended = false;
+  for (std::size_t k = 0; k < arguments.size(); ++k) {
+    const std::string_view argument = arguments[k];
+    optionsended = optionsended || argument == "--";
+    if (optionsended || !argument.starts_with("--threads")) {
+      rest.push_back(argument);
+      continue;
+    }
+    std::string_view value;
+    if (argument.starts_with("--threads=")) {
+      value = argument.substr(std::string_view("--threads=").size());
+    } else if (argument == "--threads" && k + 1 < arguments.size()) {
+      value = arguments[++k];
+    } else {
+      throw UsageError{"unknown option '" + std::string(argument) + "'", usage};
+    }
+    const auto count = threadcount(value);
+    if (!count) {
+      throw UsageError{"--threads takes a number from 1 to 256, not '" + std::string(value) + "'",
+                       usage};
+    }
+    setthreads(*count);
+  }
+  return rest;
+}
+
 void render(const std::vector<std::string_view>& arguments) {
   if (askshelp(arguments)) {
     std::cout << renderhead << renderbody << rendertail;
     return;
   }
-  const auto given = operands(arguments, 2, renderusage);
+  const auto given = operands(takethreads(arguments, renderusage), 2, renderusage);
   const auto range = parserange(given[0]);
   if (!range) {
     throw UsageError{"bad range '" + std::string(given[0]) + "'", renderusage};

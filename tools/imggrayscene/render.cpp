@@ -6,6 +6,7 @@
 #include <numeric>
 
 #include "noise.h"
+#include "parallel.h"
 #include "scenery.h"
 
 namespace scene {
@@ -16,19 +17,21 @@ constexpr int samplecount = supersampling * supersampling;
 
 double samplecoordinate(int pixel, int sub) { return pixel - 0.5 + (sub + 0.5) / supersampling; }
 
-// The background at every sample of every pixel, pixel by pixel, 64 samples each.
+// The background at every sample of every pixel, pixel by pixel, 64 samples each; the rows
+// worked out in parallel.
 std::vector<double> groundsamples() {
-  std::vector<double> ground;
-  ground.reserve(pixelcount * samplecount);
-  for (int row = 0; row < height; ++row) {
+  std::vector<double> ground(pixelcount * samplecount);
+  parallelloop(height, [&](std::size_t rowindex) {
+    const int row = static_cast<int>(rowindex);
+    auto sample = ground.begin() + static_cast<std::ptrdiff_t>(pixelat(0, row) * samplecount);
     for (int column = 0; column < width; ++column) {
       for (int sy = 0; sy < supersampling; ++sy) {
         for (int sx = 0; sx < supersampling; ++sx) {
-          ground.push_back(background(samplecoordinate(column, sx), samplecoordinate(row, sy)));
+          *sample++ = background(samplecoordinate(column, sx), samplecoordinate(row, sy));
         }
       }
     }
-  }
+  });
   return ground;
 }
 
@@ -250,17 +253,19 @@ CarExtent carextent(int frame) {
 Take shoot(int first, int last, const std::function<void()>& afterframe) {
   Take take;
   const Renderer renderer;
-  for (int frame = first; frame <= last; ++frame) {
-    take.rendered.push_back(renderer.render(frame));
+  const auto count = static_cast<std::size_t>(last - first + 1);
+  take.rendered.resize(count);
+  parallelloop(count, [&](std::size_t k) {
+    take.rendered[k] = renderer.render(first + static_cast<int>(k));
     if (afterframe) {
       afterframe();
     }
-  }
+  });
   // The background is the same in every frame: render's still image does not depend on it.
   take.anchored = anchoredbackground(take.rendered.front().still);
-  for (const Rendered& rendered : take.rendered) {
-    take.frames.push_back(expose(rendered, take.anchored));
-  }
+  take.frames.resize(count);
+  parallelloop(count,
+               [&](std::size_t k) { take.frames[k] = expose(take.rendered[k], take.anchored); });
   return take;
 }
 

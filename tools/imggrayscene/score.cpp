@@ -11,6 +11,7 @@
 #include <map>
 #include <sstream>
 
+#include "parallel.h"
 #include "scoring.h"
 
 namespace scene {
@@ -43,6 +44,7 @@ constexpr std::string_view scorehelp =
     "  --nonzero                 masks: any value but 0 is change\n"
     "  --csv                     comma-separated values under a header line\n"
     "  --json                    one JSON document: options, rows and pooled figures\n"
+    "  --threads N               render the truth on N threads (default: all cores)\n"
     "  --require FIGURE>=X       status 1 when the pooled FIGURE (a column, e.g. f_measure,\n"
     "                            aee_moving, fl, mota, idf1) is not >=, <=, > or < X;\n"
     "                            repeatable\n"
@@ -167,8 +169,8 @@ std::size_t takeoption(const std::vector<std::string_view>& arguments, std::size
   const auto equals = argument.find('=');
   const std::string_view name = argument.substr(0, equals);
   const LegacyThreshold* legacy = legacythreshold(name, options.kind);
-  const bool takesvalue =
-      name == "--sequence" || name == "--frame-number" || name == "--require" || legacy != nullptr;
+  const bool takesvalue = name == "--sequence" || name == "--frame-number" || name == "--require" ||
+                          name == "--threads" || legacy != nullptr;
   std::string_view value;
   if (equals != std::string_view::npos) {
     if (!takesvalue) {
@@ -197,6 +199,13 @@ std::size_t takeoption(const std::vector<std::string_view>& arguments, std::size
           scoreusage};
     }
     options.framenumber = static_cast<int>(number);
+  } else if (name == "--threads") {
+    const double count = numbervalue(name, value);
+    if (count < 1 || count > 256 || count != std::floor(count)) {
+      throw UsageError{"--threads takes a number from 1 to 256, not '" + std::string(value) + "'",
+                       scoreusage};
+    }
+    setthreads(static_cast<unsigned>(count));
   } else if (name == "--require") {
     options.requirements.push_back(parserequirement(value, options.kind));
   } else if (legacy != nullptr) {

@@ -117,7 +117,14 @@ Report scorefields(const Options& options) {
   });
   Report report;
   report.kind = Kind::flow;
-  Truth truth;
+  std::vector<int> frames;
+  for (const FrameFile& file : files) {
+    frames.push_back(file.frame);
+    frames.push_back(file.frame + 1);
+  }
+  std::sort(frames.begin(), frames.end());
+  frames.erase(std::unique(frames.begin(), frames.end()), frames.end());
+  const Truth truth(frames);
   FlowSums pooled;
   for (const auto& [file, field] : fields) {
     const int frame = file.frame;

@@ -9,6 +9,7 @@
 #include <limits>
 #include <sstream>
 
+#include "parallel.h"
 #include "scoring.h"
 
 namespace scene {
@@ -135,6 +136,15 @@ std::string readinput(const fs::path& path, std::uintmax_t limit) {
                    " bytes, larger than any file of its kind");
   }
   return content;
+}
+
+Truth::Truth(const std::vector<int>& frames) {
+  const Renderer renderer;
+  std::vector<Rendered> rendered(frames.size());
+  parallelloop(frames.size(), [&](std::size_t k) { rendered[k] = renderer.render(frames[k]); });
+  for (std::size_t k = 0; k < frames.size(); ++k) {
+    rendered_.emplace(frames[k], std::move(rendered[k]));
+  }
 }
 
 int sceneframe(long number, const Options& options, const std::string& where) {

@@ -114,7 +114,11 @@ Report scoremasks(const Options& options) {
   Report report;
   report.kind = Kind::masks;
   report.options = {{"change", std::string(options.nonzero ? "nonzero" : "255")}};
-  Truth truth;
+  std::vector<int> frames;
+  for (const auto& [file, levels] : masks) {
+    frames.push_back(file.frame);
+  }
+  const Truth truth(frames);
   MaskCounts pooled;
   for (const auto& [file, levels] : masks) {
     const MaskCounts counts = countmask(labels(truth.frame(file.frame)), levels, options.nonzero);

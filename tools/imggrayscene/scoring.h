@@ -113,19 +113,13 @@ std::vector<FrameFile> framesoffiles(const Options& options);
 // the file (and line) in the refusal.
 int sceneframe(long number, const Options& options, const std::string& where);
 
-// The scene's frames, rendered once each when first asked for.
+// The scene's frames that a score needs, rendered on all cores.
 class Truth {
  public:
-  const Rendered& frame(int number) {
-    auto at = rendered_.find(number);
-    if (at == rendered_.end()) {
-      at = rendered_.emplace(number, renderer_.render(number)).first;
-    }
-    return at->second;
-  }
+  explicit Truth(const std::vector<int>& frames);
+  [[nodiscard]] const Rendered& frame(int number) const { return rendered_.at(number); }
 
  private:
-  Renderer renderer_;
   std::map<int, Rendered> rendered_;
 };
 

@@ -6,6 +6,7 @@
 
 #include "files.h"
 #include "formats.h"
+#include "parallel.h"
 #include "scenery.h"
 
 namespace scene {
@@ -33,10 +34,12 @@ void writegroundtruth(const fs::path& path, const Take& take) {
 // Named as the change-detection benchmarks name their ground truth: gt and six digits, here the
 // frame's number.
 void writemasks(const fs::path& masksdir, const Take& take) {
-  for (const Rendered& rendered : take.rendered) {
+  makefolders(masksdir);
+  parallelloop(take.rendered.size(), [&](std::size_t k) {
+    const Rendered& rendered = take.rendered[k];
     writepng(masksdir / ("gt" + zeropadded(rendered.frame, 6) + ".png"), width, height, 1,
              labels(rendered));
-  }
+  });
 }
 
 void writeplate(const fs::path& path, const Take& take) {
@@ -60,11 +63,14 @@ void writemot(const fs::path& motdir, const Take& take) {
        << "imExt=.png\n";
   writefile(motdir / "seqinfo.ini", info.str());
 
+  makefolders(motdir / "img1");
+  parallelloop(take.rendered.size(), [&](std::size_t k) {
+    writepng(motdir / "img1" / (zeropadded(static_cast<int>(k) + 1, 6) + ".png"), width, height, 1,
+             take.frames[k]);
+  });
   std::ostringstream gt;
   for (std::size_t k = 0; k < take.rendered.size(); ++k) {
     const int sequenceframe = static_cast<int>(k) + 1;
-    writepng(motdir / "img1" / (zeropadded(sequenceframe, 6) + ".png"), width, height, 1,
-             take.frames[k]);
     const CarExtent car = carextent(take.rendered[k].frame);
     // conf 1: the box is counted. Visibility is printed to 6 significant digits, 1 in full view.
     gt << sequenceframe << ",1," << car.box.left + 1 << ',' << car.box.top + 1 << ','

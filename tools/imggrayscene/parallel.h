@@ -1,0 +1,20 @@
+// Independent frames spread over the machine's cores: one parallel loop, nothing more. What a
+// frame's work makes depends on its index alone, never on the thread or the order, so the
+// output is the same for any number of threads.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+
+namespace scene {
+
+// The number of threads parallelloop uses: by default the machine's cores.
+void setthreads(unsigned count);
+unsigned threads();
+
+// Runs body(k) for every k from 0 to count - 1, on up to threads() threads. Where bodies throw,
+// the exception of the lowest k is rethrown once all have finished, so that a failure is told
+// the same way whatever the threads.
+void parallelloop(std::size_t count, const std::function<void(std::size_t)>& body);
+
+}  // namespace scene
