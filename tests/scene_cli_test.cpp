@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
@@ -416,9 +417,9 @@ TEST(SceneCommandLine, ThreadsChangeNoByte) {
   EXPECT_TRUE(snapshot(dir.path() / "t3") == one) << "3 threads";
   EXPECT_TRUE(snapshot(dir.path() / "t16") == one) << "16 threads";
   std::vector<std::string> masks{"score", "masks", "--csv"};
-  for (const std::string& name : fileswithin(dir.path() / "t1" / "masks", "")) {
-    masks.push_back("t1/masks/" + name);
-  }
+  const auto names = fileswithin(dir.path() / "t1" / "masks", "");
+  std::transform(names.begin(), names.end(), std::back_inserter(masks),
+                 [](const std::string& name) { return "t1/masks/" + name; });
   auto onethread = masks;
   onethread.insert(onethread.begin() + 2, {"--threads", "1"});
   const Outcome many = runin(dir.path(), masks);

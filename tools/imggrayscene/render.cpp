@@ -253,7 +253,7 @@ CarExtent carextent(int frame) {
 Take shoot(int first, int last, const std::function<void()>& afterframe) {
   Take take;
   const Renderer renderer;
-  const auto count = static_cast<std::size_t>(last - first + 1);
+  const auto count = static_cast<std::size_t>(last) - static_cast<std::size_t>(first) + 1;
   take.rendered.resize(count);
   parallelloop(count, [&](std::size_t k) {
     take.rendered[k] = renderer.render(first + static_cast<int>(k));

@@ -114,10 +114,9 @@ Report scoremasks(const Options& options) {
   Report report;
   report.kind = Kind::masks;
   report.options = {{"change", std::string(options.nonzero ? "nonzero" : "255")}};
-  std::vector<int> frames;
-  for (const auto& [file, levels] : masks) {
-    frames.push_back(file.frame);
-  }
+  std::vector<int> frames(masks.size());
+  std::transform(masks.begin(), masks.end(), frames.begin(),
+                 [](const auto& mask) { return mask.first.frame; });
   const Truth truth(frames);
   MaskCounts pooled;
   for (const auto& [file, levels] : masks) {
