@@ -59,7 +59,9 @@ TEST(SceneCommandLine, HelpGoesToStandardOutput) {
     const Outcome outcome = runin(dir.path(), {option});
     EXPECT_EQ(outcome.status, 0) << option;
     EXPECT_EQ(outcome.err, "") << option;
-    EXPECT_EQ(outcome.out.rfind("Usage: imggrayscene render [--threads N] FIRST-LAST OUTDIR\n", 0),
+    EXPECT_EQ(outcome.out.rfind("Usage: imggrayscene render [--condition NAME[,NAME...]] "
+                                "[--threads N] FIRST-LAST OUTDIR\n",
+                                0),
               0U)
         << outcome.out;
     EXPECT_NE(outcome.out.find("regenerate SOURCEDIR"), std::string::npos);

@@ -98,9 +98,12 @@ void writeflowkey(const fs::path& path) {
 
 std::vector<Flow> truemotion(const Rendered& first, const Rendered& second) {
   std::vector<Flow> flow(pixelcount);
+  // The car moves without turning: every point of it by the move of its centre.
+  const Flow carmotion{static_cast<float>(second.centre.x - first.centre.x),
+                       static_cast<float>(second.centre.y - first.centre.y)};
   for (std::size_t i = 0; i < flow.size(); ++i) {
     if (first.carcoverage[i] == 1.0) {
-      flow[i] = {static_cast<float>(carvelocity.x), static_cast<float>(carvelocity.y)};
+      flow[i] = carmotion;
     } else if (first.carcoverage[i] == 0.0 && second.carcoverage[i] == 0.0 &&
                first.shaded[i] == 0.0 && second.shaded[i] == 0.0) {
       flow[i] = {0.0F, 0.0F};

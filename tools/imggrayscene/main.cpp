@@ -25,6 +25,7 @@
 #include <string_view>
 #include <vector>
 
+#include "conditions.h"
 #include "files.h"
 #include "formats.h"
 #include "inputs.h"
@@ -58,7 +59,7 @@ constexpr std::string_view renderbody =
     "threads with --threads N; the files are the same whatever the threads.\n";
 
 constexpr std::string_view helphead =
-    "Usage: imggrayscene render [--threads N] FIRST-LAST OUTDIR\n"
+    "Usage: imggrayscene render [--condition NAME[,NAME...]] [--threads N] FIRST-LAST OUTDIR\n"
     "       imggrayscene score masks|flow|boxes [OPTION...] FILE...\n"
     "       imggrayscene regenerate SOURCEDIR\n"
     "       imggrayscene --help | --version\n"
@@ -77,7 +78,7 @@ constexpr std::string_view helptail =
     "threshold; 2 wrong usage, or a file that cannot be read or scored. See imggrayscene(1).\n";
 
 constexpr std::string_view renderhead =
-    "Usage: imggrayscene render [--threads N] FIRST-LAST OUTDIR\n\n";
+    "Usage: imggrayscene render [--condition NAME[,NAME...]] [--threads N] FIRST-LAST OUTDIR\n\n";
 
 constexpr std::string_view rendertail =
     "\n"
@@ -85,11 +86,25 @@ constexpr std::string_view rendertail =
     "2 wrong usage. See imggrayscene(1).\n";
 
 constexpr std::string_view renderusage =
-    "imggrayscene render [--threads N] FIRST-LAST OUTDIR (1 <= FIRST < LAST <= 60)";
+    "imggrayscene render [--condition NAME[,NAME...]] [--threads N] FIRST-LAST OUTDIR (1 <= "
+    "FIRST < LAST <= 60)";
 constexpr std::string_view regenerateusage = "imggrayscene regenerate SOURCEDIR";
 constexpr std::string_view toplevelusage =
     "imggrayscene render FIRST-LAST OUTDIR | score KIND [OPTION...] FILE... | regenerate "
     "SOURCEDIR | --help | --version";
+
+// The conditions, one a line, for the helps.
+std::string conditionshelp() {
+  std::string text =
+      "--condition renders the pass under the benchmarks' challenge conditions, any set of\n"
+      "them, with their exact truth:\n";
+  for (const ConditionRow& row : conditiontable()) {
+    std::string name(row.name);
+    name.resize(14, ' ');
+    text += "  " + name + std::string(row.what) + "\n";
+  }
+  return text;
+}
 
 // A number of threads, 1 to 256.
 std::optional<unsigned> threadcount(std::string_view text) {
@@ -181,42 +196,54 @@ bool askshelp(const std::vector<std::string_view>& arguments) {
   return false;
 }
 
-// The arguments but for --threads N (or --threads=N) before any "--", which sets the threads.
-std::vector<std::string_view> takethreads(const std::vector<std::string_view>& arguments,
-                                          std::string_view usage) {
+// The render's options, taken from its arguments before any "--": --threads N and
+// --condition NAME[,NAME...] (each also as --option=VALUE). Returns the other arguments.
+std::vector<std::string_view> takerenderoptions(const std::vector<std::string_view>& arguments,
+                                                Conditions& conditions) {
   std::vector<std::string_view> rest;
   bool optionsended = false;
   for (std::size_t k = 0; k < arguments.size(); ++k) {
     const std::string_view argument = arguments[k];
     optionsended = optionsended || argument == "--";
-    if (optionsended || !argument.starts_with("--threads")) {
+    const std::string_view name = argument.substr(0, argument.find('='));
+    if (optionsended || (name != "--threads" && name != "--condition")) {
       rest.push_back(argument);
       continue;
     }
     std::string_view value;
-    if (argument.starts_with("--threads=")) {
-      value = argument.substr(std::string_view("--threads=").size());
-    } else if (argument == "--threads" && k + 1 < arguments.size()) {
+    if (name.size() < argument.size()) {
+      value = argument.substr(name.size() + 1);
+    } else if (k + 1 < arguments.size()) {
       value = arguments[++k];
     } else {
-      throw UsageError{"unknown option '" + std::string(argument) + "'", usage};
+      throw UsageError{std::string(name) + " needs a value", renderusage};
     }
-    const auto count = threadcount(value);
-    if (!count) {
-      throw UsageError{"--threads takes a number from 1 to 256, not '" + std::string(value) + "'",
-                       usage};
+    if (name == "--threads") {
+      const auto count = threadcount(value);
+      if (!count) {
+        throw UsageError{"--threads takes a number from 1 to 256, not '" + std::string(value) + "'",
+                         renderusage};
+      }
+      setthreads(*count);
+    } else {
+      std::string error;
+      auto parsed = parseconditions(value, error);
+      if (!parsed) {
+        throw UsageError{error, renderusage};
+      }
+      conditions = std::move(*parsed);
     }
-    setthreads(*count);
   }
   return rest;
 }
 
 void render(const std::vector<std::string_view>& arguments) {
   if (askshelp(arguments)) {
-    std::cout << renderhead << renderbody << rendertail;
+    std::cout << renderhead << renderbody << conditionshelp() << rendertail;
     return;
   }
-  const auto given = operands(takethreads(arguments, renderusage), 2, renderusage);
+  Conditions conditions;
+  const auto given = operands(takerenderoptions(arguments, conditions), 2, renderusage);
   const auto range = parserange(given[0]);
   if (!range) {
     throw UsageError{"bad range '" + std::string(given[0]) + "'", renderusage};
@@ -225,7 +252,7 @@ void render(const std::vector<std::string_view>& arguments) {
   catchinterrupts();
   Staging staging{outdir};
   refuseunlessrendered(outdir);
-  const Take take = shoot(range->first, range->last, stopifinterrupted);
+  const Take take = shoot(range->first, range->last, conditions, stopifinterrupted);
   stage(staging, [&](const fs::path& dir) {
     writepass(dir, take);
     writeraw(dir / "raw", take);
@@ -274,7 +301,7 @@ int run(const std::vector<std::string_view>& arguments) {
   const std::vector<std::string_view> rest(arguments.begin() + 1, arguments.end());
   int status = 0;
   if ((command == "--help" || command == "-h") && rest.empty()) {
-    std::cout << helphead << renderbody << helptail;
+    std::cout << helphead << renderbody << conditionshelp() << helptail;
   } else if (command == "--version" && rest.empty()) {
     std::cout << program << ' ' << IMGGRAYSCENE_VERSION << '\n';
   } else if (command == "render") {

@@ -51,4 +51,15 @@ int sensornoise(int column, int row, int frame) {
   return static_cast<int>(h % 5U) + static_cast<int>((h >> 8) % 5U) - 4;
 }
 
+int strongnoise(int column, int row, int frame, int draws, int span) {
+  const auto levels = static_cast<std::uint32_t>(2 * span + 1);
+  int sum = 0;
+  for (int draw = 0; draw < draws; ++draw) {
+    const std::uint32_t seed = 9001U + 131U * static_cast<std::uint32_t>(draw) +
+                               static_cast<std::uint32_t>(frame - firstframe) * 7U;
+    sum += static_cast<int>(hash3(column, row, seed) % levels) - span;
+  }
+  return sum;
+}
+
 }  // namespace scene

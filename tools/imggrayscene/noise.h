@@ -19,4 +19,8 @@ double fbm(double x, double y, std::uint32_t seed);
 // Sensor noise of one pixel in one frame: the sum of two uniform steps of -2..2 grey levels.
 int sensornoise(int column, int row, int frame);
 
+// Stronger sensor noise: the sum of `draws` uniform levels from -span to span, each from its own
+// hash of the pixel and the frame.
+int strongnoise(int column, int row, int frame, int draws, int span);
+
 }  // namespace scene

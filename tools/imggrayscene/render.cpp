@@ -37,11 +37,13 @@ std::vector<double> groundsamples() {
 
 }  // namespace
 
-Renderer::Renderer() : ground_(groundsamples()) {}
+Renderer::Renderer(Conditions conditions)
+    : conditions_(std::move(conditions)), ground_(groundsamples()) {}
 
 Rendered Renderer::render(int frame) const {
-  const Point centre = carcentre(frame);
-  Rendered out{frame, Image(pixelcount), Image(pixelcount), Image(pixelcount), Image(pixelcount)};
+  const Point centre = carcentre(frame, conditions_);
+  Rendered out{
+      frame, centre, Image(pixelcount), Image(pixelcount), Image(pixelcount), Image(pixelcount)};
   auto sample = ground_.begin();
   for (int row = 0; row < height; ++row) {
     for (int column = 0; column < width; ++column) {
@@ -148,8 +150,9 @@ Image anchoredbackground(const Image& still) {
   return anchored;
 }
 
-Gray8 expose(const Rendered& rendered, const Image& anchored) {
-  const bool builtin = isbuiltin(rendered.frame);
+Gray8 expose(const Rendered& rendered, const Image& anchored, const Conditions& conditions) {
+  const bool builtin = isbuiltin(rendered.frame) && conditions.defaultexposure();
+  const double light = lightof(conditions, rendered.frame);
   const auto frame = static_cast<std::size_t>(rendered.frame - firstframe);  // if built in
   const int low = builtin ? darkest.at(frame) : passdarkest;
   const int high = builtin ? brightest.at(frame) : passbrightest;
@@ -158,8 +161,13 @@ Gray8 expose(const Rendered& rendered, const Image& anchored) {
     for (int column = 0; column < width; ++column) {
       const std::size_t i = pixelat(column, row);
       // The car and its shadow cover only the open road: the anchored still is the background.
-      const double clean = anchored[i] + (rendered.scene[i] - rendered.still[i]);
-      const long level = std::lround(clean) + sensornoise(column, row, rendered.frame);
+      double clean = anchored[i] + (rendered.scene[i] - rendered.still[i]);
+      clean = light == 1.0 ? clean : clean * light;
+      const int noise = conditions.noisedraws == 0
+                            ? sensornoise(column, row, rendered.frame)
+                            : strongnoise(column, row, rendered.frame, conditions.noisedraws,
+                                          conditions.noisespan);
+      const long level = std::lround(clean) + noise;
       out[i] = static_cast<std::uint8_t>(std::clamp<long>(level, low, high));
     }
   }
@@ -215,9 +223,9 @@ PixelBox coveredbox(const Rendered& rendered) {
   return {left, top, right - left + 1, bottom - top + 1};
 }
 
-CarExtent carextent(int frame) {
+CarExtent carextent(int frame, const Conditions& conditions) {
   // The same samples as the rendering, over every pixel the car can reach, in view or not.
-  const Point centre = carcentre(frame);
+  const Point centre = carcentre(frame, conditions);
   const double reach = carreach() + 1.0;
   const auto first = [](double at) { return static_cast<int>(std::floor(at)); };
   int left = first(centre.x + reach);
@@ -250,9 +258,11 @@ CarExtent carextent(int frame) {
           static_cast<double>(inview) / static_cast<double>(samples)};
 }
 
-Take shoot(int first, int last, const std::function<void()>& afterframe) {
+Take shoot(int first, int last, const Conditions& conditions,
+           const std::function<void()>& afterframe) {
   Take take;
-  const Renderer renderer;
+  take.conditions = conditions;
+  const Renderer renderer(conditions);
   const auto count = static_cast<std::size_t>(last) - static_cast<std::size_t>(first) + 1;
   take.rendered.resize(count);
   parallelloop(count, [&](std::size_t k) {
@@ -264,8 +274,9 @@ Take shoot(int first, int last, const std::function<void()>& afterframe) {
   // The background is the same in every frame: render's still image does not depend on it.
   take.anchored = anchoredbackground(take.rendered.front().still);
   take.frames.resize(count);
-  parallelloop(count,
-               [&](std::size_t k) { take.frames[k] = expose(take.rendered[k], take.anchored); });
+  parallelloop(count, [&](std::size_t k) {
+    take.frames[k] = expose(take.rendered[k], take.anchored, conditions);
+  });
   return take;
 }
 

@@ -7,6 +7,7 @@
 #include <functional>
 #include <vector>
 
+#include "conditions.h"
 #include "picture.h"
 
 namespace scene {
@@ -16,6 +17,7 @@ constexpr int supersampling = 8;
 // One frame, rendered.
 struct Rendered {
   int frame;          // its number
+  Point centre;       // the car's centre
   Image still;        // background alone, supersampled
   Image scene;        // background, shadow and car, supersampled
   Image carcoverage;  // fraction of each pixel's samples inside the car
@@ -27,9 +29,10 @@ struct Rendered {
 // itself.
 Image anchoredbackground(const Image& still);
 
-// The picture a frame's sensor delivers: the scene plus noise, held within the frame's range,
-// with the given values exact in the built-in frames.
-Gray8 expose(const Rendered& rendered, const Image& anchored);
+// The picture a frame's sensor delivers: the scene under the frame's light plus noise, held
+// within the frame's range, with the given values exact in the built-in frames where the
+// conditions leave the light and the noise as they are.
+Gray8 expose(const Rendered& rendered, const Image& anchored, const Conditions& conditions = {});
 
 // The background plate: the anchored background rounded to 8 bits, no car, no noise.
 Gray8 plate(const Image& anchored);
@@ -53,29 +56,32 @@ struct CarExtent {
   PixelBox box;
   double visibility;
 };
-CarExtent carextent(int frame);
+CarExtent carextent(int frame, const Conditions& conditions = {});
 
 // Consecutive frames of the scene, rendered and exposed.
 struct Take {
   std::vector<Rendered> rendered;  // in frame order
   Image anchored;                  // the still background they are built on
   std::vector<Gray8> frames;       // what the camera delivers, one per rendered frame
+  Conditions conditions;           // under which they were rendered
 };
 
 // Renders frames one at a time, in any order; the background's samples, the same in every
 // frame, are worked out once.
 class Renderer {
  public:
-  Renderer();
+  explicit Renderer(Conditions conditions = {});
   [[nodiscard]] Rendered render(int frame) const;
 
  private:
+  Conditions conditions_;
   std::vector<double> ground_;  // the background at every sample of every pixel
 };
 
 // Renders and exposes frames first to last, calling `afterframe` (where given) after each
 // frame is rendered: a long render can be stopped there.
-Take shoot(int first, int last, const std::function<void()>& afterframe = {});
+Take shoot(int first, int last, const Conditions& conditions = {},
+           const std::function<void()>& afterframe = {});
 
 // True motion of each pixel from one frame to the next. Known: pixels the car's body covers
 // wholly in the first frame move with the car; pixels the car and its shadow touch in neither

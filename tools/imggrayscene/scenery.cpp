@@ -92,9 +92,34 @@ constexpr Point carstart{46.25, 82.75};  // in frame 21, the first built-in fram
 
 }  // namespace
 
-Point carcentre(int frame) {
-  const auto k = static_cast<double>(frame - firstframe);
-  return {carstart.x + carvelocity.x * k, carstart.y + carvelocity.y * k};
+Point carcentre(int frame, const Conditions& conditions) {
+  if (conditions.brakeframe == 0) {
+    const auto k = static_cast<double>(frame - firstframe);
+    return {carstart.x + carvelocity.x * k, carstart.y + carvelocity.y * k};
+  }
+  // The way travelled along the road, in x: at full speed v up to the brake frame, then under a
+  // speed that falls in a straight line to 0 over b frames, none for s frames, and rises again
+  // over b frames.
+  const double v = carvelocity.x;
+  const auto b = static_cast<double>(conditions.brakeframes);
+  const auto s = static_cast<double>(conditions.standframes);
+  const double t = static_cast<double>(frame - conditions.brakeframe);
+  const double braked = v * b / 2.0;  // the way braking takes, and speeding up again
+  double way = 0.0;
+  if (t <= 0.0) {
+    way = v * t;
+  } else if (t <= b) {
+    way = v * t - v * t * t / (2.0 * b);
+  } else if (t <= b + s) {
+    way = braked;
+  } else if (t <= b + s + b) {
+    const double again = t - b - s;
+    way = braked + v * again * again / (2.0 * b);
+  } else {
+    way = 2.0 * braked + v * (t - b - s - b);
+  }
+  const double x = carstart.x + v * static_cast<double>(conditions.brakeframe - firstframe) + way;
+  return {x, carstart.y + (x - carstart.x) * roadslope};
 }
 
 Point tocar(double x, double y, Point centre) {

@@ -5,6 +5,7 @@
 // pixel (c, r) is (c, r).
 #pragma once
 
+#include "conditions.h"
 #include "picture.h"
 
 namespace scene {
@@ -16,8 +17,9 @@ double background(double x, double y);
 constexpr double roadslope = 1.0 / 16.0;  // the road falls 1 pixel every 16 to the right
 constexpr Point carvelocity{2.75, 2.75 * roadslope};
 
-// The car's centre in a frame.
-Point carcentre(int frame);
+// The car's centre in a frame: at its constant velocity, or on its way to a stop and back to
+// speed where the conditions say it stops.
+Point carcentre(int frame, const Conditions& conditions = {});
 
 // A point relative to the car's centre, in car coordinates: u forward, v down its side.
 Point tocar(double x, double y, Point centre);

@@ -20,7 +20,8 @@ namespace {
 
 constexpr std::string_view scoreusage =
     "imggrayscene score masks|flow|boxes [--csv | --json] [--sequence FIRST[-LAST]] "
-    "[--frame-number K] [--nonzero] [--require FIGURE>=X]... FILE...";
+    "[--frame-number K] [--nonzero] [--require FIGURE>=X]... [--condition NAME[,NAME...]] "
+    "[--threads N] FILE...";
 
 constexpr std::string_view scorehelp =
     "Usage: imggrayscene score masks|flow|boxes [OPTION...] FILE...\n"
@@ -45,6 +46,8 @@ constexpr std::string_view scorehelp =
     "  --csv                     comma-separated values under a header line\n"
     "  --json                    one JSON document: options, rows and pooled figures\n"
     "  --threads N               render the truth on N threads (default: all cores)\n"
+    "  --condition NAME[,NAME...]  score against the truth under those conditions\n"
+    "                            (see imggrayscene render --help)\n"
     "  --require FIGURE>=X       status 1 when the pooled FIGURE (a column, e.g. f_measure,\n"
     "                            aee_moving, fl, mota, idf1) is not >=, <=, > or < X;\n"
     "                            repeatable\n"
@@ -170,7 +173,7 @@ std::size_t takeoption(const std::vector<std::string_view>& arguments, std::size
   const std::string_view name = argument.substr(0, equals);
   const LegacyThreshold* legacy = legacythreshold(name, options.kind);
   const bool takesvalue = name == "--sequence" || name == "--frame-number" || name == "--require" ||
-                          name == "--threads" || legacy != nullptr;
+                          name == "--threads" || name == "--condition" || legacy != nullptr;
   std::string_view value;
   if (equals != std::string_view::npos) {
     if (!takesvalue) {
@@ -199,6 +202,13 @@ std::size_t takeoption(const std::vector<std::string_view>& arguments, std::size
           scoreusage};
     }
     options.framenumber = static_cast<int>(number);
+  } else if (name == "--condition") {
+    std::string error;
+    auto conditions = parseconditions(value, error);
+    if (!conditions) {
+      throw UsageError{error, scoreusage};
+    }
+    options.conditions = std::move(*conditions);
   } else if (name == "--threads") {
     const double count = numbervalue(name, value);
     if (count < 1 || count > 256 || count != std::floor(count)) {
@@ -301,7 +311,8 @@ int score(const std::vector<std::string_view>& arguments) {
       report.options.begin(),
       {{"sequence",
         std::to_string(options->sequencefirst) + "-" + std::to_string(options->sequencelast)},
-       {"frame_number", options->framenumber ? Cell{long{*options->framenumber}} : Cell{}}});
+       {"frame_number", options->framenumber ? Cell{long{*options->framenumber}} : Cell{}},
+       {"condition", options->conditions.name()}});
   std::ostringstream out;
   writereport(out, report, options->format);
   std::cout << out.str();

@@ -124,7 +124,7 @@ Report scorefields(const Options& options) {
   }
   std::sort(frames.begin(), frames.end());
   frames.erase(std::unique(frames.begin(), frames.end()), frames.end());
-  const Truth truth(frames);
+  const Truth truth(frames, options.conditions);
   FlowSums pooled;
   for (const auto& [file, field] : fields) {
     const int frame = file.frame;

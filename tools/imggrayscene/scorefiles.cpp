@@ -138,8 +138,8 @@ std::string readinput(const fs::path& path, std::uintmax_t limit) {
   return content;
 }
 
-Truth::Truth(const std::vector<int>& frames) {
-  const Renderer renderer;
+Truth::Truth(const std::vector<int>& frames, const Conditions& conditions) {
+  const Renderer renderer(conditions);
   std::vector<Rendered> rendered(frames.size());
   parallelloop(frames.size(), [&](std::size_t k) { rendered[k] = renderer.render(frames[k]); });
   for (std::size_t k = 0; k < frames.size(); ++k) {

@@ -117,7 +117,7 @@ Report scoremasks(const Options& options) {
   std::vector<int> frames(masks.size());
   std::transform(masks.begin(), masks.end(), frames.begin(),
                  [](const auto& mask) { return mask.first.frame; });
-  const Truth truth(frames);
+  const Truth truth(frames, options.conditions);
   MaskCounts pooled;
   for (const auto& [file, levels] : masks) {
     const MaskCounts counts = countmask(labels(truth.frame(file.frame)), levels, options.nonzero);

@@ -17,8 +17,8 @@ constexpr double threshold = 0.5;
 TrackBox boxof(const TrackedBox& box) { return {box.id, box.left, box.top, box.width, box.height}; }
 
 // The car's box in the benchmarks' 1-based pixel coordinates, as true object 1.
-TrackBox truebox(int frame) {
-  const PixelBox box = carextent(frame).box;
+TrackBox truebox(int frame, const Conditions& conditions) {
+  const PixelBox box = carextent(frame, conditions).box;
   return {1, box.left + 1.0, box.top + 1.0, static_cast<double>(box.width),
           static_cast<double>(box.height)};
 }
@@ -44,7 +44,8 @@ std::optional<std::string> numberingwarning(const fs::path& path,
     double overlap = 0.0;
     for (const TrackedBox& box : results) {
       const double boxoverlap =
-          box.frame >= 1 ? boxiou(truebox(first + box.frame - 1), boxof(box)) : 0.0;
+          box.frame >= 1 ? boxiou(truebox(first + box.frame - 1, options.conditions), boxof(box))
+                         : 0.0;
       if (boxoverlap >= threshold) {
         ++count;
         overlap += boxoverlap;
@@ -112,7 +113,7 @@ Report scoretracks(const Options& options) {
   std::vector<FrameBoxes> truth;
   std::vector<FrameBoxes> found;
   for (int frame = options.sequencefirst; frame <= options.sequencelast; ++frame) {
-    truth.push_back({truebox(frame)});
+    truth.push_back({truebox(frame, options.conditions)});
     const auto& boxes = perframe[frame];
     found.emplace_back(boxes.size());
     std::transform(boxes.begin(), boxes.end(), found.back().begin(), boxof);

@@ -17,6 +17,7 @@
 #include <variant>
 #include <vector>
 
+#include "conditions.h"
 #include "inputs.h"
 #include "render.h"
 
@@ -47,6 +48,7 @@ struct Options {
   // The frame is the k-th number of each file's name (from 1), where the user says so.
   std::optional<int> framenumber;
   std::vector<Requirement> requirements;
+  Conditions conditions;  // the truth's
   std::vector<fs::path> files;
 };
 
@@ -116,7 +118,7 @@ int sceneframe(long number, const Options& options, const std::string& where);
 // The scene's frames that a score needs, rendered on all cores.
 class Truth {
  public:
-  explicit Truth(const std::vector<int>& frames);
+  Truth(const std::vector<int>& frames, const Conditions& conditions);
   [[nodiscard]] const Rendered& frame(int number) const { return rendered_.at(number); }
 
  private:

@@ -1,5 +1,6 @@
 // Ground truth in the layouts that evaluation tools read: the car's centre and box as CSV,
 // change-detection labels and the background plate as PNG, and a multi-object-tracking sequence.
+#include <algorithm>
 #include <iomanip>
 #include <sstream>
 #include <string>
@@ -17,13 +18,20 @@ namespace {
 constexpr int motframerate = 25;
 constexpr int motclasscar = 3;  // the benchmarks' class numbers: 1 pedestrian, ..., 3 car
 
+// The conditions in a sequence's name: joined by '+', as names carry no commas.
+std::string conditionlabel(const Conditions& conditions) {
+  std::string label = conditions.name();
+  std::replace(label.begin(), label.end(), ',', '+');
+  return label;
+}
+
 }  // namespace
 
 void writegroundtruth(const fs::path& path, const Take& take) {
   std::ostringstream text;
   text << std::fixed << std::setprecision(6) << "frame,center_x,center_y,left,top,width,height\n";
   for (const Rendered& rendered : take.rendered) {
-    const Point centre = carcentre(rendered.frame);
+    const Point centre = rendered.centre;
     const PixelBox box = coveredbox(rendered);
     text << rendered.frame << ',' << centre.x << ',' << centre.y << ',' << box.left << ','
          << box.top << ',' << box.width << ',' << box.height << '\n';
@@ -54,7 +62,8 @@ void writemot(const fs::path& motdir, const Take& take) {
   const int last = take.rendered.back().frame;
   std::ostringstream info;
   info << "[Sequence]\n"
-       << "name=road-" << zeropadded(first, 2) << '-' << zeropadded(last, 2) << '\n'
+       << "name=road-" << zeropadded(first, 2) << '-' << zeropadded(last, 2)
+       << (take.conditions.any() ? "-" : "") << conditionlabel(take.conditions) << '\n'
        << "imDir=img1\n"
        << "frameRate=" << motframerate << '\n'
        << "seqLength=" << take.rendered.size() << '\n'
@@ -71,7 +80,7 @@ void writemot(const fs::path& motdir, const Take& take) {
   std::ostringstream gt;
   for (std::size_t k = 0; k < take.rendered.size(); ++k) {
     const int sequenceframe = static_cast<int>(k) + 1;
-    const CarExtent car = carextent(take.rendered[k].frame);
+    const CarExtent car = carextent(take.rendered[k].frame, take.conditions);
     // conf 1: the box is counted. Visibility is printed to 6 significant digits, 1 in full view.
     gt << sequenceframe << ",1," << car.box.left + 1 << ',' << car.box.top + 1 << ','
        << car.box.width << ',' << car.box.height << ",1," << motclasscar << ','

@@ -1,0 +1,308 @@
+// The pass under the challenge conditions, end to end on the built program: each condition and
+// their composition render, their truth scores perfectly through score --condition and does not
+// without it where the truth differs, and the truth agrees with the frames by routes of its own:
+// the background is the plate under the frame's light plus noise of the condition's strength,
+// the motion fields carry the car's pixels to their levels in the next frame, the boxes hold
+// the labels. The stop stands the car still, labelled as change.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "runner.h"
+#include "scene.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path imggrayscene = IMGGRAYSCENE_PATH;
+
+// The documented light of each condition, for the frame.
+double darkening(int frame) { return 1.0 + (1.0 / 3.0 - 1.0) * (frame - 1) / 59.0; }
+double switching(int frame) { return frame >= 31 ? 0.6 : 1.0; }
+
+struct ConditionCase {
+  const char* name;
+  // cppcheck-suppress unusedStructMember
+  std::string conditions;  // as --condition takes them
+  double (*light)(int frame);
+  int noiselimit;         // cppcheck-suppress unusedStructMember
+  double noisedeviation;  // cppcheck-suppress unusedStructMember
+  // How much better the true motion carries the car than a motion a pixel off: under strong
+  // noise in dim light the car stands out less.
+  double carriedmargin;  // cppcheck-suppress unusedStructMember
+};
+
+void PrintTo(const ConditionCase& c, std::ostream* out) { *out << c.name; }
+
+double steady(int /*frame*/) { return 1.0; }
+double darkeningandswitching(int frame) { return darkening(frame) * switching(frame); }
+
+// The pass under each set of conditions, rendered once for the suite.
+std::map<std::string, std::unique_ptr<WrittenTree>>& renders() {
+  static std::map<std::string, std::unique_ptr<WrittenTree>> rendered;
+  return rendered;
+}
+
+const fs::path& passunder(const std::string& conditions) {
+  auto& rendered = renders()[conditions];
+  if (!rendered) {
+    rendered = std::make_unique<WrittenTree>(
+        imggrayscene, std::vector<std::string>{"render", "--condition", conditions, "1-60"});
+  }
+  EXPECT_EQ(rendered->outcome.status, 0) << rendered->outcome.err;
+  return rendered->dir.path();
+}
+
+class Condition : public testing::TestWithParam<ConditionCase> {
+ protected:
+  static void TearDownTestSuite() { renders().clear(); }
+  [[nodiscard]] const fs::path& pass() const { return passunder(GetParam().conditions); }
+  [[nodiscard]] Png frame(int number) const {
+    return readgray(pass() / "frames" / ("imggray" + zeropadded(number, 2) + ".png"));
+  }
+  [[nodiscard]] Png labels(int number) const {
+    return readgray(pass() / "masks" / ("gt" + zeropadded(number, 6) + ".png"));
+  }
+};
+
+Outcome scorein(const fs::path& dir, std::vector<std::string> arguments) {
+  RunOptions options;
+  options.arguments = {"score"};
+  options.arguments.insert(options.arguments.end(), arguments.begin(), arguments.end());
+  options.arguments.insert(options.arguments.begin() + 2, "--csv");
+  return runprogram(imggrayscene, dir, options);
+}
+
+// The pooled row of a CSV report, by column name.
+std::map<std::string, std::string> pooled(const std::string& csv) {
+  std::istringstream lines(csv);
+  std::string header;
+  std::string line;
+  std::getline(lines, header);
+  std::string last;
+  while (std::getline(lines, line)) {
+    last = line;
+  }
+  std::map<std::string, std::string> row;
+  std::istringstream names(header);
+  std::istringstream cells(last);
+  std::string name;
+  std::string cell;
+  while (std::getline(names, name, ',')) {
+    std::getline(cells, cell, ',');
+    row[name] = cell;
+  }
+  return row;
+}
+
+TEST_P(Condition, TruthScoresPerfectlyAgainstItsCondition) {
+  const fs::path& dir = pass();
+  std::vector<std::string> masks{"masks", "--condition", GetParam().conditions};
+  std::vector<std::string> flow{"flow", "--condition", GetParam().conditions};
+  for (int number = 1; number <= 60; ++number) {
+    masks.push_back("masks/gt" + zeropadded(number, 6) + ".png");
+    if (number < 60) {
+      flow.push_back("flow/" + zeropadded(number, 2) + "-" + zeropadded(number + 1, 2) + ".flo");
+    }
+  }
+  const Outcome maskscore = scorein(dir, masks);
+  ASSERT_EQ(maskscore.status, 0) << maskscore.err;
+  EXPECT_EQ(pooled(maskscore.out)["fp"], "0");
+  EXPECT_EQ(pooled(maskscore.out)["fn"], "0");
+  const Outcome flowscore = scorein(dir, flow);
+  ASSERT_EQ(flowscore.status, 0) << flowscore.err;
+  EXPECT_EQ(pooled(flowscore.out)["aee_moving"], "0.000000");
+  EXPECT_EQ(pooled(flowscore.out)["aee_still"], "0.000000");
+  const Outcome boxscore =
+      scorein(dir, {"boxes", "--condition", GetParam().conditions, "mot/gt/gt.txt"});
+  ASSERT_EQ(boxscore.status, 0) << boxscore.err;
+  EXPECT_EQ(pooled(boxscore.out)["mota"], "1.000000");
+  EXPECT_EQ(pooled(boxscore.out)["hota"], "1.000000");
+  EXPECT_EQ(pooled(boxscore.out)["condition"], "");  // not a column
+}
+
+// Away from the car and its shadow, a frame is the plate under the frame's light, plus noise of
+// the condition's strength and no more.
+TEST_P(Condition, BackgroundIsThePlateUnderTheLightPlusNoise) {
+  const Png plate = readgray(pass() / "background.png");
+  for (int number = 1; number <= 60; ++number) {
+    const Png picture = frame(number);
+    const Png labelled = labels(number);
+    const double light = GetParam().light(number);
+    double sum = 0.0;
+    double squares = 0.0;
+    long count = 0;
+    for (int row = 0; row < frameheight; ++row) {
+      for (int column = 0; column < framewidth; ++column) {
+        const std::size_t i = pixelindex(column, row);
+        const bool given = number >= 21 && number <= 25 && GetParam().noiselimit == noiselimit &&
+                           light == 1.0 && isgiven(column, row);
+        const double lit = light * plate.pixels[i];
+        const bool held =
+            lit - GetParam().noiselimit - 1 <= 10 || lit + GetParam().noiselimit + 1 >= 243;
+        if (labelled.pixels[i] != 0 || given || held) {
+          continue;  // the car, its shadow, the given values, and levels the range may hold
+        }
+        const double difference = picture.pixels[i] - lit;
+        ASSERT_LE(std::fabs(difference), GetParam().noiselimit + 1.0)
+            << "frame " << number << ", column " << column << ", row " << row;
+        sum += difference;
+        squares += difference * difference;
+        ++count;
+      }
+    }
+    ASSERT_GT(count, 400) << "frame " << number;
+    const double mean = sum / static_cast<double>(count);
+    const double deviation = std::sqrt(squares / static_cast<double>(count) - mean * mean);
+    EXPECT_LT(std::fabs(mean), 0.5) << "frame " << number;
+    EXPECT_NEAR(deviation, GetParam().noisedeviation, 0.6) << "frame " << number;
+  }
+}
+
+// The mean difference between each known moving pixel's level and the level its motion, moved
+// by (offsetx, offsety), carries it to in the next frame, brought back to this frame's light;
+// and how many pixels it is taken over.
+std::pair<double, int> carriedmismatch(const Png& first, const Png& second,
+                                       const std::vector<Motion>& motion, double relight,
+                                       double offsetx, double offsety) {
+  double mismatch = 0.0;
+  int count = 0;
+  for (int row = 0; row < frameheight; ++row) {
+    for (int column = 0; column < framewidth; ++column) {
+      const Motion& m = motion[pixelindex(column, row)];
+      const double x = column + static_cast<double>(m.dx) + offsetx;
+      const double y = row + static_cast<double>(m.dy) + offsety;
+      if (!m.known() || m.still() || x < 0 || y < 0 || x > framewidth - 1 || y > frameheight - 1) {
+        continue;
+      }
+      const int x0 = std::min(static_cast<int>(x), framewidth - 2);
+      const int y0 = std::min(static_cast<int>(y), frameheight - 2);
+      const double fx = x - x0;
+      const double fy = y - y0;
+      const auto at = [&](int c, int r) {
+        return static_cast<double>(second.pixels[pixelindex(c, r)]);
+      };
+      const double carried = (at(x0, y0) * (1 - fx) + at(x0 + 1, y0) * fx) * (1 - fy) +
+                             (at(x0, y0 + 1) * (1 - fx) + at(x0 + 1, y0 + 1) * fx) * fy;
+      mismatch += std::fabs(carried * relight - first.pixels[pixelindex(column, row)]);
+      ++count;
+    }
+  }
+  return {count > 0 ? mismatch / count : 0.0, count};
+}
+
+// The true motion carries the car's pixels to their levels in the next frame better than any
+// motion a pixel off.
+TEST_P(Condition, MotionCarriesTheCarToTheNextFrame) {
+  int moved = 0;
+  for (int number = 1; number < 60; ++number) {
+    const Png first = frame(number);
+    const Png second = frame(number + 1);
+    const double relight = GetParam().light(number) / GetParam().light(number + 1);
+    const auto motion = readflo(pass() / "flow" /
+                                (zeropadded(number, 2) + "-" + zeropadded(number + 1, 2) + ".flo"));
+    const auto [truemismatch, count] = carriedmismatch(first, second, motion, relight, 0.0, 0.0);
+    if (count < 100) {
+      continue;  // the car out of view, or standing
+    }
+    ++moved;
+    for (const auto& [offsetx, offsety] :
+         {std::pair{1.0, 0.0}, {-1.0, 0.0}, {0.0, 1.0}, {0.0, -1.0}}) {
+      const double off = carriedmismatch(first, second, motion, relight, offsetx, offsety).first;
+      EXPECT_LT(truemismatch, GetParam().carriedmargin * off)
+          << "pair from " << number << ", motion off by (" << offsetx << ", " << offsety << ")";
+    }
+  }
+  EXPECT_GT(moved, 30);
+}
+
+// The tracking sequence's boxes hold every pixel the labels give the car, in view.
+TEST_P(Condition, BoxesHoldTheLabelledCar) {
+  const auto lines = readtracklines(pass() / "mot" / "gt" / "gt.txt");
+  ASSERT_EQ(lines.size(), 60U);
+  for (const TrackLine& line : lines) {
+    const Box span = labelledspan(labels(line.frame));
+    const Box box{line.left - 1, line.top - 1, line.left - 1 + line.width,
+                  line.top - 1 + line.height};
+    EXPECT_TRUE(box.contains(span.left, span.top) && box.contains(span.right - 1, span.bottom - 1))
+        << "frame " << line.frame;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Conditions, Condition,
+    testing::Values(ConditionCase{"noise", "noise", steady, 24, 8.49, 0.8},
+                    ConditionCase{"darkening", "darkening", darkening, 4, 1.58, 0.8},
+                    ConditionCase{"light_switch", "light-switch", switching, 4, 1.58, 0.8},
+                    ConditionCase{"stop", "stop", steady, 4, 1.58, 0.8},
+                    ConditionCase{"all_together", "stop,light-switch,noise,darkening",
+                                  darkeningandswitching, 24, 8.49, 0.95}),
+    [](const auto& test) { return std::string(test.param.name); });
+
+// The car stops: the same place and no motion from frame 36 to 51, and labelled as change all
+// the while; before it brakes, the pass is the default one, the tool's frames included.
+TEST(Stop, StandsTheCarStillAndLabelledAsChange) {
+  const fs::path& dir = passunder("stop");
+  const auto truth = readgroundtruth(dir / "ground-truth.csv");
+  ASSERT_EQ(truth.size(), 60U);
+  for (int number = 37; number <= 51; ++number) {
+    const auto& now = truth.at(static_cast<std::size_t>(number - 1));
+    const auto& before = truth.at(static_cast<std::size_t>(number - 2));
+    EXPECT_EQ(now.centrex, before.centrex) << number;
+    EXPECT_EQ(now.box, before.box) << number;
+    const Png labelled = readgray(dir / "masks" / ("gt" + zeropadded(number, 6) + ".png"));
+    EXPECT_GT(std::count(labelled.pixels.begin(), labelled.pixels.end(), 255), 500) << number;
+  }
+  for (int number = 36; number < 51; ++number) {
+    for (const Motion& m : readflo(
+             dir / "flow" / (zeropadded(number, 2) + "-" + zeropadded(number + 1, 2) + ".flo"))) {
+      ASSERT_TRUE(!m.known() || m.still()) << "pair from " << number;
+    }
+  }
+  EXPECT_LT(truth.at(34).centrex - truth.at(33).centrex, 2.75) << "braking by frame 35";
+  for (int number = 21; number <= 25; ++number) {
+    const std::string name = "frames/imggray" + zeropadded(number, 2) + ".png";
+    EXPECT_EQ(whatdiffers(dir / name, sourcepath("docs/" + name)), "") << name;
+  }
+  // Scored against the default truth, the stop's own truth is far from perfect.
+  const Outcome unconditioned = scorein(dir, {"boxes", "mot/gt/gt.txt"});
+  EXPECT_NE(pooled(unconditioned.out)["mota"], "1.000000");
+}
+
+// A condition's bytes depend on nothing but the frames: one thread or many.
+TEST(Conditions, ThreadsChangeNoByte) {
+  const fs::path& many = passunder("stop,light-switch,noise,darkening");
+  const WrittenTree one(imggrayscene, {"render", "--threads", "1", "--condition",
+                                       "noise,darkening,light-switch,stop", "1-60"});
+  ASSERT_EQ(one.outcome.status, 0) << one.outcome.err;
+  const auto files = fileswithin(many, "");
+  EXPECT_EQ(fileswithin(one.dir.path(), ""), files);
+  for (const std::string& name : files) {
+    EXPECT_EQ(readbytes(one.dir.path() / name), readbytes(many / name)) << name;
+  }
+}
+
+TEST(Conditions, UnknownOrRepeatedAreRefused) {
+  ScratchDir dir;
+  for (const auto& [given, message] :
+       {std::pair<std::string, std::string>{"fog", "unknown condition 'fog' (the conditions:"},
+        {"stop,stop", "condition 'stop' given twice"},
+        {"", "unknown condition ''"},
+        {"noise,", "unknown condition ''"}}) {
+    RunOptions options;
+    options.arguments = {"render", "--condition", given, "1-5", "out"};
+    const Outcome outcome = runprogram(imggrayscene, dir.path(), options);
+    EXPECT_EQ(outcome.status, 2) << given;
+    EXPECT_EQ(outcome.err.rfind("imggrayscene: " + message, 0), 0U) << outcome.err;
+    EXPECT_FALSE(fs::exists(dir.path() / "out")) << given;
+  }
+}
+
+}  // namespace
