@@ -10,6 +10,7 @@
 #include <cmath>
 #include <map>
 #include <memory>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -37,6 +38,7 @@ struct ConditionCase {
   // How much better the true motion carries the car than a motion a pixel off: under strong
   // noise in dim light the car stands out less.
   double carriedmargin;  // cppcheck-suppress unusedStructMember
+  bool stillcamera;      // cppcheck-suppress unusedStructMember
 };
 
 void PrintTo(const ConditionCase& c, std::ostream* out) { *out << c.name; }
@@ -119,7 +121,8 @@ TEST_P(Condition, TruthScoresPerfectlyAgainstItsCondition) {
   const Outcome flowscore = scorein(dir, flow);
   ASSERT_EQ(flowscore.status, 0) << flowscore.err;
   EXPECT_EQ(pooled(flowscore.out)["aee_moving"], "0.000000");
-  EXPECT_EQ(pooled(flowscore.out)["aee_still"], "0.000000");
+  // Under a shaken camera no known pixel stands still.
+  EXPECT_EQ(pooled(flowscore.out)["aee_still"], GetParam().stillcamera ? "0.000000" : "nan");
   const Outcome boxscore =
       scorein(dir, {"boxes", "--condition", GetParam().conditions, "mot/gt/gt.txt"});
   ASSERT_EQ(boxscore.status, 0) << boxscore.err;
@@ -131,6 +134,10 @@ TEST_P(Condition, TruthScoresPerfectlyAgainstItsCondition) {
 // Away from the car and its shadow, a frame is the plate under the frame's light, plus noise of
 // the condition's strength and no more.
 TEST_P(Condition, BackgroundIsThePlateUnderTheLightPlusNoise) {
+  if (!GetParam().stillcamera) {
+    GTEST_SKIP() << "a shaken camera sees the plate elsewhere in each frame; the motion test "
+                    "carries the background by the shake";
+  }
   const Png plate = readgray(pass() / "background.png");
   for (int number = 1; number <= 60; ++number) {
     const Png picture = frame(number);
@@ -169,8 +176,8 @@ TEST_P(Condition, BackgroundIsThePlateUnderTheLightPlusNoise) {
 // The mean difference between each known moving pixel's level and the level its motion, moved
 // by (offsetx, offsety), carries it to in the next frame, brought back to this frame's light;
 // and how many pixels it is taken over.
-std::pair<double, int> carriedmismatch(const Png& first, const Png& second,
-                                       const std::vector<Motion>& motion, double relight,
+std::pair<double, int> carriedmismatch(const Png& first, const Png& second, const Png& labels,
+                                       bool car, const std::vector<Motion>& motion, double relight,
                                        double offsetx, double offsety) {
   double mismatch = 0.0;
   int count = 0;
@@ -179,7 +186,9 @@ std::pair<double, int> carriedmismatch(const Png& first, const Png& second,
       const Motion& m = motion[pixelindex(column, row)];
       const double x = column + static_cast<double>(m.dx) + offsetx;
       const double y = row + static_cast<double>(m.dy) + offsety;
-      if (!m.known() || m.still() || x < 0 || y < 0 || x > framewidth - 1 || y > frameheight - 1) {
+      const bool oncar = labels.pixels[pixelindex(column, row)] == 255;
+      if (!m.known() || m.still() || oncar != car || x < 0 || y < 0 || x > framewidth - 1 ||
+          y > frameheight - 1) {
         continue;
       }
       const int x0 = std::min(static_cast<int>(x), framewidth - 2);
@@ -198,26 +207,38 @@ std::pair<double, int> carriedmismatch(const Png& first, const Png& second,
   return {count > 0 ? mismatch / count : 0.0, count};
 }
 
-// The true motion carries the car's pixels to their levels in the next frame better than any
-// motion a pixel off.
+// The true motion carries the car's pixels (and, under a shaken camera, the background's) to
+// their levels in the next frame better than any motion a pixel off.
 TEST_P(Condition, MotionCarriesTheCarToTheNextFrame) {
   int moved = 0;
   for (int number = 1; number < 60; ++number) {
     const Png first = frame(number);
     const Png second = frame(number + 1);
+    const Png labelled = labels(number);
     const double relight = GetParam().light(number) / GetParam().light(number + 1);
     const auto motion = readflo(pass() / "flow" /
                                 (zeropadded(number, 2) + "-" + zeropadded(number + 1, 2) + ".flo"));
-    const auto [truemismatch, count] = carriedmismatch(first, second, motion, relight, 0.0, 0.0);
-    if (count < 100) {
-      continue;  // the car out of view, or standing
-    }
-    ++moved;
-    for (const auto& [offsetx, offsety] :
-         {std::pair{1.0, 0.0}, {-1.0, 0.0}, {0.0, 1.0}, {0.0, -1.0}}) {
-      const double off = carriedmismatch(first, second, motion, relight, offsetx, offsety).first;
-      EXPECT_LT(truemismatch, GetParam().carriedmargin * off)
-          << "pair from " << number << ", motion off by (" << offsetx << ", " << offsety << ")";
+    // The background, where it moves, on its own: only where the noise leaves it texture enough.
+    const bool background = !GetParam().stillcamera && GetParam().noiselimit == noiselimit;
+    for (const bool car : {true, false}) {
+      if (!car && !background) {
+        continue;
+      }
+      const auto [truemismatch, count] =
+          carriedmismatch(first, second, labelled, car, motion, relight, 0.0, 0.0);
+      if (count < 100) {
+        continue;  // the car out of view, or standing
+      }
+      moved += car ? 1 : 0;
+      for (const auto& [offsetx, offsety] :
+           {std::pair{1.0, 0.0}, {-1.0, 0.0}, {0.0, 1.0}, {0.0, -1.0}}) {
+        const double off =
+            carriedmismatch(first, second, labelled, car, motion, relight, offsetx, offsety).first;
+        // The road is smoother than the car: a pixel off costs less there.
+        EXPECT_LT(truemismatch, (car ? GetParam().carriedmargin : 0.9) * off)
+            << (car ? "car" : "background") << ", pair from " << number << ", motion off by ("
+            << offsetx << ", " << offsety << ")";
+      }
     }
   }
   EXPECT_GT(moved, 30);
@@ -238,12 +259,15 @@ TEST_P(Condition, BoxesHoldTheLabelledCar) {
 
 INSTANTIATE_TEST_SUITE_P(
     Conditions, Condition,
-    testing::Values(ConditionCase{"noise", "noise", steady, 24, 8.49, 0.8},
-                    ConditionCase{"darkening", "darkening", darkening, 4, 1.58, 0.8},
-                    ConditionCase{"light_switch", "light-switch", switching, 4, 1.58, 0.8},
-                    ConditionCase{"stop", "stop", steady, 4, 1.58, 0.8},
-                    ConditionCase{"all_together", "stop,light-switch,noise,darkening",
-                                  darkeningandswitching, 24, 8.49, 0.95}),
+    testing::Values(ConditionCase{"noise", "noise", steady, 24, 8.49, 0.8, true},
+                    ConditionCase{"darkening", "darkening", darkening, 4, 1.58, 0.8, true},
+                    ConditionCase{"light_switch", "light-switch", switching, 4, 1.58, 0.8, true},
+                    ConditionCase{"stop", "stop", steady, 4, 1.58, 0.8, true},
+                    ConditionCase{"jitter", "jitter", steady, 4, 1.58, 0.8, false},
+                    ConditionCase{"still_camera_together", "stop,light-switch,noise,darkening",
+                                  darkeningandswitching, 24, 8.49, 0.95, true},
+                    ConditionCase{"all_together", "stop,jitter,light-switch,noise,darkening",
+                                  darkeningandswitching, 24, 8.49, 0.95, false}),
     [](const auto& test) { return std::string(test.param.name); });
 
 // The car stops: the same place and no motion from frame 36 to 51, and labelled as change all
@@ -274,6 +298,34 @@ TEST(Stop, StandsTheCarStillAndLabelledAsChange) {
   // Scored against the default truth, the stop's own truth is far from perfect.
   const Outcome unconditioned = scorein(dir, {"boxes", "mot/gt/gt.txt"});
   EXPECT_NE(pooled(unconditioned.out)["mota"], "1.000000");
+}
+
+// The camera shakes: in each pair every known pixel off the car moves by one and the same
+// amount, the difference of two offsets of up to 2 pixels, and not the same in every pair.
+TEST(Jitter, MovesTheBackgroundByTheCamerasShake) {
+  const fs::path& dir = passunder("jitter");
+  std::set<std::pair<float, float>> shakes;
+  for (int number = 1; number < 60; ++number) {
+    const auto motion =
+        readflo(dir / "flow" / (zeropadded(number, 2) + "-" + zeropadded(number + 1, 2) + ".flo"));
+    const Png labelled = readgray(dir / "masks" / ("gt" + zeropadded(number, 6) + ".png"));
+    std::set<std::pair<float, float>> background;
+    for (std::size_t i = 0; i < motion.size(); ++i) {
+      if (motion[i].known() && labelled.pixels[i] == 0) {
+        background.emplace(motion[i].dx, motion[i].dy);
+      }
+    }
+    ASSERT_EQ(background.size(), 1U) << "pair from " << number;
+    const auto [dx, dy] = *background.begin();
+    EXPECT_LE(std::fabs(dx), 4.0F);
+    EXPECT_LE(std::fabs(dy), 4.0F);
+    shakes.insert(*background.begin());
+  }
+  EXPECT_GT(shakes.size(), 50U) << "a shake of its own in each frame";
+  // The labels mark the car alone, as the benchmarks' camera-jitter truth does.
+  const Png labelled = readgray(dir / "masks" / "gt000030.png");
+  EXPECT_GT(std::count(labelled.pixels.begin(), labelled.pixels.end(), 255), 500);
+  EXPECT_LT(std::count(labelled.pixels.begin(), labelled.pixels.end(), 170), 200);
 }
 
 // A condition's bytes depend on nothing but the frames: one thread or many.

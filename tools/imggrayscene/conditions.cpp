@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "noise.h"
+
 namespace scene {
 
 const std::vector<ConditionRow>& conditiontable() {
@@ -18,6 +20,8 @@ const std::vector<ConditionRow>& conditiontable() {
          c.switchframe = 31;
          c.switchedlight = 0.6;
        }},
+      {"jitter", "the camera shakes: each frame offset by its own amount, up to 2 px each way",
+       [](Conditions& c) { c.jitter = 2.0; }},
       {"stop", "the car brakes from frame 30, stands from frame 36 to 51, then drives on",
        [](Conditions& c) {
          c.brakeframe = 30;
@@ -81,6 +85,17 @@ double lightof(const Conditions& conditions, int frame) {
     light *= conditions.switchedlight;
   }
   return light;
+}
+
+Point cameraoffset(const Conditions& conditions, int frame) {
+  if (conditions.jitter == 0.0) {
+    return {0.0, 0.0};
+  }
+  // Uniform in [-jitter, jitter), a fixed function of the frame.
+  const auto shake = [&](std::int32_t axis) {
+    return conditions.jitter * (2.0 * unit(frame, axis, 5003U) - 1.0);
+  };
+  return {shake(0), shake(1)};
 }
 
 }  // namespace scene

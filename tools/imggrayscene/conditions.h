@@ -30,12 +30,15 @@ struct Conditions {
   int brakeframe = 0;
   int brakeframes = 0;
   int standframes = 0;
+  // The camera shakes: each frame is offset by its own amount, up to `jitter` pixels each way
+  // (0: a still camera).
+  double jitter = 0.0;
   std::vector<std::string_view> names;  // the conditions in force, in the table's order
 
   [[nodiscard]] bool any() const { return !names.empty(); }
   // Whether the exposure is the default one: the light and the noise unchanged.
   [[nodiscard]] bool defaultexposure() const {
-    return noisedraws == 0 && lightatlast == 1.0 && switchframe == 0;
+    return noisedraws == 0 && lightatlast == 1.0 && switchframe == 0 && jitter == 0.0;
   }
   // The names joined by commas, as --condition takes them; empty for none.
   [[nodiscard]] std::string name() const;
@@ -58,5 +61,9 @@ std::optional<Conditions> parseconditions(std::string_view text, std::string& er
 
 // The fraction of the default light that reaches the scene in a frame.
 double lightof(const Conditions& conditions, int frame);
+
+// Where the camera looks in a frame, relative to the still camera: a picture's pixel (c, r)
+// shows the scene's point (c, r) + offset.
+Point cameraoffset(const Conditions& conditions, int frame);
 
 }  // namespace scene

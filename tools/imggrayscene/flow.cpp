@@ -98,17 +98,44 @@ void writeflowkey(const fs::path& path) {
 
 std::vector<Flow> truemotion(const Rendered& first, const Rendered& second) {
   std::vector<Flow> flow(pixelcount);
-  // The car moves without turning: every point of it by the move of its centre.
-  const Flow carmotion{static_cast<float>(second.centre.x - first.centre.x),
-                       static_cast<float>(second.centre.y - first.centre.y)};
-  for (std::size_t i = 0; i < flow.size(); ++i) {
-    if (first.carcoverage[i] == 1.0) {
-      flow[i] = carmotion;
-    } else if (first.carcoverage[i] == 0.0 && second.carcoverage[i] == 0.0 &&
-               first.shaded[i] == 0.0 && second.shaded[i] == 0.0) {
-      flow[i] = {0.0F, 0.0F};
-    } else {
-      flow[i] = {unknownflow, unknownflow};
+  // The background moves by the camera's shake alone; the car, which moves without turning, by
+  // the move of its centre as well.
+  const double camerax = first.offset.x - second.offset.x;
+  const double cameray = first.offset.y - second.offset.y;
+  const Flow background{static_cast<float>(camerax), static_cast<float>(cameray)};
+  const Flow carmotion{static_cast<float>(second.centre.x - first.centre.x + camerax),
+                       static_cast<float>(second.centre.y - first.centre.y + cameray)};
+  const auto untouched = [](const Rendered& rendered, std::size_t i) {
+    return rendered.carcoverage[i] == 0.0 && rendered.shaded[i] == 0.0;
+  };
+  // Whether neither the car nor its shadow touches the pixels of the second frame around where
+  // a background point of pixel (column, row) goes; where it leaves the picture, it is known.
+  const auto untouchedthere = [&](int column, int row) {
+    const double x = column + camerax;
+    const double y = row + cameray;
+    const auto left = static_cast<int>(std::floor(x));
+    const auto top = static_cast<int>(std::floor(y));
+    for (int r = top; r <= top + 1; ++r) {
+      for (int c = left; c <= left + 1; ++c) {
+        const bool inview = c >= 0 && c < width && r >= 0 && r < height;
+        if (inview && (c == left || x != left) && (r == top || y != top) &&
+            !untouched(second, pixelat(c, r))) {
+          return false;
+        }
+      }
+    }
+    return true;
+  };
+  for (int row = 0; row < height; ++row) {
+    for (int column = 0; column < width; ++column) {
+      const std::size_t i = pixelat(column, row);
+      if (first.carcoverage[i] == 1.0) {
+        flow[i] = carmotion;
+      } else if (untouched(first, i) && untouchedthere(column, row)) {
+        flow[i] = background;
+      } else {
+        flow[i] = {unknownflow, unknownflow};
+      }
     }
   }
   return flow;

@@ -42,8 +42,16 @@ Renderer::Renderer(Conditions conditions)
 
 Rendered Renderer::render(int frame) const {
   const Point centre = carcentre(frame, conditions_);
-  Rendered out{
-      frame, centre, Image(pixelcount), Image(pixelcount), Image(pixelcount), Image(pixelcount)};
+  const Point offset = cameraoffset(conditions_, frame);
+  // A shaken camera sees the background at other points than the ones worked out once.
+  const bool shaken = offset.x != 0.0 || offset.y != 0.0;
+  Rendered out{frame,
+               centre,
+               offset,
+               Image(pixelcount),
+               Image(pixelcount),
+               Image(pixelcount),
+               Image(pixelcount)};
   auto sample = ground_.begin();
   for (int row = 0; row < height; ++row) {
     for (int column = 0; column < width; ++column) {
@@ -53,9 +61,10 @@ Rendered Renderer::render(int frame) const {
       int shaded = 0;
       for (int sy = 0; sy < supersampling; ++sy) {
         for (int sx = 0; sx < supersampling; ++sx) {
-          const double x = samplecoordinate(column, sx);
-          const double y = samplecoordinate(row, sy);
-          const double level = *sample++;
+          const double x = samplecoordinate(column, sx) + offset.x;
+          const double y = samplecoordinate(row, sy) + offset.y;
+          const double level = shaken ? background(x, y) : *sample;
+          ++sample;
           const Point p = tocar(x, y, centre);
           still += level;
           if (insidecar(p)) {
@@ -161,7 +170,10 @@ Gray8 expose(const Rendered& rendered, const Image& anchored, const Conditions& 
     for (int column = 0; column < width; ++column) {
       const std::size_t i = pixelat(column, row);
       // The car and its shadow cover only the open road: the anchored still is the background.
-      double clean = anchored[i] + (rendered.scene[i] - rendered.still[i]);
+      // A shaken camera sees the background elsewhere: its scene is taken as it is.
+      const bool shaken = rendered.offset.x != 0.0 || rendered.offset.y != 0.0;
+      double clean =
+          shaken ? rendered.scene[i] : anchored[i] + (rendered.scene[i] - rendered.still[i]);
       clean = light == 1.0 ? clean : clean * light;
       const int noise = conditions.noisedraws == 0
                             ? sensornoise(column, row, rendered.frame)
@@ -225,7 +237,10 @@ PixelBox coveredbox(const Rendered& rendered) {
 
 CarExtent carextent(int frame, const Conditions& conditions) {
   // The same samples as the rendering, over every pixel the car can reach, in view or not.
-  const Point centre = carcentre(frame, conditions);
+  // In the picture's coordinates: the car's centre where the camera sees it.
+  const Point offset = cameraoffset(conditions, frame);
+  const Point world = carcentre(frame, conditions);
+  const Point centre{world.x - offset.x, world.y - offset.y};
   const double reach = carreach() + 1.0;
   const auto first = [](double at) { return static_cast<int>(std::floor(at)); };
   int left = first(centre.x + reach);
@@ -239,7 +254,9 @@ CarExtent carextent(int frame, const Conditions& conditions) {
       int covered = 0;
       for (int sy = 0; sy < supersampling; ++sy) {
         for (int sx = 0; sx < supersampling; ++sx) {
-          const Point p = tocar(samplecoordinate(column, sx), samplecoordinate(row, sy), centre);
+          // The same arithmetic as the rendering's, so that the same samples fall in the car.
+          const Point p = tocar(samplecoordinate(column, sx) + offset.x,
+                                samplecoordinate(row, sy) + offset.y, world);
           covered += insidecar(p) ? 1 : 0;
         }
       }

@@ -17,7 +17,8 @@ constexpr int supersampling = 8;
 // One frame, rendered.
 struct Rendered {
   int frame;          // its number
-  Point centre;       // the car's centre
+  Point centre;       // the car's centre, in the scene's coordinates
+  Point offset;       // where the camera looks (see cameraoffset)
   Image still;        // background alone, supersampled
   Image scene;        // background, shadow and car, supersampled
   Image carcoverage;  // fraction of each pixel's samples inside the car

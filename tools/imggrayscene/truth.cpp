@@ -31,7 +31,9 @@ void writegroundtruth(const fs::path& path, const Take& take) {
   std::ostringstream text;
   text << std::fixed << std::setprecision(6) << "frame,center_x,center_y,left,top,width,height\n";
   for (const Rendered& rendered : take.rendered) {
-    const Point centre = rendered.centre;
+    // Where the camera sees it.
+    const Point centre{rendered.centre.x - rendered.offset.x,
+                       rendered.centre.y - rendered.offset.y};
     const PixelBox box = coveredbox(rendered);
     text << rendered.frame << ',' << centre.x << ',' << centre.y << ',' << box.left << ','
          << box.top << ',' << box.width << ',' << box.height << '\n';
