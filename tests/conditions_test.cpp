@@ -244,16 +244,27 @@ TEST_P(Condition, MotionCarriesTheCarToTheNextFrame) {
   EXPECT_GT(moved, 30);
 }
 
-// The tracking sequence's boxes hold every pixel the labels give the car, in view.
-TEST_P(Condition, BoxesHoldTheLabelledCar) {
+// The tracking sequence's boxes, together, hold every pixel the labels give the vehicles, in
+// view; one line per vehicle and frame.
+TEST_P(Condition, BoxesHoldTheLabelledVehicles) {
   const auto lines = readtracklines(pass() / "mot" / "gt" / "gt.txt");
-  ASSERT_EQ(lines.size(), 60U);
+  const std::size_t vehicles = GetParam().conditions.find("traffic") == std::string::npos ? 1 : 2;
+  ASSERT_EQ(lines.size(), 60 * vehicles);
+  std::map<int, Box> together;
   for (const TrackLine& line : lines) {
-    const Box span = labelledspan(labels(line.frame));
     const Box box{line.left - 1, line.top - 1, line.left - 1 + line.width,
                   line.top - 1 + line.height};
+    auto [at, first] = together.emplace(line.frame, box);
+    if (!first) {
+      at->second = {std::min(at->second.left, box.left), std::min(at->second.top, box.top),
+                    std::max(at->second.right, box.right), std::max(at->second.bottom, box.bottom)};
+    }
+  }
+  ASSERT_EQ(together.size(), 60U);
+  for (const auto& [number, box] : together) {
+    const Box span = labelledspan(labels(number));
     EXPECT_TRUE(box.contains(span.left, span.top) && box.contains(span.right - 1, span.bottom - 1))
-        << "frame " << line.frame;
+        << "frame " << number;
   }
 }
 
@@ -264,9 +275,11 @@ INSTANTIATE_TEST_SUITE_P(
                     ConditionCase{"light_switch", "light-switch", switching, 4, 1.58, 0.8, true},
                     ConditionCase{"stop", "stop", steady, 4, 1.58, 0.8, true},
                     ConditionCase{"jitter", "jitter", steady, 4, 1.58, 0.8, false},
+                    ConditionCase{"traffic", "traffic", steady, 4, 1.58, 0.8, true},
                     ConditionCase{"still_camera_together", "stop,light-switch,noise,darkening",
                                   darkeningandswitching, 24, 8.49, 0.95, true},
-                    ConditionCase{"all_together", "stop,jitter,light-switch,noise,darkening",
+                    ConditionCase{"all_together",
+                                  "stop,traffic,jitter,light-switch,noise,darkening",
                                   darkeningandswitching, 24, 8.49, 0.95, false}),
     [](const auto& test) { return std::string(test.param.name); });
 
@@ -328,11 +341,43 @@ TEST(Jitter, MovesTheBackgroundByTheCamerasShake) {
   EXPECT_LT(std::count(labelled.pixels.begin(), labelled.pixels.end(), 170), 200);
 }
 
+// The van of the traffic condition is object 2 in every frame, in view; as they pass, the car
+// hides part of it for several frames, and its visibility says so only where their boxes meet;
+// elsewhere it is in full view but where it reaches out of the picture.
+TEST(Traffic, TheCarHidesPartOfTheVanAsTheyPass) {
+  const fs::path& dir = passunder("traffic");
+  std::map<int, std::map<int, TrackLine>> byframe;
+  for (const TrackLine& line : readtracklines(dir / "mot" / "gt" / "gt.txt")) {
+    byframe[line.frame][line.id] = line;
+  }
+  int hidden = 0;
+  for (const auto& [number, objects] : byframe) {
+    ASSERT_EQ(objects.size(), 2U) << "frame " << number;
+    const TrackLine& car = objects.at(1);
+    const TrackLine& van = objects.at(2);
+    const bool meet = car.left < van.left + van.width && van.left < car.left + car.width &&
+                      car.top < van.top + van.height && van.top < car.top + car.height;
+    const bool inpicture = van.left >= 1 && van.left - 1 + van.width <= framewidth;
+    // Hidden only where the boxes meet (where they meet, the rounded corners may still miss).
+    if (van.visibility < 1.0 && inpicture) {
+      EXPECT_TRUE(meet) << "frame " << number;
+      hidden += 1;
+    } else if (!meet && inpicture) {
+      EXPECT_EQ(van.visibility, 1.0) << "frame " << number;
+    }
+    EXPECT_GT(van.visibility, 0.5) << "frame " << number;
+    if (car.left >= 1 && car.left - 1 + car.width <= framewidth) {
+      EXPECT_EQ(car.visibility, 1.0) << "frame " << number << ": the car is never hidden";
+    }
+  }
+  EXPECT_GE(hidden, 5) << "hidden in part for several frames";
+}
+
 // A condition's bytes depend on nothing but the frames: one thread or many.
 TEST(Conditions, ThreadsChangeNoByte) {
-  const fs::path& many = passunder("stop,light-switch,noise,darkening");
+  const fs::path& many = passunder("stop,traffic,jitter,light-switch,noise,darkening");
   const WrittenTree one(imggrayscene, {"render", "--threads", "1", "--condition",
-                                       "noise,darkening,light-switch,stop", "1-60"});
+                                       "noise,darkening,light-switch,jitter,traffic,stop", "1-60"});
   ASSERT_EQ(one.outcome.status, 0) << one.outcome.err;
   const auto files = fileswithin(many, "");
   EXPECT_EQ(fileswithin(one.dir.path(), ""), files);

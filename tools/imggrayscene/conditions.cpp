@@ -22,6 +22,9 @@ const std::vector<ConditionRow>& conditiontable() {
        }},
       {"jitter", "the camera shakes: each frame offset by its own amount, up to 2 px each way",
        [](Conditions& c) { c.jitter = 2.0; }},
+      {"traffic",
+       "a van drives the other way in the far lane and passes behind the car, hidden in part",
+       [](Conditions& c) { c.traffic = true; }},
       {"stop", "the car brakes from frame 30, stands from frame 36 to 51, then drives on",
        [](Conditions& c) {
          c.brakeframe = 30;

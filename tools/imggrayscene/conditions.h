@@ -33,6 +33,8 @@ struct Conditions {
   // The camera shakes: each frame is offset by its own amount, up to `jitter` pixels each way
   // (0: a still camera).
   double jitter = 0.0;
+  // A second vehicle, a van, drives the other way in the far lane.
+  bool traffic = false;
   std::vector<std::string_view> names;  // the conditions in force, in the table's order
 
   [[nodiscard]] bool any() const { return !names.empty(); }

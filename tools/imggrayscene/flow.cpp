@@ -98,28 +98,37 @@ void writeflowkey(const fs::path& path) {
 
 std::vector<Flow> truemotion(const Rendered& first, const Rendered& second) {
   std::vector<Flow> flow(pixelcount);
-  // The background moves by the camera's shake alone; the car, which moves without turning, by
-  // the move of its centre as well.
+  // The background moves by the camera's shake alone; the car and the van, which move without
+  // turning, by the move of their centres as well.
   const double camerax = first.offset.x - second.offset.x;
   const double cameray = first.offset.y - second.offset.y;
   const Flow background{static_cast<float>(camerax), static_cast<float>(cameray)};
   const Flow carmotion{static_cast<float>(second.centre.x - first.centre.x + camerax),
                        static_cast<float>(second.centre.y - first.centre.y + cameray)};
-  const auto untouched = [](const Rendered& rendered, std::size_t i) {
-    return rendered.carcoverage[i] == 0.0 && rendered.shaded[i] == 0.0;
+  const bool van = !first.vancoverage.empty();
+  const double vanx = second.vancentre.x - first.vancentre.x + camerax;
+  const double vany = second.vancentre.y - first.vancentre.y + cameray;
+  const Flow vanmotion{static_cast<float>(vanx), static_cast<float>(vany)};
+  // Whether nothing moving touches a pixel: neither vehicle nor the shadow.
+  const auto open = [van](const Rendered& rendered, std::size_t i) {
+    return rendered.carcoverage[i] == 0.0 && rendered.shaded[i] == 0.0 &&
+           (!van || rendered.vancoverage[i] == 0.0);
   };
-  // Whether neither the car nor its shadow touches the pixels of the second frame around where
-  // a background point of pixel (column, row) goes; where it leaves the picture, it is known.
-  const auto untouchedthere = [&](int column, int row) {
-    const double x = column + camerax;
-    const double y = row + cameray;
+  const auto uncovered = [](const Rendered& rendered, std::size_t i) {
+    return rendered.carcoverage[i] == 0.0;
+  };
+  // Whether `test` holds, in the second frame, for the pixels around where a point of pixel
+  // (column, row) goes by (dx, dy); where it leaves the picture, it does.
+  const auto holdsthere = [&](int column, int row, double dx, double dy, auto test) {
+    const double x = column + dx;
+    const double y = row + dy;
     const auto left = static_cast<int>(std::floor(x));
     const auto top = static_cast<int>(std::floor(y));
     for (int r = top; r <= top + 1; ++r) {
       for (int c = left; c <= left + 1; ++c) {
         const bool inview = c >= 0 && c < width && r >= 0 && r < height;
         if (inview && (c == left || x != left) && (r == top || y != top) &&
-            !untouched(second, pixelat(c, r))) {
+            !test(second, pixelat(c, r))) {
           return false;
         }
       }
@@ -131,7 +140,10 @@ std::vector<Flow> truemotion(const Rendered& first, const Rendered& second) {
       const std::size_t i = pixelat(column, row);
       if (first.carcoverage[i] == 1.0) {
         flow[i] = carmotion;
-      } else if (untouched(first, i) && untouchedthere(column, row)) {
+      } else if (van && first.vancoverage[i] == 1.0 &&
+                 holdsthere(column, row, vanx, vany, uncovered)) {
+        flow[i] = vanmotion;  // where the car does not hide it in the second frame
+      } else if (open(first, i) && holdsthere(column, row, camerax, cameray, open)) {
         flow[i] = background;
       } else {
         flow[i] = {unknownflow, unknownflow};

@@ -45,13 +45,17 @@ Rendered Renderer::render(int frame) const {
   const Point offset = cameraoffset(conditions_, frame);
   // A shaken camera sees the background at other points than the ones worked out once.
   const bool shaken = offset.x != 0.0 || offset.y != 0.0;
+  const Point van = vancentre(frame);
+  const bool traffic = conditions_.traffic;
   Rendered out{frame,
                centre,
                offset,
                Image(pixelcount),
                Image(pixelcount),
                Image(pixelcount),
-               Image(pixelcount)};
+               Image(pixelcount),
+               van,
+               traffic ? Image(pixelcount) : Image()};
   auto sample = ground_.begin();
   for (int row = 0; row < height; ++row) {
     for (int column = 0; column < width; ++column) {
@@ -59,6 +63,7 @@ Rendered Renderer::render(int frame) const {
       double scene = 0.0;
       int covered = 0;
       int shaded = 0;
+      int onvan = 0;
       for (int sy = 0; sy < supersampling; ++sy) {
         for (int sx = 0; sx < supersampling; ++sx) {
           const double x = samplecoordinate(column, sx) + offset.x;
@@ -70,6 +75,9 @@ Rendered Renderer::render(int frame) const {
           if (insidecar(p)) {
             scene += carshade(p);
             ++covered;
+          } else if (traffic && insidevan(tocar(x, y, van))) {
+            scene += vanshade(tocar(x, y, van));
+            ++onvan;
           } else {
             const double light = shadowfactor(p);
             scene += level * light;
@@ -82,6 +90,9 @@ Rendered Renderer::render(int frame) const {
       out.scene[i] = scene / samplecount;
       out.carcoverage[i] = static_cast<double>(covered) / samplecount;
       out.shaded[i] = static_cast<double>(shaded) / samplecount;
+      if (traffic) {
+        out.vancoverage[i] = static_cast<double>(onvan) / samplecount;
+      }
     }
   }
   return out;
@@ -202,8 +213,9 @@ Gray8 plate(const Image& anchored) {
 
 Gray8 labels(const Rendered& rendered) {
   Gray8 out(pixelcount);
+  const bool van = !rendered.vancoverage.empty();
   for (std::size_t i = 0; i < pixelcount; ++i) {
-    const double covered = rendered.carcoverage[i];
+    const double covered = rendered.carcoverage[i] + (van ? rendered.vancoverage[i] : 0.0);
     if (covered == 1.0) {
       out[i] = label::car;
     } else if (covered > 0.0) {
@@ -235,29 +247,34 @@ PixelBox coveredbox(const Rendered& rendered) {
   return {left, top, right - left + 1, bottom - top + 1};
 }
 
-CarExtent carextent(int frame, const Conditions& conditions) {
-  // The same samples as the rendering, over every pixel the car can reach, in view or not.
-  // In the picture's coordinates: the car's centre where the camera sees it.
-  const Point offset = cameraoffset(conditions, frame);
-  const Point world = carcentre(frame, conditions);
-  const Point centre{world.x - offset.x, world.y - offset.y};
-  const double reach = carreach() + 1.0;
+namespace {
+
+// The box of the pixels a body touches, from the same samples as the rendering, over every pixel
+// it can reach, in view or not, and the fraction of its samples in view and not hidden.
+template <typename Inside, typename Hidden>
+CarExtent extent(Point centre, double reach, Point offset, Inside inside, Hidden hidden) {
   const auto first = [](double at) { return static_cast<int>(std::floor(at)); };
-  int left = first(centre.x + reach);
-  int top = first(centre.y + reach);
-  int right = first(centre.x - reach);
-  int bottom = first(centre.y - reach);
+  // In the picture's coordinates: where the camera sees the centre.
+  const Point seen{centre.x - offset.x, centre.y - offset.y};
+  int left = first(seen.x + reach);
+  int top = first(seen.y + reach);
+  int right = first(seen.x - reach);
+  int bottom = first(seen.y - reach);
   long samples = 0;
   long inview = 0;
-  for (int row = first(centre.y - reach); row <= first(centre.y + reach); ++row) {
-    for (int column = first(centre.x - reach); column <= first(centre.x + reach); ++column) {
+  for (int row = first(seen.y - reach); row <= first(seen.y + reach); ++row) {
+    for (int column = first(seen.x - reach); column <= first(seen.x + reach); ++column) {
       int covered = 0;
+      int visible = 0;
       for (int sy = 0; sy < supersampling; ++sy) {
         for (int sx = 0; sx < supersampling; ++sx) {
-          // The same arithmetic as the rendering's, so that the same samples fall in the car.
-          const Point p = tocar(samplecoordinate(column, sx) + offset.x,
-                                samplecoordinate(row, sy) + offset.y, world);
-          covered += insidecar(p) ? 1 : 0;
+          // The same arithmetic as the rendering's, so that the same samples fall in the body.
+          const double x = samplecoordinate(column, sx) + offset.x;
+          const double y = samplecoordinate(row, sy) + offset.y;
+          if (inside(x, y)) {
+            ++covered;
+            visible += hidden(x, y) ? 0 : 1;
+          }
         }
       }
       if (covered > 0) {
@@ -267,12 +284,31 @@ CarExtent carextent(int frame, const Conditions& conditions) {
         bottom = std::max(bottom, row);
       }
       samples += covered;
-      const bool visible = column >= 0 && column < width && row >= 0 && row < height;
-      inview += visible ? covered : 0;
+      const bool inpicture = column >= 0 && column < width && row >= 0 && row < height;
+      inview += inpicture ? visible : 0;
     }
   }
   return {{left, top, right - left + 1, bottom - top + 1},
           static_cast<double>(inview) / static_cast<double>(samples)};
+}
+
+}  // namespace
+
+CarExtent carextent(int frame, const Conditions& conditions) {
+  const Point centre = carcentre(frame, conditions);
+  return extent(
+      centre, carreach() + 1.0, cameraoffset(conditions, frame),
+      [&](double x, double y) { return insidecar(tocar(x, y, centre)); },
+      [](double /*x*/, double /*y*/) { return false; });
+}
+
+CarExtent vanextent(int frame, const Conditions& conditions) {
+  const Point centre = vancentre(frame);
+  const Point car = carcentre(frame, conditions);
+  return extent(
+      centre, vanreach() + 1.0, cameraoffset(conditions, frame),
+      [&](double x, double y) { return insidevan(tocar(x, y, centre)); },
+      [&](double x, double y) { return insidecar(tocar(x, y, car)); });
 }
 
 Take shoot(int first, int last, const Conditions& conditions,

@@ -23,6 +23,9 @@ struct Rendered {
   Image scene;        // background, shadow and car, supersampled
   Image carcoverage;  // fraction of each pixel's samples inside the car
   Image shaded;       // fraction of each pixel's samples darkened by the shadow
+  Point vancentre;    // the traffic condition's van, in the scene's coordinates
+  Image vancoverage;  // fraction of each pixel's samples on the van where the car leaves it in
+                      // view (empty without the van)
 };
 
 // The still background every frame is built on: the rendered background, shifted near the given
@@ -38,8 +41,9 @@ Gray8 expose(const Rendered& rendered, const Image& anchored, const Conditions& 
 // The background plate: the anchored background rounded to 8 bits, no car, no noise.
 Gray8 plate(const Image& anchored);
 
-// Change-detection labels: 255 car (covered wholly), 170 unknown (the car's anti-aliased
-// outline), 50 shadow (darkened, not touched by the car), 0 static background.
+// Change-detection labels: 255 car (covered wholly, by the car and the van together where there
+// is one), 170 unknown (their anti-aliased outlines), 50 shadow (darkened, touched by neither),
+// 0 static background.
 namespace label {
 constexpr std::uint8_t still = 0;
 constexpr std::uint8_t shadow = 50;
@@ -58,6 +62,10 @@ struct CarExtent {
   double visibility;
 };
 CarExtent carextent(int frame, const Conditions& conditions = {});
+
+// The same of the traffic condition's van; its visibility counts the part the car hides as out
+// of view.
+CarExtent vanextent(int frame, const Conditions& conditions);
 
 // Consecutive frames of the scene, rendered and exposed.
 struct Take {

@@ -140,20 +140,70 @@ bool insideellipse(Point p, Point centre, double rx, double ry) {
 
 }  // namespace
 
-bool insidecar(Point p) {
+namespace {
+
+// A rounded rectangle of those halves, with corners of that radius.
+bool insiderounded(Point p, double halflength, double halfheight, double radius) {
   const double au = std::fabs(p.x);
   const double av = std::fabs(p.y);
-  if (au > carhalflength || av > carhalfheight) {
+  if (au > halflength || av > halfheight) {
     return false;
   }
-  constexpr double radius = 3.5;
-  const double cu = au - (carhalflength - radius);
-  const double cv = av - (carhalfheight - radius);
+  const double cu = au - (halflength - radius);
+  const double cv = av - (halfheight - radius);
   return cu <= 0.0 || cv <= 0.0 || cu * cu + cv * cv <= radius * radius;
 }
 
+}  // namespace
+
+bool insidecar(Point p) { return insiderounded(p, carhalflength, carhalfheight, 3.5); }
+
 double carreach() {
   return std::sqrt(carhalflength * carhalflength + carhalfheight * carhalfheight);
+}
+
+namespace {
+
+constexpr double vanhalflength = 23.0;
+constexpr double vanhalfheight = 12.0;
+constexpr double vanspeed = 2.0;         // pixels a frame, to the left
+constexpr Point vanpassing{80.0, 71.0};  // its centre in frame 33, above the car's
+constexpr int vanpassingframe = 33;
+
+}  // namespace
+
+Point vancentre(int frame) {
+  const auto k = static_cast<double>(frame - vanpassingframe);
+  return {vanpassing.x - vanspeed * k, vanpassing.y - vanspeed * k * roadslope};
+}
+
+bool insidevan(Point p) { return insiderounded(p, vanhalflength, vanhalfheight, 2.5); }
+
+double vanshade(Point p) {
+  const double u = p.x;  // the van drives to the left: its front is at -u
+  const double v = p.y;
+  for (const double wheelu : {-15.0, 14.0}) {
+    if (insideellipse(p, {wheelu, 10.0}, 3.8, 2.0)) {
+      return 10.0;  // tyre
+    }
+  }
+  if (within(u, -23.0, -16.5) && within(v, -10.0, 1.0)) {
+    return 58.0 + 3.0 * (v + 10.0) * 0.2;  // windscreen
+  }
+  if (within(v, -8.0, -2.5) && within(u, -14.0, 10.0) && std::fmod(u + 40.0, 8.0) < 6.0) {
+    return 70.0;  // side windows
+  }
+  if (within(u, 21.6, 23.0) && within(v, -2.0, 3.0)) {
+    return 60.0;  // tail light
+  }
+  if (v > 6.5) {
+    return 90.0;  // sill, darker
+  }
+  return 168.0 - 0.8 * v;  // pale panels, lit from above
+}
+
+double vanreach() {
+  return std::sqrt(vanhalflength * vanhalflength + vanhalfheight * vanhalfheight);
 }
 
 namespace {

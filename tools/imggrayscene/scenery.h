@@ -37,4 +37,13 @@ double carshade(Point p);
 // the car.
 double shadowfactor(Point p);
 
+// The van of the traffic condition: it drives the other way in the far lane, taller than the
+// car and farther from the camera, so that the car hides its lower edge as they pass. Its
+// coordinates are the car's kind (tocar, about the van's centre); it casts no shadow of its own
+// on the road, its lower edge standing on it.
+Point vancentre(int frame);
+bool insidevan(Point p);
+double vanshade(Point p);
+double vanreach();
+
 }  // namespace scene

@@ -114,6 +114,11 @@ Report scoretracks(const Options& options) {
   std::vector<FrameBoxes> found;
   for (int frame = options.sequencefirst; frame <= options.sequencelast; ++frame) {
     truth.push_back({truebox(frame, options.conditions)});
+    if (options.conditions.traffic) {
+      const PixelBox box = vanextent(frame, options.conditions).box;
+      truth.back().push_back({2, box.left + 1.0, box.top + 1.0, static_cast<double>(box.width),
+                              static_cast<double>(box.height)});
+    }
     const auto& boxes = perframe[frame];
     found.emplace_back(boxes.size());
     std::transform(boxes.begin(), boxes.end(), found.back().begin(), boxof);

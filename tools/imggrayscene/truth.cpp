@@ -84,9 +84,15 @@ void writemot(const fs::path& motdir, const Take& take) {
     const int sequenceframe = static_cast<int>(k) + 1;
     const CarExtent car = carextent(take.rendered[k].frame, take.conditions);
     // conf 1: the box is counted. Visibility is printed to 6 significant digits, 1 in full view.
-    gt << sequenceframe << ",1," << car.box.left + 1 << ',' << car.box.top + 1 << ','
-       << car.box.width << ',' << car.box.height << ",1," << motclasscar << ','
-       << std::setprecision(6) << car.visibility << '\n';
+    const auto line = [&](int id, const CarExtent& body) {
+      gt << sequenceframe << ',' << id << ',' << body.box.left + 1 << ',' << body.box.top + 1 << ','
+         << body.box.width << ',' << body.box.height << ",1," << motclasscar << ','
+         << std::setprecision(6) << body.visibility << '\n';
+    };
+    line(1, car);
+    if (take.conditions.traffic) {
+      line(2, vanextent(take.rendered[k].frame, take.conditions));
+    }
   }
   writefile(motdir / "gt" / "gt.txt", gt.str());
 }
