@@ -265,6 +265,9 @@ TEST(Pass, Frames21To25AreExactlyTheCheckedInDocs) {
     checkedin.insert(name.substr(std::string("docs/").size()));
   }
   checkedin.erase("frames/sheet.png");  // the contact sheet is the built-in frames' alone
+  std::erase_if(checkedin, [](const std::string& name) {
+    return name.starts_with("conditions/");  // pictures of the challenge conditions
+  });
   EXPECT_EQ(written, checkedin);
   for (const std::string& name : checkedin) {
     EXPECT_EQ(whatdiffers(docs.dir.path() / name, sourcepath("docs/" + name)), "") << name;

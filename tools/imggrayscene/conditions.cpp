@@ -12,25 +12,28 @@ const std::vector<ConditionRow>& conditiontable() {
        [](Conditions& c) {
          c.noisedraws = 3;  // 3 x (8 x 9 / 3) = 72: a standard deviation of 8.49
          c.noisespan = 8;
-       }},
+       },
+       33},
       {"darkening", "the light falls steadily, to a third at frame 60, as at dusk",
-       [](Conditions& c) { c.lightatlast = 1.0 / 3.0; }},
+       [](Conditions& c) { c.lightatlast = 1.0 / 3.0; }, 55},
       {"light-switch", "the light drops to 60 % between frames 30 and 31 and stays there",
        [](Conditions& c) {
          c.switchframe = 31;
          c.switchedlight = 0.6;
-       }},
+       },
+       31},
       {"jitter", "the camera shakes: each frame offset by its own amount, up to 2 px each way",
-       [](Conditions& c) { c.jitter = 2.0; }},
+       [](Conditions& c) { c.jitter = 2.0; }, 33},
       {"traffic",
        "a van drives the other way in the far lane and passes behind the car, hidden in part",
-       [](Conditions& c) { c.traffic = true; }},
+       [](Conditions& c) { c.traffic = true; }, 33},
       {"stop", "the car brakes from frame 30, stands from frame 36 to 51, then drives on",
        [](Conditions& c) {
          c.brakeframe = 30;
          c.brakeframes = 6;
          c.standframes = 15;
-       }},
+       },
+       40},
   };
   return table;
 }

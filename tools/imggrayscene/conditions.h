@@ -52,6 +52,7 @@ struct ConditionRow {
   std::string_view name;
   std::string_view what;
   void (*apply)(Conditions&);
+  int shownframe;  // the frame that shows it best, in docs/conditions/
 };
 
 // Every condition, in the order their names are joined.

@@ -153,6 +153,32 @@ std::vector<Flow> truemotion(const Rendered& first, const Rendered& second) {
   return flow;
 }
 
+void writeconditionstrip(const fs::path& path, const Take& take) {
+  constexpr int gap = 4;
+  constexpr int tiles = 3;
+  constexpr int stripw = tiles * width + (tiles - 1) * gap;
+  std::vector<std::uint8_t> strip(static_cast<std::size_t>(stripw) * height * 3, 255);
+  const Gray8& frame = take.frames.front();
+  const Gray8 labelled = labels(take.rendered.front());
+  const auto motion = truemotion(take.rendered[0], take.rendered[1]);
+  for (int row = 0; row < height; ++row) {
+    for (int column = 0; column < width; ++column) {
+      const std::size_t i = pixelat(column, row);
+      const std::array<std::array<std::uint8_t, 3>, tiles> colours{
+          {{frame[i], frame[i], frame[i]},
+           {labelled[i], labelled[i], labelled[i]},
+           flowcolour(motion[i], 4.0)}};
+      for (int tile = 0; tile < tiles; ++tile) {
+        const std::size_t at = pixelat(tile * (width + gap) + column, row, stripw) * 3;
+        std::copy(colours[static_cast<std::size_t>(tile)].begin(),
+                  colours[static_cast<std::size_t>(tile)].end(),
+                  strip.begin() + static_cast<std::ptrdiff_t>(at));
+      }
+    }
+  }
+  writepng(path, stripw, height, 3, strip);
+}
+
 void writeflows(const fs::path& flowdir, const Take& take) {
   makefolders(flowdir);
   parallelloop(take.rendered.size() - 1, [&](std::size_t k) {

@@ -39,4 +39,8 @@ void writeplate(const fs::path& path, const Take& take);
 // mot/: the take as a multi-object-tracking sequence (seqinfo.ini, img1/, gt/gt.txt).
 void writemot(const fs::path& motdir, const Take& take);
 
+// A strip that shows a condition: the take's first frame, its labels, and the motion from it to
+// the second frame in colour, side by side.
+void writeconditionstrip(const fs::path& path, const Take& take);
+
 }  // namespace scene

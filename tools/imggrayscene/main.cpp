@@ -283,6 +283,13 @@ void regenerate(const std::vector<std::string_view>& arguments) {
     writetables(dir / "src", take);
     writesheet(dir / "docs" / "frames" / "sheet.png", take);
     writepass(dir / "docs", take);
+    // Each condition shown by a frame, its labels and its motion.
+    for (const ConditionRow& row : conditiontable()) {
+      std::string ignored;
+      const Conditions conditions = *parseconditions(row.name, ignored);
+      writeconditionstrip(dir / "docs" / "conditions" / (std::string(row.name) + ".png"),
+                          shoot(row.shownframe, row.shownframe + 1, conditions));
+    }
   });
   std::vector<fs::path> entries;
   for (int frame = firstframe; frame <= lastframe; ++frame) {
