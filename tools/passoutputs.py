@@ -8,16 +8,21 @@ reads, so that their scores can be had from the installed program:
     imggrayscene score flow OUTDIR/dis/*.flo
     imggrayscene score boxes --sequence 21-60 OUTDIR/blob.txt
 
-PASSDIR is what `imggrayscene render 1-60 PASSDIR` wrote. Needs Debian's python3-opencv and
-python3-numpy. Written into OUTDIR:
+PASSDIR is what `imggrayscene render [--condition ...] 1-60 PASSDIR` wrote (score with the same
+--condition). Needs Debian's python3-opencv and python3-numpy. Written into OUTDIR:
 - mog2/bin0000NN.png, frames 21 to 60: OpenCV's MOG2 with its default settings (history 500,
   varThreshold 16, shadows detected and marked 127), learning on frames 1 to 20 and going on
   learning through the scored frames, as the change-detection benchmarks run methods;
+- knn/bin0000NN.png, the same of OpenCV's KNN subtractor with its default settings;
+- platediff/bin0000NN.png: change where the frame differs from the background plate by more than
+  20 grey levels; framediff/bin0000NN.png: where it differs from the previous frame by as much;
 - farneback/NN-MM.flo and dis/NN-MM.flo, the 59 pairs: OpenCV's Farneback (3 levels, window 15)
   and DIS (medium preset) dense optical flow, as tools/flowcheck.py runs them;
 - blob.txt: a tracker made of MOG2's masks, the box of the largest connected region of change in
   each of frames 21 to 60, one object, in the tracking benchmarks' layout: a sequence of frames
-  21 to 60, numbered from 1.
+  21 to 60, numbered from 1;
+- blobs.txt: a tracker of every region of MOG2's change of 80 pixels or more, each matched to
+  the nearest track of the frame before (its centre within 12 pixels), else a new track.
 """
 import pathlib
 import sys
@@ -34,6 +39,30 @@ def write_flo(path, flow):
         out.write(flow.astype("<f4").tobytes())
 
 
+class Tracks:
+    """Regions of change followed from frame to frame by their centres."""
+
+    def __init__(self):
+        self.previous = {}  # track id: centre in the frame before
+        self.next_id = 1
+        self.lines = []
+
+    def step(self, frame, regions):
+        current = {}
+        free = dict(self.previous)
+        for (left, top, width, height), centre in sorted(regions, key=lambda r: -r[0][2] * r[0][3]):
+            near = min(free.items(), key=lambda t: np.hypot(*(t[1] - centre)), default=None)
+            if near is not None and np.hypot(*(near[1] - centre)) <= 12:
+                track = near[0]
+                del free[track]
+            else:
+                track = self.next_id
+                self.next_id += 1
+            current[track] = centre
+            self.lines.append(f"{frame},{track},{left + 1},{top + 1},{width},{height},1,-1,-1,-1\n")
+        self.previous = current
+
+
 def main():
     if len(sys.argv) != 3:
         print("usage: passoutputs.py PASSDIR OUTDIR", file=sys.stderr)
@@ -41,22 +70,34 @@ def main():
     passdir, outdir = pathlib.Path(sys.argv[1]), pathlib.Path(sys.argv[2])
     frames = {n: cv2.imread(str(passdir / f"frames/imggray{n:02d}.png"), cv2.IMREAD_GRAYSCALE)
               for n in range(1, 61)}
-    for name in ("mog2", "farneback", "dis"):
+    for name in ("mog2", "knn", "platediff", "framediff", "farneback", "dis"):
         (outdir / name).mkdir(parents=True, exist_ok=True)
+    plate = cv2.imread(str(passdir / "background.png"), cv2.IMREAD_GRAYSCALE).astype(int)
 
     mog = cv2.createBackgroundSubtractorMOG2()
+    knn = cv2.createBackgroundSubtractorKNN()
     for n in range(1, 21):
         mog.apply(frames[n])
+        knn.apply(frames[n])
     lines = []
+    tracks = Tracks()
     for n in range(21, 61):
         mask = mog.apply(frames[n])
         cv2.imwrite(str(outdir / f"mog2/bin{n:06d}.png"), mask)
-        count, _, stats, _ = cv2.connectedComponentsWithStats((mask == 255).astype(np.uint8))
+        cv2.imwrite(str(outdir / f"knn/bin{n:06d}.png"), knn.apply(frames[n]))
+        frame = frames[n].astype(int)
+        for name, other in (("platediff", plate), ("framediff", frames[n - 1].astype(int))):
+            changed = np.where(np.abs(frame - other) > 20, 255, 0).astype(np.uint8)
+            cv2.imwrite(str(outdir / f"{name}/bin{n:06d}.png"), changed)
+        count, _, stats, centres = cv2.connectedComponentsWithStats((mask == 255).astype(np.uint8))
         if count > 1:
             largest = 1 + int(np.argmax(stats[1:, cv2.CC_STAT_AREA]))
             left, top, width, height = stats[largest, :4]
             lines.append(f"{n - 20},1,{left + 1},{top + 1},{width},{height},1,-1,-1,-1\n")
+        tracks.step(n - 20, [(stats[k, :4], centres[k]) for k in range(1, count)
+                             if stats[k, cv2.CC_STAT_AREA] >= 80])
     (outdir / "blob.txt").write_text("".join(lines))
+    (outdir / "blobs.txt").write_text("".join(tracks.lines))
 
     dis = cv2.DISOpticalFlow_create(cv2.DISOPTICAL_FLOW_PRESET_MEDIUM)
     for n in range(1, 60):
