@@ -31,10 +31,10 @@ double switching(int frame) { return frame >= 31 ? 0.6 : 1.0; }
 struct ConditionCase {
   const char* name;
   // cppcheck-suppress unusedStructMember
-  std::string conditions;  // as --condition takes them
-  double (*light)(int frame);
-  int noiselimit;         // cppcheck-suppress unusedStructMember
-  double noisedeviation;  // cppcheck-suppress unusedStructMember
+  std::string conditions;      // as --condition takes them
+  double (*light)(int frame);  // cppcheck-suppress unusedStructMember
+  int noiselimit;              // cppcheck-suppress unusedStructMember
+  double noisedeviation;       // cppcheck-suppress unusedStructMember
   // How much better the true motion carries the car than a motion a pixel off: under strong
   // noise in dim light the car stands out less.
   double carriedmargin;  // cppcheck-suppress unusedStructMember
@@ -65,11 +65,11 @@ const fs::path& passunder(const std::string& conditions) {
 class Condition : public testing::TestWithParam<ConditionCase> {
  protected:
   static void TearDownTestSuite() { renders().clear(); }
-  [[nodiscard]] const fs::path& pass() const { return passunder(GetParam().conditions); }
-  [[nodiscard]] Png frame(int number) const {
+  static const fs::path& pass() { return passunder(GetParam().conditions); }
+  static Png frame(int number) {
     return readgray(pass() / "frames" / ("imggray" + zeropadded(number, 2) + ".png"));
   }
-  [[nodiscard]] Png labels(int number) const {
+  static Png labels(int number) {
     return readgray(pass() / "masks" / ("gt" + zeropadded(number, 6) + ".png"));
   }
 };

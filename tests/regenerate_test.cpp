@@ -38,10 +38,10 @@ std::vector<std::string> generatedfiles() {
                                       "docs/ground-truth.csv", "docs/background.png",
                                       "docs/mot/seqinfo.ini",  "docs/mot/gt/gt.txt"};
   names.insert(names.end(), once.begin(), once.end());
-  for (const char* condition :
-       {"noise", "darkening", "light-switch", "jitter", "traffic", "stop"}) {
-    names.push_back("docs/conditions/" + std::string(condition) + ".png");
-  }
+  const std::vector<std::string> conditions{"noise",  "darkening", "light-switch",
+                                            "jitter", "traffic",   "stop"};
+  std::transform(conditions.begin(), conditions.end(), std::back_inserter(names),
+                 [](const std::string& name) { return "docs/conditions/" + name + ".png"; });
   std::sort(names.begin(), names.end());
   return names;
 }

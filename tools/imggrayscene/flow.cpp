@@ -96,13 +96,37 @@ void writeflowkey(const fs::path& path) {
 
 }  // namespace
 
+namespace {
+
+// Whether `test` holds, in the frame `second`, for the pixels around where a point of pixel
+// (column, row) goes by (dx, dy); where it leaves the picture, it does.
+template <typename Test>
+bool holdsthere(const Rendered& second, int column, int row, double dx, double dy, Test test) {
+  const double x = column + dx;
+  const double y = row + dy;
+  const auto left = static_cast<int>(std::floor(x));
+  const auto top = static_cast<int>(std::floor(y));
+  for (int r = top; r <= top + 1; ++r) {
+    for (int c = left; c <= left + 1; ++c) {
+      const bool inview = c >= 0 && c < width && r >= 0 && r < height;
+      if (inview && (c == left || x != left) && (r == top || y != top) &&
+          !test(second, pixelat(c, r))) {
+        return false;
+      }
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
 std::vector<Flow> truemotion(const Rendered& first, const Rendered& second) {
   std::vector<Flow> flow(pixelcount);
   // The background moves by the camera's shake alone; the car and the van, which move without
   // turning, by the move of their centres as well.
   const double camerax = first.offset.x - second.offset.x;
   const double cameray = first.offset.y - second.offset.y;
-  const Flow background{static_cast<float>(camerax), static_cast<float>(cameray)};
+  const Flow stillmotion{static_cast<float>(camerax), static_cast<float>(cameray)};
   const Flow carmotion{static_cast<float>(second.centre.x - first.centre.x + camerax),
                        static_cast<float>(second.centre.y - first.centre.y + cameray)};
   const bool van = !first.vancoverage.empty();
@@ -117,34 +141,16 @@ std::vector<Flow> truemotion(const Rendered& first, const Rendered& second) {
   const auto uncovered = [](const Rendered& rendered, std::size_t i) {
     return rendered.carcoverage[i] == 0.0;
   };
-  // Whether `test` holds, in the second frame, for the pixels around where a point of pixel
-  // (column, row) goes by (dx, dy); where it leaves the picture, it does.
-  const auto holdsthere = [&](int column, int row, double dx, double dy, auto test) {
-    const double x = column + dx;
-    const double y = row + dy;
-    const auto left = static_cast<int>(std::floor(x));
-    const auto top = static_cast<int>(std::floor(y));
-    for (int r = top; r <= top + 1; ++r) {
-      for (int c = left; c <= left + 1; ++c) {
-        const bool inview = c >= 0 && c < width && r >= 0 && r < height;
-        if (inview && (c == left || x != left) && (r == top || y != top) &&
-            !test(second, pixelat(c, r))) {
-          return false;
-        }
-      }
-    }
-    return true;
-  };
   for (int row = 0; row < height; ++row) {
     for (int column = 0; column < width; ++column) {
       const std::size_t i = pixelat(column, row);
       if (first.carcoverage[i] == 1.0) {
         flow[i] = carmotion;
       } else if (van && first.vancoverage[i] == 1.0 &&
-                 holdsthere(column, row, vanx, vany, uncovered)) {
+                 holdsthere(second, column, row, vanx, vany, uncovered)) {
         flow[i] = vanmotion;  // where the car does not hide it in the second frame
-      } else if (open(first, i) && holdsthere(column, row, camerax, cameray, open)) {
-        flow[i] = background;
+      } else if (open(first, i) && holdsthere(second, column, row, camerax, cameray, open)) {
+        flow[i] = stillmotion;
       } else {
         flow[i] = {unknownflow, unknownflow};
       }

@@ -40,58 +40,82 @@ std::vector<double> groundsamples() {
 Renderer::Renderer(Conditions conditions)
     : conditions_(std::move(conditions)), ground_(groundsamples()) {}
 
+namespace {
+
+// What one pixel's samples add up to.
+struct PixelSums {
+  double still = 0.0;
+  double scene = 0.0;
+  int covered = 0;
+  int shaded = 0;
+  int onvan = 0;
+};
+
+// Where the scene's moving things are in a frame.
+struct Movers {
+  Point car;
+  Point van;
+  bool traffic;
+};
+
+// One sample of the scene at (x, y) over the background level there: the car on top, the van
+// behind it, else the background in or out of the car's shadow.
+void addsample(double x, double y, double level, const Movers& movers, PixelSums& sums) {
+  const Point p = tocar(x, y, movers.car);
+  sums.still += level;
+  if (insidecar(p)) {
+    sums.scene += carshade(p);
+    ++sums.covered;
+    return;
+  }
+  if (movers.traffic) {
+    const Point q = tocar(x, y, movers.van);
+    if (insidevan(q)) {
+      sums.scene += vanshade(q);
+      ++sums.onvan;
+      return;
+    }
+  }
+  const double light = shadowfactor(p);
+  sums.scene += level * light;
+  sums.shaded += light < 1.0 ? 1 : 0;
+}
+
+}  // namespace
+
 Rendered Renderer::render(int frame) const {
-  const Point centre = carcentre(frame, conditions_);
   const Point offset = cameraoffset(conditions_, frame);
   // A shaken camera sees the background at other points than the ones worked out once.
   const bool shaken = offset.x != 0.0 || offset.y != 0.0;
-  const Point van = vancentre(frame);
-  const bool traffic = conditions_.traffic;
+  const Movers movers{carcentre(frame, conditions_), vancentre(frame), conditions_.traffic};
   Rendered out{frame,
-               centre,
+               movers.car,
                offset,
                Image(pixelcount),
                Image(pixelcount),
                Image(pixelcount),
                Image(pixelcount),
-               van,
-               traffic ? Image(pixelcount) : Image()};
+               movers.van,
+               movers.traffic ? Image(pixelcount) : Image()};
   auto sample = ground_.begin();
   for (int row = 0; row < height; ++row) {
     for (int column = 0; column < width; ++column) {
-      double still = 0.0;
-      double scene = 0.0;
-      int covered = 0;
-      int shaded = 0;
-      int onvan = 0;
+      PixelSums sums;
       for (int sy = 0; sy < supersampling; ++sy) {
         for (int sx = 0; sx < supersampling; ++sx) {
           const double x = samplecoordinate(column, sx) + offset.x;
           const double y = samplecoordinate(row, sy) + offset.y;
-          const double level = shaken ? background(x, y) : *sample;
+          addsample(x, y, shaken ? background(x, y) : *sample, movers, sums);
           ++sample;
-          const Point p = tocar(x, y, centre);
-          still += level;
-          if (insidecar(p)) {
-            scene += carshade(p);
-            ++covered;
-          } else if (traffic && insidevan(tocar(x, y, van))) {
-            scene += vanshade(tocar(x, y, van));
-            ++onvan;
-          } else {
-            const double light = shadowfactor(p);
-            scene += level * light;
-            shaded += light < 1.0 ? 1 : 0;
-          }
         }
       }
       const std::size_t i = pixelat(column, row);
-      out.still[i] = still / samplecount;
-      out.scene[i] = scene / samplecount;
-      out.carcoverage[i] = static_cast<double>(covered) / samplecount;
-      out.shaded[i] = static_cast<double>(shaded) / samplecount;
-      if (traffic) {
-        out.vancoverage[i] = static_cast<double>(onvan) / samplecount;
+      out.still[i] = sums.still / samplecount;
+      out.scene[i] = sums.scene / samplecount;
+      out.carcoverage[i] = static_cast<double>(sums.covered) / samplecount;
+      out.shaded[i] = static_cast<double>(sums.shaded) / samplecount;
+      if (movers.traffic) {
+        out.vancoverage[i] = static_cast<double>(sums.onvan) / samplecount;
       }
     }
   }
@@ -266,15 +290,13 @@ CarExtent extent(Point centre, double reach, Point offset, Inside inside, Hidden
     for (int column = first(seen.x - reach); column <= first(seen.x + reach); ++column) {
       int covered = 0;
       int visible = 0;
-      for (int sy = 0; sy < supersampling; ++sy) {
-        for (int sx = 0; sx < supersampling; ++sx) {
-          // The same arithmetic as the rendering's, so that the same samples fall in the body.
-          const double x = samplecoordinate(column, sx) + offset.x;
-          const double y = samplecoordinate(row, sy) + offset.y;
-          if (inside(x, y)) {
-            ++covered;
-            visible += hidden(x, y) ? 0 : 1;
-          }
+      for (int k = 0; k < samplecount; ++k) {
+        // The same arithmetic as the rendering's, so that the same samples fall in the body.
+        const double x = samplecoordinate(column, k % supersampling) + offset.x;
+        const double y = samplecoordinate(row, k / supersampling) + offset.y;
+        if (inside(x, y)) {
+          ++covered;
+          visible += hidden(x, y) ? 0 : 1;
         }
       }
       if (covered > 0) {

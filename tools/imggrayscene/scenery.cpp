@@ -1,6 +1,7 @@
 #include "scenery.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "noise.h"
@@ -103,7 +104,7 @@ Point carcentre(int frame, const Conditions& conditions) {
   const double v = carvelocity.x;
   const auto b = static_cast<double>(conditions.brakeframes);
   const auto s = static_cast<double>(conditions.standframes);
-  const double t = static_cast<double>(frame - conditions.brakeframe);
+  const auto t = static_cast<double>(frame - conditions.brakeframe);
   const double braked = v * b / 2.0;  // the way braking takes, and speeding up again
   double way = 0.0;
   if (t <= 0.0) {
@@ -182,10 +183,11 @@ bool insidevan(Point p) { return insiderounded(p, vanhalflength, vanhalfheight, 
 double vanshade(Point p) {
   const double u = p.x;  // the van drives to the left: its front is at -u
   const double v = p.y;
-  for (const double wheelu : {-15.0, 14.0}) {
-    if (insideellipse(p, {wheelu, 10.0}, 3.8, 2.0)) {
-      return 10.0;  // tyre
-    }
+  const std::array<double, 2> wheels{-15.0, 14.0};
+  if (std::any_of(wheels.begin(), wheels.end(), [&](double wheelu) {
+        return insideellipse(p, {wheelu, 10.0}, 3.8, 2.0);
+      })) {
+    return 10.0;  // tyre
   }
   if (within(u, -23.0, -16.5) && within(v, -10.0, 1.0)) {
     return 58.0 + 3.0 * (v + 10.0) * 0.2;  // windscreen

@@ -164,6 +164,42 @@ const LegacyThreshold* legacythreshold(std::string_view option, Kind kind) {
   return legacy == legacythresholds.end() ? nullptr : legacy;
 }
 
+// A whole number from 1 to `most` given to an option.
+int wholevalue(std::string_view option, std::string_view text, int most) {
+  const double number = numbervalue(option, text);
+  if (number < 1 || number > most || number != std::floor(number)) {
+    throw UsageError{std::string(option) + " takes a whole number from 1 to " +
+                         std::to_string(most) + ", not '" + std::string(text) + "'",
+                     scoreusage};
+  }
+  return static_cast<int>(number);
+}
+
+// Sets what an option with a value says.
+void takevalue(std::string_view name, std::string_view value, const LegacyThreshold* legacy,
+               Options& options) {
+  if (name == "--sequence") {
+    parsesequence(value, options);
+  } else if (name == "--frame-number") {
+    options.framenumber = wholevalue(name, value, 99);
+  } else if (name == "--condition") {
+    std::string error;
+    auto conditions = parseconditions(value, error);
+    if (!conditions) {
+      throw UsageError{error, scoreusage};
+    }
+    options.conditions = std::move(*conditions);
+  } else if (name == "--threads") {
+    setthreads(static_cast<unsigned>(wholevalue(name, value, 256)));
+  } else if (name == "--require") {
+    options.requirements.push_back(parserequirement(value, options.kind));
+  } else {
+    options.requirements.push_back(
+        {std::string(legacy->figure), std::string(legacy->comparison), numbervalue(name, value),
+         std::string(legacy->figure) + std::string(legacy->comparison) + std::string(value)});
+  }
+}
+
 // Takes the option at arguments[k], and its value (after '=' or in the next argument); returns
 // the index of the last argument it took.
 std::size_t takeoption(const std::vector<std::string_view>& arguments, std::size_t k,
@@ -192,40 +228,12 @@ std::size_t takeoption(const std::vector<std::string_view>& arguments, std::size
     options.format = Format::json;
   } else if (name == "--nonzero" && options.kind == Kind::masks) {
     options.nonzero = true;
-  } else if (name == "--sequence") {
-    parsesequence(value, options);
-  } else if (name == "--frame-number" && options.kind != Kind::boxes) {
-    const double number = numbervalue(name, value);
-    if (number < 1 || number > 99 || number != std::floor(number)) {
-      throw UsageError{
-          "--frame-number takes a whole number from 1, not '" + std::string(value) + "'",
-          scoreusage};
-    }
-    options.framenumber = static_cast<int>(number);
-  } else if (name == "--condition") {
-    std::string error;
-    auto conditions = parseconditions(value, error);
-    if (!conditions) {
-      throw UsageError{error, scoreusage};
-    }
-    options.conditions = std::move(*conditions);
-  } else if (name == "--threads") {
-    const double count = numbervalue(name, value);
-    if (count < 1 || count > 256 || count != std::floor(count)) {
-      throw UsageError{"--threads takes a number from 1 to 256, not '" + std::string(value) + "'",
-                       scoreusage};
-    }
-    setthreads(static_cast<unsigned>(count));
-  } else if (name == "--require") {
-    options.requirements.push_back(parserequirement(value, options.kind));
-  } else if (legacy != nullptr) {
-    options.requirements.push_back(
-        {std::string(legacy->figure), std::string(legacy->comparison), numbervalue(name, value),
-         std::string(legacy->figure) + std::string(legacy->comparison) + std::string(value)});
-  } else {
+  } else if (!takesvalue || (name == "--frame-number" && options.kind == Kind::boxes)) {
     throw UsageError{
         "unknown option '" + std::string(name) + "' for " + std::string(kindname(options.kind)),
         scoreusage};
+  } else {
+    takevalue(name, value, legacy, options);
   }
   return k;
 }
