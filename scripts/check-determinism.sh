@@ -1,0 +1,27 @@
+#!/usr/bin/env bash
+# The scene renders the same bytes whatever compiles it: imggrayscene built by GCC at -O0 and
+# -O3 -march=native and by clang at -O2 renders the default pass and the pass under every
+# condition at once, and every file must equal what the first build rendered. The pictures'
+# bytes depend on libpng and zlib, the same for all three here.
+source "$(dirname "$0")/common.sh"
+cd "$root"
+need clang++
+builds=("gcc-O0:g++:-O0" "gcc-O3-native:g++:-O3 -march=native" "clang-O2:clang++:-O2")
+conditions=noise,darkening,light-switch,jitter,traffic,stop
+first=
+for build in "${builds[@]}"; do
+  IFS=: read -r name compiler flags <<<"$build"
+  dir=build/determinism/$name
+  cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=None -DCMAKE_CXX_COMPILER="$compiler" \
+    -DCMAKE_CXX_FLAGS="$flags" -DBUILD_TESTING=OFF -DIMGGRAYBIN_BUILD_TOOLS=ON >/dev/null
+  cmake --build "$dir" --target imggrayscene >/dev/null
+  "$dir/tools/imggrayscene" render 1-60 "$scratch/$name/default"
+  "$dir/tools/imggrayscene" render --condition "$conditions" 1-60 "$scratch/$name/conditions"
+  if [[ -z $first ]]; then
+    first=$name
+  else
+    diff -r "$scratch/$first" "$scratch/$name" >"$scratch/diff.txt" ||
+      { head -n 20 "$scratch/diff.txt" >&2; fail "$name renders other bytes than $first"; }
+  fi
+  echo "determinism: $name renders $(find "$scratch/$name" -type f | wc -l) files, the same as $first"
+done
