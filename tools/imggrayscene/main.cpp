@@ -14,8 +14,10 @@
 // +, -, *, /, sqrt, floor and fmod, all exactly rounded, with floating-point contraction off (see
 // the target's compile options). The motion pictures' colours use atan2 too, which the C library
 // need not round exactly; GCC at -O0, -O2 and -O3 -march=native and clang at -O2 all write the
-// same pixels, and a test compares pictures pixel for pixel. Only the PNG files' bytes depend on
-// the libpng and zlib at hand.
+// same pixels, under every condition too (scripts/check-determinism.sh, a CI gate), and a test
+// compares pictures pixel for pixel. Only the PNG files' bytes depend on the libpng and zlib at
+// hand. The frames are rendered on several threads, each frame's bytes a function of its number
+// alone.
 #include <algorithm>
 #include <csignal>
 #include <exception>
