@@ -371,6 +371,31 @@ TEST(Traffic, TheCarHidesPartOfTheVanAsTheyPass) {
     }
   }
   EXPECT_GE(hidden, 5) << "hidden in part for several frames";
+
+  // The van's visibility against the labels: its pixels in view are those the labels give a
+  // vehicle under traffic and not the car alone (the same car as in the default pass), half for
+  // an outline pixel; in full view, in frame 10, they are its whole body.
+  const WrittenTree plain(imggrayscene, {"render", "1-60"});
+  ASSERT_EQ(plain.outcome.status, 0) << plain.outcome.err;
+  const auto vehicle = [](unsigned char label) {
+    return label == 255 ? 1.0 : (label == 170 ? 0.5 : 0.0);
+  };
+  const auto vanpixels = [&](int number) {
+    const std::string name = "masks/gt" + zeropadded(number, 6) + ".png";
+    const Png both = readgray(dir / name);
+    const Png car = readgray(plain.dir.path() / name);
+    double count = 0.0;
+    for (std::size_t i = 0; i < both.pixels.size(); ++i) {
+      count += vehicle(both.pixels[i]) - vehicle(car.pixels[i]);
+    }
+    return count;
+  };
+  const double body = vanpixels(10);
+  ASSERT_EQ(byframe.at(10).at(2).visibility, 1.0);
+  for (int number = 20; number <= 46; ++number) {
+    EXPECT_NEAR(vanpixels(number) / body, byframe.at(number).at(2).visibility, 0.03)
+        << "frame " << number;
+  }
 }
 
 // A condition's bytes depend on nothing but the frames: one thread or many.
