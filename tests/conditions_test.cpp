@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <set>
@@ -114,6 +115,32 @@ TEST_P(Condition, TruthScoresPerfectlyAgainstItsCondition) {
       flow.push_back("flow/" + zeropadded(number, 2) + "-" + zeropadded(number + 1, 2) + ".flo");
     }
   }
+  // Frame 33 also in the raw layouts, bytes and 32-bit words: the car (255) alone, as a
+  // program writes a mask.
+  ScratchDir raw;
+  const Png labelled = labels(33);
+  std::vector<unsigned char> bytes(labelled.pixels.size());
+  std::vector<unsigned char> words;
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    bytes[i] = labelled.pixels[i] == 255 ? 255 : 0;
+    words.insert(words.end(), {bytes[i], 0, 0, 0});
+  }
+  std::ofstream(raw.path() / "bytes33.bin", std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()),
+             static_cast<std::streamsize>(bytes.size()));
+  std::ofstream(raw.path() / "words34.bin", std::ios::binary)
+      .write(reinterpret_cast<const char*>(words.data()),
+             static_cast<std::streamsize>(words.size()));
+  const Outcome rawscore =
+      scorein(raw.path(), {"masks", "--condition", GetParam().conditions, "bytes33.bin"});
+  ASSERT_EQ(rawscore.status, 0) << rawscore.err;
+  EXPECT_EQ(pooled(rawscore.out)["fn"], "0");
+  EXPECT_EQ(pooled(rawscore.out)["fp"], "0");
+  // Frame 33's car scored as frame 34 misses: the car has moved.
+  const Outcome wordscore =
+      scorein(raw.path(), {"masks", "--condition", GetParam().conditions, "words34.bin"});
+  ASSERT_EQ(wordscore.status, 0) << wordscore.err;
+  EXPECT_NE(pooled(wordscore.out)["fn"], "0");
   const Outcome maskscore = scorein(dir, masks);
   ASSERT_EQ(maskscore.status, 0) << maskscore.err;
   EXPECT_EQ(pooled(maskscore.out)["fp"], "0");
