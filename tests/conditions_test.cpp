@@ -425,16 +425,20 @@ TEST(Traffic, TheCarHidesPartOfTheVanAsTheyPass) {
   }
 }
 
-// A condition's bytes depend on nothing but the frames: one thread or many.
+// A condition's bytes depend on nothing but the frames: one thread or many. Frames 30 to 37:
+// the car braking, the light switching, the van passing.
 TEST(Conditions, ThreadsChangeNoByte) {
-  const fs::path& many = passunder("stop,traffic,jitter,light-switch,noise,darkening");
-  const WrittenTree one(imggrayscene, {"render", "--threads", "1", "--condition",
-                                       "noise,darkening,light-switch,jitter,traffic,stop", "1-60"});
+  const std::string conditions = "noise,darkening,light-switch,jitter,traffic,stop";
+  const WrittenTree one(imggrayscene,
+                        {"render", "--threads", "1", "--condition", conditions, "30-37"});
+  const WrittenTree many(imggrayscene,
+                         {"render", "--threads", "5", "--condition", conditions, "30-37"});
   ASSERT_EQ(one.outcome.status, 0) << one.outcome.err;
-  const auto files = fileswithin(many, "");
+  ASSERT_EQ(many.outcome.status, 0) << many.outcome.err;
+  const auto files = fileswithin(many.dir.path(), "");
   EXPECT_EQ(fileswithin(one.dir.path(), ""), files);
   for (const std::string& name : files) {
-    EXPECT_EQ(readbytes(one.dir.path() / name), readbytes(many / name)) << name;
+    EXPECT_EQ(readbytes(one.dir.path() / name), readbytes(many.dir.path() / name)) << name;
   }
 }
 

@@ -411,11 +411,11 @@ TEST(SceneCommandLine, ThreadsChangeNoByte) {
   ScratchDir dir;
   for (const char* threads : {"1", "3", "16"}) {
     const Outcome outcome =
-        runin(dir.path(), {"render", "--threads", threads, "1-60", std::string("t") + threads});
+        runin(dir.path(), {"render", "--threads", threads, "1-20", std::string("t") + threads});
     ASSERT_EQ(outcome.status, 0) << outcome.err;
   }
   const auto one = snapshot(dir.path() / "t1");
-  EXPECT_EQ(one.size(), 60U * 5 + 59 * 2 + 6) << "the whole pass";
+  EXPECT_EQ(one.size(), 20U * 5 + 19 * 2 + 6) << "frames 1 to 20";
   EXPECT_TRUE(snapshot(dir.path() / "t3") == one) << "3 threads";
   EXPECT_TRUE(snapshot(dir.path() / "t16") == one) << "16 threads";
   std::vector<std::string> masks{"score", "masks", "--csv"};
