@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "noise.h"
+#include "text.h"
 
 namespace scene {
 
@@ -41,7 +42,7 @@ const std::vector<ConditionRow>& conditiontable() {
 std::string Conditions::name() const {
   std::string joined;
   for (const std::string_view part : names) {
-    joined += (joined.empty() ? "" : ",") + std::string(part);
+    addtolist(joined, part, ",");
   }
   return joined;
 }
@@ -55,11 +56,11 @@ std::optional<Conditions> parseconditions(std::string_view text, std::string& er
     const auto row = std::find_if(table.begin(), table.end(),
                                   [&](const ConditionRow& r) { return r.name == name; });
     if (row == table.end()) {
-      error = "unknown condition '" + std::string(name) + "' (the conditions:";
+      std::string names;
       for (const ConditionRow& r : table) {
-        error += " " + std::string(r.name);
+        addtolist(names, r.name, " ");
       }
-      error += ")";
+      error = "unknown condition '" + std::string(name) + "' (the conditions: " + names + ")";
       return std::nullopt;
     }
     const auto at = static_cast<std::size_t>(row - table.begin());

@@ -13,6 +13,7 @@
 
 #include "parallel.h"
 #include "scoring.h"
+#include "text.h"
 
 namespace scene {
 
@@ -61,7 +62,7 @@ constexpr std::string_view scorehelp =
 std::string kindhelp(Kind kind) {
   std::string columns;
   for (const std::string_view column : columnsof(kind)) {
-    columns += (columns.empty() ? "" : ",") + std::string(column);
+    addtolist(columns, column, ",");
   }
   std::string usage = "Usage: imggrayscene score " + std::string(kindname(kind)) +
                       " [OPTION...] FILE" + (kind == Kind::boxes ? "" : "...") + "\n\n";
@@ -130,7 +131,7 @@ Requirement parserequirement(std::string_view text, Kind kind) {
     std::string figures;
     for (std::size_t c = 1; c < columns.size(); ++c) {
       if (columns[c] != "file" && columns[c] != "id") {
-        figures += std::string(figures.empty() ? "" : ", ") + std::string(columns[c]);
+        addtolist(figures, columns[c], ", ");
       }
     }
     throw UsageError{"--require takes FIGURE>=X, <=, > or <, FIGURE one of " + figures + ", not '" +

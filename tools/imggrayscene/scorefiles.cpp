@@ -11,6 +11,7 @@
 
 #include "parallel.h"
 #include "scoring.h"
+#include "text.h"
 
 namespace scene {
 
@@ -52,7 +53,7 @@ NameParts partsofname(const fs::path& path) {
 std::string listnumbers(const NameParts& parts) {
   std::string list;
   for (const std::string& digits : parts.digits) {
-    list += (list.empty() ? "" : ", ") + digits;
+    addtolist(list, digits, ", ");
   }
   return list;
 }

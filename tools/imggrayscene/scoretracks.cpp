@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "scoring.h"
+#include "text.h"
 #include "trackmetrics.h"
 
 namespace scene {
@@ -97,8 +98,8 @@ std::pair<Cell, Cell> matchcells(const FrameClear& frame) {
   std::string ids;
   std::string ious;
   for (const auto& [id, iou] : frame.matched) {
-    ids += (ids.empty() ? "" : " ") + std::to_string(id);
-    ious += (ious.empty() ? "" : " ") + fixedtext(iou);
+    addtolist(ids, std::to_string(id), " ");
+    addtolist(ious, fixedtext(iou), " ");
   }
   return {ids, ious};
 }
