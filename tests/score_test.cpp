@@ -942,6 +942,13 @@ INSTANTIATE_TEST_SUITE_P(
                     BadInputCase{"require_without_number",
                                  {"boxes", "--require", "idf1>=high", "results.txt"},
                                  "imggrayscene: --require idf1>= takes a number, not 'high'"},
+                    BadInputCase{"unknown_condition",
+                                 {"masks", "--condition", "fog", "mask23.bin"},
+                                 "imggrayscene: unknown condition 'fog' (the conditions: noise "
+                                 "darkening light-switch jitter traffic stop)"},
+                    BadInputCase{"threads_zero",
+                                 {"masks", "--threads", "0", "mask23.bin"},
+                                 "imggrayscene: --threads takes a whole number from 1 to 256"},
                     BadInputCase{"frame_number_zero",
                                  {"masks", "--frame-number", "0", "mask23.bin"},
                                  "imggrayscene: --frame-number takes a whole number from 1"},
