@@ -8,11 +8,11 @@ cd "$root"
 need clang++
 seconds=${FUZZ_SECONDS:-20}
 cmake --preset fuzz >/dev/null
-cmake --build --preset fuzz --target raw_fuzz png_fuzz flo_fuzz results_fuzz >/dev/null
+cmake --build --preset fuzz --target raw_fuzz png_fuzz flo_fuzz results_fuzz manifest_fuzz >/dev/null
 artifacts=$root/build/fuzz/artifacts
 mkdir -p "$artifacts"
-declare -A published=([raw]="" [png]=docs/masks [flo]=docs/flow [results]=docs/mot/gt)
-for name in raw png flo results; do
+declare -A published=([raw]="" [png]=docs/masks [flo]=docs/flow [results]=docs/mot/gt [manifest]="")
+for name in raw png flo results manifest; do
   corpus=$scratch/$name
   mkdir "$corpus"
   seeds=("$root/fuzz/corpus/$name")

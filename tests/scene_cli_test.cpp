@@ -337,7 +337,7 @@ INSTANTIATE_TEST_SUITE_P(
                    std::ofstream(out / ".imggrayscene-render", std::ios::app) << "../victim\n";
                  },
                  "out/.imggrayscene-render: not the manifest of a render (it names "
-                 "'../victim')"}),
+                 "'../victim'): remove it, or render into another folder"}),
     [](const auto& test) { return std::string(test.param.name); });
 
 // A failed render into a folder it had to create leaves no folder behind.

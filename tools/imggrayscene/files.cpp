@@ -16,6 +16,8 @@
 #include <sstream>
 #include <system_error>
 
+#include "manifest.h"
+
 namespace scene {
 
 namespace fs = std::filesystem;
@@ -29,7 +31,6 @@ volatile std::sig_atomic_t interruptedby = 0;
 extern "C" void oninterrupt(int signal) { interruptedby = signal; }
 
 constexpr std::string_view stagingprefix = ".imggrayscene-staging-";
-constexpr std::string_view manifestheader = "imggrayscene render: the files it wrote here";
 
 }  // namespace
 
@@ -198,21 +199,18 @@ std::vector<fs::path> readmanifest(const fs::path& folder) {
   if (status.type() == fs::file_type::not_found) {
     return {};
   }
-  std::ifstream in(path, std::ios::binary);
-  std::string line;
-  if (!fs::is_regular_file(status) || !std::getline(in, line) || line != manifestheader) {
-    throw Failure(path, "not the manifest of a render: remove it, or render into another folder");
+  std::string text;
+  if (fs::is_regular_file(status)) {
+    std::ifstream in(path, std::ios::binary);
+    text.resize(manifestlimit + 1);
+    in.read(text.data(), static_cast<std::streamsize>(text.size()));
+    text.resize(static_cast<std::size_t>(in.gcount()));
   }
-  std::vector<fs::path> files;
-  while (std::getline(in, line)) {
-    const fs::path file = fs::path(line).lexically_normal();
-    if (line.empty() || file.is_absolute() || file.begin()->string() == ".." ||
-        file != fs::path(line)) {
-      throw Failure(path, "not the manifest of a render (it names '" + line + "')");
-    }
-    files.push_back(file);
+  try {
+    return parsemanifest(text);
+  } catch (const BadManifest& bad) {
+    throw Failure(path, std::string(bad.what()) + ": remove it, or render into another folder");
   }
-  return files;
 }
 
 std::vector<fs::path> fileswithin(const fs::path& root) {
@@ -229,14 +227,6 @@ std::vector<fs::path> fileswithin(const fs::path& root) {
   }
   std::sort(files.begin(), files.end());
   return files;
-}
-
-std::string manifest(const std::vector<fs::path>& files) {
-  std::string text = std::string(manifestheader) + "\n";
-  for (const fs::path& file : files) {
-    text += file.string() + "\n";
-  }
-  return text;
 }
 
 namespace {

@@ -91,9 +91,6 @@ std::vector<std::filesystem::path> readmanifest(const std::filesystem::path& fol
 // The files under `root`, relative to it, in order.
 std::vector<std::filesystem::path> fileswithin(const std::filesystem::path& root);
 
-// A manifest naming these files, as text to write.
-std::string manifest(const std::vector<std::filesystem::path>& files);
-
 // Fails, naming the first entry in the way, unless `folder` holds nothing but an earlier
 // render, its manifest and staging folders.
 void refuseunlessrendered(const std::filesystem::path& folder);

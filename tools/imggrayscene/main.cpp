@@ -31,6 +31,7 @@
 #include "files.h"
 #include "formats.h"
 #include "inputs.h"
+#include "manifest.h"
 #include "parallel.h"
 #include "score.h"
 
