@@ -9,7 +9,7 @@ namespace scene {
 
 const std::vector<ConditionRow>& conditiontable() {
   static const std::vector<ConditionRow> table{
-      {"noise", "sensor noise of a standard deviation of 8.5 grey levels, four times the default",
+      {"noise", "sensor noise of deviation 8.5 grey levels, four times the default",
        [](Conditions& c) {
          c.noisedraws = 3;  // 3 x (8 x 9 / 3) = 72: a standard deviation of 8.49
          c.noisespan = 8;
@@ -23,12 +23,11 @@ const std::vector<ConditionRow>& conditiontable() {
          c.switchedlight = 0.6;
        },
        31},
-      {"jitter", "the camera shakes: each frame offset by its own amount, up to 2 px each way",
+      {"jitter", "the camera shakes: each frame offset by up to 2 px each way",
        [](Conditions& c) { c.jitter = 2.0; }, 33},
-      {"traffic",
-       "a van drives the other way in the far lane and passes behind the car, hidden in part",
+      {"traffic", "a van drives the other way and passes behind the car",
        [](Conditions& c) { c.traffic = true; }, 33},
-      {"stop", "the car brakes from frame 30, stands from frame 36 to 51, then drives on",
+      {"stop", "the car brakes at frame 30, stands from 36 to 51, then drives on",
        [](Conditions& c) {
          c.brakeframe = 30;
          c.brakeframes = 6;

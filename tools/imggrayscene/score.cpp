@@ -87,8 +87,8 @@ std::string kindhelp(Kind kind) {
       break;
   }
   return usage + "Columns: " + columns +
-         "\nOptions: --sequence FIRST[-LAST], --frame-number K, --csv, --json, --require "
-         "FIGURE>=X (see imggrayscene score --help).\n";
+         "\nOptions: --sequence FIRST[-LAST], --frame-number K, --csv, --json, --require\n"
+         "FIGURE>=X, --condition NAME[,NAME...], --threads N (see imggrayscene score --help).\n";
 }
 
 double numbervalue(std::string_view option, std::string_view text) {
