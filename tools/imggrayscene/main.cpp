@@ -273,6 +273,8 @@ void render(const std::vector<std::string_view>& arguments) {
   std::vector<fs::path> entries = passentries;
   entries.push_back(manifestname);
   staging.moveintoplace(entries);
+  // A signal that came while the entries moved ends the run as it asked, the render in place.
+  stopifinterrupted();
 }
 
 void regenerate(const std::vector<std::string_view>& arguments) {
