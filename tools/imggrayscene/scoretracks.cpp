@@ -17,11 +17,15 @@ constexpr double threshold = 0.5;
 
 TrackBox boxof(const TrackedBox& box) { return {box.id, box.left, box.top, box.width, box.height}; }
 
-// The car's box in the benchmarks' 1-based pixel coordinates, as true object 1.
-TrackBox truebox(int frame, const Conditions& conditions) {
-  const PixelBox box = carextent(frame, conditions).box;
-  return {1, box.left + 1.0, box.top + 1.0, static_cast<double>(box.width),
+// A true object's box of whole pixels in the benchmarks' 1-based pixel coordinates.
+TrackBox benchmarkbox(int id, const PixelBox& box) {
+  return {id, box.left + 1.0, box.top + 1.0, static_cast<double>(box.width),
           static_cast<double>(box.height)};
+}
+
+// The car's box, true object 1.
+TrackBox truebox(int frame, const Conditions& conditions) {
+  return benchmarkbox(1, carextent(frame, conditions).box);
 }
 
 // Boxes that match the car in no frame as the file is numbered may be numbered for another
@@ -116,9 +120,7 @@ Report scoretracks(const Options& options) {
   for (int frame = options.sequencefirst; frame <= options.sequencelast; ++frame) {
     truth.push_back({truebox(frame, options.conditions)});
     if (options.conditions.traffic) {
-      const PixelBox box = vanextent(frame, options.conditions).box;
-      truth.back().push_back({2, box.left + 1.0, box.top + 1.0, static_cast<double>(box.width),
-                              static_cast<double>(box.height)});
+      truth.back().push_back(benchmarkbox(2, vanextent(frame, options.conditions).box));
     }
     const auto& boxes = perframe[frame];
     found.emplace_back(boxes.size());
