@@ -265,6 +265,7 @@ TEST(Pass, Frames21To25AreExactlyTheCheckedInDocs) {
     checkedin.insert(name.substr(std::string("docs/").size()));
   }
   checkedin.erase("frames/sheet.png");  // the contact sheet is the built-in frames' alone
+  checkedin.erase("sizes.png");         // frame 23 at two sizes
   std::erase_if(checkedin, [](const std::string& name) {
     return name.starts_with("conditions/");  // pictures of the challenge conditions
   });

@@ -59,8 +59,9 @@ TEST(SceneCommandLine, HelpGoesToStandardOutput) {
     const Outcome outcome = runin(dir.path(), {option});
     EXPECT_EQ(outcome.status, 0) << option;
     EXPECT_EQ(outcome.err, "") << option;
-    EXPECT_EQ(outcome.out.rfind("Usage: imggrayscene render [--condition NAME[,NAME...]] "
-                                "[--threads N] FIRST-LAST OUTDIR\n",
+    EXPECT_EQ(outcome.out.rfind("Usage: imggrayscene render [--size WxH] [--condition "
+                                "NAME[,NAME...]] [--threads N]\n"
+                                "                           FIRST-LAST OUTDIR\n",
                                 0),
               0U)
         << outcome.out;

@@ -753,7 +753,7 @@ TEST(Score, JsonHoldsTheOptionsTheRowsAndThePooledFigures) {
             "{\n"
             "  \"kind\": \"masks\",\n"
             "  \"options\": {\"sequence\": \"1-60\", \"frame_number\": null, "
-            "\"condition\": \"\", \"change\": \"255\"},\n"
+            "\"condition\": \"\", \"size\": \"160x120\", \"change\": \"255\"},\n"
             "  \"rows\": [\n"
             "    {\"frame\": 23, " +
                 counts +

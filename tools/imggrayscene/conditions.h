@@ -36,6 +36,8 @@ struct Conditions {
   // A second vehicle, a van, drives the other way in the far lane.
   bool traffic = false;
   std::vector<std::string_view> names;  // the conditions in force, in the table's order
+  // The size the scene is rendered at: the scene is the same at every size, its pixels finer.
+  PictureSize size;
 
   [[nodiscard]] bool any() const { return !names.empty(); }
   // Whether the exposure is the default one: the light and the noise unchanged.

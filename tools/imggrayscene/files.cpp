@@ -79,8 +79,8 @@ void writefile(const fs::path& path, const std::string& content) {
   }
 }
 
-void writepng(const fs::path& path, int w, int h, int channels,
-              const std::vector<std::uint8_t>& pixels) {
+std::string encodepng(const fs::path& path, int w, int h, int channels,
+                      const std::vector<std::uint8_t>& pixels) {
   png_image image{};
   image.version = PNG_IMAGE_VERSION;
   image.width = static_cast<png_uint_32>(w);
@@ -96,7 +96,12 @@ void writepng(const fs::path& path, int w, int h, int channels,
     throw Failure(path, image.message);
   }
   encoded.resize(size);
-  writefile(path, encoded);
+  return encoded;
+}
+
+void writepng(const fs::path& path, int w, int h, int channels,
+              const std::vector<std::uint8_t>& pixels) {
+  writefile(path, encodepng(path, w, h, channels, pixels));
 }
 
 Staging::Staging(const fs::path& destination) : destination_(destination) {

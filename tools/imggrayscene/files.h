@@ -31,6 +31,11 @@ void makefolders(const std::filesystem::path& folder);
 // Writes a whole file, creating its folder.
 void writefile(const std::filesystem::path& path, const std::string& content);
 
+// An 8-bit PNG, grey (one channel) or RGB (three), encoded by libpng; `path` is the file it is
+// for, named in a failure.
+std::string encodepng(const std::filesystem::path& path, int w, int h, int channels,
+                      const std::vector<std::uint8_t>& pixels);
+
 // Writes an 8-bit PNG, grey (one channel) or RGB (three), encoded by libpng.
 void writepng(const std::filesystem::path& path, int w, int h, int channels,
               const std::vector<std::uint8_t>& pixels);

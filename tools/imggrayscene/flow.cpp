@@ -28,12 +28,12 @@ void putfloat(std::string& out, float value) {
 }
 
 // The .flo layout: tag, width, height, then (dx, dy) per pixel, all little-endian.
-void writeflo(const fs::path& path, const std::vector<Flow>& flow) {
+void writeflo(const fs::path& path, const std::vector<Flow>& flow, const PictureSize& size) {
   std::string bytes;
   bytes.reserve(12 + flow.size() * 8);
   putfloat(bytes, 202021.25F);
-  putle32(bytes, width);
-  putle32(bytes, height);
+  putle32(bytes, static_cast<std::uint32_t>(size.width));
+  putle32(bytes, static_cast<std::uint32_t>(size.height));
   for (const Flow& v : flow) {
     putfloat(bytes, v.dx);
     putfloat(bytes, v.dy);
@@ -65,17 +65,23 @@ std::array<std::uint8_t, 3> flowcolour(Flow v, double fullspeed) {
   return {channel(0), channel(4), channel(2)};
 }
 
-void writeflowpng(const fs::path& path, const std::vector<Flow>& flow) {
+// The speed the pictures show in full colour: 4 pixels a frame at 160 x 120, as many of the
+// scene's pixels at other sizes, so that a take looks the same at every size.
+double fullspeed(const PictureSize& size) { return 4.0 * size.scale(); }
+
+void writeflowpng(const fs::path& path, const std::vector<Flow>& flow, const PictureSize& size) {
   std::vector<std::uint8_t> rgb;
   rgb.reserve(flow.size() * 3);
   for (const Flow& v : flow) {
-    const auto colour = flowcolour(v, 4.0);
+    const auto colour = flowcolour(v, fullspeed(size));
     rgb.insert(rgb.end(), colour.begin(), colour.end());
   }
-  writepng(path, width, height, 3, rgb);
+  writepng(path, size.width, size.height, 3, rgb);
 }
 
-// The colour key: the colour of every motion up to 4 pixels a frame, centre = still.
+}  // namespace
+
+// The colour key: the colour of every motion up to the full speed, centre = still.
 void writeflowkey(const fs::path& path) {
   constexpr int size = 121;
   constexpr double radius = 60.0;
@@ -94,23 +100,22 @@ void writeflowkey(const fs::path& path) {
   writepng(path, size, size, 3, rgb);
 }
 
-}  // namespace
-
 namespace {
 
 // Whether `test` holds, in the frame `second`, for the pixels around where a point of pixel
 // (column, row) goes by (dx, dy); where it leaves the picture, it does.
 template <typename Test>
 bool holdsthere(const Rendered& second, int column, int row, double dx, double dy, Test test) {
+  const PictureSize& size = second.size;
   const double x = column + dx;
   const double y = row + dy;
   const auto left = static_cast<int>(std::floor(x));
   const auto top = static_cast<int>(std::floor(y));
   for (int r = top; r <= top + 1; ++r) {
     for (int c = left; c <= left + 1; ++c) {
-      const bool inview = c >= 0 && c < width && r >= 0 && r < height;
+      const bool inview = c >= 0 && c < size.width && r >= 0 && r < size.height;
       if (inview && (c == left || x != left) && (r == top || y != top) &&
-          !test(second, pixelat(c, r))) {
+          !test(second, pixelat(c, r, size.width))) {
         return false;
       }
     }
@@ -121,32 +126,34 @@ bool holdsthere(const Rendered& second, int column, int row, double dx, double d
 }  // namespace
 
 std::vector<Flow> truemotion(const Rendered& first, const Rendered& second) {
-  std::vector<Flow> flow(pixelcount);
+  const PictureSize& size = first.size;
+  std::vector<Flow> flow(size.pixelcount());
   // The background moves by the camera's shake alone; the car and the van, which move without
-  // turning, by the move of their centres as well.
-  const double camerax = first.offset.x - second.offset.x;
-  const double cameray = first.offset.y - second.offset.y;
+  // turning, by the move of their centres as well. In the picture's pixels: the scene's, scaled.
+  const double scale = size.scale();
+  const double camerax = (first.offset.x - second.offset.x) * scale;
+  const double cameray = (first.offset.y - second.offset.y) * scale;
   const Flow stillmotion{static_cast<float>(camerax), static_cast<float>(cameray)};
-  const Flow carmotion{static_cast<float>(second.centre.x - first.centre.x + camerax),
-                       static_cast<float>(second.centre.y - first.centre.y + cameray)};
-  const bool van = !first.vancoverage.empty();
-  const double vanx = second.vancentre.x - first.vancentre.x + camerax;
-  const double vany = second.vancentre.y - first.vancentre.y + cameray;
+  const double carx = (second.centre.x - first.centre.x) * scale + camerax;
+  const double cary = (second.centre.y - first.centre.y) * scale + cameray;
+  const Flow carmotion{static_cast<float>(carx), static_cast<float>(cary)};
+  const bool van = !first.van.empty();
+  const double vanx = (second.vancentre.x - first.vancentre.x) * scale + camerax;
+  const double vany = (second.vancentre.y - first.vancentre.y) * scale + cameray;
   const Flow vanmotion{static_cast<float>(vanx), static_cast<float>(vany)};
   // Whether nothing moving touches a pixel: neither vehicle nor the shadow.
   const auto open = [van](const Rendered& rendered, std::size_t i) {
-    return rendered.carcoverage[i] == 0.0 && rendered.shaded[i] == 0.0 &&
-           (!van || rendered.vancoverage[i] == 0.0);
+    return rendered.car[i] == 0 && rendered.shaded[i] == 0 && (!van || rendered.van[i] == 0);
   };
   const auto uncovered = [](const Rendered& rendered, std::size_t i) {
-    return rendered.carcoverage[i] == 0.0;
+    return rendered.car[i] == 0;
   };
-  for (int row = 0; row < height; ++row) {
-    for (int column = 0; column < width; ++column) {
-      const std::size_t i = pixelat(column, row);
-      if (first.carcoverage[i] == 1.0) {
+  for (int row = 0; row < size.height; ++row) {
+    for (int column = 0; column < size.width; ++column) {
+      const std::size_t i = pixelat(column, row, size.width);
+      if (first.car[i] == first.samples) {
         flow[i] = carmotion;
-      } else if (van && first.vancoverage[i] == 1.0 &&
+      } else if (van && first.van[i] == first.samples &&
                  holdsthere(second, column, row, vanx, vany, uncovered)) {
         flow[i] = vanmotion;  // where the car does not hide it in the second frame
       } else if (open(first, i) && holdsthere(second, column, row, camerax, cameray, open)) {
@@ -185,17 +192,11 @@ void writeconditionstrip(const fs::path& path, const Take& take) {
   writepng(path, stripw, height, 3, strip);
 }
 
-void writeflows(const fs::path& flowdir, const Take& take) {
-  makefolders(flowdir);
-  parallelloop(take.rendered.size() - 1, [&](std::size_t k) {
-    const Rendered& first = take.rendered[k];
-    const Rendered& second = take.rendered[k + 1];
-    const std::string pair = zeropadded(first.frame, 2) + "-" + zeropadded(second.frame, 2);
-    const auto flow = truemotion(first, second);
-    writeflo(flowdir / (pair + ".flo"), flow);
-    writeflowpng(flowdir / (pair + ".png"), flow);
-  });
-  writeflowkey(flowdir / "key.png");
+void writeflow(const fs::path& flowdir, const Rendered& first, const Rendered& second) {
+  const std::string pair = zeropadded(first.frame, 2) + "-" + zeropadded(second.frame, 2);
+  const auto flow = truemotion(first, second);
+  writeflo(flowdir / (pair + ".flo"), flow, first.size);
+  writeflowpng(flowdir / (pair + ".png"), flow, first.size);
 }
 
 }  // namespace scene

@@ -38,31 +38,46 @@ void writetables(const fs::path& srcdir, const Take& take) {
                [&](std::size_t k) { writetable(srcdir, take.rendered[k].frame, take.frames[k]); });
 }
 
-void writeframes(const fs::path& framesdir, const Take& take) {
-  makefolders(framesdir);
-  parallelloop(take.frames.size(), [&](std::size_t k) {
-    const std::string name = "imggray" + zeropadded(take.rendered[k].frame, 2) + ".png";
-    writepng(framesdir / name, width, height, 1, take.frames[k]);
-  });
+void writeframe(const fs::path& dir, const Shot& shot, int first, bool raw) {
+  const int number = shot.rendered.frame;
+  const std::string name = "imggray" + zeropadded(number, 2);
+  const PictureSize& size = shot.rendered.size;
+  const fs::path framepath = dir / "frames" / (name + ".png");
+  const std::string picture = encodepng(framepath, size.width, size.height, 1, shot.frame);
+  writefile(framepath, picture);
+  writefile(dir / "mot" / "img1" / (zeropadded(number - first + 1, 6) + ".png"), picture);
+  if (!raw) {
+    return;
+  }
+  std::string words;
+  words.reserve(shot.frame.size() * 4);
+  for (const std::uint8_t level : shot.frame) {
+    words.append({static_cast<char>(level), '\0', '\0', '\0'});
+  }
+  writefile(dir / "raw" / (name + "_uint.bin"), words);
+  // imggraybin's byte files of frames 24 and 25 carry "char" in their names, the others "uchar".
+  const bool charnamed = number == 24 || number == 25;
+  writefile(dir / "raw" / (name + (charnamed ? "_char.bin" : "_uchar.bin")),
+            std::string(shot.frame.begin(), shot.frame.end()));
 }
 
-void writeraw(const fs::path& rawdir, const Take& take) {
-  makefolders(rawdir);
-  parallelloop(take.frames.size(), [&](std::size_t k) {
-    const int number = take.rendered[k].frame;
-    const std::string name = "imggray" + zeropadded(number, 2);
-    const Gray8& frame = take.frames[k];
-    std::string words;
-    words.reserve(frame.size() * 4);
-    for (const std::uint8_t level : frame) {
-      words.append({static_cast<char>(level), '\0', '\0', '\0'});
+void writesizes(const fs::path& path, const Shot& small, const Shot& large) {
+  constexpr int gap = 8;
+  const PictureSize& from = small.rendered.size;
+  const PictureSize& to = large.rendered.size;
+  const int enlarged = to.width / from.width;
+  const int picturew = 2 * to.width + gap;
+  std::vector<std::uint8_t> picture(
+      static_cast<std::size_t>(picturew) * static_cast<std::size_t>(to.height), 255);
+  for (int row = 0; row < to.height; ++row) {
+    for (int column = 0; column < to.width; ++column) {
+      picture[pixelat(column, row, picturew)] =
+          small.frame[pixelat(column / enlarged, row / enlarged, from.width)];
+      picture[pixelat(to.width + gap + column, row, picturew)] =
+          large.frame[pixelat(column, row, to.width)];
     }
-    writefile(rawdir / (name + "_uint.bin"), words);
-    // imggraybin's byte files of frames 24 and 25 carry "char" in their names, the others "uchar".
-    const bool charnamed = number == 24 || number == 25;
-    writefile(rawdir / (name + (charnamed ? "_char.bin" : "_uchar.bin")),
-              std::string(frame.begin(), frame.end()));
-  });
+  }
+  writepng(path, picturew, to.height, 1, picture);
 }
 
 // The frames in a row, and under them the four differences between consecutive frames

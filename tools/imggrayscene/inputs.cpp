@@ -12,6 +12,11 @@ namespace scene {
 
 namespace {
 
+// A size as messages say it: 160 x 120.
+std::string sizetext(const PictureSize& size) {
+  return std::to_string(size.width) + " x " + std::to_string(size.height);
+}
+
 constexpr std::size_t wordsize = 4;
 constexpr std::string_view pngsignature{"\x89PNG\r\n\x1a\n", 8};
 
@@ -92,7 +97,7 @@ bool readsamples(PngSource& source, png_bytep* rows) {
 }
 
 // The grey levels of an 8-bit grayscale PNG of the frames' size, as stored.
-std::vector<std::uint8_t> readgraypng(std::string_view bytes) {
+std::vector<std::uint8_t> readgraypng(std::string_view bytes, const PictureSize& size) {
   // The header is checked by hand first, so that only 8-bit grey of the frames' size reaches
   // libpng, which then has nothing to convert. IHDR follows the signature: length, "IHDR",
   // width, height, bit depth, colour type.
@@ -104,18 +109,19 @@ std::vector<std::uint8_t> readgraypng(std::string_view bytes) {
   const std::uint32_t h = be32(bytes, ihdr + 12);
   const auto bitdepth = static_cast<unsigned char>(bytes[ihdr + 16]);
   const auto colourtype = static_cast<unsigned char>(bytes[ihdr + 17]);
-  if (w != width || h != height) {
-    throw BadInput("PNG of " + std::to_string(w) + " x " + std::to_string(h) +
-                   " pixels, not 160 x 120");
+  if (w != static_cast<std::uint32_t>(size.width) ||
+      h != static_cast<std::uint32_t>(size.height)) {
+    throw BadInput("PNG of " + std::to_string(w) + " x " + std::to_string(h) + " pixels, not " +
+                   sizetext(size));
   }
   if (bitdepth != 8 || colourtype != 0) {
     throw BadInput("PNG that is not 8-bit grayscale (bit depth " + std::to_string(bitdepth) +
                    ", colour type " + std::to_string(colourtype) + ")");
   }
-  std::vector<std::uint8_t> levels(pixelcount);
-  std::vector<png_bytep> rows(height);
+  std::vector<std::uint8_t> levels(size.pixelcount());
+  std::vector<png_bytep> rows(static_cast<std::size_t>(size.height));
   for (std::size_t row = 0; row < rows.size(); ++row) {
-    rows[row] = levels.data() + row * width;
+    rows[row] = levels.data() + row * static_cast<std::size_t>(size.width);
   }
   PngSource source{bytes};
   if (!readsamples(source, rows.data())) {
@@ -205,48 +211,54 @@ std::optional<int> framenumber(std::string_view text) {
   return std::stoi(std::string(text));
 }
 
-std::vector<std::uint8_t> readmask(std::string_view bytes) {
+std::vector<std::uint8_t> readmask(std::string_view bytes, const PictureSize& size) {
   if (bytes.substr(0, pngsignature.size()) == pngsignature) {
-    return readgraypng(bytes);
+    return readgraypng(bytes, size);
   }
-  std::vector<std::uint8_t> levels(pixelcount);
-  if (bytes.size() == pixelcount) {
-    std::memcpy(levels.data(), bytes.data(), pixelcount);
-  } else if (bytes.size() == pixelcount * wordsize) {
-    for (std::size_t i = 0; i < pixelcount; ++i) {
+  const std::size_t count = size.pixelcount();
+  const auto w = static_cast<std::size_t>(size.width);
+  std::vector<std::uint8_t> levels(count);
+  if (bytes.size() == count) {
+    std::memcpy(levels.data(), bytes.data(), count);
+  } else if (bytes.size() == count * wordsize) {
+    for (std::size_t i = 0; i < count; ++i) {
       const std::uint32_t word = le32(bytes, i * wordsize);
       if (word > 255) {
-        throw BadInput("word " + std::to_string(i) + " (column " + std::to_string(i % width) +
-                       ", row " + std::to_string(i / width) + ") holds " + std::to_string(word) +
+        throw BadInput("word " + std::to_string(i) + " (column " + std::to_string(i % w) +
+                       ", row " + std::to_string(i / w) + ") holds " + std::to_string(word) +
                        ", not a level from 0 to 255");
       }
       levels[i] = static_cast<std::uint8_t>(word);
     }
   } else {
-    throw BadInput(std::to_string(bytes.size()) +
-                   " bytes: not a mask of 19200 bytes, of 76800 bytes (32-bit words) or a PNG");
+    throw BadInput(std::to_string(bytes.size()) + " bytes: not a mask of " +
+                   std::to_string(count) + " bytes, of " + std::to_string(count * wordsize) +
+                   " bytes (32-bit words) or a PNG");
   }
   return levels;
 }
 
-std::vector<Flow> readflo(std::string_view bytes) {
+std::vector<Flow> readflo(std::string_view bytes, const PictureSize& size) {
   constexpr std::size_t header = 12;
   if (bytes.size() < header || bytes.substr(0, 4) != "PIEH") {
     throw BadInput("not a .flo file (it does not start with the tag PIEH)");
   }
   const std::uint32_t w = le32(bytes, 4);
   const std::uint32_t h = le32(bytes, 8);
-  if (w != width || h != height) {
+  if (w != static_cast<std::uint32_t>(size.width) ||
+      h != static_cast<std::uint32_t>(size.height)) {
     throw BadInput(".flo of " + std::to_string(static_cast<std::int32_t>(w)) + " x " +
-                   std::to_string(static_cast<std::int32_t>(h)) + " pixels, not 160 x 120");
+                   std::to_string(static_cast<std::int32_t>(h)) + " pixels, not " +
+                   sizetext(size));
   }
-  const std::size_t expected = header + pixelcount * 2 * wordsize;
+  const std::size_t count = size.pixelcount();
+  const std::size_t expected = header + count * 2 * wordsize;
   if (bytes.size() != expected) {
     throw BadInput(".flo of " + std::to_string(bytes.size()) + " bytes, not " +
                    std::to_string(expected));
   }
-  std::vector<Flow> flow(pixelcount);
-  for (std::size_t i = 0; i < pixelcount; ++i) {
+  std::vector<Flow> flow(count);
+  for (std::size_t i = 0; i < count; ++i) {
     flow[i] = {lefloat(bytes, header + i * 8), lefloat(bytes, header + i * 8 + 4)};
   }
   return flow;

@@ -21,16 +21,17 @@ struct BadInput : std::runtime_error {
 // A frame number as people write one: one or two digits.
 std::optional<int> framenumber(std::string_view text);
 
-// The values of a change mask of the frames' size, row-major, exactly as the file stores them.
-// The file is 19,200 bytes (imggraybin's byte files), 76,800 bytes of 32-bit little-endian words
-// holding levels 0 to 255 (its word files), or an 8-bit grayscale PNG of 160 x 120, whose samples
-// are read as stored: no gamma, transparency or other chunk changes them, as the change-detection
-// benchmark's comparator reads a mask.
-std::vector<std::uint8_t> readmask(std::string_view bytes);
+// The values of a change mask of the frames' size (160 x 120 unless told), row-major, exactly as
+// the file stores them. The file is one byte per pixel (imggraybin's byte files: 19,200 bytes),
+// 32-bit little-endian words holding levels 0 to 255 (its word files), or an 8-bit grayscale PNG
+// of that size, whose samples are read as stored: no gamma, transparency or other chunk changes
+// them, as the change-detection benchmark's comparator reads a mask.
+std::vector<std::uint8_t> readmask(std::string_view bytes, const PictureSize& size = {});
 
-// The motion of every pixel from a .flo file: the tag PIEH (the float 202021.25), width 160 and
-// height 120 as 32-bit integers, then (dx, dy) per pixel as 32-bit floats, all little-endian.
-std::vector<Flow> readflo(std::string_view bytes);
+// The motion of every pixel from a .flo file: the tag PIEH (the float 202021.25), the width and
+// height (160 and 120 unless told) as 32-bit integers, then (dx, dy) per pixel as 32-bit floats,
+// all little-endian.
+std::vector<Flow> readflo(std::string_view bytes, const PictureSize& size = {});
 
 // One line of a tracking result: frame,id,bb_left,bb_top,bb_width,bb_height[,conf,...], the box
 // in the benchmarks' 1-based pixel coordinates. Fields after the sixth are not used.

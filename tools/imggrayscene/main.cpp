@@ -19,8 +19,11 @@
 // hand. The frames are rendered on several threads, each frame's bytes a function of its number
 // alone.
 #include <algorithm>
+#include <unistd.h>
+
 #include <csignal>
 #include <exception>
+#include <functional>
 #include <iostream>
 #include <optional>
 #include <string>
@@ -59,10 +62,14 @@ constexpr std::string_view renderbody =
     "OUTDIR must be new, empty, or hold an earlier render and nothing else: a later render\n"
     "replaces the files an earlier one's manifest names, and refuses a folder holding anything\n"
     "else, naming the first thing in the way. Frames are rendered on all cores, or on N\n"
-    "threads with --threads N; the files are the same whatever the threads.\n";
+    "threads with --threads N; the files are the same whatever the threads.\n"
+    "--size WxH renders the same take at W x H pixels (4:3, 160x120 to 3840x2880, W a\n"
+    "multiple of 4), every file at that size, motion in its pixels; a few frames at a time,\n"
+    "with progress on standard error where it is a terminal.\n";
 
 constexpr std::string_view helphead =
-    "Usage: imggrayscene render [--condition NAME[,NAME...]] [--threads N] FIRST-LAST OUTDIR\n"
+    "Usage: imggrayscene render [--size WxH] [--condition NAME[,NAME...]] [--threads N]\n"
+    "                           FIRST-LAST OUTDIR\n"
     "       imggrayscene score masks|flow|boxes [OPTION...] FILE...\n"
     "       imggrayscene regenerate SOURCEDIR\n"
     "       imggrayscene --help | --version\n"
@@ -81,7 +88,8 @@ constexpr std::string_view helptail =
     "threshold; 2 wrong usage, or a file that cannot be read or scored. See imggrayscene(1).\n";
 
 constexpr std::string_view renderhead =
-    "Usage: imggrayscene render [--condition NAME[,NAME...]] [--threads N] FIRST-LAST OUTDIR\n\n";
+    "Usage: imggrayscene render [--size WxH] [--condition NAME[,NAME...]] [--threads N]\n"
+    "                           FIRST-LAST OUTDIR\n\n";
 
 constexpr std::string_view rendertail =
     "\n"
@@ -89,8 +97,8 @@ constexpr std::string_view rendertail =
     "2 wrong usage. See imggrayscene(1).\n";
 
 constexpr std::string_view renderusage =
-    "imggrayscene render [--condition NAME[,NAME...]] [--threads N] FIRST-LAST OUTDIR (1 <= "
-    "FIRST < LAST <= 60)";
+    "imggrayscene render [--size WxH] [--condition NAME[,NAME...]] [--threads N] FIRST-LAST "
+    "OUTDIR (1 <= FIRST < LAST <= 60)";
 constexpr std::string_view regenerateusage = "imggrayscene regenerate SOURCEDIR";
 constexpr std::string_view toplevelusage =
     "imggrayscene render FIRST-LAST OUTDIR | score KIND [OPTION...] FILE... | regenerate "
@@ -167,13 +175,46 @@ std::vector<std::string_view> operands(const std::vector<std::string_view>& argu
 const std::vector<fs::path> passentries{
     "frames", "raw", "ground-truth.csv", "background.png", "masks", "flow", "mot"};
 
-void writepass(const fs::path& dir, const Take& take) {
-  writeframes(dir / "frames", take);
-  writegroundtruth(dir / "ground-truth.csv", take);
-  writeplate(dir / "background.png", take);
-  writemasks(dir / "masks", take);
-  writeflows(dir / "flow", take);
-  writemot(dir / "mot", take);
+// Writes the pass of frames first to last into `dir`, with raw/ where `raw` says, a few frames
+// at a time; `afterbatch` is told how many frames are done.
+void writepass(const fs::path& dir, const Renderer& renderer, int first, int last, bool raw,
+               const std::function<void(int done)>& afterbatch = {}) {
+  for (const char* folder : {"frames", "masks", "flow", "mot/img1", "mot/gt"}) {
+    makefolders(dir / folder);
+  }
+  if (raw) {
+    makefolders(dir / "raw");
+  }
+  writemot(dir / "mot", renderer.conditions(), first, last);
+  writeflowkey(dir / "flow" / "key.png");
+  std::vector<std::string> truthlines(static_cast<std::size_t>(last - first + 1));
+  shootinbatches(
+      renderer, first, last,
+      [&](const Shot* before, const Shot& shot) {
+        const Rendered& rendered = shot.rendered;
+        writeframe(dir, shot, first, raw);
+        writemask(dir / "masks", rendered);
+        if (before != nullptr) {
+          writeflow(dir / "flow", before->rendered, rendered);
+        } else {
+          writeplate(dir / "background.png", renderer.background(rendered), rendered.size);
+        }
+        truthlines[static_cast<std::size_t>(rendered.frame - first)] = groundtruthline(rendered);
+      },
+      afterbatch);
+  writegroundtruth(dir / "ground-truth.csv", truthlines);
+}
+
+// Progress on standard error where it is a terminal: frames done of all, on one line.
+std::function<void(int done)> progress(int total) {
+  if (isatty(STDERR_FILENO) == 0) {
+    return [](int /*done*/) { stopifinterrupted(); };
+  }
+  return [total](int done) {
+    std::cerr << '\r' << program << ": " << done << " of " << total << " frames"
+              << (done == total ? "\n" : "") << std::flush;
+    stopifinterrupted();
+  };
 }
 
 // Writes a tree into the staging folder, naming in any failure the path the file was meant for.
@@ -199,17 +240,18 @@ bool askshelp(const std::vector<std::string_view>& arguments) {
   return false;
 }
 
-// The render's options, taken from its arguments before any "--": --threads N and
+// The render's options, taken from its arguments before any "--": --threads N, --size WxH and
 // --condition NAME[,NAME...] (each also as --option=VALUE). Returns the other arguments.
 std::vector<std::string_view> takerenderoptions(const std::vector<std::string_view>& arguments,
                                                 Conditions& conditions) {
+  std::optional<PictureSize> size;
   std::vector<std::string_view> rest;
   bool optionsended = false;
   for (std::size_t k = 0; k < arguments.size(); ++k) {
     const std::string_view argument = arguments[k];
     optionsended = optionsended || argument == "--";
     const std::string_view name = argument.substr(0, argument.find('='));
-    if (optionsended || (name != "--threads" && name != "--condition")) {
+    if (optionsended || (name != "--threads" && name != "--condition" && name != "--size")) {
       rest.push_back(argument);
       continue;
     }
@@ -228,6 +270,13 @@ std::vector<std::string_view> takerenderoptions(const std::vector<std::string_vi
                          renderusage};
       }
       setthreads(*count);
+    } else if (name == "--size") {
+      size = parsesize(value);
+      if (!size) {
+        throw UsageError{"--size takes " + std::string(sizerule) + ", not '" +
+                             std::string(value) + "'",
+                         renderusage};
+      }
     } else {
       std::string error;
       auto parsed = parseconditions(value, error);
@@ -237,6 +286,7 @@ std::vector<std::string_view> takerenderoptions(const std::vector<std::string_vi
       conditions = std::move(*parsed);
     }
   }
+  conditions.size = size.value_or(PictureSize{});
   return rest;
 }
 
@@ -255,10 +305,10 @@ void render(const std::vector<std::string_view>& arguments) {
   catchinterrupts();
   Staging staging{outdir};
   refuseunlessrendered(outdir);
-  const Take take = shoot(range->first, range->last, conditions, stopifinterrupted);
+  const Renderer renderer(conditions);
   stage(staging, [&](const fs::path& dir) {
-    writepass(dir, take);
-    writeraw(dir / "raw", take);
+    writepass(dir, renderer, range->first, range->last, true,
+              progress(range->last - range->first + 1));
   });
   // While the entries move, the manifest names the files of both renders, so that no file of
   // either is ever in the folder unlisted; then it names the new render's alone.
@@ -277,6 +327,9 @@ void render(const std::vector<std::string_view>& arguments) {
   stopifinterrupted();
 }
 
+// The frame docs/sizes.png shows at two sizes.
+constexpr int sizesframe = 23;
+
 void regenerate(const std::vector<std::string_view>& arguments) {
   const fs::path sourcedir(operands(arguments, 1, regenerateusage)[0]);
   if (!fs::exists(sourcedir / "src" / "imggray.h")) {
@@ -287,7 +340,15 @@ void regenerate(const std::vector<std::string_view>& arguments) {
   stage(staging, [&](const fs::path& dir) {
     writetables(dir / "src", take);
     writesheet(dir / "docs" / "frames" / "sheet.png", take);
-    writepass(dir / "docs", take);
+    writepass(dir / "docs", Renderer(), firstframe, lastframe, false);
+    // One frame at 640 x 480 beside the same at 160 x 120.
+    Conditions large;
+    large.size = {640, 480};
+    const Renderer largerenderer(large);
+    const Rendered largeframe = largerenderer.render(sizesframe);
+    const auto builtin = static_cast<std::size_t>(sizesframe - firstframe);
+    writesizes(dir / "docs" / "sizes.png", {take.rendered[builtin], take.frames[builtin]},
+               {largeframe, largerenderer.expose(largeframe)});
     // Each condition shown by a frame, its labels and its motion.
     for (const ConditionRow& row : conditiontable()) {
       std::string ignored;

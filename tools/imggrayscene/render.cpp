@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <numeric>
+#include <optional>
 
 #include "noise.h"
 #include "parallel.h"
@@ -13,32 +14,81 @@ namespace scene {
 
 namespace {
 
-constexpr int samplecount = supersampling * supersampling;
+constexpr int defaultsupersampling = 8;
 
-double samplecoordinate(int pixel, int sub) { return pixel - 0.5 + (sub + 0.5) / supersampling; }
+// Where sample `sub` of `n` along a picture pixel lies in the scene, in one axis. At 160 x 120 the
+// picture's pixels are the scene's; at other sizes a pixel spans 1 / scale of the scene's.
+double samplecoordinate(int pixel, int sub, int n, double scale) {
+  const double at = pixel - 0.5 + (sub + 0.5) / n;
+  return scale == 1.0 ? at : (at + 0.5) / scale - 0.5;
+}
 
-// The background at every sample of every pixel, pixel by pixel, 64 samples each; the rows
+// The pixels of a picture that a footprint about `centre` may reach, seen from a camera looking
+// at `offset`: right and bottom exclusive, with a pixel to spare each way.
+struct Span {
+  int left;
+  int top;
+  int right;
+  int bottom;
+  [[nodiscard]] bool holds(int column, int row) const {
+    return column >= left && column < right && row >= top && row < bottom;
+  }
+};
+
+Span pixelsunder(const Footprint& footprint, Point centre, Point offset, const PictureSize& size) {
+  Point low{centre.x, centre.y};
+  Point high = low;
+  for (const double u : {footprint.back, footprint.front}) {
+    for (const double v : {footprint.top, footprint.bottom}) {
+      const Point corner = topicture(fromcar({u, v}, {centre.x - offset.x, centre.y - offset.y}),
+                                     size);
+      low = {std::min(low.x, corner.x), std::min(low.y, corner.y)};
+      high = {std::max(high.x, corner.x), std::max(high.y, corner.y)};
+    }
+  }
+  return {static_cast<int>(std::floor(low.x)) - 1, static_cast<int>(std::floor(low.y)) - 1,
+          static_cast<int>(std::ceil(high.x)) + 2, static_cast<int>(std::ceil(high.y)) + 2};
+}
+
+// The background of a camera looking at `offset`, each pixel the mean of its samples; the rows
 // worked out in parallel.
-std::vector<double> groundsamples() {
-  std::vector<double> ground(pixelcount * samplecount);
-  parallelloop(height, [&](std::size_t rowindex) {
+Image stillbackground(const PictureSize& size, int n, Point offset) {
+  Image still(size.pixelcount());
+  const double scale = size.scale();
+  parallelloop(static_cast<std::size_t>(size.height), [&](std::size_t rowindex) {
     const int row = static_cast<int>(rowindex);
-    auto sample = ground.begin() + static_cast<std::ptrdiff_t>(pixelat(0, row) * samplecount);
-    for (int column = 0; column < width; ++column) {
-      for (int sy = 0; sy < supersampling; ++sy) {
-        for (int sx = 0; sx < supersampling; ++sx) {
-          *sample++ = background(samplecoordinate(column, sx), samplecoordinate(row, sy));
+    for (int column = 0; column < size.width; ++column) {
+      double sum = 0.0;
+      for (int sy = 0; sy < n; ++sy) {
+        for (int sx = 0; sx < n; ++sx) {
+          sum += background(samplecoordinate(column, sx, n, scale) + offset.x,
+                            samplecoordinate(row, sy, n, scale) + offset.y);
         }
       }
+      still[pixelat(column, row, size.width)] = sum / (n * n);
     }
   });
-  return ground;
+  return still;
 }
 
 }  // namespace
 
+int supersamplingat(const PictureSize& size) {
+  return size.isdefault()
+             ? defaultsupersampling
+             : std::max(2, static_cast<int>(std::lround(defaultsupersampling / size.scale())));
+}
+
+Point topicture(Point p, const PictureSize& size) {
+  const double scale = size.scale();
+  return scale == 1.0 ? p : Point{(p.x + 0.5) * scale - 0.5, (p.y + 0.5) * scale - 0.5};
+}
+
 Renderer::Renderer(Conditions conditions)
-    : conditions_(std::move(conditions)), ground_(groundsamples()) {}
+    : conditions_(std::move(conditions)),
+      supersampling_(supersamplingat(conditions_.size)),
+      still_(stillbackground(conditions_.size, supersampling_, {0.0, 0.0})),
+      anchored_(anchoredbackground(still_, conditions_.size)) {}
 
 namespace {
 
@@ -84,42 +134,62 @@ void addsample(double x, double y, double level, const Movers& movers, PixelSums
 }  // namespace
 
 Rendered Renderer::render(int frame) const {
+  const PictureSize& size = conditions_.size;
   const Point offset = cameraoffset(conditions_, frame);
-  // A shaken camera sees the background at other points than the ones worked out once.
+  // A shaken camera sees the background at other points than the still one: every pixel is
+  // rendered anew. A still camera's pixels out of the vehicles' reach are its background.
   const bool shaken = offset.x != 0.0 || offset.y != 0.0;
   const Movers movers{carcentre(frame, conditions_), vancentre(frame), conditions_.traffic};
+  const int n = supersampling_;
+  const int samplecount = n * n;
+  const std::size_t count = size.pixelcount();
   Rendered out{frame,
                movers.car,
                offset,
-               Image(pixelcount),
-               Image(pixelcount),
-               Image(pixelcount),
-               Image(pixelcount),
+               size,
+               samplecount,
+               Image(count),
+               shaken ? Image(count) : Image(),
+               Coverage(count),
+               Coverage(count),
                movers.van,
-               movers.traffic ? Image(pixelcount) : Image()};
-  auto sample = ground_.begin();
-  for (int row = 0; row < height; ++row) {
-    for (int column = 0; column < width; ++column) {
+               movers.traffic ? Coverage(count) : Coverage()};
+  const Span carspan = pixelsunder(carfootprint(), movers.car, offset, size);
+  const Span vanspan = pixelsunder(vanfootprint(), movers.van, offset, size);
+  const double scale = size.scale();
+  for (int row = 0; row < size.height; ++row) {
+    for (int column = 0; column < size.width; ++column) {
+      const std::size_t i = pixelat(column, row, size.width);
+      const bool reached =
+          carspan.holds(column, row) || (movers.traffic && vanspan.holds(column, row));
+      if (!shaken && !reached) {
+        out.scene[i] = still_[i];
+        continue;
+      }
       PixelSums sums;
-      for (int sy = 0; sy < supersampling; ++sy) {
-        for (int sx = 0; sx < supersampling; ++sx) {
-          const double x = samplecoordinate(column, sx) + offset.x;
-          const double y = samplecoordinate(row, sy) + offset.y;
-          addsample(x, y, shaken ? background(x, y) : *sample, movers, sums);
-          ++sample;
+      for (int sy = 0; sy < n; ++sy) {
+        for (int sx = 0; sx < n; ++sx) {
+          const double x = samplecoordinate(column, sx, n, scale) + offset.x;
+          const double y = samplecoordinate(row, sy, n, scale) + offset.y;
+          addsample(x, y, scene::background(x, y), movers, sums);
         }
       }
-      const std::size_t i = pixelat(column, row);
-      out.still[i] = sums.still / samplecount;
       out.scene[i] = sums.scene / samplecount;
-      out.carcoverage[i] = static_cast<double>(sums.covered) / samplecount;
-      out.shaded[i] = static_cast<double>(sums.shaded) / samplecount;
+      if (shaken) {
+        out.still[i] = sums.still / samplecount;
+      }
+      out.car[i] = static_cast<std::uint8_t>(sums.covered);
+      out.shaded[i] = static_cast<std::uint8_t>(sums.shaded);
       if (movers.traffic) {
-        out.vancoverage[i] = static_cast<double>(sums.onvan) / samplecount;
+        out.van[i] = static_cast<std::uint8_t>(sums.onvan);
       }
     }
   }
   return out;
+}
+
+Image Renderer::background(const Rendered& first) const {
+  return first.still.empty() ? anchored_ : anchoredbackground(first.still, conditions_.size);
 }
 
 namespace {
@@ -165,7 +235,10 @@ double anchormean(const Anchor& anchor) {
 
 // Each frame's anchor level differs from the anchored background by sensor noise alone. The shift
 // fades out over a few pixels, so the anchors blend into their surroundings.
-Image anchoredbackground(const Image& still) {
+Image anchoredbackground(const Image& still, const PictureSize& size) {
+  if (!size.isdefault()) {
+    return still;  // the given values are values of 160 x 120 pixels
+  }
   std::array<double, width> shift0{};
   std::array<double, width> shift119{};
   std::size_t lastoftop = 0;          // the rightmost anchor of row 0
@@ -194,21 +267,27 @@ Image anchoredbackground(const Image& still) {
   return anchored;
 }
 
-Gray8 expose(const Rendered& rendered, const Image& anchored, const Conditions& conditions) {
-  const bool builtin = isbuiltin(rendered.frame) && conditions.defaultexposure();
+namespace {
+
+// What the camera delivers of a frame, built on the still background `anchored` where the camera
+// is still.
+Gray8 expose(const Rendered& rendered, const Image& still, const Image& anchored,
+             const Conditions& conditions) {
+  const PictureSize& size = rendered.size;
+  const bool builtin =
+      isbuiltin(rendered.frame) && conditions.defaultexposure() && size.isdefault();
   const double light = lightof(conditions, rendered.frame);
   const auto frame = static_cast<std::size_t>(rendered.frame - firstframe);  // if built in
   const int low = builtin ? darkest.at(frame) : passdarkest;
   const int high = builtin ? brightest.at(frame) : passbrightest;
-  Gray8 out(pixelcount);
-  for (int row = 0; row < height; ++row) {
-    for (int column = 0; column < width; ++column) {
-      const std::size_t i = pixelat(column, row);
-      // The car and its shadow cover only the open road: the anchored still is the background.
-      // A shaken camera sees the background elsewhere: its scene is taken as it is.
-      const bool shaken = rendered.offset.x != 0.0 || rendered.offset.y != 0.0;
-      double clean =
-          shaken ? rendered.scene[i] : anchored[i] + (rendered.scene[i] - rendered.still[i]);
+  // The car and its shadow cover only the open road: the anchored still is the background. A
+  // shaken camera sees the background elsewhere: its scene is taken as it is.
+  const bool shaken = !rendered.still.empty();
+  Gray8 out(size.pixelcount());
+  for (int row = 0; row < size.height; ++row) {
+    for (int column = 0; column < size.width; ++column) {
+      const std::size_t i = pixelat(column, row, size.width);
+      double clean = shaken ? rendered.scene[i] : anchored[i] + (rendered.scene[i] - still[i]);
       clean = light == 1.0 ? clean : clean * light;
       const int noise = conditions.noisedraws == 0
                             ? sensornoise(column, row, rendered.frame)
@@ -227,8 +306,14 @@ Gray8 expose(const Rendered& rendered, const Image& anchored, const Conditions& 
   return out;
 }
 
+}  // namespace
+
+Gray8 Renderer::expose(const Rendered& rendered) const {
+  return scene::expose(rendered, still_, anchored_, conditions_);
+}
+
 Gray8 plate(const Image& anchored) {
-  Gray8 out(pixelcount);
+  Gray8 out(anchored.size());
   std::transform(anchored.begin(), anchored.end(), out.begin(), [](double level) {
     return static_cast<std::uint8_t>(std::clamp<long>(std::lround(level), 0, 255));
   });
@@ -236,15 +321,16 @@ Gray8 plate(const Image& anchored) {
 }
 
 Gray8 labels(const Rendered& rendered) {
-  Gray8 out(pixelcount);
-  const bool van = !rendered.vancoverage.empty();
-  for (std::size_t i = 0; i < pixelcount; ++i) {
-    const double covered = rendered.carcoverage[i] + (van ? rendered.vancoverage[i] : 0.0);
-    if (covered == 1.0) {
+  const std::size_t count = rendered.size.pixelcount();
+  Gray8 out(count);
+  const bool van = !rendered.van.empty();
+  for (std::size_t i = 0; i < count; ++i) {
+    const int covered = rendered.car[i] + (van ? rendered.van[i] : 0);
+    if (covered == rendered.samples) {
       out[i] = label::car;
-    } else if (covered > 0.0) {
+    } else if (covered > 0) {
       out[i] = label::unknown;
-    } else if (rendered.shaded[i] > 0.0) {
+    } else if (rendered.shaded[i] > 0) {
       out[i] = label::shadow;
     } else {
       out[i] = label::still;
@@ -254,13 +340,14 @@ Gray8 labels(const Rendered& rendered) {
 }
 
 PixelBox coveredbox(const Rendered& rendered) {
-  int left = width;
-  int top = height;
+  const PictureSize& size = rendered.size;
+  int left = size.width;
+  int top = size.height;
   int right = -1;
   int bottom = -1;
-  for (int row = 0; row < height; ++row) {
-    for (int column = 0; column < width; ++column) {
-      if (rendered.carcoverage[pixelat(column, row)] > 0.0) {
+  for (int row = 0; row < size.height; ++row) {
+    for (int column = 0; column < size.width; ++column) {
+      if (rendered.car[pixelat(column, row, size.width)] > 0) {
         left = std::min(left, column);
         right = std::max(right, column);
         top = std::min(top, row);
@@ -276,24 +363,30 @@ namespace {
 // The box of the pixels a body touches, from the same samples as the rendering, over every pixel
 // it can reach, in view or not, and the fraction of its samples in view and not hidden.
 template <typename Inside, typename Hidden>
-CarExtent extent(Point centre, double reach, Point offset, Inside inside, Hidden hidden) {
+CarExtent extent(Point centre, double reach, const Conditions& conditions, int frame,
+                 Inside inside, Hidden hidden) {
+  const PictureSize& size = conditions.size;
+  const Point offset = cameraoffset(conditions, frame);
+  const int n = supersamplingat(size);
+  const double scale = size.scale();
   const auto first = [](double at) { return static_cast<int>(std::floor(at)); };
-  // In the picture's coordinates: where the camera sees the centre.
-  const Point seen{centre.x - offset.x, centre.y - offset.y};
-  int left = first(seen.x + reach);
-  int top = first(seen.y + reach);
-  int right = first(seen.x - reach);
-  int bottom = first(seen.y - reach);
+  // In the picture's coordinates: where the camera sees the centre, and how far the body reaches.
+  const Point seen = topicture({centre.x - offset.x, centre.y - offset.y}, size);
+  const double around = reach * scale;
+  int left = first(seen.x + around);
+  int top = first(seen.y + around);
+  int right = first(seen.x - around);
+  int bottom = first(seen.y - around);
   long samples = 0;
   long inview = 0;
-  for (int row = first(seen.y - reach); row <= first(seen.y + reach); ++row) {
-    for (int column = first(seen.x - reach); column <= first(seen.x + reach); ++column) {
+  for (int row = first(seen.y - around); row <= first(seen.y + around); ++row) {
+    for (int column = first(seen.x - around); column <= first(seen.x + around); ++column) {
       int covered = 0;
       int visible = 0;
-      for (int k = 0; k < samplecount; ++k) {
+      for (int k = 0; k < n * n; ++k) {
         // The same arithmetic as the rendering's, so that the same samples fall in the body.
-        const double x = samplecoordinate(column, k % supersampling) + offset.x;
-        const double y = samplecoordinate(row, k / supersampling) + offset.y;
+        const double x = samplecoordinate(column, k % n, n, scale) + offset.x;
+        const double y = samplecoordinate(row, k / n, n, scale) + offset.y;
         if (inside(x, y)) {
           ++covered;
           visible += hidden(x, y) ? 0 : 1;
@@ -306,7 +399,7 @@ CarExtent extent(Point centre, double reach, Point offset, Inside inside, Hidden
         bottom = std::max(bottom, row);
       }
       samples += covered;
-      const bool inpicture = column >= 0 && column < width && row >= 0 && row < height;
+      const bool inpicture = column >= 0 && column < size.width && row >= 0 && row < size.height;
       inview += inpicture ? visible : 0;
     }
   }
@@ -319,7 +412,7 @@ CarExtent extent(Point centre, double reach, Point offset, Inside inside, Hidden
 CarExtent carextent(int frame, const Conditions& conditions) {
   const Point centre = carcentre(frame, conditions);
   return extent(
-      centre, carreach() + 1.0, cameraoffset(conditions, frame),
+      centre, carreach() + 1.0, conditions, frame,
       [&](double x, double y) { return insidecar(tocar(x, y, centre)); },
       [](double /*x*/, double /*y*/) { return false; });
 }
@@ -328,30 +421,63 @@ CarExtent vanextent(int frame, const Conditions& conditions) {
   const Point centre = vancentre(frame);
   const Point car = carcentre(frame, conditions);
   return extent(
-      centre, vanreach() + 1.0, cameraoffset(conditions, frame),
+      centre, vanreach() + 1.0, conditions, frame,
       [&](double x, double y) { return insidevan(tocar(x, y, centre)); },
       [&](double x, double y) { return insidecar(tocar(x, y, car)); });
 }
 
-Take shoot(int first, int last, const Conditions& conditions,
-           const std::function<void()>& afterframe) {
+namespace {
+
+// How many frames a batch holds: one per thread, within the memory a batch may take.
+std::size_t batchframes(const PictureSize& size) {
+  // A frame in flight: its scene (and a shaken camera's still) in doubles, three coverages, the
+  // exposed frame, its motion field, and the pictures being encoded.
+  constexpr std::size_t bytesperpixel = 8 + 8 + 3 + 1 + 8 + 8;
+  constexpr std::size_t batchbytes = std::size_t{768} << 20U;
+  const std::size_t fits = batchbytes / (size.pixelcount() * bytesperpixel);
+  return std::clamp<std::size_t>(fits, 1, threads());
+}
+
+}  // namespace
+
+void shootinbatches(const Renderer& renderer, int first, int last,
+                    const std::function<void(const Shot* before, const Shot& shot)>& use,
+                    const std::function<void(int done)>& afterbatch) {
+  const std::size_t batch = batchframes(renderer.conditions().size);
+  std::optional<Shot> carried;  // the last frame of the batch before
+  for (int start = first; start <= last;) {
+    const auto count =
+        std::min(batch, static_cast<std::size_t>(last) - static_cast<std::size_t>(start) + 1);
+    std::vector<Shot> shots(count);
+    parallelloop(count, [&](std::size_t k) {
+      Shot& shot = shots[k];
+      shot.rendered = renderer.render(start + static_cast<int>(k));
+      shot.frame = renderer.expose(shot.rendered);
+    });
+    parallelloop(count, [&](std::size_t k) {
+      const Shot* before = k > 0 ? &shots[k - 1] : (carried ? &*carried : nullptr);
+      use(before, shots[k]);
+    });
+    carried = std::move(shots.back());
+    start += static_cast<int>(count);
+    if (afterbatch) {
+      afterbatch(start - first);
+    }
+  }
+}
+
+Take shoot(int first, int last, const Conditions& conditions) {
   Take take;
   take.conditions = conditions;
   const Renderer renderer(conditions);
   const auto count = static_cast<std::size_t>(last) - static_cast<std::size_t>(first) + 1;
   take.rendered.resize(count);
-  parallelloop(count, [&](std::size_t k) {
-    take.rendered[k] = renderer.render(first + static_cast<int>(k));
-    if (afterframe) {
-      afterframe();
-    }
-  });
-  // The background is the same in every frame: render's still image does not depend on it.
-  take.anchored = anchoredbackground(take.rendered.front().still);
   take.frames.resize(count);
   parallelloop(count, [&](std::size_t k) {
-    take.frames[k] = expose(take.rendered[k], take.anchored, conditions);
+    take.rendered[k] = renderer.render(first + static_cast<int>(k));
+    take.frames[k] = renderer.expose(take.rendered[k]);
   });
+  take.anchored = renderer.background(take.rendered.front());
   return take;
 }
 

@@ -1,9 +1,11 @@
-// Rendering and exposure: the scene sampled 8 x 8 times per pixel, then exposed as a camera
-// would, with the given values of the built-in frames kept exact. Also what the rendering knows
+// Rendering and exposure: the scene sampled 8 x 8 times per pixel at 160 x 120 (as densely in the
+// scene at other sizes), then exposed as a camera would, with the given values of the built-in
+// frames kept exact. Also what the rendering knows
 // of each pixel that the ground truth is made of: how much of it the car covers and how much of
 // it the shadow darkens.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <vector>
 
@@ -12,31 +14,38 @@
 
 namespace scene {
 
-constexpr int supersampling = 8;
+// Samples per pixel along each axis: 8 at 160 x 120, and at larger sizes about as many per
+// pixel of the scene (so 2 at 640 x 480), but never fewer than 2, so that edges stay smooth.
+int supersamplingat(const PictureSize& size);
+
+// How many of a pixel's samples something covers: 0 to samples per pixel.
+using Coverage = std::vector<std::uint8_t>;
 
 // One frame, rendered.
 struct Rendered {
   int frame;          // its number
   Point centre;       // the car's centre, in the scene's coordinates
   Point offset;       // where the camera looks (see cameraoffset)
-  Image still;        // background alone, supersampled
-  Image scene;        // background, shadow and car, supersampled
-  Image carcoverage;  // fraction of each pixel's samples inside the car
-  Image shaded;       // fraction of each pixel's samples darkened by the shadow
+  PictureSize size;   // the picture's
+  int samples;        // samples per pixel
+  Image scene;        // background, shadow and vehicles, supersampled
+  Image still;        // the background alone as a shaken camera sees it (empty for a still
+                      // camera: the renderer's still background)
+  Coverage car;       // samples of each pixel inside the car
+  Coverage shaded;    // samples of each pixel darkened by the shadow
   Point vancentre;    // the traffic condition's van, in the scene's coordinates
-  Image vancoverage;  // fraction of each pixel's samples on the van where the car leaves it in
-                      // view (empty without the van)
+  Coverage van;       // samples of each pixel on the van where the car leaves it in view (empty
+                      // without the van)
 };
 
-// The still background every frame is built on: the rendered background, shifted near the given
-// values of rows 0 and 119 so that their mean over the five built-in frames is the background
-// itself.
-Image anchoredbackground(const Image& still);
+// A point of the scene where a picture of that size shows it, in its pixels (a pixel's centre at
+// whole numbers).
+Point topicture(Point p, const PictureSize& size);
 
-// The picture a frame's sensor delivers: the scene under the frame's light plus noise, held
-// within the frame's range, with the given values exact in the built-in frames where the
-// conditions leave the light and the noise as they are.
-Gray8 expose(const Rendered& rendered, const Image& anchored, const Conditions& conditions = {});
+// The still background every frame is built on: at 160 x 120 the rendered background, shifted
+// near the given values of rows 0 and 119 so that their mean over the five built-in frames is the
+// background itself; at any other size, the rendered background as it is.
+Image anchoredbackground(const Image& still, const PictureSize& size);
 
 // The background plate: the anchored background rounded to 8 bits, no car, no noise.
 Gray8 plate(const Image& anchored);
@@ -67,30 +76,49 @@ CarExtent carextent(int frame, const Conditions& conditions = {});
 // of view.
 CarExtent vanextent(int frame, const Conditions& conditions);
 
-// Consecutive frames of the scene, rendered and exposed.
+// Renders frames one at a time, in any order; the background, the same in every frame of a still
+// camera, is worked out once, and each frame renders anew only the pixels its vehicles and the
+// car's shadow may reach.
+class Renderer {
+ public:
+  explicit Renderer(Conditions conditions = {});
+  [[nodiscard]] Rendered render(int frame) const;
+  // What the camera delivers of a rendered frame.
+  [[nodiscard]] Gray8 expose(const Rendered& rendered) const;
+  // The background a take's plate shows: the still one as the first frame's camera sees it.
+  [[nodiscard]] Image background(const Rendered& first) const;
+  [[nodiscard]] const Conditions& conditions() const { return conditions_; }
+
+ private:
+  Conditions conditions_;
+  int supersampling_;
+  Image still_;     // the background of a still camera
+  Image anchored_;  // and what its frames build on
+};
+
+// A frame rendered, and what the camera delivers of it.
+struct Shot {
+  Rendered rendered;
+  Gray8 frame;
+};
+
+// Renders and exposes frames first to last a batch at a time and hands each frame, in any order
+// within its batch, to `use` with the frame before it (none for the first); `afterbatch` (where
+// given) is told how many frames are done after each batch, and can stop a long render there. A
+// batch holds as many frames as there are threads, or fewer where frames are so large that they
+// would take more than a few hundred megabytes: a take holds a few frames at a time, never all.
+void shootinbatches(const Renderer& renderer, int first, int last,
+                    const std::function<void(const Shot* before, const Shot& shot)>& use,
+                    const std::function<void(int done)>& afterbatch = {});
+
+// Consecutive frames of the scene, rendered and exposed, all held: for short takes.
 struct Take {
   std::vector<Rendered> rendered;  // in frame order
   Image anchored;                  // the still background they are built on
   std::vector<Gray8> frames;       // what the camera delivers, one per rendered frame
   Conditions conditions;           // under which they were rendered
 };
-
-// Renders frames one at a time, in any order; the background's samples, the same in every
-// frame, are worked out once.
-class Renderer {
- public:
-  explicit Renderer(Conditions conditions = {});
-  [[nodiscard]] Rendered render(int frame) const;
-
- private:
-  Conditions conditions_;
-  std::vector<double> ground_;  // the background at every sample of every pixel
-};
-
-// Renders and exposes frames first to last, calling `afterframe` (where given) after each
-// frame is rendered: a long render can be stopped there.
-Take shoot(int first, int last, const Conditions& conditions = {},
-           const std::function<void()>& afterframe = {});
+Take shoot(int first, int last, const Conditions& conditions = {});
 
 // True motion of each pixel from one frame to the next. Known: pixels the car's body covers
 // wholly in the first frame move with the car; pixels the car and its shadow touch in neither

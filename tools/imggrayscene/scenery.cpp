@@ -129,6 +129,10 @@ Point tocar(double x, double y, Point centre) {
   return {dx * carcos + dy * carsin, -dx * carsin + dy * carcos};
 }
 
+Point fromcar(Point p, Point centre) {
+  return {centre.x + p.x * carcos - p.y * carsin, centre.y + p.x * carsin + p.y * carcos};
+}
+
 namespace {
 
 bool within(double value, double low, double high) { return value >= low && value <= high; }
@@ -263,11 +267,33 @@ double carshade(Point p) {
   return 168.0 - 2.5 * v;  // body, lit from above
 }
 
+namespace {
+
+// The shadow: an ellipse about (1, 7.5) of half-axes 22 and 6.5, fading out from s = 0.75 to
+// s = 1.25 of its squared radius.
+constexpr Point shadowcentre{1.0, 7.5};
+constexpr double shadowhalflength = 22.0;
+constexpr double shadowhalfheight = 6.5;
+constexpr double shadowfadestart = 0.75;
+constexpr double shadowfadelength = 0.5;
+
+}  // namespace
+
 double shadowfactor(Point p) {
-  const double eu = (p.x - 1.0) / 22.0;
-  const double ev = (p.y - 7.5) / 6.5;
+  const double eu = (p.x - shadowcentre.x) / shadowhalflength;
+  const double ev = (p.y - shadowcentre.y) / shadowhalfheight;
   const double s = eu * eu + ev * ev;
-  return mix(0.3, 1.0, clamp01((s - 0.75) / 0.5));
+  return mix(0.3, 1.0, clamp01((s - shadowfadestart) / shadowfadelength));
 }
+
+Footprint carfootprint() {
+  const double fade = std::sqrt(shadowfadestart + shadowfadelength);
+  return {std::min(-carhalflength, shadowcentre.x - shadowhalflength * fade),
+          std::max(carhalflength, shadowcentre.x + shadowhalflength * fade),
+          std::min(-carhalfheight, shadowcentre.y - shadowhalfheight * fade),
+          std::max(carhalfheight, shadowcentre.y + shadowhalfheight * fade)};
+}
+
+Footprint vanfootprint() { return {-vanhalflength, vanhalflength, -vanhalfheight, vanhalfheight}; }
 
 }  // namespace scene

@@ -24,6 +24,20 @@ Point carcentre(int frame, const Conditions& conditions = {});
 // A point relative to the car's centre, in car coordinates: u forward, v down its side.
 Point tocar(double x, double y, Point centre);
 
+// The inverse: a point in car coordinates back in the scene's.
+Point fromcar(Point p, Point centre);
+
+// A rectangle in car coordinates, u from `back` to `front`, v from `top` to `bottom`, outside
+// which a vehicle (and, of the car, its shadow) leaves the road as it is.
+struct Footprint {
+  double back;
+  double front;
+  double top;
+  double bottom;
+};
+Footprint carfootprint();  // the car's body and its shadow
+Footprint vanfootprint();
+
 // Whether a point in car coordinates lies on the car's body.
 bool insidecar(Point p);
 

@@ -22,15 +22,16 @@ namespace {
 constexpr std::string_view scoreusage =
     "imggrayscene score masks|flow|boxes [--csv | --json] [--sequence FIRST[-LAST]] "
     "[--frame-number K] [--nonzero] [--require FIGURE>=X]... [--condition NAME[,NAME...]] "
-    "[--threads N] FILE...";
+    "[--size WxH] [--threads N] FILE...";
 
 constexpr std::string_view scorehelp =
     "Usage: imggrayscene score masks|flow|boxes [OPTION...] FILE...\n"
     "\n"
     "Scores a program's output against the scene's exact truth, rendered afresh, and prints a\n"
     "row per frame (or pair) and a pooled row, \"all\":\n"
-    "  masks FILE...   change masks, one per frame: 19200 bytes, 76800 bytes of 32-bit words,\n"
-    "                  or 8-bit grey PNG of 160 x 120; 255 is change (CDnet's rules)\n"
+    "  masks FILE...   change masks, one per frame: a byte or a 32-bit word per pixel (19200\n"
+    "                  or 76800 bytes at 160 x 120), or 8-bit grey PNG of the frames' size;\n"
+    "                  255 is change (CDnet's rules)\n"
     "  flow FILE...    .flo motion fields, one per consecutive pair\n"
     "  boxes FILE      one tracking results file, frame,id,bb_left,bb_top,bb_width,bb_height,...\n"
     "                  (HOTA, CLEAR MOT and identity measures as TrackEval computes them)\n"
@@ -49,6 +50,8 @@ constexpr std::string_view scorehelp =
     "  --threads N               render the truth on N threads (default: all cores)\n"
     "  --condition NAME[,NAME...]  score against the truth under those conditions\n"
     "                            (see imggrayscene render --help)\n"
+    "  --size WxH                files of that size, against the truth rendered at it\n"
+    "                            (default 160x120; see imggrayscene render --help)\n"
     "  --require FIGURE>=X       status 1 when the pooled FIGURE (a column, e.g. f_measure,\n"
     "                            aee_moving, fl, mota, idf1) is not >=, <=, > or < X;\n"
     "                            repeatable\n"
@@ -88,7 +91,8 @@ std::string kindhelp(Kind kind) {
   }
   return usage + "Columns: " + columns +
          "\nOptions: --sequence FIRST[-LAST], --frame-number K, --csv, --json, --require\n"
-         "FIGURE>=X, --condition NAME[,NAME...], --threads N (see imggrayscene score --help).\n";
+         "FIGURE>=X, --condition NAME[,NAME...], --size WxH, --threads N (see imggrayscene\n"
+         "score --help).\n";
 }
 
 double numbervalue(std::string_view option, std::string_view text) {
@@ -190,6 +194,14 @@ void takevalue(std::string_view name, std::string_view value, const LegacyThresh
       throw UsageError{error, scoreusage};
     }
     options.conditions = std::move(*conditions);
+  } else if (name == "--size") {
+    const auto size = parsesize(value);
+    if (!size) {
+      throw UsageError{
+          "--size takes " + std::string(sizerule) + ", not '" + std::string(value) + "'",
+          scoreusage};
+    }
+    options.size = *size;
   } else if (name == "--threads") {
     setthreads(static_cast<unsigned>(wholevalue(name, value, 256)));
   } else if (name == "--require") {
@@ -210,7 +222,8 @@ std::size_t takeoption(const std::vector<std::string_view>& arguments, std::size
   const std::string_view name = argument.substr(0, equals);
   const LegacyThreshold* legacy = legacythreshold(name, options.kind);
   const bool takesvalue = name == "--sequence" || name == "--frame-number" || name == "--require" ||
-                          name == "--threads" || name == "--condition" || legacy != nullptr;
+                          name == "--threads" || name == "--condition" || name == "--size" ||
+                          legacy != nullptr;
   std::string_view value;
   if (equals != std::string_view::npos) {
     if (!takesvalue) {
@@ -282,6 +295,7 @@ std::optional<Options> parseoptions(const std::vector<std::string_view>& argumen
   if (options.kind == Kind::boxes && options.files.size() != 1) {
     throw UsageError{"boxes are scored from one results file", scoreusage};
   }
+  options.conditions.size = options.size;
   return options;
 }
 
@@ -321,7 +335,8 @@ int score(const std::vector<std::string_view>& arguments) {
       {{"sequence",
         std::to_string(options->sequencefirst) + "-" + std::to_string(options->sequencelast)},
        {"frame_number", options->framenumber ? Cell{long{*options->framenumber}} : Cell{}},
-       {"condition", options->conditions.name()}});
+       {"condition", options->conditions.name()},
+       {"size", std::to_string(options->size.width) + "x" + std::to_string(options->size.height)}});
   std::ostringstream out;
   writereport(out, report, options->format);
   std::cout << out.str();

@@ -111,9 +111,9 @@ FlowSums sumflow(const std::vector<Flow>& truth, const std::vector<Flow>& estima
 Report scorefields(const Options& options) {
   const std::vector<FrameFile> files = framesoffiles(options);
   std::vector<std::pair<FrameFile, std::vector<Flow>>> fields(files.size());
-  std::transform(files.begin(), files.end(), fields.begin(), [](const FrameFile& file) {
-    return std::pair(file, readfile(file.path, sizelimit(Kind::flow),
-                                    [](const std::string& bytes) { return readflo(bytes); }));
+  std::transform(files.begin(), files.end(), fields.begin(), [&](const FrameFile& file) {
+    return std::pair(file, readfile(file.path, sizelimit(Kind::flow, options.size),
+                                    [&](const std::string& bytes) { return readflo(bytes, options.size); }));
   });
   Report report;
   report.kind = Kind::flow;

@@ -102,12 +102,13 @@ long numberbyname(const fs::path& path, const NameParts& parts, Kind kind) {
 
 }  // namespace
 
-std::uintmax_t sizelimit(Kind kind) {
+std::uintmax_t sizelimit(Kind kind, const PictureSize& size) {
   switch (kind) {
     case Kind::masks:
-      return std::uintmax_t{16} << 20U;  // a PNG can carry other chunks; a raw mask is 76,800
+      // A PNG can carry other chunks; a raw mask is at most 4 bytes a pixel.
+      return std::max(std::uintmax_t{16} << 20U, std::uintmax_t{size.pixelcount()} * 8);
     case Kind::flow:
-      return 12 + pixelcount * 8;  // exactly one .flo of the frames' size
+      return 12 + size.pixelcount() * 8;  // exactly one .flo of the frames' size
     case Kind::boxes:
       break;
   }
@@ -142,7 +143,12 @@ std::string readinput(const fs::path& path, std::uintmax_t limit) {
 Truth::Truth(const std::vector<int>& frames, const Conditions& conditions) {
   const Renderer renderer(conditions);
   std::vector<Rendered> rendered(frames.size());
-  parallelloop(frames.size(), [&](std::size_t k) { rendered[k] = renderer.render(frames[k]); });
+  parallelloop(frames.size(), [&](std::size_t k) {
+    rendered[k] = renderer.render(frames[k]);
+    // Scores need what covers each pixel, not its level: at large sizes that is most of a frame.
+    rendered[k].scene = Image();
+    rendered[k].still = Image();
+  });
   for (std::size_t k = 0; k < frames.size(); ++k) {
     rendered_.emplace(frames[k], std::move(rendered[k]));
   }

@@ -48,7 +48,8 @@ struct Options {
   // The frame is the k-th number of each file's name (from 1), where the user says so.
   std::optional<int> framenumber;
   std::vector<Requirement> requirements;
-  Conditions conditions;  // the truth's
+  Conditions conditions;  // the truth's, its size the files'
+  PictureSize size;       // as given
   std::vector<fs::path> files;
 };
 
@@ -84,9 +85,9 @@ std::string fixedtext(double value);
 // A number as the shortest text that reads back as the same double.
 std::string exactnumber(double value);
 
-// The largest file each kind reads: past it a file is refused unread (a link to /dev/zero
-// would otherwise be read without end).
-std::uintmax_t sizelimit(Kind kind);
+// The largest file each kind reads of pictures of that size: past it a file is refused unread
+// (a link to /dev/zero would otherwise be read without end).
+std::uintmax_t sizelimit(Kind kind, const PictureSize& size);
 
 // The bytes of a file, at most `limit`; the caller names the file in what it throws.
 std::string readinput(const fs::path& path, std::uintmax_t limit);

@@ -27,74 +27,77 @@ std::string conditionlabel(const Conditions& conditions) {
 
 }  // namespace
 
-void writegroundtruth(const fs::path& path, const Take& take) {
-  std::ostringstream text;
-  text << std::fixed << std::setprecision(6) << "frame,center_x,center_y,left,top,width,height\n";
-  for (const Rendered& rendered : take.rendered) {
-    // Where the camera sees it.
-    const Point centre{rendered.centre.x - rendered.offset.x,
-                       rendered.centre.y - rendered.offset.y};
-    const PixelBox box = coveredbox(rendered);
-    text << rendered.frame << ',' << centre.x << ',' << centre.y << ',' << box.left << ','
-         << box.top << ',' << box.width << ',' << box.height << '\n';
+std::string groundtruthline(const Rendered& rendered) {
+  // Where the camera sees it.
+  const Point centre = topicture(
+      {rendered.centre.x - rendered.offset.x, rendered.centre.y - rendered.offset.y},
+      rendered.size);
+  const PixelBox box = coveredbox(rendered);
+  std::ostringstream line;
+  line << std::fixed << std::setprecision(6) << rendered.frame << ',' << centre.x << ','
+       << centre.y << ',' << box.left << ',' << box.top << ',' << box.width << ',' << box.height
+       << '\n';
+  return line.str();
+}
+
+void writegroundtruth(const fs::path& path, const std::vector<std::string>& lines) {
+  std::string text = "frame,center_x,center_y,left,top,width,height\n";
+  for (const std::string& line : lines) {
+    text += line;
   }
-  writefile(path, text.str());
+  writefile(path, text);
 }
 
 // Named as the change-detection benchmarks name their ground truth: gt and six digits, here the
 // frame's number.
-void writemasks(const fs::path& masksdir, const Take& take) {
-  makefolders(masksdir);
-  parallelloop(take.rendered.size(), [&](std::size_t k) {
-    const Rendered& rendered = take.rendered[k];
-    writepng(masksdir / ("gt" + zeropadded(rendered.frame, 6) + ".png"), width, height, 1,
-             labels(rendered));
-  });
+void writemask(const fs::path& masksdir, const Rendered& rendered) {
+  writepng(masksdir / ("gt" + zeropadded(rendered.frame, 6) + ".png"), rendered.size.width,
+           rendered.size.height, 1, labels(rendered));
 }
 
-void writeplate(const fs::path& path, const Take& take) {
-  writepng(path, width, height, 1, plate(take.anchored));
+void writeplate(const fs::path& path, const Image& background, const PictureSize& size) {
+  writepng(path, size.width, size.height, 1, plate(background));
 }
 
 // The layout of the multi-object-tracking benchmarks: frames numbered from 1 within the sequence,
 // boxes in 1-based pixel coordinates, one line per object and frame:
 // frame,id,bb_left,bb_top,bb_width,bb_height,conf,class,visibility.
-void writemot(const fs::path& motdir, const Take& take) {
-  const int first = take.rendered.front().frame;
-  const int last = take.rendered.back().frame;
+void writemot(const fs::path& motdir, const Conditions& conditions, int first, int last) {
   std::ostringstream info;
   info << "[Sequence]\n"
        << "name=road-" << zeropadded(first, 2) << '-' << zeropadded(last, 2)
-       << (take.conditions.any() ? "-" : "") << conditionlabel(take.conditions) << '\n'
+       << (conditions.any() ? "-" : "") << conditionlabel(conditions) << '\n'
        << "imDir=img1\n"
        << "frameRate=" << motframerate << '\n'
-       << "seqLength=" << take.rendered.size() << '\n'
-       << "imWidth=" << width << '\n'
-       << "imHeight=" << height << '\n'
+       << "seqLength=" << last - first + 1 << '\n'
+       << "imWidth=" << conditions.size.width << '\n'
+       << "imHeight=" << conditions.size.height << '\n'
        << "imExt=.png\n";
   writefile(motdir / "seqinfo.ini", info.str());
 
-  makefolders(motdir / "img1");
-  parallelloop(take.rendered.size(), [&](std::size_t k) {
-    writepng(motdir / "img1" / (zeropadded(static_cast<int>(k) + 1, 6) + ".png"), width, height, 1,
-             take.frames[k]);
-  });
-  std::ostringstream gt;
-  for (std::size_t k = 0; k < take.rendered.size(); ++k) {
+  const auto count = static_cast<std::size_t>(last - first + 1);
+  std::vector<std::string> lines(count);
+  parallelloop(count, [&](std::size_t k) {
+    const int frame = first + static_cast<int>(k);
     const int sequenceframe = static_cast<int>(k) + 1;
-    const CarExtent car = carextent(take.rendered[k].frame, take.conditions);
+    std::ostringstream gt;
     // conf 1: the box is counted. Visibility is printed to 6 significant digits, 1 in full view.
     const auto line = [&](int id, const CarExtent& body) {
       gt << sequenceframe << ',' << id << ',' << body.box.left + 1 << ',' << body.box.top + 1 << ','
          << body.box.width << ',' << body.box.height << ",1," << motclasscar << ','
          << std::setprecision(6) << body.visibility << '\n';
     };
-    line(1, car);
-    if (take.conditions.traffic) {
-      line(2, vanextent(take.rendered[k].frame, take.conditions));
+    line(1, carextent(frame, conditions));
+    if (conditions.traffic) {
+      line(2, vanextent(frame, conditions));
     }
+    lines[k] = gt.str();
+  });
+  std::string gt;
+  for (const std::string& line : lines) {
+    gt += line;
   }
-  writefile(motdir / "gt" / "gt.txt", gt.str());
+  writefile(motdir / "gt" / "gt.txt", gt);
 }
 
 }  // namespace scene
