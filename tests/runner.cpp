@@ -1,10 +1,12 @@
 #include "runner.h"
 
 #include <fcntl.h>
+#include <pty.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -32,13 +34,13 @@ ScratchDir::~ScratchDir() {
 namespace {
 
 // Waits for the child to end, signalling it on the way where the options say so; returns its
-// wait status.
-int waitfor(pid_t child, const RunOptions& options) {
+// wait status, and what it used in `usage`.
+int waitfor(pid_t child, const RunOptions& options, rusage& usage) {
   int wstatus = 0;
   bool signalled = false;
   while (true) {
     const bool waiting = options.interrupt && !signalled;
-    const pid_t ended = waitpid(child, &wstatus, waiting ? WNOHANG : 0);
+    const pid_t ended = wait4(child, &wstatus, waiting ? WNOHANG : 0, &usage);
     if (ended == child) {
       return wstatus;
     }
@@ -79,6 +81,11 @@ Outcome runprogram(const std::filesystem::path& program, const std::filesystem::
                                   ? 65536
                                   : static_cast<int>(descriptors.rlim_cur);
 
+  int terminal = -1;  // the pseudo-terminal's two ends, where standard error is one
+  int terminalend = -1;
+  if (options.terminal && openpty(&terminal, &terminalend, nullptr, nullptr, nullptr) != 0) {
+    throw std::system_error(errno, std::generic_category(), "openpty");
+  }
   const pid_t child = fork();
   if (child < 0) {
     throw std::system_error(errno, std::generic_category(), "fork");
@@ -86,7 +93,8 @@ Outcome runprogram(const std::filesystem::path& program, const std::filesystem::
   if (child == 0) {
     // Only async-signal-safe calls from here to exec.
     const int out = open(outpath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    const int err = open(errpath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const int err = options.terminal ? terminalend
+                                     : open(errpath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     const int in = open("/dev/null", O_RDONLY);
     if (out < 0 || err < 0 || in < 0 || dup2(in, 0) < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0) {
       _exit(127);
@@ -108,14 +116,35 @@ Outcome runprogram(const std::filesystem::path& program, const std::filesystem::
     execv(argv[0], argv.data());
     _exit(127);
   }
-  const int wstatus = waitfor(child, options);
+  // The terminal is read while the program runs, so that it never waits for room to write; the
+  // reads end once the program's end of it is closed.
+  std::string terminalwritten;
+  std::thread terminalreader;
+  if (options.terminal) {
+    close(terminalend);
+    terminalreader = std::thread([&] {
+      std::array<char, 4096> chunk{};
+      for (ssize_t got = 0; (got = read(terminal, chunk.data(), chunk.size())) > 0;) {
+        terminalwritten.append(chunk.data(), static_cast<std::size_t>(got));
+      }
+    });
+  }
+  rusage usage{};
+  const int wstatus = waitfor(child, options, usage);
   Outcome outcome;
+  outcome.peakkilobytes = usage.ru_maxrss;
   outcome.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
   outcome.signal = WIFSIGNALED(wstatus) ? WTERMSIG(wstatus) : 0;
   const auto out = readbytes(outpath);
-  const auto err = readbytes(errpath);
   outcome.out.assign(out.begin(), out.end());
-  outcome.err.assign(err.begin(), err.end());
+  if (options.terminal) {
+    terminalreader.join();
+    close(terminal);
+    outcome.err = terminalwritten;
+  } else {
+    const auto err = readbytes(errpath);
+    outcome.err.assign(err.begin(), err.end());
+  }
   return outcome;
 }
 

@@ -16,6 +16,7 @@ struct Outcome {
   int signal = 0;   // the signal that ended it, if one did
   std::string out;
   std::string err;
+  long peakkilobytes = 0;  // the most memory it held at once (its peak resident set)
 };
 
 struct RunOptions {
@@ -36,6 +37,9 @@ struct RunOptions {
     std::function<bool()> ready;
   };
   std::optional<Interrupt> interrupt;
+  // Standard error a terminal (a new pseudo-terminal's), as in an interactive shell; what the
+  // program writes there is captured as `err`, the terminal's line endings (\r\n) and all.
+  bool terminal = false;
 };
 
 Outcome runprogram(const std::filesystem::path& program, const std::filesystem::path& workdir,

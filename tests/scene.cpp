@@ -143,19 +143,20 @@ Png readpng(const std::filesystem::path& path) {
   return png;
 }
 
-Png readgray(const std::filesystem::path& path) {
+Png readgray(const std::filesystem::path& path, int width, int height) {
   Png png = readpng(path);
-  if (png.width != framewidth || png.height != frameheight || png.format != PNG_FORMAT_GRAY) {
-    throw std::runtime_error(path.string() + ": not a 160 x 120 grey picture");
+  if (png.width != width || png.height != height || png.format != PNG_FORMAT_GRAY) {
+    throw std::runtime_error(path.string() + ": not a " + std::to_string(width) + " x " +
+                             std::to_string(height) + " grey picture");
   }
   return png;
 }
 
 Box labelledspan(const Png& labels) {
-  Box span{framewidth, frameheight, 0, 0};
-  for (int row = 0; row < frameheight; ++row) {
-    for (int column = 0; column < framewidth; ++column) {
-      const unsigned char label = labels.pixels[pixelindex(column, row)];
+  Box span{labels.width, labels.height, 0, 0};
+  for (int row = 0; row < labels.height; ++row) {
+    for (int column = 0; column < labels.width; ++column) {
+      const unsigned char label = labels.pixels[pixelindex(column, row, labels.width)];
       if (label == 255 || label == 170) {
         span = {std::min(span.left, column), std::min(span.top, row),
                 std::max(span.right, column + 1), std::max(span.bottom, row + 1)};

@@ -32,9 +32,10 @@ inline const Frame& framenumbered(int number) {
   return frames.at(static_cast<std::size_t>(number - frames[0].number));
 }
 
-// Index of pixel (column, row) in a row-major picture of the frames' size.
-inline std::size_t pixelindex(int column, int row) {
-  return static_cast<std::size_t>(row) * framewidth + static_cast<std::size_t>(column);
+// Index of pixel (column, row) in a row-major picture of the frames' size, or `width` wide.
+inline std::size_t pixelindex(int column, int row, int width = framewidth) {
+  return static_cast<std::size_t>(row) * static_cast<std::size_t>(width) +
+         static_cast<std::size_t>(column);
 }
 
 inline std::uint32_t pixel(const Frame& frame, int column, int row) {
@@ -133,8 +134,8 @@ struct Png {
 // Reads a PNG file as it is stored: 8-bit channels, in the file's own format.
 Png readpng(const std::filesystem::path& path);
 
-// Reads an 8-bit grey picture of the frames' size; anything else throws.
-Png readgray(const std::filesystem::path& path);
+// Reads an 8-bit grey picture of the frames' size, or of the size given; anything else throws.
+Png readgray(const std::filesystem::path& path, int width = framewidth, int height = frameheight);
 
 // The box of the pixels labelled car (255) or unknown (170) in a change-detection label picture:
 // the part of the car in view.

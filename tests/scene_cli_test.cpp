@@ -116,6 +116,11 @@ INSTANTIATE_TEST_SUITE_P(
                     BadUsage{"threads_zero", {"render", "--threads", "0", "1-5", "out"}},
                     BadUsage{"threads_not_a_number", {"render", "--threads=many", "1-5", "out"}},
                     BadUsage{"threads_without_number", {"render", "1-5", "out", "--threads"}},
+                    BadUsage{"size_not_four_by_three", {"render", "--size", "200x100", "1-5", "out"}},
+                    BadUsage{"size_below_the_scenes", {"render", "--size=156x117", "1-5", "out"}},
+                    BadUsage{"size_past_the_largest", {"render", "--size", "3844x2883", "1-5", "out"}},
+                    BadUsage{"size_not_numbers", {"render", "--size", "wxh", "1-5", "out"}},
+                    BadUsage{"size_without_value", {"render", "1-5", "out", "--size"}},
                     BadUsage{"regenerate_alone", {"regenerate"}},
                     BadUsage{"regenerate_empty", {"regenerate", ""}}),
     [](const auto& test) { return std::string(test.param.name); });
@@ -428,6 +433,26 @@ TEST(SceneCommandLine, ThreadsChangeNoByte) {
   const Outcome many = runin(dir.path(), masks);
   ASSERT_EQ(many.status, 0) << many.err;
   EXPECT_EQ(runin(dir.path(), onethread).out, many.out);
+}
+
+// Progress goes to standard error where it is a terminal, frames done of all on one line, and
+// nowhere else.
+TEST(SceneCommandLine, ProgressOnlyOnATerminal) {
+  ScratchDir dir;
+  RunOptions options;
+  options.arguments = {"render", "--size", "320x240", "--threads", "2", "1-6", "shown"};
+  options.terminal = true;
+  const Outcome shown = runprogram(imggrayscene, dir.path(), options);
+  ASSERT_EQ(shown.status, 0) << shown.err;
+  EXPECT_EQ(shown.out, "");
+  EXPECT_EQ(shown.err,
+            "\rimggrayscene: 2 of 6 frames\rimggrayscene: 4 of 6 frames\rimggrayscene: 6 of 6 "
+            "frames\r\n");
+  options.terminal = false;
+  options.arguments.back() = "quiet";
+  const Outcome quiet = runprogram(imggrayscene, dir.path(), options);
+  ASSERT_EQ(quiet.status, 0) << quiet.err;
+  EXPECT_EQ(quiet.err, "");
 }
 
 TEST(SceneCommandLine, DoubleDashNamesAFolderStartingWithADash) {

@@ -811,8 +811,19 @@ class ScoreRefuses : public testing::TestWithParam<BadInputCase> {
     flo[0] = 'X';
     writebytes(dir.path() / "tag21-22.flo", flo);
     flo = readbytes(sourcepath("docs/flow/21-22.flo"));
+    flo.push_back(0);
+    writebytes(dir.path() / "long21-22.flo", flo);
+    flo.pop_back();
     flo.pop_back();
     writebytes(dir.path() / "cut21-22.flo", flo);
+    // A field whose header says 320 x 240.
+    flo = readbytes(sourcepath("docs/flow/21-22.flo"));
+    flo.at(4) = 64;
+    flo.at(5) = 1;
+    flo.at(8) = 240;
+    writebytes(dir.path() / "big21-22.flo", flo);
+    writepng(dir.path() / "big23.png", 640, 480, PNG_FORMAT_GRAY,
+             std::vector<unsigned char>(640 * 480));
     std::ofstream(dir.path() / "results.txt") << "1,1,10,10,20,20\n2,1,ten,10,20,20\n";
     std::ofstream(dir.path() / "twice.txt") << "1,1,10,10,20,20\n1,1,11,10,20,20\n";
     std::ofstream(dir.path() / "late.txt") << "61,1,10,10,20,20\n";
@@ -864,8 +875,28 @@ INSTANTIATE_TEST_SUITE_P(
                      "its kind\n"},
         BadInputCase{"field_without_end",
                      {"flow", "zero21-22.flo"},
-                     "imggrayscene: zero21-22.flo: more than 153612 bytes, larger than any file "
+                     "imggrayscene: zero21-22.flo: not a .flo file (it does not start with the "
+                     "tag PIEH)\n"},
+        BadInputCase{"field_too_long",
+                     {"flow", "long21-22.flo"},
+                     "imggrayscene: long21-22.flo: more than 153612 bytes, larger than any file "
                      "of its kind\n"},
+        BadInputCase{"field_of_another_size",
+                     {"flow", "big21-22.flo"},
+                     "imggrayscene: big21-22.flo: .flo of 320 x 240 pixels, not 160 x 120 (score "
+                     "it with --size 320x240)\n"},
+        BadInputCase{"png_of_another_size",
+                     {"masks", "big23.png"},
+                     "imggrayscene: big23.png: PNG of 640 x 480 pixels, not 160 x 120 (score it "
+                     "with --size 640x480)\n"},
+        BadInputCase{"png_not_of_the_size_given",
+                     {"masks", "--size", "320x240", "big23.png"},
+                     "imggrayscene: big23.png: PNG of 640 x 480 pixels, not 320 x 240 (score it "
+                     "with --size 640x480)\n"},
+        BadInputCase{"raw_not_of_the_size_given",
+                     {"masks", "--size", "320x240", "mask23.bin"},
+                     "imggrayscene: mask23.bin: 19200 bytes: not a mask of 76800 bytes, of "
+                     "307200 bytes (32-bit words) or a PNG\n"},
         BadInputCase{"results_without_end",
                      {"boxes", "zero.txt"},
                      "imggrayscene: zero.txt: more than 67108864 bytes, larger than any file of "
@@ -946,6 +977,13 @@ INSTANTIATE_TEST_SUITE_P(
                                  {"masks", "--condition", "fog", "mask23.bin"},
                                  "imggrayscene: unknown condition 'fog' (the conditions: noise "
                                  "darkening light-switch jitter traffic stop)"},
+                    BadInputCase{"size_not_four_by_three",
+                                 {"masks", "--size", "200x100", "mask23.bin"},
+                                 "imggrayscene: --size takes WxH of the scene's 4:3 shape from "
+                                 "160x120 to 3840x2880, W a multiple of 4, not '200x100'"},
+                    BadInputCase{"size_too_large",
+                                 {"masks", "--size=4000x3000", "mask23.bin"},
+                                 "imggrayscene: --size takes WxH"},
                     BadInputCase{"threads_zero",
                                  {"masks", "--threads", "0", "mask23.bin"},
                                  "imggrayscene: --threads takes a whole number from 1 to 256"},

@@ -17,6 +17,16 @@ std::string sizetext(const PictureSize& size) {
   return std::to_string(size.width) + " x " + std::to_string(size.height);
 }
 
+// What a file of w x h pixels is not, and where the scene renders at its size, how to score it.
+std::string notofsize(std::uint32_t w, std::uint32_t h, const PictureSize& size) {
+  std::string why = "not " + sizetext(size);
+  const std::string given = std::to_string(w) + "x" + std::to_string(h);
+  if (w <= largestwidth && parsesize(given)) {
+    why += " (score it with --size " + given + ")";
+  }
+  return why;
+}
+
 constexpr std::size_t wordsize = 4;
 constexpr std::string_view pngsignature{"\x89PNG\r\n\x1a\n", 8};
 
@@ -111,8 +121,8 @@ std::vector<std::uint8_t> readgraypng(std::string_view bytes, const PictureSize&
   const auto colourtype = static_cast<unsigned char>(bytes[ihdr + 17]);
   if (w != static_cast<std::uint32_t>(size.width) ||
       h != static_cast<std::uint32_t>(size.height)) {
-    throw BadInput("PNG of " + std::to_string(w) + " x " + std::to_string(h) + " pixels, not " +
-                   sizetext(size));
+    throw BadInput("PNG of " + std::to_string(w) + " x " + std::to_string(h) + " pixels, " +
+                   notofsize(w, h, size));
   }
   if (bitdepth != 8 || colourtype != 0) {
     throw BadInput("PNG that is not 8-bit grayscale (bit depth " + std::to_string(bitdepth) +
@@ -238,9 +248,8 @@ std::vector<std::uint8_t> readmask(std::string_view bytes, const PictureSize& si
   return levels;
 }
 
-std::vector<Flow> readflo(std::string_view bytes, const PictureSize& size) {
-  constexpr std::size_t header = 12;
-  if (bytes.size() < header || bytes.substr(0, 4) != "PIEH") {
+void checkfloheader(std::string_view bytes, const PictureSize& size) {
+  if (bytes.size() < floheader || bytes.substr(0, 4) != "PIEH") {
     throw BadInput("not a .flo file (it does not start with the tag PIEH)");
   }
   const std::uint32_t w = le32(bytes, 4);
@@ -248,9 +257,14 @@ std::vector<Flow> readflo(std::string_view bytes, const PictureSize& size) {
   if (w != static_cast<std::uint32_t>(size.width) ||
       h != static_cast<std::uint32_t>(size.height)) {
     throw BadInput(".flo of " + std::to_string(static_cast<std::int32_t>(w)) + " x " +
-                   std::to_string(static_cast<std::int32_t>(h)) + " pixels, not " +
-                   sizetext(size));
+                   std::to_string(static_cast<std::int32_t>(h)) + " pixels, " +
+                   notofsize(w, h, size));
   }
+}
+
+std::vector<Flow> readflo(std::string_view bytes, const PictureSize& size) {
+  checkfloheader(bytes, size);
+  constexpr std::size_t header = floheader;
   const std::size_t count = size.pixelcount();
   const std::size_t expected = header + count * 2 * wordsize;
   if (bytes.size() != expected) {

@@ -33,6 +33,11 @@ std::vector<std::uint8_t> readmask(std::string_view bytes, const PictureSize& si
 // all little-endian.
 std::vector<Flow> readflo(std::string_view bytes, const PictureSize& size = {});
 
+// The tag and the size in a .flo file's header, its first `floheader` bytes, checked as readflo
+// checks them: a file of another size is told so before it is read whole.
+constexpr std::size_t floheader = 12;
+void checkfloheader(std::string_view bytes, const PictureSize& size);
+
 // One line of a tracking result: frame,id,bb_left,bb_top,bb_width,bb_height[,conf,...], the box
 // in the benchmarks' 1-based pixel coordinates. Fields after the sixth are not used.
 struct TrackedBox {

@@ -112,6 +112,15 @@ Report scorefields(const Options& options) {
   const std::vector<FrameFile> files = framesoffiles(options);
   std::vector<std::pair<FrameFile, std::vector<Flow>>> fields(files.size());
   std::transform(files.begin(), files.end(), fields.begin(), [&](const FrameFile& file) {
+    // A field of another size is told so by its header, before its size is held against it.
+    const std::string head = readhead(file.path, floheader);
+    if (head.size() == floheader) {
+      try {
+        checkfloheader(head, options.size);
+      } catch (const BadInput& error) {
+        throw BadInput(file.path.string() + ": " + error.what());
+      }
+    }
     return std::pair(file, readfile(file.path, sizelimit(Kind::flow, options.size),
                                     [&](const std::string& bytes) { return readflo(bytes, options.size); }));
   });

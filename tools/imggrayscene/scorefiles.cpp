@@ -140,6 +140,17 @@ std::string readinput(const fs::path& path, std::uintmax_t limit) {
   return content;
 }
 
+std::string readhead(const fs::path& path, std::size_t count) {
+  std::ifstream in(path, std::ios::binary);
+  std::string head(count, '\0');
+  in.read(head.data(), static_cast<std::streamsize>(count));
+  if (in.bad()) {
+    return {};  // what cannot be read is said by the whole read
+  }
+  head.resize(static_cast<std::size_t>(in.gcount()));
+  return head;
+}
+
 Truth::Truth(const std::vector<int>& frames, const Conditions& conditions) {
   const Renderer renderer(conditions);
   std::vector<Rendered> rendered(frames.size());

@@ -92,6 +92,9 @@ std::uintmax_t sizelimit(Kind kind, const PictureSize& size);
 // The bytes of a file, at most `limit`; the caller names the file in what it throws.
 std::string readinput(const fs::path& path, std::uintmax_t limit);
 
+// The first `count` bytes of a file, or all of a shorter one (none where it cannot be read).
+std::string readhead(const fs::path& path, std::size_t count);
+
 // A file's bytes read by `read`; any BadInput is said with the file's name.
 template <typename Read>
 auto readfile(const fs::path& path, std::uintmax_t limit, Read read) {
