@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <optional>
 #include <csignal>
 #include <cstdlib>
 #include <stdexcept>
@@ -56,6 +57,75 @@ int waitfor(pid_t child, const RunOptions& options, rusage& usage) {
   }
 }
 
+// Where the child's standard streams go, and the highest descriptor it may hold.
+struct ChildStreams {
+  const char* outpath;
+  const char* errpath;
+  int terminal;  // standard error, where not -1
+  int descriptorlimit;
+};
+
+// In the forked child: its streams, working folder and limits set, the program started in it.
+// Only async-signal-safe calls from here to exec.
+[[noreturn]] void becomeprogram(char* const* argv, const std::filesystem::path& workdir,
+                                const RunOptions& options, const ChildStreams& streams) {
+  const int out = open(streams.outpath, O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  const int err = streams.terminal >= 0 ? streams.terminal
+                                        : open(streams.errpath, O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  const int in = open("/dev/null", O_RDONLY);
+  if (out < 0 || err < 0 || in < 0 || dup2(in, 0) < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0) {
+    _exit(127);
+  }
+  if (close_range(3, ~0U, 0) != 0) {
+    for (int fd = 3; fd < streams.descriptorlimit; ++fd) {
+      close(fd);
+    }
+  }
+  if (chdir(workdir.c_str()) != 0 || (options.removeworkdir && rmdir(workdir.c_str()) != 0)) {
+    _exit(127);
+  }
+  for (const RunOptions::Limit& limit : options.limits) {
+    const rlimit both{limit.value, limit.value};
+    if (setrlimit(limit.resource, &both) != 0) {
+      _exit(127);
+    }
+  }
+  execv(argv[0], argv);
+  _exit(127);
+}
+
+// Reads a pseudo-terminal while the program runs, so that it never waits for room to write;
+// the reads end once the program's end of it is closed.
+class TerminalReader {
+ public:
+  explicit TerminalReader(int terminal)
+      : terminal_(terminal), reader_([this] {
+          std::array<char, 4096> chunk{};
+          for (ssize_t got = 0; (got = read(terminal_, chunk.data(), chunk.size())) > 0;) {
+            written_.append(chunk.data(), static_cast<std::size_t>(got));
+          }
+        }) {}
+  ~TerminalReader() {
+    if (reader_.joinable()) {
+      reader_.join();
+    }
+    close(terminal_);
+  }
+  TerminalReader(const TerminalReader&) = delete;
+  TerminalReader& operator=(const TerminalReader&) = delete;
+
+  // What the program wrote there, once it has ended.
+  std::string finish() {
+    reader_.join();
+    return written_;
+  }
+
+ private:
+  int terminal_;
+  std::string written_;
+  std::thread reader_;
+};
+
 }  // namespace
 
 Outcome runprogram(const std::filesystem::path& program, const std::filesystem::path& workdir,
@@ -91,43 +161,13 @@ Outcome runprogram(const std::filesystem::path& program, const std::filesystem::
     throw std::system_error(errno, std::generic_category(), "fork");
   }
   if (child == 0) {
-    // Only async-signal-safe calls from here to exec.
-    const int out = open(outpath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    const int err = options.terminal ? terminalend
-                                     : open(errpath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    const int in = open("/dev/null", O_RDONLY);
-    if (out < 0 || err < 0 || in < 0 || dup2(in, 0) < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0) {
-      _exit(127);
-    }
-    if (close_range(3, ~0U, 0) != 0) {
-      for (int fd = 3; fd < descriptorlimit; ++fd) {
-        close(fd);
-      }
-    }
-    if (chdir(workdir.c_str()) != 0 || (options.removeworkdir && rmdir(workdir.c_str()) != 0)) {
-      _exit(127);
-    }
-    for (const RunOptions::Limit& limit : options.limits) {
-      const rlimit both{limit.value, limit.value};
-      if (setrlimit(limit.resource, &both) != 0) {
-        _exit(127);
-      }
-    }
-    execv(argv[0], argv.data());
-    _exit(127);
+    becomeprogram(argv.data(), workdir, options,
+                  {outpath.c_str(), errpath.c_str(), terminalend, descriptorlimit});
   }
-  // The terminal is read while the program runs, so that it never waits for room to write; the
-  // reads end once the program's end of it is closed.
-  std::string terminalwritten;
-  std::thread terminalreader;
+  std::optional<TerminalReader> terminalreader;
   if (options.terminal) {
     close(terminalend);
-    terminalreader = std::thread([&] {
-      std::array<char, 4096> chunk{};
-      for (ssize_t got = 0; (got = read(terminal, chunk.data(), chunk.size())) > 0;) {
-        terminalwritten.append(chunk.data(), static_cast<std::size_t>(got));
-      }
-    });
+    terminalreader.emplace(terminal);
   }
   rusage usage{};
   const int wstatus = waitfor(child, options, usage);
@@ -137,10 +177,8 @@ Outcome runprogram(const std::filesystem::path& program, const std::filesystem::
   outcome.signal = WIFSIGNALED(wstatus) ? WTERMSIG(wstatus) : 0;
   const auto out = readbytes(outpath);
   outcome.out.assign(out.begin(), out.end());
-  if (options.terminal) {
-    terminalreader.join();
-    close(terminal);
-    outcome.err = terminalwritten;
+  if (terminalreader) {
+    outcome.err = terminalreader->finish();
   } else {
     const auto err = readbytes(errpath);
     outcome.err.assign(err.begin(), err.end());

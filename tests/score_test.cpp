@@ -823,7 +823,7 @@ class ScoreRefuses : public testing::TestWithParam<BadInputCase> {
     flo.at(8) = 240;
     writebytes(dir.path() / "big21-22.flo", flo);
     writepng(dir.path() / "big23.png", 640, 480, PNG_FORMAT_GRAY,
-             std::vector<unsigned char>(640 * 480));
+             std::vector<unsigned char>(std::size_t{640} * 480));
     std::ofstream(dir.path() / "results.txt") << "1,1,10,10,20,20\n2,1,ten,10,20,20\n";
     std::ofstream(dir.path() / "twice.txt") << "1,1,10,10,20,20\n1,1,11,10,20,20\n";
     std::ofstream(dir.path() / "late.txt") << "61,1,10,10,20,20\n";

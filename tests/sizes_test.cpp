@@ -433,6 +433,57 @@ TEST(Sizes, DocsPictureIsFrame23AtBothSizes) {
   }
 }
 
+// The conditions compose with a size: all of them together at 320 x 240 score perfectly against
+// their truth at that size, and a shaken camera's motion, in the picture's pixels, is twice its
+// motion at 160 x 120.
+TEST(Sizes, ConditionsRenderAtASize) {
+  const std::string all = "stop,traffic,jitter,light-switch,noise,darkening";
+  const WrittenTree pass(imggrayscene, {"render", "--size", "320x240", "--condition", all, "1-60"});
+  ASSERT_EQ(pass.outcome.status, 0) << pass.outcome.err;
+  std::vector<std::string> masks{"masks", "--csv", "--size", "320x240", "--condition", all};
+  std::vector<std::string> flow{"flow", "--csv", "--size", "320x240", "--condition", all};
+  for (int number = 1; number <= passframes; ++number) {
+    masks.push_back("masks/gt" + zeropadded(number, 6) + ".png");
+    if (number < passframes) {
+      flow.push_back("flow/" + pairname(number) + ".flo");
+    }
+  }
+  const Outcome maskscore = scorein(pass.dir.path(), masks);
+  ASSERT_EQ(maskscore.status, 0) << maskscore.err;
+  EXPECT_EQ(pooled(maskscore.out)["fp"], "0");
+  EXPECT_EQ(pooled(maskscore.out)["fn"], "0");
+  const Outcome flowscore = scorein(pass.dir.path(), flow);
+  ASSERT_EQ(flowscore.status, 0) << flowscore.err;
+  EXPECT_EQ(pooled(flowscore.out)["aee_moving"], "0.000000");
+  const Outcome boxscore = scorein(
+      pass.dir.path(),
+      {"boxes", "--csv", "--size", "320x240", "--condition", all, "mot/gt/gt.txt"});
+  ASSERT_EQ(boxscore.status, 0) << boxscore.err;
+  EXPECT_EQ(pooled(boxscore.out)["hota"], "1.000000");
+
+  const WrittenTree small(imggrayscene, {"render", "--condition", "jitter", "1-6"});
+  const WrittenTree large(imggrayscene,
+                          {"render", "--size", "320x240", "--condition", "jitter", "1-6"});
+  ASSERT_EQ(small.outcome.status, 0) << small.outcome.err;
+  ASSERT_EQ(large.outcome.status, 0) << large.outcome.err;
+  for (int number = 1; number < 6; ++number) {
+    const auto shake = [&](const fs::path& dir, int width, int height) {
+      const auto motion = readflo(dir / "flow" / (pairname(number) + ".flo"));
+      const Png labels =
+          readgray(dir / "masks" / ("gt" + zeropadded(number, 6) + ".png"), width, height);
+      const auto at = std::find_if(motion.begin(), motion.end(), [&](const Motion& m) {
+        return m.known() && labels.pixels[static_cast<std::size_t>(&m - motion.data())] == 0;
+      });
+      return at == motion.end() ? Motion{0.0F, 0.0F} : *at;
+    };
+    const Motion from = shake(small.dir.path(), 160, 120);
+    const Motion to = shake(large.dir.path(), 320, 240);
+    EXPECT_FALSE(from.still()) << "pair from " << number;
+    EXPECT_EQ(to.dx, 2.0F * from.dx) << "pair from " << number;
+    EXPECT_EQ(to.dy, 2.0F * from.dy) << "pair from " << number;
+  }
+}
+
 // A take at a size is rendered a few frames at a time, as many as threads: the files do not
 // depend on how many, nor on where the batches end.
 TEST(Sizes, ThreadsChangeNoByte) {

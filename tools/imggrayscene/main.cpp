@@ -187,7 +187,8 @@ void writepass(const fs::path& dir, const Renderer& renderer, int first, int las
   }
   writemot(dir / "mot", renderer.conditions(), first, last);
   writeflowkey(dir / "flow" / "key.png");
-  std::vector<std::string> truthlines(static_cast<std::size_t>(last - first + 1));
+  std::vector<std::string> truthlines(static_cast<std::size_t>(last) -
+                                      static_cast<std::size_t>(first) + 1);
   shootinbatches(
       renderer, first, last,
       [&](const Shot* before, const Shot& shot) {

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -39,11 +40,7 @@ inline std::optional<PictureSize> parsesize(std::string_view text) {
         digits.find_first_not_of("0123456789") != std::string_view::npos) {
       return std::nullopt;
     }
-    int value = 0;
-    for (const char digit : digits) {
-      value = value * 10 + (digit - '0');
-    }
-    return value;
+    return std::stoi(std::string(digits));
   };
   const auto cross = text.find('x');
   if (cross == std::string_view::npos) {

@@ -75,7 +75,7 @@ void writemot(const fs::path& motdir, const Conditions& conditions, int first, i
        << "imExt=.png\n";
   writefile(motdir / "seqinfo.ini", info.str());
 
-  const auto count = static_cast<std::size_t>(last - first + 1);
+  const auto count = static_cast<std::size_t>(last) - static_cast<std::size_t>(first) + 1;
   std::vector<std::string> lines(count);
   parallelloop(count, [&](std::size_t k) {
     const int frame = first + static_cast<int>(k);
