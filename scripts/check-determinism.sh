@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The scene renders the same bytes whatever compiles it: imggrayscene built by GCC at -O0 and
-# -O3 -march=native and by clang at -O2 renders the default pass and the pass under every
-# condition at once, and every file must equal what the first build rendered. The pictures'
+# -O3 -march=native and by clang at -O2 renders the default pass, the pass under every condition
+# at once, and takes at other sizes (the smallest step past 160 x 120, 640 x 480 under every
+# condition, 1280 x 960), and every file must equal what the first build rendered. The pictures'
 # bytes depend on libpng and zlib, the same for all three here.
 source "$(dirname "$0")/common.sh"
 cd "$root"
@@ -17,6 +18,10 @@ for build in "${builds[@]}"; do
   cmake --build "$dir" --target imggrayscene >/dev/null
   "$dir/tools/imggrayscene" render 1-60 "$scratch/$name/default"
   "$dir/tools/imggrayscene" render --condition "$conditions" 1-60 "$scratch/$name/conditions"
+  "$dir/tools/imggrayscene" render --size 164x123 1-60 "$scratch/$name/164x123"
+  "$dir/tools/imggrayscene" render --size 640x480 --condition "$conditions" 20-35 \
+    "$scratch/$name/640x480"
+  "$dir/tools/imggrayscene" render --size 1280x960 30-32 "$scratch/$name/1280x960"
   if [[ -z $first ]]; then
     first=$name
   else
