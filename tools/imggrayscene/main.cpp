@@ -189,18 +189,23 @@ void writepass(const fs::path& dir, const Renderer& renderer, int first, int las
   writeflowkey(dir / "flow" / "key.png");
   std::vector<std::string> truthlines(static_cast<std::size_t>(last) -
                                       static_cast<std::size_t>(first) + 1);
+  // Each frame's files in three tasks, so that even a batch of one large frame takes several
+  // threads.
   shootinbatches(
-      renderer, first, last,
-      [&](const Shot* before, const Shot& shot) {
+      renderer, first, last, 3,
+      [&](const Shot* before, const Shot& shot, int task) {
         const Rendered& rendered = shot.rendered;
-        writeframe(dir, shot, first, raw);
-        writemask(dir / "masks", rendered);
-        if (before != nullptr) {
+        if (task == 0) {
+          writeframe(dir, shot, first, raw);
+        } else if (task == 1) {
+          writemask(dir / "masks", rendered);
+          truthlines[static_cast<std::size_t>(rendered.frame - first)] =
+              groundtruthline(rendered);
+        } else if (before != nullptr) {
           writeflow(dir / "flow", before->rendered, rendered);
         } else {
           writeplate(dir / "background.png", renderer.background(rendered), rendered.size);
         }
-        truthlines[static_cast<std::size_t>(rendered.frame - first)] = groundtruthline(rendered);
       },
       afterbatch);
   writegroundtruth(dir / "ground-truth.csv", truthlines);

@@ -88,7 +88,8 @@ Renderer::Renderer(Conditions conditions)
     : conditions_(std::move(conditions)),
       supersampling_(supersamplingat(conditions_.size)),
       still_(stillbackground(conditions_.size, supersampling_, {0.0, 0.0})),
-      anchored_(anchoredbackground(still_, conditions_.size)) {}
+      anchored_(conditions_.size.isdefault() ? anchoredbackground(still_, conditions_.size)
+                                             : Image()) {}
 
 namespace {
 
@@ -133,63 +134,77 @@ void addsample(double x, double y, double level, const Movers& movers, PixelSums
 
 }  // namespace
 
-Rendered Renderer::render(int frame) const {
+std::vector<Rendered> Renderer::render(const std::vector<int>& frames) const {
   const PictureSize& size = conditions_.size;
-  const Point offset = cameraoffset(conditions_, frame);
-  // A shaken camera sees the background at other points than the still one: every pixel is
-  // rendered anew. A still camera's pixels out of the vehicles' reach are its background.
-  const bool shaken = offset.x != 0.0 || offset.y != 0.0;
-  const Movers movers{carcentre(frame, conditions_), vancentre(frame), conditions_.traffic};
-  const int n = supersampling_;
-  const int samplecount = n * n;
   const std::size_t count = size.pixelcount();
-  Rendered out{frame,
-               movers.car,
-               offset,
-               size,
-               samplecount,
-               Image(count),
-               shaken ? Image(count) : Image(),
-               Coverage(count),
-               Coverage(count),
-               movers.van,
-               movers.traffic ? Coverage(count) : Coverage()};
-  const Span carspan = pixelsunder(carfootprint(), movers.car, offset, size);
-  const Span vanspan = pixelsunder(vanfootprint(), movers.van, offset, size);
-  const double scale = size.scale();
-  for (int row = 0; row < size.height; ++row) {
-    for (int column = 0; column < size.width; ++column) {
-      const std::size_t i = pixelat(column, row, size.width);
-      const bool reached =
-          carspan.holds(column, row) || (movers.traffic && vanspan.holds(column, row));
-      if (!shaken && !reached) {
-        out.scene[i] = still_[i];
-        continue;
-      }
-      PixelSums sums;
-      for (int sy = 0; sy < n; ++sy) {
-        for (int sx = 0; sx < n; ++sx) {
-          const double x = samplecoordinate(column, sx, n, scale) + offset.x;
-          const double y = samplecoordinate(row, sy, n, scale) + offset.y;
-          addsample(x, y, scene::background(x, y), movers, sums);
-        }
-      }
-      out.scene[i] = sums.scene / samplecount;
-      if (shaken) {
-        out.still[i] = sums.still / samplecount;
-      }
-      out.car[i] = static_cast<std::uint8_t>(sums.covered);
-      out.shaded[i] = static_cast<std::uint8_t>(sums.shaded);
-      if (movers.traffic) {
-        out.van[i] = static_cast<std::uint8_t>(sums.onvan);
-      }
-    }
-  }
+  std::vector<Rendered> out(frames.size());
+  std::transform(frames.begin(), frames.end(), out.begin(), [&](int frame) {
+    const Point offset = cameraoffset(conditions_, frame);
+    // A shaken camera sees the background at other points than the still one.
+    const bool shaken = offset.x != 0.0 || offset.y != 0.0;
+    return Rendered{frame,
+                    carcentre(frame, conditions_),
+                    offset,
+                    size,
+                    supersampling_ * supersampling_,
+                    Image(count),
+                    shaken ? Image(count) : Image(),
+                    Coverage(count),
+                    Coverage(count),
+                    vancentre(frame),
+                    conditions_.traffic ? Coverage(count) : Coverage()};
+  });
+  const auto rows = static_cast<std::size_t>(size.height);
+  parallelloop(frames.size() * rows,
+               [&](std::size_t k) { renderrow(out[k / rows], static_cast<int>(k % rows)); });
   return out;
 }
 
+Rendered Renderer::render(int frame) const { return std::move(render(std::vector{frame}).front()); }
+
+void Renderer::renderrow(Rendered& out, int row) const {
+  const PictureSize& size = conditions_.size;
+  const Point offset = out.offset;
+  // Where the camera shakes, every pixel is rendered anew; where it is still, its pixels out of
+  // the vehicles' reach are its background.
+  const bool shaken = !out.still.empty();
+  const Movers movers{out.centre, out.vancentre, conditions_.traffic};
+  const int n = supersampling_;
+  const Span carspan = pixelsunder(carfootprint(), movers.car, offset, size);
+  const Span vanspan = pixelsunder(vanfootprint(), movers.van, offset, size);
+  const double scale = size.scale();
+  for (int column = 0; column < size.width; ++column) {
+    const std::size_t i = pixelat(column, row, size.width);
+    const bool reached =
+        carspan.holds(column, row) || (movers.traffic && vanspan.holds(column, row));
+    if (!shaken && !reached) {
+      out.scene[i] = still_[i];
+      continue;
+    }
+    PixelSums sums;
+    for (int sy = 0; sy < n; ++sy) {
+      for (int sx = 0; sx < n; ++sx) {
+        const double x = samplecoordinate(column, sx, n, scale) + offset.x;
+        const double y = samplecoordinate(row, sy, n, scale) + offset.y;
+        addsample(x, y, scene::background(x, y), movers, sums);
+      }
+    }
+    out.scene[i] = sums.scene / out.samples;
+    if (shaken) {
+      out.still[i] = sums.still / out.samples;
+    }
+    out.car[i] = static_cast<std::uint8_t>(sums.covered);
+    out.shaded[i] = static_cast<std::uint8_t>(sums.shaded);
+    if (movers.traffic) {
+      out.van[i] = static_cast<std::uint8_t>(sums.onvan);
+    }
+  }
+}
+
+const Image& Renderer::anchored() const { return anchored_.empty() ? still_ : anchored_; }
+
 Image Renderer::background(const Rendered& first) const {
-  return first.still.empty() ? anchored_ : anchoredbackground(first.still, conditions_.size);
+  return first.still.empty() ? anchored() : anchoredbackground(first.still, conditions_.size);
 }
 
 namespace {
@@ -309,7 +324,7 @@ Gray8 expose(const Rendered& rendered, const Image& still, const Image& anchored
 }  // namespace
 
 Gray8 Renderer::expose(const Rendered& rendered) const {
-  return scene::expose(rendered, still_, anchored_, conditions_);
+  return scene::expose(rendered, still_, anchored(), conditions_);
 }
 
 Gray8 plate(const Image& anchored) {
@@ -440,25 +455,33 @@ std::size_t batchframes(const PictureSize& size) {
 
 }  // namespace
 
-void shootinbatches(const Renderer& renderer, int first, int last,
-                    const std::function<void(const Shot* before, const Shot& shot)>& use,
+void shootinbatches(const Renderer& renderer, int first, int last, int tasks,
+                    const std::function<void(const Shot* before, const Shot& shot, int task)>& use,
                     const std::function<void(int done)>& afterbatch) {
   const std::size_t batch = batchframes(renderer.conditions().size);
   std::optional<Shot> carried;  // the last frame of the batch before
   for (int start = first; start <= last;) {
     const auto count =
         std::min(batch, static_cast<std::size_t>(last) - static_cast<std::size_t>(start) + 1);
+    std::vector<int> frames(count);
+    std::iota(frames.begin(), frames.end(), start);
+    std::vector<Rendered> rendered = renderer.render(frames);
     std::vector<Shot> shots(count);
     parallelloop(count, [&](std::size_t k) {
-      Shot& shot = shots[k];
-      shot.rendered = renderer.render(start + static_cast<int>(k));
-      shot.frame = renderer.expose(shot.rendered);
+      shots[k].rendered = std::move(rendered[k]);
+      shots[k].frame = renderer.expose(shots[k].rendered);
     });
-    parallelloop(count, [&](std::size_t k) {
+    const auto pertask = static_cast<std::size_t>(tasks);
+    parallelloop(count * pertask, [&](std::size_t item) {
+      const std::size_t k = item / pertask;
       const Shot* before = k > 0 ? &shots[k - 1] : (carried ? &*carried : nullptr);
-      use(before, shots[k]);
+      use(before, shots[k], static_cast<int>(item % pertask));
     });
+    // What the next batch's first frame needs of this one: where things are, not the pictures.
     carried = std::move(shots.back());
+    carried->rendered.scene = Image();
+    carried->rendered.still = Image();
+    carried->frame = Gray8();
     start += static_cast<int>(count);
     if (afterbatch) {
       afterbatch(start - first);
@@ -471,12 +494,12 @@ Take shoot(int first, int last, const Conditions& conditions) {
   take.conditions = conditions;
   const Renderer renderer(conditions);
   const auto count = static_cast<std::size_t>(last) - static_cast<std::size_t>(first) + 1;
-  take.rendered.resize(count);
+  std::vector<int> frames(count);
+  std::iota(frames.begin(), frames.end(), first);
+  take.rendered = renderer.render(frames);
   take.frames.resize(count);
-  parallelloop(count, [&](std::size_t k) {
-    take.rendered[k] = renderer.render(first + static_cast<int>(k));
-    take.frames[k] = renderer.expose(take.rendered[k]);
-  });
+  parallelloop(count,
+               [&](std::size_t k) { take.frames[k] = renderer.expose(take.rendered[k]); });
   take.anchored = renderer.background(take.rendered.front());
   return take;
 }

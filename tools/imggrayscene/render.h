@@ -83,6 +83,8 @@ class Renderer {
  public:
   explicit Renderer(Conditions conditions = {});
   [[nodiscard]] Rendered render(int frame) const;
+  // Several frames at once, their rows spread over the threads.
+  [[nodiscard]] std::vector<Rendered> render(const std::vector<int>& frames) const;
   // What the camera delivers of a rendered frame.
   [[nodiscard]] Gray8 expose(const Rendered& rendered) const;
   // The background a take's plate shows: the still one as the first frame's camera sees it.
@@ -90,10 +92,14 @@ class Renderer {
   [[nodiscard]] const Conditions& conditions() const { return conditions_; }
 
  private:
+  void renderrow(Rendered& out, int row) const;
+  // What a still camera's frames build on: the still background, anchored at 160 x 120.
+  [[nodiscard]] const Image& anchored() const;
+
   Conditions conditions_;
   int supersampling_;
   Image still_;     // the background of a still camera
-  Image anchored_;  // and what its frames build on
+  Image anchored_;  // at 160 x 120, the still background anchored (else empty)
 };
 
 // A frame rendered, and what the camera delivers of it.
@@ -103,12 +109,14 @@ struct Shot {
 };
 
 // Renders and exposes frames first to last a batch at a time and hands each frame, in any order
-// within its batch, to `use` with the frame before it (none for the first); `afterbatch` (where
-// given) is told how many frames are done after each batch, and can stop a long render there. A
-// batch holds as many frames as there are threads, or fewer where frames are so large that they
-// would take more than a few hundred megabytes: a take holds a few frames at a time, never all.
-void shootinbatches(const Renderer& renderer, int first, int last,
-                    const std::function<void(const Shot* before, const Shot& shot)>& use,
+// within its batch, to `use` with the frame before it (none for the first; of the frame before a
+// batch, only what covers its pixels and where things are, not its pictures), once for each of
+// `tasks` tasks, all on the threads at once; `afterbatch` (where given) is told how many frames
+// are done after each batch, and can stop a long render there. A batch holds as many frames as
+// there are threads, or fewer where frames are so large that they would take more than a few
+// hundred megabytes: a take holds a few frames at a time, never all.
+void shootinbatches(const Renderer& renderer, int first, int last, int tasks,
+                    const std::function<void(const Shot* before, const Shot& shot, int task)>& use,
                     const std::function<void(int done)>& afterbatch = {});
 
 // Consecutive frames of the scene, rendered and exposed, all held: for short takes.
