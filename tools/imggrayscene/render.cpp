@@ -160,7 +160,11 @@ std::vector<Rendered> Renderer::render(const std::vector<int>& frames) const {
   return out;
 }
 
-Rendered Renderer::render(int frame) const { return std::move(render(std::vector{frame}).front()); }
+Rendered Renderer::render(int frame) const {
+  std::vector<Rendered> one = render(std::vector{frame});
+  Rendered out = std::move(one.front());
+  return out;
+}
 
 void Renderer::renderrow(Rendered& out, int row) const {
   const PictureSize& size = conditions_.size;
