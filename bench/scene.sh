@@ -1,9 +1,13 @@
 #!/usr/bin/env bash
 # Times imggrayscene on the whole pass: rendering frames 1 to 60, and scoring the whole pass
 # (60 change masks, 59 motion fields, one tracking results file), each on 1, 2, 4 and all
-# threads, so that the scaling shows. Needs hyperfine (Debian package hyperfine).
+# threads, so that the scaling shows; then rendering the pass at 640 x 480 and 1280 x 960 on all
+# threads, and the peak memory of a render at each size. Needs hyperfine (Debian package
+# hyperfine) and GNU time (package time).
 #
-# Usage: bench/scene.sh [RUNS]    (default: 10 timed runs of each command)
+# Usage: bench/scene.sh [RUNS] [largest]    (default: 10 timed runs of each command; with
+#        "largest", the peak memory and time of one render at 3840 x 2880 too, written to disk
+#        under build/bench: 8.6 GB)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 runs=${1:-10}
@@ -12,6 +16,7 @@ work=$(mktemp -d /dev/shm/imggrayscene-bench.XXXXXX)
 trap 'rm -rf "$work"' EXIT
 
 command -v hyperfine >/dev/null || { echo "bench: hyperfine is missing (apt-get install hyperfine)" >&2; exit 1; }
+[[ -x /usr/bin/time ]] || { echo "bench: GNU time is missing (apt-get install time)" >&2; exit 1; }
 cmake --preset release -B "$build" -DIMGGRAYBIN_BUILD_TOOLS=ON >/dev/null
 cmake --build "$build" --target imggrayscene >/dev/null
 scene=$build/tools/imggrayscene
@@ -34,6 +39,24 @@ for threads in $counts; do
   commands+=(--command-name "score the pass, $threads threads"
     "sh -c '$scene score masks --threads $threads $work/out/gt*.png >/dev/null && $scene score flow --threads $threads $work/out/*.flo >/dev/null && $scene score boxes --threads $threads $work/out/tracks.txt >/dev/null'")
 done
+for size in 640x480 1280x960; do
+  commands+=(--command-name "render --size $size 1-60, $cores threads"
+    "$scene render --size $size 1-60 $work/render-$size")
+done
 cd "$work"
-hyperfine --warmup 2 --runs "$runs" "${commands[@]}"
+hyperfine --warmup 1 --runs "$runs" "${commands[@]}"
+
+# Peak memory (resident) of a render on all threads, at each size: a take holds a few frames at a
+# time, so it grows with the frames' size, not with the take's length.
+peak() {
+  /usr/bin/time -f "render --size $1 1-60: %e s, peak memory %M kB" \
+    "$scene" render --size "$1" 1-60 "$2" 2>&1 >/dev/null | tail -n 1
+  rm -rf "$2"
+}
+for size in 160x120 640x480 1280x960; do
+  peak "$size" "$work/peak-$size"
+done
+if [[ ${2:-} == largest ]]; then
+  peak 3840x2880 "$root/build/bench/largest"
+fi
 echo "bench: $cores cores"
