@@ -3,7 +3,7 @@
 # build/release is left alone: what `cmake --workflow --preset frames` runs (the release
 # configure, the whole build and the frames target), then `cmake --install` into a scratch
 # prefix. The installed imggraybin writes the ten files, imggrayscene renders, man finds both
-# pages, and the licence and changelog lie beside them.
+# pages, and the licence, changelog and the picture of the sizes lie beside them.
 source "$(dirname "$0")/common.sh"
 cd "$root"
 build=$scratch/build
@@ -18,7 +18,7 @@ for program in imggraybin imggrayscene; do
   man -M "$prefix/share/man" "$program" 2>/dev/null | grep -q "^NAME" ||
     fail "$program(1) does not render"
 done
-for doc in copyright changelog.gz; do
+for doc in copyright changelog.gz sizes.png; do
   [[ -s $prefix/share/doc/imggraybin/$doc ]] || fail "share/doc/imggraybin/$doc is missing"
 done
-echo "install: bin/imggraybin writes the ten files, bin/imggrayscene renders; man finds both pages; copyright and changelog installed"
+echo "install: bin/imggraybin writes the ten files, bin/imggrayscene renders; man finds both pages; copyright, changelog and sizes.png installed"

@@ -139,11 +139,10 @@ TEST_P(Size, WritesEveryFileAtItsSize) {
   for (std::string line; std::getline(seqinfo, line);) {
     lines.push_back(line);
   }
-  EXPECT_EQ(lines, (std::vector<std::string>{"[Sequence]", "name=road-01-60", "imDir=img1",
-                                             "frameRate=25", "seqLength=60",
-                                             "imWidth=" + std::to_string(size.width),
-                                             "imHeight=" + std::to_string(size.height),
-                                             "imExt=.png"}));
+  EXPECT_EQ(lines,
+            (std::vector<std::string>{"[Sequence]", "name=road-01-60", "imDir=img1", "frameRate=25",
+                                      "seqLength=60", "imWidth=" + std::to_string(size.width),
+                                      "imHeight=" + std::to_string(size.height), "imExt=.png"}));
   // The colour key is the same picture at every size: its rim is 4 pixels a frame of 160 x 120.
   EXPECT_EQ(whatdiffers(pass() / "flow" / "key.png", sourcepath("docs/flow/key.png")), "");
 }
@@ -455,9 +454,8 @@ TEST(Sizes, ConditionsRenderAtASize) {
   const Outcome flowscore = scorein(pass.dir.path(), flow);
   ASSERT_EQ(flowscore.status, 0) << flowscore.err;
   EXPECT_EQ(pooled(flowscore.out)["aee_moving"], "0.000000");
-  const Outcome boxscore = scorein(
-      pass.dir.path(),
-      {"boxes", "--csv", "--size", "320x240", "--condition", all, "mot/gt/gt.txt"});
+  const Outcome boxscore = scorein(pass.dir.path(), {"boxes", "--csv", "--size", "320x240",
+                                                     "--condition", all, "mot/gt/gt.txt"});
   ASSERT_EQ(boxscore.status, 0) << boxscore.err;
   EXPECT_EQ(pooled(boxscore.out)["hota"], "1.000000");
 
@@ -491,8 +489,8 @@ TEST(Sizes, ThreadsChangeNoByte) {
   std::map<std::string, std::vector<unsigned char>> first;
   for (const char* threads : {"1", "3", "8"}) {
     RunOptions options;
-    options.arguments = {"render", "--size", "320x240", "--threads", threads, "1-10",
-                         std::string("t") + threads};
+    options.arguments = {
+        "render", "--size", "320x240", "--threads", threads, "1-10", std::string("t") + threads};
     const Outcome outcome = runprogram(imggrayscene, dir.path(), options);
     ASSERT_EQ(outcome.status, 0) << outcome.err;
     std::map<std::string, std::vector<unsigned char>> files;

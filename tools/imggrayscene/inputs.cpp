@@ -119,8 +119,7 @@ std::vector<std::uint8_t> readgraypng(std::string_view bytes, const PictureSize&
   const std::uint32_t h = be32(bytes, ihdr + 12);
   const auto bitdepth = static_cast<unsigned char>(bytes[ihdr + 16]);
   const auto colourtype = static_cast<unsigned char>(bytes[ihdr + 17]);
-  if (w != static_cast<std::uint32_t>(size.width) ||
-      h != static_cast<std::uint32_t>(size.height)) {
+  if (w != static_cast<std::uint32_t>(size.width) || h != static_cast<std::uint32_t>(size.height)) {
     throw BadInput("PNG of " + std::to_string(w) + " x " + std::to_string(h) + " pixels, " +
                    notofsize(w, h, size));
   }
@@ -241,8 +240,8 @@ std::vector<std::uint8_t> readmask(std::string_view bytes, const PictureSize& si
       levels[i] = static_cast<std::uint8_t>(word);
     }
   } else {
-    throw BadInput(std::to_string(bytes.size()) + " bytes: not a mask of " +
-                   std::to_string(count) + " bytes, of " + std::to_string(count * wordsize) +
+    throw BadInput(std::to_string(bytes.size()) + " bytes: not a mask of " + std::to_string(count) +
+                   " bytes, of " + std::to_string(count * wordsize) +
                    " bytes (32-bit words) or a PNG");
   }
   return levels;
@@ -254,8 +253,7 @@ void checkfloheader(std::string_view bytes, const PictureSize& size) {
   }
   const std::uint32_t w = le32(bytes, 4);
   const std::uint32_t h = le32(bytes, 8);
-  if (w != static_cast<std::uint32_t>(size.width) ||
-      h != static_cast<std::uint32_t>(size.height)) {
+  if (w != static_cast<std::uint32_t>(size.width) || h != static_cast<std::uint32_t>(size.height)) {
     throw BadInput(".flo of " + std::to_string(static_cast<std::int32_t>(w)) + " x " +
                    std::to_string(static_cast<std::int32_t>(h)) + " pixels, " +
                    notofsize(w, h, size));

@@ -18,8 +18,8 @@
 // compares pictures pixel for pixel. Only the PNG files' bytes depend on the libpng and zlib at
 // hand. The frames are rendered on several threads, each frame's bytes a function of its number
 // alone.
-#include <algorithm>
 #include <unistd.h>
+#include <algorithm>
 
 #include <csignal>
 #include <exception>
@@ -199,8 +199,7 @@ void writepass(const fs::path& dir, const Renderer& renderer, int first, int las
           writeframe(dir, shot, first, raw);
         } else if (task == 1) {
           writemask(dir / "masks", rendered);
-          truthlines[static_cast<std::size_t>(rendered.frame - first)] =
-              groundtruthline(rendered);
+          truthlines[static_cast<std::size_t>(rendered.frame - first)] = groundtruthline(rendered);
         } else if (before != nullptr) {
           writeflow(dir / "flow", before->rendered, rendered);
         } else {
@@ -279,9 +278,9 @@ std::vector<std::string_view> takerenderoptions(const std::vector<std::string_vi
     } else if (name == "--size") {
       size = parsesize(value);
       if (!size) {
-        throw UsageError{"--size takes " + std::string(sizerule) + ", not '" +
-                             std::string(value) + "'",
-                         renderusage};
+        throw UsageError{
+            "--size takes " + std::string(sizerule) + ", not '" + std::string(value) + "'",
+            renderusage};
       }
     } else {
       std::string error;

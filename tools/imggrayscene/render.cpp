@@ -40,8 +40,8 @@ Span pixelsunder(const Footprint& footprint, Point centre, Point offset, const P
   Point high = low;
   for (const double u : {footprint.back, footprint.front}) {
     for (const double v : {footprint.top, footprint.bottom}) {
-      const Point corner = topicture(fromcar({u, v}, {centre.x - offset.x, centre.y - offset.y}),
-                                     size);
+      const Point corner =
+          topicture(fromcar({u, v}, {centre.x - offset.x, centre.y - offset.y}), size);
       low = {std::min(low.x, corner.x), std::min(low.y, corner.y)};
       high = {std::max(high.x, corner.x), std::max(high.y, corner.y)};
     }
@@ -382,8 +382,8 @@ namespace {
 // The box of the pixels a body touches, from the same samples as the rendering, over every pixel
 // it can reach, in view or not, and the fraction of its samples in view and not hidden.
 template <typename Inside, typename Hidden>
-CarExtent extent(Point centre, double reach, const Conditions& conditions, int frame,
-                 Inside inside, Hidden hidden) {
+CarExtent extent(Point centre, double reach, const Conditions& conditions, int frame, Inside inside,
+                 Hidden hidden) {
   const PictureSize& size = conditions.size;
   const Point offset = cameraoffset(conditions, frame);
   const int n = supersamplingat(size);
@@ -502,8 +502,7 @@ Take shoot(int first, int last, const Conditions& conditions) {
   std::iota(frames.begin(), frames.end(), first);
   take.rendered = renderer.render(frames);
   take.frames.resize(count);
-  parallelloop(count,
-               [&](std::size_t k) { take.frames[k] = renderer.expose(take.rendered[k]); });
+  parallelloop(count, [&](std::size_t k) { take.frames[k] = renderer.expose(take.rendered[k]); });
   take.anchored = renderer.background(take.rendered.front());
   return take;
 }

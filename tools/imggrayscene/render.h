@@ -23,19 +23,19 @@ using Coverage = std::vector<std::uint8_t>;
 
 // One frame, rendered.
 struct Rendered {
-  int frame;          // its number
-  Point centre;       // the car's centre, in the scene's coordinates
-  Point offset;       // where the camera looks (see cameraoffset)
-  PictureSize size;   // the picture's
-  int samples;        // samples per pixel
-  Image scene;        // background, shadow and vehicles, supersampled
-  Image still;        // the background alone as a shaken camera sees it (empty for a still
-                      // camera: the renderer's still background)
-  Coverage car;       // samples of each pixel inside the car
-  Coverage shaded;    // samples of each pixel darkened by the shadow
-  Point vancentre;    // the traffic condition's van, in the scene's coordinates
-  Coverage van;       // samples of each pixel on the van where the car leaves it in view (empty
-                      // without the van)
+  int frame;         // its number
+  Point centre;      // the car's centre, in the scene's coordinates
+  Point offset;      // where the camera looks (see cameraoffset)
+  PictureSize size;  // the picture's
+  int samples;       // samples per pixel
+  Image scene;       // background, shadow and vehicles, supersampled
+  Image still;       // the background alone as a shaken camera sees it (empty for a still
+                     // camera: the renderer's still background)
+  Coverage car;      // samples of each pixel inside the car
+  Coverage shaded;   // samples of each pixel darkened by the shadow
+  Point vancentre;   // the traffic condition's van, in the scene's coordinates
+  Coverage van;      // samples of each pixel on the van where the car leaves it in view (empty
+                     // without the van)
 };
 
 // A point of the scene where a picture of that size shows it, in its pixels (a pixel's centre at

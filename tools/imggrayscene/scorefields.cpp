@@ -121,8 +121,9 @@ Report scorefields(const Options& options) {
         throw BadInput(file.path.string() + ": " + error.what());
       }
     }
-    return std::pair(file, readfile(file.path, sizelimit(Kind::flow, options.size),
-                                    [&](const std::string& bytes) { return readflo(bytes, options.size); }));
+    return std::pair(
+        file, readfile(file.path, sizelimit(Kind::flow, options.size),
+                       [&](const std::string& bytes) { return readflo(bytes, options.size); }));
   });
   Report report;
   report.kind = Kind::flow;

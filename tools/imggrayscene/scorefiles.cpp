@@ -157,9 +157,9 @@ Truth::Truth(const std::vector<int>& frames, const Conditions& conditions) {
   // sizes is most of a frame.
   const std::size_t batch = threads();
   for (std::size_t start = 0; start < frames.size(); start += batch) {
-    const std::vector<int> some(frames.begin() + static_cast<std::ptrdiff_t>(start),
-                                frames.begin() + static_cast<std::ptrdiff_t>(
-                                                     std::min(frames.size(), start + batch)));
+    const std::vector<int> some(
+        frames.begin() + static_cast<std::ptrdiff_t>(start),
+        frames.begin() + static_cast<std::ptrdiff_t>(std::min(frames.size(), start + batch)));
     std::vector<Rendered> rendered = renderer.render(some);
     for (std::size_t k = 0; k < some.size(); ++k) {
       rendered[k].scene = Image();

@@ -105,8 +105,9 @@ Report scoremasks(const Options& options) {
   const std::vector<FrameFile> files = framesoffiles(options);
   std::vector<std::pair<FrameFile, std::vector<std::uint8_t>>> masks(files.size());
   std::transform(files.begin(), files.end(), masks.begin(), [&](const FrameFile& file) {
-    return std::pair(file, readfile(file.path, sizelimit(Kind::masks, options.size),
-                                    [&](const std::string& bytes) { return readmask(bytes, options.size); }));
+    return std::pair(
+        file, readfile(file.path, sizelimit(Kind::masks, options.size),
+                       [&](const std::string& bytes) { return readmask(bytes, options.size); }));
   });
   if (!options.nonzero) {
     refusemaskswithout255(masks);

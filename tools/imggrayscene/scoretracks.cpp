@@ -112,8 +112,9 @@ std::pair<Cell, Cell> matchcells(const FrameClear& frame) {
 
 Report scoretracks(const Options& options) {
   const fs::path& path = options.files.front();
-  const std::vector<TrackedBox> results = readfile(
-      path, sizelimit(Kind::boxes, options.size), [](const std::string& text) { return readresults(text); });
+  const std::vector<TrackedBox> results =
+      readfile(path, sizelimit(Kind::boxes, options.size),
+               [](const std::string& text) { return readresults(text); });
   auto perframe = boxesperframe(path, results, options);
   std::vector<FrameBoxes> truth;
   std::vector<FrameBoxes> found;

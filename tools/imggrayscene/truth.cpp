@@ -29,14 +29,13 @@ std::string conditionlabel(const Conditions& conditions) {
 
 std::string groundtruthline(const Rendered& rendered) {
   // Where the camera sees it.
-  const Point centre = topicture(
-      {rendered.centre.x - rendered.offset.x, rendered.centre.y - rendered.offset.y},
-      rendered.size);
+  const Point centre =
+      topicture({rendered.centre.x - rendered.offset.x, rendered.centre.y - rendered.offset.y},
+                rendered.size);
   const PixelBox box = coveredbox(rendered);
   std::ostringstream line;
-  line << std::fixed << std::setprecision(6) << rendered.frame << ',' << centre.x << ','
-       << centre.y << ',' << box.left << ',' << box.top << ',' << box.width << ',' << box.height
-       << '\n';
+  line << std::fixed << std::setprecision(6) << rendered.frame << ',' << centre.x << ',' << centre.y
+       << ',' << box.left << ',' << box.top << ',' << box.width << ',' << box.height << '\n';
   return line.str();
 }
 
