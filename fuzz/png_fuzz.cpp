@@ -5,11 +5,15 @@
 
 #include "inputs.h"
 
+// Each input is read as a mask of 160 x 120 and of 164 x 123, the smallest size past it (an odd
+// height, rows not a multiple of 8 pixels).
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  try {
-    (void)scene::readmask(std::string_view(reinterpret_cast<const char*>(data), size));
-  } catch (const scene::BadInput&) {
-    // Refusing a file is a right answer.
+  for (const scene::PictureSize picture : {scene::PictureSize{}, scene::PictureSize{164, 123}}) {
+    try {
+      (void)scene::readmask(std::string_view(reinterpret_cast<const char*>(data), size), picture);
+    } catch (const scene::BadInput&) {
+      // Refusing a file is a right answer.
+    }
   }
   return 0;
 }

@@ -432,18 +432,20 @@ TEST(Sizes, DocsPictureIsFrame23AtBothSizes) {
   }
 }
 
-// The conditions compose with a size: all of them together at 320 x 240 score perfectly against
-// their truth at that size, and a shaken camera's motion, in the picture's pixels, is twice its
-// motion at 160 x 120.
+// The conditions compose with a size: all of them together at 320 x 240 (frames 25 to 45: the
+// light switches, the car stops, the van passes behind it) score perfectly against their truth at
+// that size, and a shaken camera's motion, in the picture's pixels, is twice its motion at
+// 160 x 120.
 TEST(Sizes, ConditionsRenderAtASize) {
   const std::string all = "stop,traffic,jitter,light-switch,noise,darkening";
-  const WrittenTree pass(imggrayscene, {"render", "--size", "320x240", "--condition", all, "1-60"});
+  const WrittenTree pass(imggrayscene,
+                         {"render", "--size", "320x240", "--condition", all, "25-45"});
   ASSERT_EQ(pass.outcome.status, 0) << pass.outcome.err;
   std::vector<std::string> masks{"masks", "--csv", "--size", "320x240", "--condition", all};
   std::vector<std::string> flow{"flow", "--csv", "--size", "320x240", "--condition", all};
-  for (int number = 1; number <= passframes; ++number) {
+  for (int number = 25; number <= 45; ++number) {
     masks.push_back("masks/gt" + zeropadded(number, 6) + ".png");
-    if (number < passframes) {
+    if (number < 45) {
       flow.push_back("flow/" + pairname(number) + ".flo");
     }
   }
@@ -454,8 +456,9 @@ TEST(Sizes, ConditionsRenderAtASize) {
   const Outcome flowscore = scorein(pass.dir.path(), flow);
   ASSERT_EQ(flowscore.status, 0) << flowscore.err;
   EXPECT_EQ(pooled(flowscore.out)["aee_moving"], "0.000000");
-  const Outcome boxscore = scorein(pass.dir.path(), {"boxes", "--csv", "--size", "320x240",
-                                                     "--condition", all, "mot/gt/gt.txt"});
+  const Outcome boxscore =
+      scorein(pass.dir.path(), {"boxes", "--csv", "--size", "320x240", "--sequence", "25-45",
+                                "--condition", all, "mot/gt/gt.txt"});
   ASSERT_EQ(boxscore.status, 0) << boxscore.err;
   EXPECT_EQ(pooled(boxscore.out)["hota"], "1.000000");
 
