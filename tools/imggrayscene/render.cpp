@@ -84,12 +84,16 @@ Point topicture(Point p, const PictureSize& size) {
   return scale == 1.0 ? p : Point{(p.x + 0.5) * scale - 0.5, (p.y + 0.5) * scale - 0.5};
 }
 
-Renderer::Renderer(Conditions conditions)
+Renderer::Renderer(Conditions conditions, Output output)
     : conditions_(std::move(conditions)),
+      output_(output),
       supersampling_(supersamplingat(conditions_.size)),
-      still_(stillbackground(conditions_.size, supersampling_, {0.0, 0.0})),
-      anchored_(conditions_.size.isdefault() ? anchoredbackground(still_, conditions_.size)
-                                             : Image()) {}
+      still_(output_ == Output::pictures
+                 ? stillbackground(conditions_.size, supersampling_, {0.0, 0.0})
+                 : Image()),
+      anchored_(output_ == Output::pictures && conditions_.size.isdefault()
+                    ? anchoredbackground(still_, conditions_.size)
+                    : Image()) {}
 
 namespace {
 
@@ -142,13 +146,14 @@ std::vector<Rendered> Renderer::render(const std::vector<int>& frames) const {
     const Point offset = cameraoffset(conditions_, frame);
     // A shaken camera sees the background at other points than the still one.
     const bool shaken = offset.x != 0.0 || offset.y != 0.0;
+    const bool pictures = output_ == Output::pictures;
     return Rendered{frame,
                     carcentre(frame, conditions_),
                     offset,
                     size,
                     supersampling_ * supersampling_,
-                    Image(count),
-                    shaken ? Image(count) : Image(),
+                    pictures ? Image(count) : Image(),
+                    pictures && shaken ? Image(count) : Image(),
                     Coverage(count),
                     Coverage(count),
                     vancentre(frame),
@@ -170,7 +175,8 @@ void Renderer::renderrow(Rendered& out, int row) const {
   const PictureSize& size = conditions_.size;
   const Point offset = out.offset;
   // Where the camera shakes, every pixel is rendered anew; where it is still, its pixels out of
-  // the vehicles' reach are its background.
+  // the vehicles' reach are its background. What covers a pixel needs no background level.
+  const bool pictures = output_ == Output::pictures;
   const bool shaken = !out.still.empty();
   const Movers movers{out.centre, out.vancentre, conditions_.traffic};
   const int n = supersampling_;
@@ -182,7 +188,9 @@ void Renderer::renderrow(Rendered& out, int row) const {
     const bool reached =
         carspan.holds(column, row) || (movers.traffic && vanspan.holds(column, row));
     if (!shaken && !reached) {
-      out.scene[i] = still_[i];
+      if (pictures) {
+        out.scene[i] = still_[i];
+      }
       continue;
     }
     PixelSums sums;
@@ -190,10 +198,12 @@ void Renderer::renderrow(Rendered& out, int row) const {
       for (int sx = 0; sx < n; ++sx) {
         const double x = samplecoordinate(column, sx, n, scale) + offset.x;
         const double y = samplecoordinate(row, sy, n, scale) + offset.y;
-        addsample(x, y, scene::background(x, y), movers, sums);
+        addsample(x, y, pictures ? scene::background(x, y) : 0.0, movers, sums);
       }
     }
-    out.scene[i] = sums.scene / out.samples;
+    if (pictures) {
+      out.scene[i] = sums.scene / out.samples;
+    }
     if (shaken) {
       out.still[i] = sums.still / out.samples;
     }

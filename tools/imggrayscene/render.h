@@ -81,7 +81,10 @@ CarExtent vanextent(int frame, const Conditions& conditions);
 // car's shadow may reach.
 class Renderer {
  public:
-  explicit Renderer(Conditions conditions = {});
+  // What a render is for: the pictures (with what covers each pixel), or only what covers each
+  // pixel, as a score needs it (scene and still left empty, the background never worked out).
+  enum class Output { pictures, coverage };
+  explicit Renderer(Conditions conditions = {}, Output output = Output::pictures);
   [[nodiscard]] Rendered render(int frame) const;
   // Several frames at once, their rows spread over the threads.
   [[nodiscard]] std::vector<Rendered> render(const std::vector<int>& frames) const;
@@ -97,6 +100,7 @@ class Renderer {
   [[nodiscard]] const Image& anchored() const;
 
   Conditions conditions_;
+  Output output_;
   int supersampling_;
   Image still_;     // the background of a still camera
   Image anchored_;  // at 160 x 120, the still background anchored (else empty)

@@ -12,6 +12,7 @@
 #include <numbers>
 
 #include "files.h"
+#include "parallel.h"
 #include "scoring.h"
 
 namespace scene {
@@ -106,42 +107,56 @@ FlowSums sumflow(const std::vector<Flow>& truth, const std::vector<Flow>& estima
   return sums;
 }
 
+// A motion field's file, read; one of another size is told so by its header, before its length
+// is held against it.
+std::vector<Flow> readfield(const FrameFile& file, const Options& options) {
+  const std::string head = readhead(file.path, floheader);
+  if (head.size() == floheader) {
+    try {
+      checkfloheader(head, options.size);
+    } catch (const BadInput& error) {
+      throw BadInput(file.path.string() + ": " + error.what());
+    }
+  }
+  return readfile(file.path, sizelimit(Kind::flow, options.size),
+                  [&](const std::string& bytes) { return readflo(bytes, options.size); });
+}
+
 }  // namespace
 
 Report scorefields(const Options& options) {
   const std::vector<FrameFile> files = framesoffiles(options);
-  std::vector<std::pair<FrameFile, std::vector<Flow>>> fields(files.size());
-  std::transform(files.begin(), files.end(), fields.begin(), [&](const FrameFile& file) {
-    // A field of another size is told so by its header, before its size is held against it.
-    const std::string head = readhead(file.path, floheader);
-    if (head.size() == floheader) {
-      try {
-        checkfloheader(head, options.size);
-      } catch (const BadInput& error) {
-        throw BadInput(file.path.string() + ": " + error.what());
-      }
+  // A few fields at a time: read, scored against their truth and let go, so that fields of a
+  // large size are never all held.
+  std::vector<FlowSums> sums(files.size());
+  const std::size_t batch = threads();
+  Truth truth(options.conditions);
+  for (std::size_t start = 0; start < files.size(); start += batch) {
+    const std::size_t end = std::min(files.size(), start + batch);
+    std::vector<std::vector<Flow>> fields(end - start);
+    parallelloop(fields.size(),
+                 [&](std::size_t k) { fields[k] = readfield(files[start + k], options); });
+    std::vector<int> frames;
+    for (std::size_t k = start; k < end; ++k) {
+      frames.push_back(files[k].frame);
+      frames.push_back(files[k].frame + 1);
     }
-    return std::pair(
-        file, readfile(file.path, sizelimit(Kind::flow, options.size),
-                       [&](const std::string& bytes) { return readflo(bytes, options.size); }));
-  });
+    std::sort(frames.begin(), frames.end());
+    frames.erase(std::unique(frames.begin(), frames.end()), frames.end());
+    truth.render(frames);
+    parallelloop(fields.size(), [&](std::size_t k) {
+      const int frame = files[start + k].frame;
+      sums[start + k] = sumflow(truemotion(truth.frame(frame), truth.frame(frame + 1)), fields[k]);
+    });
+  }
   Report report;
   report.kind = Kind::flow;
-  std::vector<int> frames;
-  for (const FrameFile& file : files) {
-    frames.push_back(file.frame);
-    frames.push_back(file.frame + 1);
-  }
-  std::sort(frames.begin(), frames.end());
-  frames.erase(std::unique(frames.begin(), frames.end()), frames.end());
-  const Truth truth(frames, options.conditions);
   FlowSums pooled;
-  for (const auto& [file, field] : fields) {
-    const int frame = file.frame;
-    const FlowSums sums = sumflow(truemotion(truth.frame(frame), truth.frame(frame + 1)), field);
-    pooled.add(sums);
+  for (std::size_t k = 0; k < files.size(); ++k) {
+    const int frame = files[k].frame;
+    pooled.add(sums[k]);
     report.rows.push_back(
-        sums.row(zeropadded(frame, 2) + "-" + zeropadded(frame + 1, 2), file.path.string()));
+        sums[k].row(zeropadded(frame, 2) + "-" + zeropadded(frame + 1, 2), files[k].path.string()));
   }
   report.pooled = pooled.row(std::string("all"), {});
   return report;

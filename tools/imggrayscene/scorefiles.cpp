@@ -151,21 +151,11 @@ std::string readhead(const fs::path& path, std::size_t count) {
   return head;
 }
 
-Truth::Truth(const std::vector<int>& frames, const Conditions& conditions) {
-  const Renderer renderer(conditions);
-  // A few frames at a time: scores need what covers each pixel, not its level, which at large
-  // sizes is most of a frame.
-  const std::size_t batch = threads();
-  for (std::size_t start = 0; start < frames.size(); start += batch) {
-    const std::vector<int> some(
-        frames.begin() + static_cast<std::ptrdiff_t>(start),
-        frames.begin() + static_cast<std::ptrdiff_t>(std::min(frames.size(), start + batch)));
-    std::vector<Rendered> rendered = renderer.render(some);
-    for (std::size_t k = 0; k < some.size(); ++k) {
-      rendered[k].scene = Image();
-      rendered[k].still = Image();
-      rendered_.emplace(some[k], std::move(rendered[k]));
-    }
+void Truth::render(const std::vector<int>& frames) {
+  rendered_.clear();
+  std::vector<Rendered> rendered = renderer_.render(frames);
+  for (std::size_t k = 0; k < frames.size(); ++k) {
+    rendered_.emplace(frames[k], std::move(rendered[k]));
   }
 }
 

@@ -5,7 +5,9 @@
 // with --nonzero wherever it is not 0.
 #include <algorithm>
 #include <limits>
+#include <optional>
 
+#include "parallel.h"
 #include "scoring.h"
 
 namespace scene {
@@ -77,53 +79,67 @@ MaskCounts countmask(const Gray8& labels, const std::vector<std::uint8_t>& level
 }
 
 // Masks of 0 and 1 (or any values but no 255) would score as finding nothing: refused, since
-// the figure would be wrong without a sign of it.
-void refusemaskswithout255(
-    const std::vector<std::pair<FrameFile, std::vector<std::uint8_t>>>& masks) {
-  const auto holds = [](const std::vector<std::uint8_t>& levels, auto test) {
-    return std::any_of(levels.begin(), levels.end(), test);
-  };
-  for (const auto& [file, levels] : masks) {
-    if (holds(levels, [](std::uint8_t level) { return level == 255; })) {
-      return;
-    }
-  }
-  for (const auto& [file, levels] : masks) {
+// the figure would be wrong without a sign of it. Told from the masks as they are read: whether
+// any holds 255, and the first value other than 0 and which file holds it.
+struct ChangeValues {
+  bool any255 = false;
+  std::optional<std::pair<fs::path, int>> firstother;
+
+  void look(const FrameFile& file, const std::vector<std::uint8_t>& levels) {
+    any255 = any255 || std::find(levels.begin(), levels.end(), 255) != levels.end();
     const auto other =
         std::find_if(levels.begin(), levels.end(), [](std::uint8_t level) { return level != 0; });
-    if (other != levels.end()) {
-      throw BadInput(file.path.string() + ": holds " + std::to_string(*other) +
+    if (!firstother && other != levels.end()) {
+      firstother = {file.path, *other};
+    }
+  }
+  void refuseunlessmarked() const {
+    if (!any255 && firstother) {
+      throw BadInput(firstother->first.string() + ": holds " + std::to_string(firstother->second) +
                      " where no mask given holds 255, the value of change: for masks that mark "
                      "change otherwise (0 and 1), score with --nonzero");
     }
   }
-}
+};
 
 }  // namespace
 
 Report scoremasks(const Options& options) {
   const std::vector<FrameFile> files = framesoffiles(options);
-  std::vector<std::pair<FrameFile, std::vector<std::uint8_t>>> masks(files.size());
-  std::transform(files.begin(), files.end(), masks.begin(), [&](const FrameFile& file) {
-    return std::pair(
-        file, readfile(file.path, sizelimit(Kind::masks, options.size),
-                       [&](const std::string& bytes) { return readmask(bytes, options.size); }));
-  });
+  // A few masks at a time: read, scored against their truth and let go, so that masks of a large
+  // size are never all held.
+  std::vector<MaskCounts> counts(files.size());
+  ChangeValues values;
+  const std::size_t batch = threads();
+  Truth truth(options.conditions);
+  for (std::size_t start = 0; start < files.size(); start += batch) {
+    const std::size_t end = std::min(files.size(), start + batch);
+    std::vector<std::vector<std::uint8_t>> masks(end - start);
+    parallelloop(masks.size(), [&](std::size_t k) {
+      masks[k] = readfile(files[start + k].path, sizelimit(Kind::masks, options.size),
+                          [&](const std::string& bytes) { return readmask(bytes, options.size); });
+    });
+    std::vector<int> frames;
+    for (std::size_t k = start; k < end; ++k) {
+      values.look(files[k], masks[k - start]);
+      frames.push_back(files[k].frame);
+    }
+    truth.render(frames);
+    parallelloop(masks.size(), [&](std::size_t k) {
+      counts[start + k] =
+          countmask(labels(truth.frame(files[start + k].frame)), masks[k], options.nonzero);
+    });
+  }
   if (!options.nonzero) {
-    refusemaskswithout255(masks);
+    values.refuseunlessmarked();
   }
   Report report;
   report.kind = Kind::masks;
   report.options = {{"change", std::string(options.nonzero ? "nonzero" : "255")}};
-  std::vector<int> frames(masks.size());
-  std::transform(masks.begin(), masks.end(), frames.begin(),
-                 [](const auto& mask) { return mask.first.frame; });
-  const Truth truth(frames, options.conditions);
   MaskCounts pooled;
-  for (const auto& [file, levels] : masks) {
-    const MaskCounts counts = countmask(labels(truth.frame(file.frame)), levels, options.nonzero);
-    pooled.add(counts);
-    report.rows.push_back(counts.row(long{file.frame}, file.path.string()));
+  for (std::size_t k = 0; k < files.size(); ++k) {
+    pooled.add(counts[k]);
+    report.rows.push_back(counts[k].row(long{files[k].frame}, files[k].path.string()));
   }
   report.pooled = pooled.row(std::string("all"), {});
   return report;

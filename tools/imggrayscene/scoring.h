@@ -119,13 +119,17 @@ std::vector<FrameFile> framesoffiles(const Options& options);
 // the file (and line) in the refusal.
 int sceneframe(long number, const Options& options, const std::string& where);
 
-// The scene's frames that a score needs, rendered on all cores.
+// The scene's frames that a score needs, rendered on all cores a few at a time: the background
+// is worked out once, and each render replaces the frames held before.
 class Truth {
  public:
-  Truth(const std::vector<int>& frames, const Conditions& conditions);
+  explicit Truth(const Conditions& conditions)
+      : renderer_(conditions, Renderer::Output::coverage) {}
+  void render(const std::vector<int>& frames);
   [[nodiscard]] const Rendered& frame(int number) const { return rendered_.at(number); }
 
  private:
+  Renderer renderer_;
   std::map<int, Rendered> rendered_;
 };
 
