@@ -447,8 +447,18 @@ TEST(SceneCommandLine, ProgressOnlyOnATerminal) {
   EXPECT_EQ(shown.err,
             "\rimggrayscene: 2 of 6 frames\rimggrayscene: 4 of 6 frames\rimggrayscene: 6 of 6 "
             "frames\r\n");
+  // A failure after some frames starts a line of its own. A file may take 400 kB: each frame's
+  // files fit, the first motion field (from frame 1 to 2, 614 kB) does not.
+  options.arguments = {"render", "--size", "320x240", "--threads", "1", "1-6", "failed"};
+  options.limits = {{RLIMIT_FSIZE, rlim_t{400} * 1024}};
+  const Outcome failed = runprogram(imggrayscene, dir.path(), options);
+  EXPECT_EQ(failed.status, 1);
+  EXPECT_EQ(failed.err.rfind("\rimggrayscene: 1 of 6 frames\r\nimggrayscene: ", 0), 0U)
+      << failed.err;
+  EXPECT_NE(failed.err.find("flow/01-02.flo: File too large\r\n"), std::string::npos) << failed.err;
+  options.limits.clear();
   options.terminal = false;
-  options.arguments.back() = "quiet";
+  options.arguments = {"render", "--size", "320x240", "--threads", "2", "1-6", "quiet"};
   const Outcome quiet = runprogram(imggrayscene, dir.path(), options);
   ASSERT_EQ(quiet.status, 0) << quiet.err;
   EXPECT_EQ(quiet.err, "");

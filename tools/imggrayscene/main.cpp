@@ -210,14 +210,28 @@ void writepass(const fs::path& dir, const Renderer& renderer, int first, int las
   writegroundtruth(dir / "ground-truth.csv", truthlines);
 }
 
+// Whether a progress line stands unfinished on the terminal: a message after it starts a line of
+// its own.
+bool progressunfinished = false;
+
+void endprogress() {
+  if (progressunfinished) {
+    std::cerr << '\n';
+    progressunfinished = false;
+  }
+}
+
 // Progress on standard error where it is a terminal: frames done of all, on one line.
 std::function<void(int done)> progress(int total) {
   if (isatty(STDERR_FILENO) == 0) {
     return [](int /*done*/) { stopifinterrupted(); };
   }
   return [total](int done) {
-    std::cerr << '\r' << program << ": " << done << " of " << total << " frames"
-              << (done == total ? "\n" : "") << std::flush;
+    std::cerr << '\r' << program << ": " << done << " of " << total << " frames" << std::flush;
+    progressunfinished = true;
+    if (done == total) {
+      endprogress();
+    }
     stopifinterrupted();
   };
 }
@@ -406,17 +420,21 @@ int main(int argc, char** argv) {
   try {
     return run(std::vector<std::string_view>(argv + 1, argv + argc));
   } catch (const UsageError& error) {
+    endprogress();
     std::cerr << program << ": " << error.what << "; usage: " << error.usage << '\n';
     return 2;
   } catch (const BadInput& error) {
+    endprogress();
     std::cerr << program << ": " << error.what() << '\n';
     return 2;
   } catch (const Interrupted& interrupted) {
+    endprogress();
     // What was being written is gone: end as the signal would have ended us.
     (void)std::signal(interrupted.signal, SIG_DFL);
     (void)std::raise(interrupted.signal);
     return 128 + interrupted.signal;
   } catch (const std::exception& error) {
+    endprogress();
     std::cerr << program << ": " << error.what() << '\n';
     return 1;
   }
