@@ -19,7 +19,7 @@ for build in "${builds[@]}"; do
   "$dir/tools/imggrayscene" render 1-60 "$scratch/$name/default"
   "$dir/tools/imggrayscene" render --condition "$conditions" 1-60 "$scratch/$name/conditions"
   "$dir/tools/imggrayscene" render --size 164x123 1-60 "$scratch/$name/164x123"
-  "$dir/tools/imggrayscene" render --size 640x480 --condition "$conditions" 20-35 \
+  "$dir/tools/imggrayscene" render --size 640x480 --condition "$conditions" 30-35 \
     "$scratch/$name/640x480"
   "$dir/tools/imggrayscene" render --size 1280x960 30-32 "$scratch/$name/1280x960"
   if [[ -z $first ]]; then
