@@ -83,28 +83,6 @@ Outcome scorein(const fs::path& dir, std::vector<std::string> arguments) {
   return runprogram(imggrayscene, dir, options);
 }
 
-// The pooled row of a CSV report, by column name.
-std::map<std::string, std::string> pooled(const std::string& csv) {
-  std::istringstream lines(csv);
-  std::string header;
-  std::string line;
-  std::getline(lines, header);
-  std::string last;
-  while (std::getline(lines, line)) {
-    last = line;
-  }
-  std::map<std::string, std::string> row;
-  std::istringstream names(header);
-  std::istringstream cells(last);
-  std::string name;
-  std::string cell;
-  while (std::getline(names, name, ',')) {
-    std::getline(cells, cell, ',');
-    row[name] = cell;
-  }
-  return row;
-}
-
 TEST_P(Condition, TruthScoresPerfectlyAgainstItsCondition) {
   const fs::path& dir = pass();
   std::vector<std::string> masks{"masks", "--condition", GetParam().conditions};
@@ -198,40 +176,6 @@ TEST_P(Condition, BackgroundIsThePlateUnderTheLightPlusNoise) {
     EXPECT_LT(std::fabs(mean), 0.5) << "frame " << number;
     EXPECT_NEAR(deviation, GetParam().noisedeviation, 0.6) << "frame " << number;
   }
-}
-
-// The mean difference between each known moving pixel's level and the level its motion, moved
-// by (offsetx, offsety), carries it to in the next frame, brought back to this frame's light;
-// and how many pixels it is taken over.
-std::pair<double, int> carriedmismatch(const Png& first, const Png& second, const Png& labels,
-                                       bool car, const std::vector<Motion>& motion, double relight,
-                                       double offsetx, double offsety) {
-  double mismatch = 0.0;
-  int count = 0;
-  for (int row = 0; row < frameheight; ++row) {
-    for (int column = 0; column < framewidth; ++column) {
-      const Motion& m = motion[pixelindex(column, row)];
-      const double x = column + static_cast<double>(m.dx) + offsetx;
-      const double y = row + static_cast<double>(m.dy) + offsety;
-      const bool oncar = labels.pixels[pixelindex(column, row)] == 255;
-      if (!m.known() || m.still() || oncar != car || x < 0 || y < 0 || x > framewidth - 1 ||
-          y > frameheight - 1) {
-        continue;
-      }
-      const int x0 = std::min(static_cast<int>(x), framewidth - 2);
-      const int y0 = std::min(static_cast<int>(y), frameheight - 2);
-      const double fx = x - x0;
-      const double fy = y - y0;
-      const auto at = [&](int c, int r) {
-        return static_cast<double>(second.pixels[pixelindex(c, r)]);
-      };
-      const double carried = (at(x0, y0) * (1 - fx) + at(x0 + 1, y0) * fx) * (1 - fy) +
-                             (at(x0, y0 + 1) * (1 - fx) + at(x0 + 1, y0 + 1) * fx) * fy;
-      mismatch += std::fabs(carried * relight - first.pixels[pixelindex(column, row)]);
-      ++count;
-    }
-  }
-  return {count > 0 ? mismatch / count : 0.0, count};
 }
 
 // The true motion carries the car's pixels (and, under a shaken camera, the background's) to

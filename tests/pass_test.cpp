@@ -41,11 +41,6 @@ std::string rawname(int frame, bool words) {
   return "imggray" + zeropadded(frame, 2) + "_" + type + ".bin";
 }
 
-// A tracking line's box, back in 0-based pixel coordinates.
-Box trackbox(const TrackLine& line) {
-  return {line.left - 1, line.top - 1, line.left - 1 + line.width, line.top - 1 + line.height};
-}
-
 TEST(Pass, WritesTheWholeTreeForSixtyFrames) {
   std::set<std::string> expected{"ground-truth.csv", "background.png", "flow/key.png",
                                  "mot/seqinfo.ini", "mot/gt/gt.txt"};

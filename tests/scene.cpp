@@ -165,3 +165,61 @@ Box labelledspan(const Png& labels) {
   }
   return span;
 }
+
+Box trackbox(const TrackLine& line) {
+  return {line.left - 1, line.top - 1, line.left - 1 + line.width, line.top - 1 + line.height};
+}
+
+std::map<std::string, std::string> pooled(const std::string& csv) {
+  std::istringstream lines(csv);
+  std::string header;
+  std::string line;
+  std::getline(lines, header);
+  std::string last;
+  while (std::getline(lines, line)) {
+    last = line;
+  }
+  std::map<std::string, std::string> row;
+  std::istringstream names(header);
+  std::istringstream cells(last);
+  std::string name;
+  std::string cell;
+  while (std::getline(names, name, ',')) {
+    std::getline(cells, cell, ',');
+    row[name] = cell;
+  }
+  return row;
+}
+
+std::pair<double, int> carriedmismatch(const Png& first, const Png& second, const Png& labels,
+                                       bool car, const std::vector<Motion>& motion, double relight,
+                                       double offsetx, double offsety) {
+  const int w = first.width;
+  const int h = first.height;
+  double mismatch = 0.0;
+  int count = 0;
+  for (int row = 0; row < h; ++row) {
+    for (int column = 0; column < w; ++column) {
+      const std::size_t i = pixelindex(column, row, w);
+      const Motion& m = motion[i];
+      const double x = column + static_cast<double>(m.dx) + offsetx;
+      const double y = row + static_cast<double>(m.dy) + offsety;
+      const bool oncar = labels.pixels[i] == 255;
+      if (!m.known() || m.still() || oncar != car || x < 0 || y < 0 || x > w - 1 || y > h - 1) {
+        continue;
+      }
+      const int x0 = std::min(static_cast<int>(x), w - 2);
+      const int y0 = std::min(static_cast<int>(y), h - 2);
+      const double fx = x - x0;
+      const double fy = y - y0;
+      const auto at = [&](int c, int r) {
+        return static_cast<double>(second.pixels[pixelindex(c, r, w)]);
+      };
+      const double carried = (at(x0, y0) * (1 - fx) + at(x0 + 1, y0) * fx) * (1 - fy) +
+                             (at(x0, y0 + 1) * (1 - fx) + at(x0 + 1, y0 + 1) * fx) * fy;
+      mismatch += std::fabs(carried * relight - first.pixels[i]);
+      ++count;
+    }
+  }
+  return {count > 0 ? mismatch / count : 0.0, count};
+}

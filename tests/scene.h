@@ -6,9 +6,11 @@
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <ostream>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "imggray.h"
@@ -98,6 +100,12 @@ struct TrackLine {
 
 std::vector<TrackLine> readtracklines(const std::filesystem::path& path);
 
+// A tracking line's box, back in 0-based pixel coordinates.
+Box trackbox(const TrackLine& line);
+
+// The pooled row (the last) of a score's CSV report, by column name.
+std::map<std::string, std::string> pooled(const std::string& csv);
+
 // Every regular file below root/under, as paths relative to root.
 std::set<std::string> fileswithin(const std::filesystem::path& root,
                                   const std::filesystem::path& under);
@@ -136,6 +144,14 @@ Png readpng(const std::filesystem::path& path);
 
 // Reads an 8-bit grey picture of the frames' size, or of the size given; anything else throws.
 Png readgray(const std::filesystem::path& path, int width = framewidth, int height = frameheight);
+
+// The mean difference between each known moving pixel's level, on the car (labelled 255) or
+// off it as `car` says, and the level its motion, moved by (offsetx, offsety), carries it to in
+// the next frame (bilinear), brought back to this frame's light; and how many pixels it is taken
+// over. The pictures are of any one size.
+std::pair<double, int> carriedmismatch(const Png& first, const Png& second, const Png& labels,
+                                       bool car, const std::vector<Motion>& motion, double relight,
+                                       double offsetx, double offsety);
 
 // The box of the pixels labelled car (255) or unknown (170) in a change-detection label picture:
 // the part of the car in view.

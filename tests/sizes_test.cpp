@@ -68,38 +68,11 @@ std::vector<Motion> flowat(const SizeCase& size, int number) {
   return readflo(passat(size) / "flow" / (pairname(number) + ".flo"));
 }
 
-// A tracking line's box, back in 0-based pixel coordinates.
-Box trackbox(const TrackLine& line) {
-  return {line.left - 1, line.top - 1, line.left - 1 + line.width, line.top - 1 + line.height};
-}
-
 Outcome scorein(const fs::path& dir, const std::vector<std::string>& arguments) {
   RunOptions options;
   options.arguments = {"score"};
   options.arguments.insert(options.arguments.end(), arguments.begin(), arguments.end());
   return runprogram(imggrayscene, dir, options);
-}
-
-// The pooled row of a CSV report, by column name.
-std::map<std::string, std::string> pooled(const std::string& csv) {
-  std::istringstream lines(csv);
-  std::string header;
-  std::string line;
-  std::getline(lines, header);
-  std::string last;
-  while (std::getline(lines, line)) {
-    last = line;
-  }
-  std::map<std::string, std::string> row;
-  std::istringstream names(header);
-  std::istringstream cells(last);
-  std::string name;
-  std::string cell;
-  while (std::getline(names, name, ',')) {
-    std::getline(cells, cell, ',');
-    row[name] = cell;
-  }
-  return row;
 }
 
 class Size : public testing::TestWithParam<SizeCase> {
@@ -230,8 +203,6 @@ TEST_P(Size, LabelsAgreeWithPlateDifferencing) {
 // motion a pixel off.
 TEST_P(Size, MotionCarriesTheCarToTheNextFrame) {
   const SizeCase& size = GetParam();
-  const int w = size.width;
-  const int h = size.height;
   int carried = 0;
   for (int number = 1; number < passframes; ++number) {
     SCOPED_TRACE("pair from " + std::to_string(number));
@@ -247,33 +218,9 @@ TEST_P(Size, MotionCarriesTheCarToTheNextFrame) {
                 labels.pixels[i] == 0 && next.pixels[i] == 0)
           << i;
     }
-    // The mean difference between a car pixel and the level its motion, moved by (ox, oy),
-    // carries it to.
+    // On the car (whose pixels are the moving ones, as checked above), in the same light.
     const auto mismatch = [&](double ox, double oy) {
-      double sum = 0.0;
-      long count = 0;
-      for (int row = 0; row < h; ++row) {
-        for (int column = 0; column < w; ++column) {
-          const Motion& m = motion[pixelindex(column, row, w)];
-          const double x = column + static_cast<double>(m.dx) + ox;
-          const double y = row + static_cast<double>(m.dy) + oy;
-          if (!m.known() || m.still() || x < 0 || y < 0 || x > w - 1 || y > h - 1) {
-            continue;
-          }
-          const int x0 = std::min(static_cast<int>(x), w - 2);
-          const int y0 = std::min(static_cast<int>(y), h - 2);
-          const double fx = x - x0;
-          const double fy = y - y0;
-          const auto at = [&](int c, int r) {
-            return static_cast<double>(second.pixels[pixelindex(c, r, w)]);
-          };
-          const double level = (at(x0, y0) * (1 - fx) + at(x0 + 1, y0) * fx) * (1 - fy) +
-                               (at(x0, y0 + 1) * (1 - fx) + at(x0 + 1, y0 + 1) * fx) * fy;
-          sum += std::fabs(level - first.pixels[pixelindex(column, row, w)]);
-          ++count;
-        }
-      }
-      return std::pair{count > 0 ? sum / static_cast<double>(count) : 0.0, count};
+      return carriedmismatch(first, second, labels, true, motion, 1.0, ox, oy);
     };
     const auto [truemismatch, count] = mismatch(0.0, 0.0);
     if (count < 100) {

@@ -19,8 +19,8 @@
 // hand. The frames are rendered on several threads, each frame's bytes a function of its number
 // alone.
 #include <unistd.h>
-#include <algorithm>
 
+#include <algorithm>
 #include <csignal>
 #include <exception>
 #include <functional>
@@ -292,9 +292,7 @@ std::vector<std::string_view> takerenderoptions(const std::vector<std::string_vi
     } else if (name == "--size") {
       size = parsesize(value);
       if (!size) {
-        throw UsageError{
-            "--size takes " + std::string(sizerule) + ", not '" + std::string(value) + "'",
-            renderusage};
+        throw UsageError{notasize(value), renderusage};
       }
     } else {
       std::string error;

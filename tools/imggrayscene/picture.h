@@ -54,9 +54,12 @@ inline std::optional<PictureSize> parsesize(std::string_view text) {
   return PictureSize{*w, *h};
 }
 
-// What --size takes, for messages.
-constexpr std::string_view sizerule =
-    "WxH of the scene's 4:3 shape from 160x120 to 3840x2880, W a multiple of 4";
+// What is wrong with a --size value parsesize refuses.
+inline std::string notasize(std::string_view text) {
+  return "--size takes WxH of the scene's 4:3 shape from 160x120 to 3840x2880, W a multiple of "
+         "4, not '" +
+         std::string(text) + "'";
+}
 
 // The built-in frames are numbered 21 to 25: five frames from the middle of the car's pass,
 // which runs from frame 1 (the car entering on the left) to frame 60 (leaving on the right).

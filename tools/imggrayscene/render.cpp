@@ -50,9 +50,9 @@ Span pixelsunder(const Footprint& footprint, Point centre, Point offset, const P
           static_cast<int>(std::ceil(high.x)) + 2, static_cast<int>(std::ceil(high.y)) + 2};
 }
 
-// The background of a camera looking at `offset`, each pixel the mean of its samples; the rows
-// worked out in parallel.
-Image stillbackground(const PictureSize& size, int n, Point offset) {
+// The background of the still camera, each pixel the mean of its samples; the rows worked out in
+// parallel.
+Image stillbackground(const PictureSize& size, int n) {
   Image still(size.pixelcount());
   const double scale = size.scale();
   parallelloop(static_cast<std::size_t>(size.height), [&](std::size_t rowindex) {
@@ -61,8 +61,8 @@ Image stillbackground(const PictureSize& size, int n, Point offset) {
       double sum = 0.0;
       for (int sy = 0; sy < n; ++sy) {
         for (int sx = 0; sx < n; ++sx) {
-          sum += background(samplecoordinate(column, sx, n, scale) + offset.x,
-                            samplecoordinate(row, sy, n, scale) + offset.y);
+          sum += background(samplecoordinate(column, sx, n, scale),
+                            samplecoordinate(row, sy, n, scale));
         }
       }
       still[pixelat(column, row, size.width)] = sum / (n * n);
@@ -88,9 +88,8 @@ Renderer::Renderer(Conditions conditions, Output output)
     : conditions_(std::move(conditions)),
       output_(output),
       supersampling_(supersamplingat(conditions_.size)),
-      still_(output_ == Output::pictures
-                 ? stillbackground(conditions_.size, supersampling_, {0.0, 0.0})
-                 : Image()),
+      still_(output_ == Output::pictures ? stillbackground(conditions_.size, supersampling_)
+                                         : Image()),
       anchored_(output_ == Output::pictures && conditions_.size.isdefault()
                     ? anchoredbackground(still_, conditions_.size)
                     : Image()) {}
@@ -505,7 +504,6 @@ void shootinbatches(const Renderer& renderer, int first, int last, int tasks,
 
 Take shoot(int first, int last, const Conditions& conditions) {
   Take take;
-  take.conditions = conditions;
   const Renderer renderer(conditions);
   const auto count = static_cast<std::size_t>(last) - static_cast<std::size_t>(first) + 1;
   std::vector<int> frames(count);
@@ -513,7 +511,6 @@ Take shoot(int first, int last, const Conditions& conditions) {
   take.rendered = renderer.render(frames);
   take.frames.resize(count);
   parallelloop(count, [&](std::size_t k) { take.frames[k] = renderer.expose(take.rendered[k]); });
-  take.anchored = renderer.background(take.rendered.front());
   return take;
 }
 

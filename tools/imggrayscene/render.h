@@ -126,9 +126,7 @@ void shootinbatches(const Renderer& renderer, int first, int last, int tasks,
 // Consecutive frames of the scene, rendered and exposed, all held: for short takes.
 struct Take {
   std::vector<Rendered> rendered;  // in frame order
-  Image anchored;                  // the still background they are built on
   std::vector<Gray8> frames;       // what the camera delivers, one per rendered frame
-  Conditions conditions;           // under which they were rendered
 };
 Take shoot(int first, int last, const Conditions& conditions = {});
 

@@ -197,9 +197,7 @@ void takevalue(std::string_view name, std::string_view value, const LegacyThresh
   } else if (name == "--size") {
     const auto size = parsesize(value);
     if (!size) {
-      throw UsageError{
-          "--size takes " + std::string(sizerule) + ", not '" + std::string(value) + "'",
-          scoreusage};
+      throw UsageError{notasize(value), scoreusage};
     }
     options.size = *size;
   } else if (name == "--threads") {
