@@ -5,9 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <map>
 #include <numeric>
 #include <random>
 #include <string>
@@ -140,8 +142,10 @@ TEST_P(Metrics, GiveTheHandWorkedFigures) {
   EXPECT_EQ(tracking.frames.size(), GetParam().truth.size());
 }
 
-// HOTA's thresholds are 0.05 + k x 0.05 in doubles: 0.5 is one of them exactly, 0.6 is not
-// (its threshold is 0.6000000000000001), so an IoU of exactly 0.6 passes 11 of the 19.
+// HOTA's thresholds are 0.05 + k x 0.05 in doubles: 0.5 is one of them exactly, 0.6 is not (its
+// threshold is 0.6000000000000001) nor is 0.95 (0.9500000000000001). TrackEval matches at
+// IoU >= alpha - epsilon, so whole-pixel boxes whose IoU is exactly 0.6 or 0.95 pass those
+// thresholds: 0.6 passes 12 of the 19, 0.95 all 19.
 INSTANTIATE_TEST_SUITE_P(
     OneObject, Metrics,
     testing::Values(
@@ -155,7 +159,17 @@ INSTANTIATE_TEST_SUITE_P(
         MetricsCase{"iou_six_tenths",
                     oneobject,
                     frames([](int) { return FrameBoxes{at(1, 0.0, 0.0, 10.0, 6.0)}; }),
-                    {11.0 / 19, 11.0 / 19, 11.0 / 19, (11 * 0.6 + 8) / 19, 1, 1, 0}},
+                    {12.0 / 19, 12.0 / 19, 12.0 / 19, (12 * 0.6 + 7) / 19, 1, 1, 0}},
+        // A 10-pixel-wide box shifted by 4 pixels of a 40-pixel box: 30 / 50 = 0.6 as well.
+        MetricsCase{"iou_six_tenths_shifted",
+                    frames([](int) { return FrameBoxes{at(1, 0.0, 0.0, 40.0, 10.0)}; }),
+                    frames([](int) { return FrameBoxes{at(1, 10.0, 0.0, 40.0, 10.0)}; }),
+                    {12.0 / 19, 12.0 / 19, 12.0 / 19, (12 * 0.6 + 7) / 19, 1, 1, 0}},
+        // A 39-pixel box one pixel off: 38 / 40 = 0.95, a match at every threshold.
+        MetricsCase{"iou_nineteen_twentieths",
+                    frames([](int) { return FrameBoxes{at(1, 0.0, 0.0, 39.0, 10.0)}; }),
+                    frames([](int) { return FrameBoxes{at(1, 1.0, 0.0, 39.0, 10.0)}; }),
+                    {1, 1, 1, 0.95, 1, 1, 0}},
         // Id 1, then id 2 from the sixth frame: AssA 5 x 5/10 x 2 / 10.
         MetricsCase{"one_switch_halfway",
                     oneobject,
@@ -218,12 +232,135 @@ TEST(Metrics, BoxBetweenTwoObjectsMatchesTheFirst) {
                            }),
                            frames([](int) { return FrameBoxes{at(7, 2.0)}; }));
   for (const auto& frame : tracking.frames) {
-    ASSERT_EQ(frame.matched.size(), 1U);
-    EXPECT_EQ(frame.matched.front().first, 7);
-    EXPECT_NEAR(frame.matched.front().second, 2.0 / 3, 1e-12);
+    ASSERT_EQ(frame.objects.size(), 2U);
+    EXPECT_EQ(frame.objects[0].truthid, 1);
+    EXPECT_EQ(frame.objects[0].resultid, 7);
+    EXPECT_NEAR(frame.objects[0].iou, 2.0 / 3, 1e-12);
+    EXPECT_EQ(frame.objects[1].truthid, 2);
+    EXPECT_FALSE(frame.objects[1].resultid.has_value());
+    EXPECT_TRUE(frame.unmatched.empty());
     EXPECT_EQ(frame.gt, 2);
     EXPECT_EQ(frame.fn, 1);
   }
+}
+
+// The identity measures as TrackEval poses them: one square matrix over all true ids and result
+// ids, each of which may stay unassigned at the cost of its boxes (1e10 forbids the pairings that
+// mean nothing). Returns IDTP, IDFP and IDFN.
+std::array<long, 3> squareidentity(const std::vector<FrameBoxes>& truth,
+                                   const std::vector<FrameBoxes>& results) {
+  std::map<int, std::size_t> truthnumber;
+  std::map<int, std::size_t> resultnumber;
+  for (std::size_t t = 0; t < truth.size(); ++t) {
+    for (const TrackBox& box : truth[t]) {
+      truthnumber.emplace(box.id, truthnumber.size());
+    }
+    for (const TrackBox& box : results[t]) {
+      resultnumber.emplace(box.id, resultnumber.size());
+    }
+  }
+  const std::size_t g = truthnumber.size();
+  const std::size_t r = resultnumber.size();
+  const std::size_t n = g + r;
+  std::vector<double> matches(g * r, 0.0);
+  std::vector<double> truthboxes(g, 0.0);
+  std::vector<double> resultboxes(r, 0.0);
+  for (std::size_t t = 0; t < truth.size(); ++t) {
+    for (const TrackBox& a : truth[t]) {
+      truthboxes[truthnumber[a.id]] += 1.0;
+      for (const TrackBox& b : results[t]) {
+        matches[truthnumber[a.id] * r + resultnumber[b.id]] += scene::boxiou(a, b) >= 0.5 ? 1 : 0;
+      }
+    }
+    for (const TrackBox& b : results[t]) {
+      resultboxes[resultnumber[b.id]] += 1.0;
+    }
+  }
+  std::vector<double> fn(n * n, 0.0);
+  std::vector<double> fp(n * n, 0.0);
+  for (std::size_t i = 0; i < n; ++i) {
+    for (std::size_t j = 0; j < n; ++j) {
+      if (i < g && j < r) {
+        fn[i * n + j] = truthboxes[i] - matches[i * r + j];
+        fp[i * n + j] = resultboxes[j] - matches[i * r + j];
+      } else if (i < g) {
+        fn[i * n + j] = j - r == i ? truthboxes[i] : 1e10;
+      } else if (j < r) {
+        fp[i * n + j] = i - g == j ? resultboxes[j] : 1e10;
+      }
+    }
+  }
+  std::vector<double> cost(n * n);
+  std::transform(fn.begin(), fn.end(), fp.begin(), cost.begin(), std::plus<>());
+  double idfn = 0.0;
+  double idfp = 0.0;
+  for (const auto& [i, j] : scene::leastcostassignment(cost, n, n)) {
+    idfn += fn[i * n + j];
+    idfp += fp[i * n + j];
+  }
+  double total = 0.0;
+  for (const double boxes : truthboxes) {
+    total += boxes;
+  }
+  return {static_cast<long>(total - idfn), static_cast<long>(idfp), static_cast<long>(idfn)};
+}
+
+// Identity over the pairs of ids that ever match solves the same assignment as the square
+// matrix: random sequences of a few true objects and many short result tracks on a small grid,
+// so that boxes overlap often and exactly at 0.5, and ids compete for the same objects.
+TEST(Metrics, IdentityAgreesWithTheSquareFormulation) {
+  std::mt19937 random(1217);  // NOLINT(cert-msc32-c,cert-msc51-cpp): the same sequences each run
+  const auto pick = [&](int most) { return static_cast<int>(random() % static_cast<unsigned>(most)); };
+  for (int trial = 0; trial < 300; ++trial) {
+    const int objects = 1 + pick(4);
+    const int resultids = 1 + pick(12);
+    std::vector<FrameBoxes> truth(framecount);
+    std::vector<FrameBoxes> results(framecount);
+    for (int t = 0; t < framecount; ++t) {
+      for (int id = 1; id <= objects; ++id) {
+        if (pick(5) != 0) {
+          truth[static_cast<std::size_t>(t)].push_back(at(id, 10.0 * pick(4), 0.0, 20.0));
+        }
+      }
+      for (int id = 1; id <= resultids; ++id) {
+        if (pick(3) == 0) {
+          results[static_cast<std::size_t>(t)].push_back(at(id, 10.0 * pick(4), 0.0, 20.0));
+        }
+      }
+    }
+    const Tracking tracking = scene::scoretracking(truth, results);
+    const auto [idtp, idfp, idfn] = squareidentity(truth, results);
+    EXPECT_EQ(tracking.idtp, idtp) << "trial " << trial;
+    EXPECT_EQ(tracking.idfp, idfp) << "trial " << trial;
+    EXPECT_EQ(tracking.idfn, idfn) << "trial " << trial;
+  }
+}
+
+// A new id for every box, as a detector's output scored as tracks gives: 20 frames of 300 boxes,
+// 6,000 ids. The identity measures credit one id per object; the others are IDFP.
+TEST(Metrics, ANewIdForEveryBox) {
+  constexpr int boxes = 300;
+  std::vector<FrameBoxes> truth(framecount * 2);
+  std::vector<FrameBoxes> results(framecount * 2);
+  int next = 1;
+  for (std::size_t t = 0; t < truth.size(); ++t) {
+    truth[t] = {at(1, 0.0), at(2, 1000.0)};
+    for (int k = 0; k < boxes; ++k) {
+      results[t].push_back(at(next++, 20.0 * k));
+    }
+  }
+  const Tracking tracking = scene::scoretracking(truth, results);
+  EXPECT_EQ(tracking.matches, 40);
+  EXPECT_EQ(tracking.idtp, 2);
+  EXPECT_EQ(tracking.idfn, 38);
+  EXPECT_EQ(tracking.idfp, 20L * boxes - 2);
+  const auto [idtp, idfp, idfn] = squareidentity(
+      {truth.begin(), truth.begin() + 3}, {results.begin(), results.begin() + 3});
+  const Tracking three = scene::scoretracking({truth.begin(), truth.begin() + 3},
+                                              {results.begin(), results.begin() + 3});
+  const std::array<long, 3> sparse{three.idtp, three.idfp, three.idfn};
+  const std::array<long, 3> square{idtp, idfp, idfn};
+  EXPECT_EQ(sparse, square);
 }
 
 }  // namespace

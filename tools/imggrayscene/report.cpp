@@ -98,15 +98,12 @@ std::string jsonvalue(const Cell& cell) {
   return "null";
 }
 
-// A row as a JSON object of its non-empty cells.
+// A row as a JSON object of all its cells, an empty one null, so that every row has the same
+// keys.
 std::string jsonobject(const std::vector<std::string_view>& columns, const Row& row) {
   std::string out = "{";
-  const char* separator = "";
   for (std::size_t c = 0; c < columns.size(); ++c) {
-    if (!std::holds_alternative<std::monostate>(row[c])) {
-      out += separator + jsonstring(columns[c]) + ": " + jsonvalue(row[c]);
-      separator = ", ";
-    }
+    out += (c == 0 ? "" : ", ") + jsonstring(columns[c]) + ": " + jsonvalue(row[c]);
   }
   return out + "}";
 }
@@ -196,8 +193,9 @@ const std::vector<std::string_view>& columnsof(Kind kind) {
       "pair",       "moving",    "still", "aee_moving", "aee_still",
       "aae_moving", "aae_still", "fl",    "nonfinite",  "file"};
   static const std::vector<std::string_view> boxes{
-      "frame", "gt",   "matches", "id",   "iou",  "fp",   "fn",   "idsw", "hota", "deta",
-      "assa",  "loca", "mota",    "motp", "idf1", "idtp", "idfp", "idfn", "boxes"};
+      "frame", "gt_id", "id",   "iou",  "gt",   "matches", "fp",   "fn",   "idsw",  "hota",
+      "deta",  "assa",  "loca", "mota", "motp", "idf1",    "idtp", "idfp", "idfn", "boxes",
+      "frames"};
   switch (kind) {
     case Kind::masks:
       return masks;

@@ -124,18 +124,24 @@ void parsesequence(std::string_view text, Options& options) {
   options.sequencegiven = true;
 }
 
+// Whether a column of the kind holds a pooled figure: not the row's name, a file or an id.
+bool isfigure(std::string_view column, Kind kind) {
+  return column != columnsof(kind).front() && column != "file" && column != "id" &&
+         column != "gt_id";
+}
+
 // FIGURE followed by >=, <=, > or < and a number; FIGURE one of the kind's numeric columns.
 Requirement parserequirement(std::string_view text, Kind kind) {
   const auto at = text.find_first_of("<>");
   const auto& columns = columnsof(kind);
   const std::string figure(text.substr(0, at));
-  const bool known = figure != columns.front() && figure != "file" && figure != "id" &&
+  const bool known = isfigure(figure, kind) &&
                      std::find(columns.begin(), columns.end(), figure) != columns.end();
   if (at == std::string_view::npos || !known) {
     std::string figures;
-    for (std::size_t c = 1; c < columns.size(); ++c) {
-      if (columns[c] != "file" && columns[c] != "id") {
-        addtolist(figures, columns[c], ", ");
+    for (const std::string_view column : columns) {
+      if (isfigure(column, kind)) {
+        addtolist(figures, column, ", ");
       }
     }
     throw UsageError{"--require takes FIGURE>=X, <=, > or <, FIGURE one of " + figures + ", not '" +

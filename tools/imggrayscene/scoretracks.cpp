@@ -90,22 +90,22 @@ std::map<int, std::vector<TrackedBox>> boxesperframe(const fs::path& path,
   return perframe;
 }
 
-// The cells of a frame's matches: the result id and the IoU, or for several true objects
-// their ids and IoUs in the truth's order.
-std::pair<Cell, Cell> matchcells(const FrameClear& frame) {
-  if (frame.matched.empty()) {
-    return {};
+// A frame's rows: one per true object, with the result id it matched and their IoU, or none;
+// then one per result box left unmatched.
+void addframerows(int frame, const FrameClear& clear, Report& report) {
+  const std::size_t width = columnsof(Kind::boxes).size();
+  for (const ObjectMatch& object : clear.objects) {
+    const bool matched = object.resultid.has_value();
+    report.rows.push_back({long{frame}, long{object.truthid},
+                           matched ? Cell{long{*object.resultid}} : Cell{},
+                           matched ? Cell{object.iou} : Cell{}, 1L, matched ? 1L : 0L, 0L,
+                           matched ? 0L : 1L, object.idsw ? 1L : 0L});
+    report.rows.back().resize(width);
   }
-  if (frame.matched.size() == 1) {
-    return {long{frame.matched.front().first}, frame.matched.front().second};
+  for (const int id : clear.unmatched) {
+    report.rows.push_back({long{frame}, {}, long{id}, {}, 0L, 0L, 1L, 0L, 0L});
+    report.rows.back().resize(width);
   }
-  std::string ids;
-  std::string ious;
-  for (const auto& [id, iou] : frame.matched) {
-    addtolist(ids, std::to_string(id), " ");
-    addtolist(ious, fixedtext(iou), " ");
-  }
-  return {ids, ious};
 }
 
 }  // namespace
@@ -132,17 +132,14 @@ Report scoretracks(const Options& options) {
   Report report;
   report.kind = Kind::boxes;
   for (std::size_t t = 0; t < tracking.frames.size(); ++t) {
-    const FrameClear& frame = tracking.frames[t];
-    const auto [id, iou] = matchcells(frame);
-    report.rows.push_back({long{options.sequencefirst + static_cast<int>(t)}, frame.gt,
-                           frame.matches, id, iou, frame.fp, frame.fn, frame.idsw});
-    report.rows.back().resize(columnsof(Kind::boxes).size());
+    addframerows(options.sequencefirst + static_cast<int>(t), tracking.frames[t], report);
   }
   report.pooled = {std::string("all"),
+                   {},
+                   {},
+                   {},
                    tracking.gt,
                    tracking.matches,
-                   {},
-                   {},
                    tracking.fp,
                    tracking.fn,
                    tracking.idsw,
@@ -156,7 +153,8 @@ Report scoretracks(const Options& options) {
                    tracking.idtp,
                    tracking.idfp,
                    tracking.idfn,
-                   tracking.boxes};
+                   tracking.boxes,
+                   long{options.sequencelast - options.sequencefirst + 1}};
   if (tracking.matches == 0 && !results.empty()) {
     if (auto warning = numberingwarning(path, results, options)) {
       report.warnings.push_back(std::move(*warning));

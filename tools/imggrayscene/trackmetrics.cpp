@@ -3,9 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <functional>
 #include <limits>
-#include <map>
+#include <numeric>
 #include <optional>
 
 #include "assignment.h"
@@ -30,7 +29,7 @@ std::array<double, alphacount> alphas() {
 
 double atleastone(double value) { return std::max(1.0, value); }
 
-// A row-major matrix of doubles.
+// A row-major matrix of doubles: one frame's scores, made for its assignment and let go.
 struct Matrix {
   std::size_t rows;
   std::size_t cols;
@@ -50,110 +49,111 @@ std::vector<std::pair<std::size_t, std::size_t>> bestassignment(const Matrix& sc
   return leastcostassignment(cost, score.rows, score.cols);
 }
 
-// The ids of the true objects and of the result tracks, numbered 0, 1, ... in the order of
-// their values, as TrackEval relabels them; and each frame's similarities.
-struct Sequence {
-  std::vector<std::vector<std::size_t>> truthids;   // per frame, per true box
-  std::vector<std::vector<std::size_t>> resultids;  // per frame, per result box
-  std::vector<int> resultidvalue;                   // the id a result index stands for
-  std::vector<Matrix> similarity;                   // per frame, truth x results
-  std::size_t truthcount = 0;                       // distinct true ids
-  std::size_t resultcount = 0;                      // distinct result ids
-  long truthboxes = 0;
-  long resultboxes = 0;
+// A true box and a result box of one frame that overlap: their places in the frame's lists,
+// their IoU, and the index of their two ids' pair in the sequence.
+struct Overlap {
+  std::size_t truthbox;
+  std::size_t resultbox;
+  double iou;
+  std::size_t pair;
 };
 
-std::map<int, std::size_t> numbered(const std::vector<FrameBoxes>& frames) {
-  std::map<int, std::size_t> ids;
+// One frame: the ids of its true boxes and of its result boxes, numbered as TrackEval relabels
+// them (0, 1, ... in the order of their values), and the boxes that overlap. Pairs of boxes that
+// do not overlap have IoU 0 and are not held.
+struct Frame {
+  std::vector<std::size_t> truthids;
+  std::vector<std::size_t> resultids;
+  std::vector<Overlap> overlaps;
+
+  // The frame's scores as a matrix, true boxes by result boxes: `score` of each overlap, 0
+  // elsewhere.
+  template <typename Score>
+  [[nodiscard]] Matrix scores(Score score) const {
+    Matrix matrix(truthids.size(), resultids.size());
+    for (const Overlap& overlap : overlaps) {
+      matrix.at(overlap.truthbox, overlap.resultbox) = score(overlap);
+    }
+    return matrix;
+  }
+};
+
+struct Sequence {
+  std::vector<Frame> frames;
+  std::vector<int> truthidvalue;   // the id a true id's number stands for
+  std::vector<int> resultidvalue;  // the id a result id's number stands for
+  // The pairs (true id, result id) whose boxes overlap in some frame, in order.
+  std::vector<std::pair<std::size_t, std::size_t>> pairs;
+  std::vector<double> truthboxes;  // per true id, its boxes over the sequence
+  std::vector<double> resultboxes;
+  long truthboxcount = 0;
+  long resultboxcount = 0;
+};
+
+// The distinct ids of the frames' boxes, in order of their values.
+std::vector<int> idsof(const std::vector<FrameBoxes>& frames) {
+  std::vector<int> ids;
   for (const FrameBoxes& boxes : frames) {
     for (const TrackBox& box : boxes) {
-      ids.emplace(box.id, 0);
+      ids.push_back(box.id);
     }
   }
-  std::size_t next = 0;
-  for (auto& [id, index] : ids) {
-    index = next++;
-  }
+  std::sort(ids.begin(), ids.end());
+  ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
   return ids;
+}
+
+std::size_t numberof(const std::vector<int>& ids, int id) {
+  return static_cast<std::size_t>(std::lower_bound(ids.begin(), ids.end(), id) - ids.begin());
+}
+
+// The ids of boxes numbered, and the count of each id's boxes.
+std::vector<std::size_t> numberboxes(const FrameBoxes& boxes, const std::vector<int>& ids,
+                                     std::vector<double>& boxcounts) {
+  std::vector<std::size_t> numbers(boxes.size());
+  std::transform(boxes.begin(), boxes.end(), numbers.begin(),
+                 [&](const TrackBox& box) { return numberof(ids, box.id); });
+  for (const std::size_t number : numbers) {
+    boxcounts[number] += 1.0;
+  }
+  return numbers;
 }
 
 Sequence sequenceof(const std::vector<FrameBoxes>& truth, const std::vector<FrameBoxes>& results) {
   Sequence sequence;
-  const auto truthnumber = numbered(truth);
-  const auto resultnumber = numbered(results);
-  sequence.truthcount = truthnumber.size();
-  sequence.resultcount = resultnumber.size();
-  sequence.resultidvalue.resize(resultnumber.size());
-  for (const auto& [id, index] : resultnumber) {
-    sequence.resultidvalue[index] = id;
-  }
+  sequence.truthidvalue = idsof(truth);
+  sequence.resultidvalue = idsof(results);
+  sequence.truthboxes.assign(sequence.truthidvalue.size(), 0.0);
+  sequence.resultboxes.assign(sequence.resultidvalue.size(), 0.0);
+  sequence.frames.resize(truth.size());
   for (std::size_t t = 0; t < truth.size(); ++t) {
-    const FrameBoxes& trueboxes = truth[t];
-    const FrameBoxes& resultboxes = results[t];
-    Matrix similarity(trueboxes.size(), resultboxes.size());
-    std::vector<std::size_t> truthids;
-    std::vector<std::size_t> resultids(resultboxes.size());
-    for (std::size_t g = 0; g < trueboxes.size(); ++g) {
-      truthids.push_back(truthnumber.at(trueboxes[g].id));
-      for (std::size_t r = 0; r < resultboxes.size(); ++r) {
-        similarity.at(g, r) = boxiou(trueboxes[g], resultboxes[r]);
+    Frame& frame = sequence.frames[t];
+    frame.truthids = numberboxes(truth[t], sequence.truthidvalue, sequence.truthboxes);
+    frame.resultids = numberboxes(results[t], sequence.resultidvalue, sequence.resultboxes);
+    for (std::size_t g = 0; g < truth[t].size(); ++g) {
+      for (std::size_t r = 0; r < results[t].size(); ++r) {
+        const double iou = boxiou(truth[t][g], results[t][r]);
+        if (iou != 0.0) {
+          frame.overlaps.push_back({g, r, iou, 0});
+          sequence.pairs.emplace_back(frame.truthids[g], frame.resultids[r]);
+        }
       }
     }
-    std::transform(resultboxes.begin(), resultboxes.end(), resultids.begin(),
-                   [&](const TrackBox& box) { return resultnumber.at(box.id); });
-    sequence.truthboxes += static_cast<long>(trueboxes.size());
-    sequence.resultboxes += static_cast<long>(resultboxes.size());
-    sequence.truthids.push_back(std::move(truthids));
-    sequence.resultids.push_back(std::move(resultids));
-    sequence.similarity.push_back(std::move(similarity));
+    sequence.truthboxcount += static_cast<long>(truth[t].size());
+    sequence.resultboxcount += static_cast<long>(results[t].size());
+  }
+  std::sort(sequence.pairs.begin(), sequence.pairs.end());
+  sequence.pairs.erase(std::unique(sequence.pairs.begin(), sequence.pairs.end()),
+                       sequence.pairs.end());
+  for (Frame& frame : sequence.frames) {
+    for (Overlap& overlap : frame.overlaps) {
+      const std::pair ids{frame.truthids[overlap.truthbox], frame.resultids[overlap.resultbox]};
+      overlap.pair = static_cast<std::size_t>(
+          std::lower_bound(sequence.pairs.begin(), sequence.pairs.end(), ids) -
+          sequence.pairs.begin());
+    }
   }
   return sequence;
-}
-
-// Per pair of a true id and a result id, a count summed over the frames from each frame's
-// similarity matrix by `weigh`; and the boxes of each id over the sequence.
-struct PairCounts {
-  Matrix pairs;
-  std::vector<double> truthboxes;
-  std::vector<double> resultboxes;
-};
-
-template <typename Weigh>
-PairCounts countpairs(const Sequence& sequence, Weigh weigh) {
-  PairCounts counts{Matrix(sequence.truthcount, sequence.resultcount),
-                    std::vector<double>(sequence.truthcount, 0.0),
-                    std::vector<double>(sequence.resultcount, 0.0)};
-  for (std::size_t t = 0; t < sequence.similarity.size(); ++t) {
-    const Matrix weights = weigh(sequence.similarity[t]);
-    for (std::size_t i = 0; i < weights.rows; ++i) {
-      for (std::size_t j = 0; j < weights.cols; ++j) {
-        counts.pairs.at(sequence.truthids[t][i], sequence.resultids[t][j]) += weights.at(i, j);
-      }
-    }
-    for (const std::size_t id : sequence.truthids[t]) {
-      counts.truthboxes[id] += 1.0;
-    }
-    for (const std::size_t id : sequence.resultids[t]) {
-      counts.resultboxes[id] += 1.0;
-    }
-  }
-  return counts;
-}
-
-// CLEAR's scores in a frame: 1000 for keeping the result id matched to the object in the
-// previous frame, plus the IoU; 0 where the IoU is below 0.5 less one epsilon.
-Matrix clearscores(const Matrix& similarity, const std::vector<std::size_t>& truthids,
-                   const std::vector<std::size_t>& resultids,
-                   const std::vector<std::optional<std::size_t>>& previousframe) {
-  Matrix score(similarity.rows, similarity.cols);
-  for (std::size_t g = 0; g < score.rows; ++g) {
-    for (std::size_t r = 0; r < score.cols; ++r) {
-      const double iou = similarity.at(g, r);
-      const bool kept = previousframe[truthids[g]] == resultids[r];
-      score.at(g, r) = iou < threshold - epsilon ? 0.0 : (kept ? 1000.0 : 0.0) + iou;
-    }
-  }
-  return score;
 }
 
 // CLEAR MOT. In each frame, a true object and a result box match where their IoU is at least
@@ -162,124 +162,142 @@ Matrix clearscores(const Matrix& similarity, const std::vector<std::size_t>& tru
 // boxes is passed over before that previous match is forgotten. An ID switch is a match to
 // another id than the object's last match, however long ago.
 void scoreclear(const Sequence& sequence, Tracking& tracking) {
-  std::vector<std::optional<std::size_t>> lastmatch(sequence.truthcount);
-  std::vector<std::optional<std::size_t>> previousframe(sequence.truthcount);
+  std::vector<std::optional<std::size_t>> lastmatch(sequence.truthidvalue.size());
+  std::vector<std::optional<std::size_t>> previousframe(sequence.truthidvalue.size());
   double overlap = 0.0;
-  for (std::size_t t = 0; t < sequence.similarity.size(); ++t) {
-    const auto& truthids = sequence.truthids[t];
-    const auto& resultids = sequence.resultids[t];
-    const Matrix& similarity = sequence.similarity[t];
-    FrameClear frame;
-    frame.gt = static_cast<long>(truthids.size());
-    if (!truthids.empty() && !resultids.empty()) {
-      const Matrix score = clearscores(similarity, truthids, resultids, previousframe);
+  for (const Frame& frame : sequence.frames) {
+    FrameClear clear;
+    clear.gt = static_cast<long>(frame.truthids.size());
+    for (const std::size_t id : frame.truthids) {
+      clear.objects.push_back({sequence.truthidvalue[id], std::nullopt});
+    }
+    std::vector<bool> resultmatched(frame.resultids.size());
+    if (!frame.truthids.empty() && !frame.resultids.empty()) {
+      const Matrix similarity = frame.scores([](const Overlap& o) { return o.iou; });
+      const Matrix score = frame.scores([&](const Overlap& o) {
+        const bool kept = previousframe[frame.truthids[o.truthbox]] == frame.resultids[o.resultbox];
+        return o.iou < threshold - epsilon ? 0.0 : (kept ? 1000.0 : 0.0) + o.iou;
+      });
       std::fill(previousframe.begin(), previousframe.end(), std::nullopt);
       for (const auto& [g, r] : bestassignment(score)) {
         if (!(score.at(g, r) > epsilon)) {
           continue;
         }
-        const std::size_t object = truthids[g];
-        frame.idsw += lastmatch[object] && *lastmatch[object] != resultids[r] ? 1 : 0;
-        lastmatch[object] = resultids[r];
-        previousframe[object] = resultids[r];
+        const std::size_t object = frame.truthids[g];
+        const std::size_t result = frame.resultids[r];
+        const bool idsw = lastmatch[object] && *lastmatch[object] != result;
+        lastmatch[object] = result;
+        previousframe[object] = result;
         overlap += similarity.at(g, r);
-        frame.matched.emplace_back(sequence.resultidvalue[resultids[r]], similarity.at(g, r));
+        clear.objects[g] = {sequence.truthidvalue[object], sequence.resultidvalue[result],
+                            similarity.at(g, r), idsw};
+        clear.idsw += idsw ? 1 : 0;
+        ++clear.matches;
+        resultmatched[r] = true;
       }
     }
-    frame.matches = static_cast<long>(frame.matched.size());
-    frame.fn = frame.gt - frame.matches;
-    frame.fp = static_cast<long>(resultids.size()) - frame.matches;
-    tracking.frames.push_back(frame);
-    tracking.gt += frame.gt;
-    tracking.matches += frame.matches;
-    tracking.fp += frame.fp;
-    tracking.fn += frame.fn;
-    tracking.idsw += frame.idsw;
+    for (std::size_t r = 0; r < frame.resultids.size(); ++r) {
+      if (!resultmatched[r]) {
+        clear.unmatched.push_back(sequence.resultidvalue[frame.resultids[r]]);
+      }
+    }
+    clear.fn = clear.gt - clear.matches;
+    clear.fp = static_cast<long>(frame.resultids.size()) - clear.matches;
+    tracking.gt += clear.gt;
+    tracking.matches += clear.matches;
+    tracking.fp += clear.fp;
+    tracking.fn += clear.fn;
+    tracking.idsw += clear.idsw;
+    tracking.frames.push_back(std::move(clear));
   }
   tracking.mota = static_cast<double>(tracking.matches - tracking.fp - tracking.idsw) /
                   atleastone(static_cast<double>(tracking.matches + tracking.fn));
   tracking.motp = overlap / atleastone(static_cast<double>(tracking.matches));
 }
 
-// TrackEval's square matrices of the identity measures' false negatives and false positives:
-// true ids and result ids may each stay unassigned, at the cost of all their boxes; 1e10
-// forbids the pairings that mean nothing.
-std::pair<Matrix, Matrix> identitycosts(const PairCounts& counts) {
-  const std::size_t g = counts.truthboxes.size();
-  const std::size_t r = counts.resultboxes.size();
-  const std::size_t n = g + r;
-  Matrix falsenegative(n, n);
-  Matrix falsepositive(n, n);
-  for (std::size_t i = 0; i < n; ++i) {
-    for (std::size_t j = 0; j < n; ++j) {
-      const bool truthrow = i < g;
-      const bool resultcolumn = j < r;
-      if (truthrow) {
-        // A true id against a result id, or left unassigned (its own column only).
-        falsenegative.at(i, j) = resultcolumn || j == r + i ? counts.truthboxes[i] : 1e10;
-        falsepositive.at(i, j) = resultcolumn ? counts.resultboxes[j] : 0.0;
-      } else if (resultcolumn) {
-        // A result id left unassigned (its own row only).
-        falsepositive.at(i, j) = i == g + j ? counts.resultboxes[j] : 1e10;
-      }
-      if (truthrow && resultcolumn) {
-        falsenegative.at(i, j) -= counts.pairs.at(i, j);
-        falsepositive.at(i, j) -= counts.pairs.at(i, j);
-      }
+// The root of a node's set in a forest of disjoint sets, the path on the way halved.
+std::size_t rootof(std::vector<std::size_t>& parent, std::size_t node) {
+  while (parent[node] != node) {
+    parent[node] = parent[parent[node]];
+    node = parent[node];
+  }
+  return node;
+}
+
+// The largest total weight of pairs of which no two share a true id or a result id: the
+// assignment solved apart in each group of ids that pairs of weight above 0 connect.
+double heaviestmatching(const Sequence& sequence, const std::vector<double>& weight) {
+  const std::size_t truthcount = sequence.truthidvalue.size();
+  std::vector<std::size_t> parent(truthcount + sequence.resultidvalue.size());
+  std::iota(parent.begin(), parent.end(), 0);
+  for (std::size_t p = 0; p < sequence.pairs.size(); ++p) {
+    if (weight[p] > 0.0) {
+      const auto [object, result] = sequence.pairs[p];
+      parent[rootof(parent, object)] = rootof(parent, truthcount + result);
     }
   }
-  return {falsenegative, falsepositive};
+  // The pairs of each group, the group named by its root.
+  std::vector<std::pair<std::size_t, std::size_t>> grouped;  // (root, pair)
+  for (std::size_t p = 0; p < sequence.pairs.size(); ++p) {
+    if (weight[p] > 0.0) {
+      grouped.emplace_back(rootof(parent, sequence.pairs[p].first), p);
+    }
+  }
+  std::sort(grouped.begin(), grouped.end());
+  double total = 0.0;
+  for (std::size_t start = 0; start < grouped.size();) {
+    std::size_t end = start;
+    std::vector<std::size_t> objects;
+    std::vector<std::size_t> results;
+    for (; end < grouped.size() && grouped[end].first == grouped[start].first; ++end) {
+      objects.push_back(sequence.pairs[grouped[end].second].first);
+      results.push_back(sequence.pairs[grouped[end].second].second);
+    }
+    for (auto* ids : {&objects, &results}) {
+      std::sort(ids->begin(), ids->end());
+      ids->erase(std::unique(ids->begin(), ids->end()), ids->end());
+    }
+    const auto place = [](const std::vector<std::size_t>& ids, std::size_t id) {
+      return static_cast<std::size_t>(std::lower_bound(ids.begin(), ids.end(), id) - ids.begin());
+    };
+    Matrix score(objects.size(), results.size());
+    for (std::size_t k = start; k < end; ++k) {
+      const auto [object, result] = sequence.pairs[grouped[k].second];
+      score.at(place(objects, object), place(results, result)) = weight[grouped[k].second];
+    }
+    for (const auto& [g, r] : bestassignment(score)) {
+      total += score.at(g, r);
+    }
+    start = end;
+  }
+  return total;
 }
 
 // The identity measures: each true id is assigned at most one result id, and each result id at
 // most one true id, over the whole sequence, so that the boxes left unmatched (IDFN + IDFP) are
 // fewest; a true box and a result box match where their IoU is at least 0.5, exactly.
+//
+// TrackEval solves this over a square matrix of all true ids and result ids, each of which may
+// stay unassigned at the cost of its boxes. The cost of an assignment there is all boxes less
+// twice the matches of the pairs assigned, so its least cost leaves IDFN = true boxes - M and
+// IDFP = result boxes - M, M the most matches any assignment of pairs gives: found here over
+// the pairs that ever match, whatever the number of ids.
 void scoreidentity(const Sequence& sequence, Tracking& tracking) {
-  if (sequence.resultboxes == 0 || sequence.truthboxes == 0) {
-    tracking.idfn = sequence.resultboxes == 0 ? sequence.truthboxes : 0;
-    tracking.idfp = sequence.truthboxes == 0 ? sequence.resultboxes : 0;
+  if (sequence.resultboxcount == 0 || sequence.truthboxcount == 0) {
+    tracking.idfn = sequence.resultboxcount == 0 ? sequence.truthboxcount : 0;
+    tracking.idfp = sequence.truthboxcount == 0 ? sequence.resultboxcount : 0;
     return;
   }
-  const PairCounts counts = countpairs(sequence, [](const Matrix& similarity) {
-    Matrix matches(similarity.rows, similarity.cols);
-    std::transform(similarity.values.begin(), similarity.values.end(), matches.values.begin(),
-                   [](double iou) { return iou >= threshold ? 1.0 : 0.0; });
-    return matches;
-  });
-  const auto [falsenegative, falsepositive] = identitycosts(counts);
-  std::vector<double> cost(falsenegative.values.size());
-  std::transform(falsenegative.values.begin(), falsenegative.values.end(),
-                 falsepositive.values.begin(), cost.begin(), std::plus<>());
-  double idfn = 0.0;
-  double idfp = 0.0;
-  for (const auto& [i, j] : leastcostassignment(cost, falsenegative.rows, falsenegative.cols)) {
-    idfn += falsenegative.at(i, j);
-    idfp += falsepositive.at(i, j);
-  }
-  tracking.idfn = static_cast<long>(idfn);
-  tracking.idfp = static_cast<long>(idfp);
-  tracking.idtp = sequence.truthboxes - tracking.idfn;
-}
-
-// HOTA's share of a frame's IoU for each pair: the IoU over the sum of the IoUs of both boxes
-// with all others there, less their own.
-Matrix sharedious(const Matrix& similarity) {
-  std::vector<double> rowsums(similarity.rows, 0.0);
-  std::vector<double> columnsums(similarity.cols, 0.0);
-  for (std::size_t i = 0; i < similarity.rows; ++i) {
-    for (std::size_t j = 0; j < similarity.cols; ++j) {
-      rowsums[i] += similarity.at(i, j);
-      columnsums[j] += similarity.at(i, j);
+  std::vector<double> matches(sequence.pairs.size(), 0.0);
+  for (const Frame& frame : sequence.frames) {
+    for (const Overlap& overlap : frame.overlaps) {
+      matches[overlap.pair] += overlap.iou >= threshold ? 1.0 : 0.0;
     }
   }
-  Matrix shared(similarity.rows, similarity.cols);
-  for (std::size_t i = 0; i < similarity.rows; ++i) {
-    for (std::size_t j = 0; j < similarity.cols; ++j) {
-      const double denominator = columnsums[j] + rowsums[i] - similarity.at(i, j);
-      shared.at(i, j) = denominator > 0.0 ? similarity.at(i, j) / denominator : 0.0;
-    }
-  }
-  return shared;
+  const auto idtp = static_cast<long>(heaviestmatching(sequence, matches));
+  tracking.idtp = idtp;
+  tracking.idfn = sequence.truthboxcount - idtp;
+  tracking.idfp = sequence.resultboxcount - idtp;
 }
 
 // HOTA's counts at each threshold alpha.
@@ -288,37 +306,67 @@ struct HotaCounts {
   std::array<double, alphacount> fn{};
   std::array<double, alphacount> fp{};
   std::array<double, alphacount> localisation{};  // the IoU summed over the matches
-  std::vector<Matrix> matches;                    // per alpha, per pair of ids
+  std::vector<std::array<double, alphacount>> matches;  // per pair of ids
 };
 
+// Each pair of ids' global alignment score: the Jaccard index of their boxes' overlaps, each
+// frame's IoU shared out as the IoU over the sum of the IoUs of both boxes with all others there,
+// less their own (0 where that sum is not above one epsilon, as TrackEval compares it).
+std::vector<double> alignmentscores(const Sequence& sequence) {
+  std::vector<double> shared(sequence.pairs.size(), 0.0);
+  for (const Frame& frame : sequence.frames) {
+    std::vector<double> rowsums(frame.truthids.size(), 0.0);
+    std::vector<double> columnsums(frame.resultids.size(), 0.0);
+    for (const Overlap& overlap : frame.overlaps) {
+      rowsums[overlap.truthbox] += overlap.iou;
+      columnsums[overlap.resultbox] += overlap.iou;
+    }
+    for (const Overlap& overlap : frame.overlaps) {
+      const double denominator =
+          columnsums[overlap.resultbox] + rowsums[overlap.truthbox] - overlap.iou;
+      if (denominator > epsilon) {
+        shared[overlap.pair] += overlap.iou / denominator;
+      }
+    }
+  }
+  for (std::size_t p = 0; p < shared.size(); ++p) {
+    const auto [object, result] = sequence.pairs[p];
+    shared[p] /= sequence.truthboxes[object] + sequence.resultboxes[result] - shared[p];
+  }
+  return shared;
+}
+
 // Matches each frame by the assignment that maximises alignment score times IoU, and counts
-// at each alpha the pairs whose IoU reaches it.
-HotaCounts hotacounts(const Sequence& sequence, const Matrix& alignment) {
+// at each alpha the pairs whose IoU reaches it, less one epsilon, as TrackEval compares them.
+HotaCounts hotacounts(const Sequence& sequence, const std::vector<double>& alignment) {
   const auto thresholds = alphas();
   HotaCounts counts;
-  counts.matches.assign(alphacount, Matrix(alignment.rows, alignment.cols));
-  for (std::size_t t = 0; t < sequence.similarity.size(); ++t) {
-    const Matrix& similarity = sequence.similarity[t];
-    const auto frametruth = static_cast<double>(similarity.rows);
-    const auto frameresults = static_cast<double>(similarity.cols);
-    std::vector<std::pair<std::size_t, std::size_t>> pairs;
-    if (similarity.rows > 0 && similarity.cols > 0) {
-      Matrix score(similarity.rows, similarity.cols);
-      for (std::size_t i = 0; i < score.rows; ++i) {
-        for (std::size_t j = 0; j < score.cols; ++j) {
-          score.at(i, j) =
-              alignment.at(sequence.truthids[t][i], sequence.resultids[t][j]) * similarity.at(i, j);
+  counts.matches.assign(sequence.pairs.size(), {});
+  for (const Frame& frame : sequence.frames) {
+    const auto frametruth = static_cast<double>(frame.truthids.size());
+    const auto frameresults = static_cast<double>(frame.resultids.size());
+    std::vector<const Overlap*> assigned;
+    if (!frame.truthids.empty() && !frame.resultids.empty()) {
+      const Matrix score =
+          frame.scores([&](const Overlap& o) { return alignment[o.pair] * o.iou; });
+      // The overlap at each place of the frame's matrix, where there is one.
+      std::vector<const Overlap*> at(score.values.size(), nullptr);
+      for (const Overlap& overlap : frame.overlaps) {
+        at[overlap.truthbox * score.cols + overlap.resultbox] = &overlap;
+      }
+      for (const auto& [g, r] : bestassignment(score)) {
+        if (at[g * score.cols + r] != nullptr) {
+          assigned.push_back(at[g * score.cols + r]);
         }
       }
-      pairs = bestassignment(score);
     }
     for (std::size_t a = 0; a < alphacount; ++a) {
       double matched = 0.0;
-      for (const auto& [i, j] : pairs) {
-        if (similarity.at(i, j) >= thresholds[a]) {
+      for (const Overlap* overlap : assigned) {
+        if (overlap->iou >= thresholds[a] - epsilon) {
           matched += 1.0;
-          counts.localisation[a] += similarity.at(i, j);
-          counts.matches[a].at(sequence.truthids[t][i], sequence.resultids[t][j]) += 1.0;
+          counts.localisation[a] += overlap->iou;
+          counts.matches[overlap->pair][a] += 1.0;
         }
       }
       counts.tp[a] += matched;
@@ -329,35 +377,25 @@ HotaCounts hotacounts(const Sequence& sequence, const Matrix& alignment) {
   return counts;
 }
 
-// HOTA. Each pair of a true id and a result id gets a global alignment score over the sequence,
-// from the IoU of their boxes in each frame shared with all others there; in each frame the
-// assignment maximises alignment score times IoU, and for each threshold alpha the pairs with
-// IoU at least alpha are matches. DetA = TP / (TP + FN + FP), AssA the mean over matches of
-// the Jaccard index of their two ids' matches, HOTA = sqrt(DetA x AssA), LocA the mean IoU of
-// the matches; each averaged over the thresholds.
+// HOTA. Each pair of a true id and a result id gets a global alignment score over the sequence;
+// in each frame the assignment maximises alignment score times IoU, and for each threshold alpha
+// the pairs with IoU at least alpha are matches. DetA = TP / (TP + FN + FP), AssA the mean over
+// matches of the Jaccard index of their two ids' matches, HOTA = sqrt(DetA x AssA), LocA the
+// mean IoU of the matches; each averaged over the thresholds. Pairs of ids that never overlap
+// have alignment 0 and no matches, and are not held.
 void scorehota(const Sequence& sequence, Tracking& tracking) {
-  if (sequence.resultboxes == 0 || sequence.truthboxes == 0) {
+  if (sequence.resultboxcount == 0 || sequence.truthboxcount == 0) {
     tracking.loca = 1.0;  // as TrackEval gives it: nothing to localise
     return;
   }
-  const PairCounts shared = countpairs(sequence, sharedious);
-  Matrix alignment(shared.pairs.rows, shared.pairs.cols);
-  for (std::size_t i = 0; i < alignment.rows; ++i) {
-    for (std::size_t j = 0; j < alignment.cols; ++j) {
-      alignment.at(i, j) = shared.pairs.at(i, j) /
-                           (shared.truthboxes[i] + shared.resultboxes[j] - shared.pairs.at(i, j));
-    }
-  }
-  const HotaCounts counts = hotacounts(sequence, alignment);
+  const HotaCounts counts = hotacounts(sequence, alignmentscores(sequence));
   for (std::size_t a = 0; a < alphacount; ++a) {
     double association = 0.0;
-    const Matrix& matches = counts.matches[a];
-    for (std::size_t i = 0; i < matches.rows; ++i) {
-      for (std::size_t j = 0; j < matches.cols; ++j) {
-        const double both = matches.at(i, j);
-        const double either = shared.truthboxes[i] + shared.resultboxes[j] - both;
-        association += both * (both / std::max(1.0, either));
-      }
+    for (std::size_t p = 0; p < sequence.pairs.size(); ++p) {
+      const auto [object, result] = sequence.pairs[p];
+      const double both = counts.matches[p][a];
+      const double either = sequence.truthboxes[object] + sequence.resultboxes[result] - both;
+      association += both * (both / std::max(1.0, either));
     }
     const double assa = association / atleastone(counts.tp[a]);
     const double deta = counts.tp[a] / atleastone(counts.tp[a] + counts.fn[a] + counts.fp[a]);
@@ -396,7 +434,7 @@ Tracking scoretracking(const std::vector<FrameBoxes>& truth,
                        const std::vector<FrameBoxes>& results) {
   const Sequence sequence = sequenceof(truth, results);
   Tracking tracking;
-  tracking.boxes = sequence.resultboxes;
+  tracking.boxes = sequence.resultboxcount;
   scoreclear(sequence, tracking);
   scoreidentity(sequence, tracking);
   tracking.idf1 =

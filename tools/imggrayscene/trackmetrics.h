@@ -4,6 +4,7 @@
 // TrackEval's own rules are followed to their corner cases; each is said where it is applied.
 #pragma once
 
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -26,15 +27,25 @@ using FrameBoxes = std::vector<TrackBox>;
 // width, top + height); a box of no area overlaps nothing.
 double boxiou(const TrackBox& a, const TrackBox& b);
 
-// CLEAR's counts in one frame, and its matches: per true object matched, in the truth's order,
-// the result id and the IoU.
+// What CLEAR made of one true object in a frame: the result id it matched, if any, with their
+// IoU, and whether that match switched ids.
+struct ObjectMatch {
+  int truthid;
+  std::optional<int> resultid;
+  double iou = 0.0;
+  bool idsw = false;
+};
+
+// CLEAR's counts in one frame, and its matches: per true object, in the truth's order, what it
+// matched; and the ids of the result boxes left unmatched, in the results' order.
 struct FrameClear {
   long gt = 0;
   long matches = 0;
   long fp = 0;
   long fn = 0;
   long idsw = 0;
-  std::vector<std::pair<int, double>> matched;
+  std::vector<ObjectMatch> objects;
+  std::vector<int> unmatched;
 };
 
 struct Tracking {
@@ -60,7 +71,10 @@ struct Tracking {
   long boxes = 0;  // result boxes in all
 };
 
-// Scores the results against the truth, frame by frame (the two of the same length).
+// Scores the results against the truth, frame by frame (the two of the same length). Memory and
+// time grow with the boxes and with the pairs of a true id and a result id whose boxes ever
+// overlap, never with the product of all ids: a results file with a new id for every box is an
+// ordinary input.
 Tracking scoretracking(const std::vector<FrameBoxes>& truth,
                        const std::vector<FrameBoxes>& results);
 
