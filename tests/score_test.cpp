@@ -36,21 +36,40 @@ Outcome score(const fs::path& workdir, std::vector<std::string> arguments) {
   return runprogram(imggrayscene, workdir, options);
 }
 
+// The fields of a CSV line (none of ours is quoted).
+std::vector<std::string> csvfields(const std::string& line) {
+  std::vector<std::string> fields;
+  for (std::size_t start = 0;;) {
+    const auto comma = line.find(',', start);
+    fields.push_back(line.substr(start, comma - start));
+    if (comma == std::string::npos) {
+      return fields;
+    }
+    start = comma + 1;
+  }
+}
+
 // The CSV's rows by their first field.
 std::map<std::string, std::vector<std::string>> csvrows(const std::string& csv) {
   std::map<std::string, std::vector<std::string>> rows;
   std::istringstream lines(csv);
   for (std::string line; std::getline(lines, line);) {
-    std::vector<std::string> fields;
-    for (std::size_t start = 0;;) {
-      const auto comma = line.find(',', start);
-      fields.push_back(line.substr(start, comma - start));
-      if (comma == std::string::npos) {
-        break;
-      }
-      start = comma + 1;
-    }
-    rows[fields.at(0)] = fields;
+    auto fields = csvfields(line);
+    rows[fields.at(0)] = std::move(fields);
+  }
+  return rows;
+}
+
+// A tracking report's CSV rows by frame, true id and result id ("23/1/1", "24//7": an unmatched
+// box, "25/1/": a true object unmatched), the header as "frame" and the pooled row as "all".
+std::map<std::string, std::vector<std::string>> trackrows(const std::string& csv) {
+  std::map<std::string, std::vector<std::string>> rows;
+  std::istringstream lines(csv);
+  for (std::string line; std::getline(lines, line);) {
+    auto fields = csvfields(line);
+    const bool named = fields.at(0) == "frame" || fields.at(0) == "all";
+    rows[named ? fields[0] : fields[0] + "/" + fields.at(1) + "/" + fields.at(2)] =
+        std::move(fields);
   }
   return rows;
 }
@@ -143,7 +162,7 @@ TEST(Score, LabelsAsMasksInEveryLayoutScorePerfectly) {
   const auto rows = scored(dir.path(), arguments);
   EXPECT_EQ(rows.at("frame"), (std::vector<std::string>{
                                   "frame", "tp", "fp", "fn", "tn", "recall", "specificity", "fpr",
-                                  "fnr", "pwc", "precision", "f_measure", "fpr_s", "file"}));
+                                  "fnr", "pwc", "precision", "f_measure", "fpr_s", "frames", "file"}));
   EXPECT_EQ(rows.at("22").back(), "imggray22_mask.bin") << "each row names its file";
   EXPECT_EQ(rows.at("21").back(), arguments[1]);
   EXPECT_EQ(rows.at("all").back(), "");
@@ -151,7 +170,8 @@ TEST(Score, LabelsAsMasksInEveryLayoutScorePerfectly) {
   const auto& all = rows.at("all");
   EXPECT_EQ(all[2], "0") << "fp";
   EXPECT_EQ(all[3], "0") << "fn";
-  for (std::size_t column = 5; column + 1 < all.size(); ++column) {
+  EXPECT_EQ(all[13], "5") << "frames";
+  for (std::size_t column = 5; column + 2 < all.size(); ++column) {
     EXPECT_DOUBLE_EQ(std::stod(all[column]),
                      column == 5 || column == 6 || column == 10 || column == 11 ? 1.0 : 0.0)
         << rows.at("frame")[column];
@@ -167,7 +187,7 @@ TEST(Score, PublishedMotionFieldsScorePerfectly) {
                                         sourcepath("docs/flow/24-25.flo").string()});
   EXPECT_EQ(rows.at("pair"),
             (std::vector<std::string>{"pair", "moving", "still", "aee_moving", "aee_still",
-                                      "aae_moving", "aae_still", "fl", "nonfinite", "file"}));
+                                      "aae_moving", "aae_still", "fl", "nonfinite", "pairs", "file"}));
   ASSERT_EQ(rows.size(), 6U);
   EXPECT_EQ(rows.at("23-24")[1], "549") << "the car's wholly covered pixels in frame 23";
   for (const auto& [name, row] : rows) {
@@ -180,20 +200,29 @@ TEST(Score, PublishedMotionFieldsScorePerfectly) {
   }
 }
 
+// The cells of a tracking row: those given, then the pooled figures' empty cells.
+std::vector<std::string> trackrow(std::vector<std::string> cells) {
+  cells.resize(21);
+  return cells;
+}
+
 TEST(Score, PublishedTracksScorePerfectly) {
   ScratchDir dir;
-  const auto rows = scored(
-      dir.path(), {"boxes", "--sequence", "21-25", sourcepath("docs/mot/gt/gt.txt").string()});
+  const Outcome outcome = score(dir.path(), {"boxes", "--csv", "--sequence", "21-25",
+                                             sourcepath("docs/mot/gt/gt.txt").string()});
+  ASSERT_EQ(outcome.status, 0) << outcome.err;
+  const auto rows = trackrows(outcome.out);
   EXPECT_EQ(rows.at("frame"),
-            (std::vector<std::string>{"frame", "gt", "matches", "id", "iou", "fp", "fn", "idsw",
-                                      "hota", "deta", "assa", "loca", "mota", "motp", "idf1",
-                                      "idtp", "idfp", "idfn", "boxes"}));
-  EXPECT_EQ(rows.at("23"), (std::vector<std::string>{"23", "1", "1", "1", "1.000000", "0", "0", "0",
-                                                     "", "", "", "", "", "", "", "", "", "", ""}));
+            (std::vector<std::string>{"frame", "gt_id", "id",   "iou",  "gt",   "matches", "fp",
+                                      "fn",    "idsw",  "hota", "deta", "assa", "loca",    "mota",
+                                      "motp",  "idf1",  "idtp", "idfp", "idfn", "boxes",   "frames"}));
+  EXPECT_EQ(rows.size(), 7U) << "one row per frame: the car matched, no other box";
+  EXPECT_EQ(rows.at("23/1/1"),
+            trackrow({"23", "1", "1", "1.000000", "1", "1", "0", "0", "0"}));
   EXPECT_EQ(rows.at("all"),
-            (std::vector<std::string>{"all", "5", "5", "", "", "0", "0", "0", "1.000000",
+            (std::vector<std::string>{"all", "", "", "", "5", "5", "0", "0", "0", "1.000000",
                                       "1.000000", "1.000000", "1.000000", "1.000000", "1.000000",
-                                      "1.000000", "5", "0", "0", "5"}));
+                                      "1.000000", "5", "0", "0", "5", "5"}));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -377,16 +406,21 @@ TEST(Score, TrackWithOneSwitchAndOneFalseBox) {
   }
   ScratchDir dir;
   std::ofstream(dir.path() / "results.txt") << results.str();
-  const auto rows = scored(dir.path(), {"boxes", "--sequence", "21-25", "results.txt"});
+  const Outcome outcome = score(dir.path(), {"boxes", "--csv", "--sequence", "21-25", "results.txt"});
+  ASSERT_EQ(outcome.status, 0) << outcome.err;
+  const auto rows = trackrows(outcome.out);
   // MOTA 1 - (0 + 1 + 1) / 5; IDF1 2 * 3 / (5 + 6): id 2 matches in three frames. HOTA: DetA
   // 5 / 6, AssA (2 x 2/5 + 3 x 3/5) / 5 = 0.52, HOTA the square root of their product.
   EXPECT_EQ(rows.at("all"),
-            (std::vector<std::string>{"all", "5", "5", "", "", "1", "0", "1", "0.658281",
+            (std::vector<std::string>{"all", "", "", "", "5", "5", "1", "0", "1", "0.658281",
                                       "0.833333", "0.520000", "1.000000", "0.600000", "1.000000",
-                                      "0.545455", "3", "3", "2", "6"}));
-  EXPECT_EQ(rows.at("23")[3], "2") << "id 2 matched from frame 3";
-  EXPECT_EQ(rows.at("23")[7], "1") << "the switch";
-  EXPECT_EQ(rows.at("24")[5], "1") << "the false box";
+                                      "0.545455", "3", "3", "2", "6", "5"}));
+  EXPECT_EQ(rows.at("22/1/1"), trackrow({"22", "1", "1", "1.000000", "1", "1", "0", "0", "0"}));
+  EXPECT_EQ(rows.at("23/1/2"), trackrow({"23", "1", "2", "1.000000", "1", "1", "0", "0", "1"}))
+      << "id 2 matched from frame 3: the switch";
+  EXPECT_EQ(rows.at("24//7"), trackrow({"24", "", "7", "", "0", "0", "1", "0", "0"}))
+      << "the false box";
+  EXPECT_EQ(rows.size(), 8U);
 }
 
 // A match is kept while it holds, even where another box overlaps the car more; a box that
@@ -412,24 +446,25 @@ TEST(Score, TrackKeepsItsMatchWhileItHolds) {
   ScratchDir dir;
   std::ofstream(dir.path() / "results.txt") << results.str();
   const auto row = scored(dir.path(), {"boxes", "--sequence", "21-23", "results.txt"}).at("all");
-  EXPECT_EQ(row[2], "3") << "matches";
-  EXPECT_EQ(row[5], "3") << "fp: id 2 twice, id 3 once";
-  EXPECT_EQ(row[7], "0") << "idsw";
-  EXPECT_LT(std::stod(row[13]), 0.9) << "motp: id 1's overlaps, not id 2's";
+  EXPECT_EQ(row[5], "3") << "matches";
+  EXPECT_EQ(row[6], "3") << "fp: id 2 twice, id 3 once";
+  EXPECT_EQ(row[8], "0") << "idsw";
+  EXPECT_LT(std::stod(row[14]), 0.9) << "motp: id 1's overlaps, not id 2's";
 }
 
 // A range of the pass, numbered from 1, with a frame the tracker left empty.
 TEST(Score, FramesWithoutABoxAreMissed) {
   ScratchDir dir;
   std::ofstream(dir.path() / "empty.txt") << "\n";
-  const auto rows = scored(dir.path(), {"boxes", "--sequence", "1-60", "empty.txt"});
+  const Outcome outcome = score(dir.path(), {"boxes", "--csv", "--sequence", "1-60", "empty.txt"});
+  ASSERT_EQ(outcome.status, 0) << outcome.err;
+  const auto rows = trackrows(outcome.out);
   // As TrackEval gives them: MOTP and IDF1 divide by at least 1, LocA is 1 with nothing found.
   EXPECT_EQ(rows.at("all"),
-            (std::vector<std::string>{"all", "60", "0", "", "", "0", "60", "0", "0.000000",
+            (std::vector<std::string>{"all", "", "", "", "60", "0", "0", "60", "0", "0.000000",
                                       "0.000000", "0.000000", "1.000000", "0.000000", "0.000000",
-                                      "0.000000", "0", "0", "60", "0"}));
-  EXPECT_EQ(rows.at("60"), (std::vector<std::string>{"60", "1", "0", "", "", "0", "1", "0", "", "",
-                                                     "", "", "", "", "", "", "", "", ""}));
+                                      "0.000000", "0", "0", "60", "0", "60"}));
+  EXPECT_EQ(rows.at("60/1/"), trackrow({"60", "1", "", "", "1", "0", "0", "1", "0"}));
 }
 
 // Tracks worked out by hand, or by TrackEval itself on the same input, each checked in the
@@ -748,7 +783,7 @@ TEST(Score, JsonHoldsTheOptionsTheRowsAndThePooledFigures) {
   const std::string counts = R"("tp": 0, "fp": 0, "fn": 549, "tn": 18552, "recall": 0, )"
                              R"("specificity": 1, "fpr": 0, "fnr": 1, )"
                              R"("pwc": 2.8741950683210304, "precision": null, "f_measure": 0, )"
-                             R"("fpr_s": 0)";
+                             R"("fpr_s": 0, )";
   EXPECT_EQ(json.out,
             "{\n"
             "  \"kind\": \"masks\",\n"
@@ -757,11 +792,11 @@ TEST(Score, JsonHoldsTheOptionsTheRowsAndThePooledFigures) {
             "  \"rows\": [\n"
             "    {\"frame\": 23, " +
                 counts +
-                ", \"file\": \"empty23.bin\"}\n"
+                "\"frames\": null, \"file\": \"empty23.bin\"}\n"
                 "  ],\n"
                 "  \"pooled\": {\"frame\": \"all\", " +
                 counts +
-                "}\n"
+                "\"frames\": 1, \"file\": null}\n"
                 "}\n");
 }
 
@@ -776,7 +811,7 @@ TEST(Score, HelpAfterScoreAndAfterAKind) {
     EXPECT_EQ(outcome.err, "");
     EXPECT_EQ(outcome.out.rfind("Usage: imggrayscene score ", 0), 0U) << outcome.out;
   }
-  EXPECT_NE(score(dir.path(), {"boxes", "--help"}).out.find("Columns: frame,gt,matches,id,iou"),
+  EXPECT_NE(score(dir.path(), {"boxes", "--help"}).out.find("Columns: frame,gt_id,id,iou,gt,matches"),
             std::string::npos);
 }
 
@@ -966,9 +1001,14 @@ INSTANTIATE_TEST_SUITE_P(
                                  {"masks", "--require", "aee_moving<=1", "mask23.bin"},
                                  "imggrayscene: --require takes FIGURE>=X, <=, > or <, FIGURE one "
                                  "of tp, fp, fn, tn, recall, specificity, fpr, fnr, pwc, "
-                                 "precision, f_measure, fpr_s, not 'aee_moving<=1'"},
+                                 "precision, f_measure, fpr_s, frames, not 'aee_moving<=1'"},
+                    // What an unquoted --require fl<3 leaves after the shell took "<3".
                     BadInputCase{"require_without_comparison",
                                  {"flow", "--require=fl", "21-22.flo"},
+                                 "imggrayscene: --require fl has no comparison: quote it, as in "
+                                 "--require 'fl>=X', or the shell takes > and < for redirections"},
+                    BadInputCase{"require_unknown_figure_without_comparison",
+                                 {"flow", "--require=speed", "21-22.flo"},
                                  "imggrayscene: --require takes FIGURE>=X"},
                     BadInputCase{"require_without_number",
                                  {"boxes", "--require", "idf1>=high", "results.txt"},

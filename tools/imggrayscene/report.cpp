@@ -188,10 +188,10 @@ std::string_view kindname(Kind kind) {
 const std::vector<std::string_view>& columnsof(Kind kind) {
   static const std::vector<std::string_view> masks{
       "frame", "tp",  "fp",  "fn",        "tn",        "recall", "specificity",
-      "fpr",   "fnr", "pwc", "precision", "f_measure", "fpr_s",  "file"};
+      "fpr",   "fnr", "pwc", "precision", "f_measure", "fpr_s",  "frames", "file"};
   static const std::vector<std::string_view> flow{
       "pair",       "moving",    "still", "aee_moving", "aee_still",
-      "aae_moving", "aae_still", "fl",    "nonfinite",  "file"};
+      "aae_moving", "aae_still", "fl",    "nonfinite",  "pairs", "file"};
   static const std::vector<std::string_view> boxes{
       "frame", "gt_id", "id",   "iou",  "gt",   "matches", "fp",   "fn",   "idsw",  "hota",
       "deta",  "assa",  "loca", "mota", "motp", "idf1",    "idtp", "idfp", "idfn", "boxes",

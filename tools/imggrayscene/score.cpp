@@ -137,6 +137,13 @@ Requirement parserequirement(std::string_view text, Kind kind) {
   const std::string figure(text.substr(0, at));
   const bool known = isfigure(figure, kind) &&
                      std::find(columns.begin(), columns.end(), figure) != columns.end();
+  if (at == std::string_view::npos && known) {
+    // An unquoted `--require f_measure>=0.9` reaches here as `f_measure`: the shell took the
+    // rest for a redirection (and made a file of it).
+    throw UsageError{"--require " + figure + " has no comparison: quote it, as in --require '" +
+                         figure + ">=X', or the shell takes > and < for redirections",
+                     scoreusage};
+  }
   if (at == std::string_view::npos || !known) {
     std::string figures;
     for (const std::string_view column : columns) {

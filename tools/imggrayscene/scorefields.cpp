@@ -48,7 +48,7 @@ struct FlowSums {
     nonfinite += other.nonfinite;
   }
 
-  [[nodiscard]] Row row(Cell name, Cell file) const {
+  [[nodiscard]] Row row(Cell name, Cell pairs, Cell file) const {
     return {std::move(name),
             moving,
             still,
@@ -58,6 +58,7 @@ struct FlowSums {
             ratio(anglestill, stillscored),
             100.0 * ratio(static_cast<double>(outliers), moving + still),
             nonfinite,
+            std::move(pairs),
             std::move(file)};
   }
 };
@@ -156,9 +157,10 @@ Report scorefields(const Options& options) {
     const int frame = files[k].frame;
     pooled.add(sums[k]);
     report.rows.push_back(
-        sums[k].row(zeropadded(frame, 2) + "-" + zeropadded(frame + 1, 2), files[k].path.string()));
+        sums[k].row(zeropadded(frame, 2) + "-" + zeropadded(frame + 1, 2), {},
+                    files[k].path.string()));
   }
-  report.pooled = pooled.row(std::string("all"), {});
+  report.pooled = pooled.row(std::string("all"), static_cast<long>(files.size()), {});
   return report;
 }
 

@@ -39,7 +39,7 @@ struct MaskCounts {
   // CDnet's statistics. The F-measure, 2 precision recall / (precision + recall), is taken as
   // 2 TP / (2 TP + FP + FN), which is the same where both are defined and 0 where nothing is
   // found.
-  [[nodiscard]] Row row(Cell name, Cell file) const {
+  [[nodiscard]] Row row(Cell name, Cell frames, Cell file) const {
     return {std::move(name),
             tp,
             fp,
@@ -53,6 +53,7 @@ struct MaskCounts {
             ratio(tp, tp + fp),
             ratio(2 * tp, 2 * tp + fp + fn),
             ratio(shadowflagged, shadow),
+            std::move(frames),
             std::move(file)};
   }
 };
@@ -139,9 +140,9 @@ Report scoremasks(const Options& options) {
   MaskCounts pooled;
   for (std::size_t k = 0; k < files.size(); ++k) {
     pooled.add(counts[k]);
-    report.rows.push_back(counts[k].row(long{files[k].frame}, files[k].path.string()));
+    report.rows.push_back(counts[k].row(long{files[k].frame}, {}, files[k].path.string()));
   }
-  report.pooled = pooled.row(std::string("all"), {});
+  report.pooled = pooled.row(std::string("all"), static_cast<long>(files.size()), {});
   return report;
 }
 
