@@ -310,7 +310,9 @@ std::array<long, 3> squareidentity(const std::vector<FrameBoxes>& truth,
 // so that boxes overlap often and exactly at 0.5, and ids compete for the same objects.
 TEST(Metrics, IdentityAgreesWithTheSquareFormulation) {
   std::mt19937 random(1217);  // NOLINT(cert-msc32-c,cert-msc51-cpp): the same sequences each run
-  const auto pick = [&](int most) { return static_cast<int>(random() % static_cast<unsigned>(most)); };
+  const auto pick = [&](int most) {
+    return static_cast<int>(random() % static_cast<unsigned>(most));
+  };
   for (int trial = 0; trial < 300; ++trial) {
     const int objects = 1 + pick(4);
     const int resultids = 1 + pick(12);
@@ -354,8 +356,8 @@ TEST(Metrics, ANewIdForEveryBox) {
   EXPECT_EQ(tracking.idtp, 2);
   EXPECT_EQ(tracking.idfn, 38);
   EXPECT_EQ(tracking.idfp, 20L * boxes - 2);
-  const auto [idtp, idfp, idfn] = squareidentity(
-      {truth.begin(), truth.begin() + 3}, {results.begin(), results.begin() + 3});
+  const auto [idtp, idfp, idfn] =
+      squareidentity({truth.begin(), truth.begin() + 3}, {results.begin(), results.begin() + 3});
   const Tracking three = scene::scoretracking({truth.begin(), truth.begin() + 3},
                                               {results.begin(), results.begin() + 3});
   const std::array<long, 3> sparse{three.idtp, three.idfp, three.idfn};

@@ -160,9 +160,10 @@ TEST(Score, LabelsAsMasksInEveryLayoutScorePerfectly) {
     }
   }
   const auto rows = scored(dir.path(), arguments);
-  EXPECT_EQ(rows.at("frame"), (std::vector<std::string>{
-                                  "frame", "tp", "fp", "fn", "tn", "recall", "specificity", "fpr",
-                                  "fnr", "pwc", "precision", "f_measure", "fpr_s", "frames", "file"}));
+  EXPECT_EQ(rows.at("frame"),
+            (std::vector<std::string>{"frame", "tp", "fp", "fn", "tn", "recall", "specificity",
+                                      "fpr", "fnr", "pwc", "precision", "f_measure", "fpr_s",
+                                      "frames", "file"}));
   EXPECT_EQ(rows.at("22").back(), "imggray22_mask.bin") << "each row names its file";
   EXPECT_EQ(rows.at("21").back(), arguments[1]);
   EXPECT_EQ(rows.at("all").back(), "");
@@ -185,9 +186,9 @@ TEST(Score, PublishedMotionFieldsScorePerfectly) {
                                         sourcepath("docs/flow/22-23.flo").string(),
                                         sourcepath("docs/flow/23-24.flo").string(),
                                         sourcepath("docs/flow/24-25.flo").string()});
-  EXPECT_EQ(rows.at("pair"),
-            (std::vector<std::string>{"pair", "moving", "still", "aee_moving", "aee_still",
-                                      "aae_moving", "aae_still", "fl", "nonfinite", "pairs", "file"}));
+  EXPECT_EQ(rows.at("pair"), (std::vector<std::string>{"pair", "moving", "still", "aee_moving",
+                                                       "aee_still", "aae_moving", "aae_still", "fl",
+                                                       "nonfinite", "pairs", "file"}));
   ASSERT_EQ(rows.size(), 6U);
   EXPECT_EQ(rows.at("23-24")[1], "549") << "the car's wholly covered pixels in frame 23";
   for (const auto& [name, row] : rows) {
@@ -212,17 +213,17 @@ TEST(Score, PublishedTracksScorePerfectly) {
                                              sourcepath("docs/mot/gt/gt.txt").string()});
   ASSERT_EQ(outcome.status, 0) << outcome.err;
   const auto rows = trackrows(outcome.out);
-  EXPECT_EQ(rows.at("frame"),
-            (std::vector<std::string>{"frame", "gt_id", "id",   "iou",  "gt",   "matches", "fp",
-                                      "fn",    "idsw",  "hota", "deta", "assa", "loca",    "mota",
-                                      "motp",  "idf1",  "idtp", "idfp", "idfn", "boxes",   "frames"}));
+  EXPECT_EQ(rows.at("frame"), (std::vector<std::string>{
+                                  "frame", "gt_id", "id",   "iou",  "gt",   "matches", "fp",
+                                  "fn",    "idsw",  "hota", "deta", "assa", "loca",    "mota",
+                                  "motp",  "idf1",  "idtp", "idfp", "idfn", "boxes",   "frames"}));
   EXPECT_EQ(rows.size(), 7U) << "one row per frame: the car matched, no other box";
-  EXPECT_EQ(rows.at("23/1/1"),
-            trackrow({"23", "1", "1", "1.000000", "1", "1", "0", "0", "0"}));
+  EXPECT_EQ(rows.at("23/1/1"), trackrow({"23", "1", "1", "1.000000", "1", "1", "0", "0", "0"}));
   EXPECT_EQ(rows.at("all"),
-            (std::vector<std::string>{"all", "", "", "", "5", "5", "0", "0", "0", "1.000000",
-                                      "1.000000", "1.000000", "1.000000", "1.000000", "1.000000",
-                                      "1.000000", "5", "0", "0", "5", "5"}));
+            (std::vector<std::string>{
+                "all",      "",         "",         "",         "5",        "5",        "0",
+                "0",        "0",        "1.000000", "1.000000", "1.000000", "1.000000", "1.000000",
+                "1.000000", "1.000000", "5",        "0",        "0",        "5",        "5"}));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -406,15 +407,17 @@ TEST(Score, TrackWithOneSwitchAndOneFalseBox) {
   }
   ScratchDir dir;
   std::ofstream(dir.path() / "results.txt") << results.str();
-  const Outcome outcome = score(dir.path(), {"boxes", "--csv", "--sequence", "21-25", "results.txt"});
+  const Outcome outcome =
+      score(dir.path(), {"boxes", "--csv", "--sequence", "21-25", "results.txt"});
   ASSERT_EQ(outcome.status, 0) << outcome.err;
   const auto rows = trackrows(outcome.out);
   // MOTA 1 - (0 + 1 + 1) / 5; IDF1 2 * 3 / (5 + 6): id 2 matches in three frames. HOTA: DetA
   // 5 / 6, AssA (2 x 2/5 + 3 x 3/5) / 5 = 0.52, HOTA the square root of their product.
   EXPECT_EQ(rows.at("all"),
-            (std::vector<std::string>{"all", "", "", "", "5", "5", "1", "0", "1", "0.658281",
-                                      "0.833333", "0.520000", "1.000000", "0.600000", "1.000000",
-                                      "0.545455", "3", "3", "2", "6", "5"}));
+            (std::vector<std::string>{
+                "all",      "",         "",         "",         "5",        "5",        "1",
+                "0",        "1",        "0.658281", "0.833333", "0.520000", "1.000000", "0.600000",
+                "1.000000", "0.545455", "3",        "3",        "2",        "6",        "5"}));
   EXPECT_EQ(rows.at("22/1/1"), trackrow({"22", "1", "1", "1.000000", "1", "1", "0", "0", "0"}));
   EXPECT_EQ(rows.at("23/1/2"), trackrow({"23", "1", "2", "1.000000", "1", "1", "0", "0", "1"}))
       << "id 2 matched from frame 3: the switch";
@@ -461,9 +464,10 @@ TEST(Score, FramesWithoutABoxAreMissed) {
   const auto rows = trackrows(outcome.out);
   // As TrackEval gives them: MOTP and IDF1 divide by at least 1, LocA is 1 with nothing found.
   EXPECT_EQ(rows.at("all"),
-            (std::vector<std::string>{"all", "", "", "", "60", "0", "0", "60", "0", "0.000000",
-                                      "0.000000", "0.000000", "1.000000", "0.000000", "0.000000",
-                                      "0.000000", "0", "0", "60", "0", "60"}));
+            (std::vector<std::string>{
+                "all",      "",         "",         "",         "60",       "0",        "0",
+                "60",       "0",        "0.000000", "0.000000", "0.000000", "1.000000", "0.000000",
+                "0.000000", "0.000000", "0",        "0",        "60",       "0",        "60"}));
   EXPECT_EQ(rows.at("60/1/"), trackrow({"60", "1", "", "", "1", "0", "0", "1", "0"}));
 }
 
@@ -811,8 +815,9 @@ TEST(Score, HelpAfterScoreAndAfterAKind) {
     EXPECT_EQ(outcome.err, "");
     EXPECT_EQ(outcome.out.rfind("Usage: imggrayscene score ", 0), 0U) << outcome.out;
   }
-  EXPECT_NE(score(dir.path(), {"boxes", "--help"}).out.find("Columns: frame,gt_id,id,iou,gt,matches"),
-            std::string::npos);
+  EXPECT_NE(
+      score(dir.path(), {"boxes", "--help"}).out.find("Columns: frame,gt_id,id,iou,gt,matches"),
+      std::string::npos);
 }
 
 // ---------------------------------------------------------------------------------------------

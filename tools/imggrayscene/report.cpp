@@ -187,15 +187,14 @@ std::string_view kindname(Kind kind) {
 
 const std::vector<std::string_view>& columnsof(Kind kind) {
   static const std::vector<std::string_view> masks{
-      "frame", "tp",  "fp",  "fn",        "tn",        "recall", "specificity",
-      "fpr",   "fnr", "pwc", "precision", "f_measure", "fpr_s",  "frames", "file"};
+      "frame", "tp",  "fp",        "fn",        "tn",    "recall", "specificity", "fpr",
+      "fnr",   "pwc", "precision", "f_measure", "fpr_s", "frames", "file"};
   static const std::vector<std::string_view> flow{
-      "pair",       "moving",    "still", "aee_moving", "aee_still",
-      "aae_moving", "aae_still", "fl",    "nonfinite",  "pairs", "file"};
+      "pair",      "moving", "still",     "aee_moving", "aee_still", "aae_moving",
+      "aae_still", "fl",     "nonfinite", "pairs",      "file"};
   static const std::vector<std::string_view> boxes{
-      "frame", "gt_id", "id",   "iou",  "gt",   "matches", "fp",   "fn",   "idsw",  "hota",
-      "deta",  "assa",  "loca", "mota", "motp", "idf1",    "idtp", "idfp", "idfn", "boxes",
-      "frames"};
+      "frame", "gt_id", "id",   "iou",  "gt",   "matches", "fp",   "fn",   "idsw",  "hota",  "deta",
+      "assa",  "loca",  "mota", "motp", "idf1", "idtp",    "idfp", "idfn", "boxes", "frames"};
   switch (kind) {
     case Kind::masks:
       return masks;

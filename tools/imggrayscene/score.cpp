@@ -135,8 +135,8 @@ Requirement parserequirement(std::string_view text, Kind kind) {
   const auto at = text.find_first_of("<>");
   const auto& columns = columnsof(kind);
   const std::string figure(text.substr(0, at));
-  const bool known = isfigure(figure, kind) &&
-                     std::find(columns.begin(), columns.end(), figure) != columns.end();
+  const bool known =
+      isfigure(figure, kind) && std::find(columns.begin(), columns.end(), figure) != columns.end();
   if (at == std::string_view::npos && known) {
     // An unquoted `--require f_measure>=0.9` reaches here as `f_measure`: the shell took the
     // rest for a redirection (and made a file of it).

@@ -156,9 +156,8 @@ Report scorefields(const Options& options) {
   for (std::size_t k = 0; k < files.size(); ++k) {
     const int frame = files[k].frame;
     pooled.add(sums[k]);
-    report.rows.push_back(
-        sums[k].row(zeropadded(frame, 2) + "-" + zeropadded(frame + 1, 2), {},
-                    files[k].path.string()));
+    report.rows.push_back(sums[k].row(zeropadded(frame, 2) + "-" + zeropadded(frame + 1, 2), {},
+                                      files[k].path.string()));
   }
   report.pooled = pooled.row(std::string("all"), static_cast<long>(files.size()), {});
   return report;

@@ -305,7 +305,7 @@ struct HotaCounts {
   std::array<double, alphacount> tp{};
   std::array<double, alphacount> fn{};
   std::array<double, alphacount> fp{};
-  std::array<double, alphacount> localisation{};  // the IoU summed over the matches
+  std::array<double, alphacount> localisation{};        // the IoU summed over the matches
   std::vector<std::array<double, alphacount>> matches;  // per pair of ids
 };
 
