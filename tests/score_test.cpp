@@ -587,6 +587,58 @@ INSTANTIATE_TEST_SUITE_P(
                   {{"matches", "1"}, {"idtp", "0"}, {"idfp", "1"}, {"idf1", "0.000000"}}}),
     [](const auto& test) { return std::string(test.param.name); });
 
+// Memory grows with the boxes, not with the ids: a new id for every box, 60 frames of 1,000
+// boxes around the car, is scored in a few hundred megabytes.
+TEST(Score, ANewIdForEveryBoxIsAnOrdinaryInput) {
+  ScratchDir dir;
+  std::ofstream results(dir.path() / "results.txt");
+  int id = 1;
+  for (int frame = 1; frame <= 60; ++frame) {
+    for (int k = 0; k < 1000; ++k) {
+      results << frame << ',' << id++ << ',' << 3 * (k % 60) - 40 << ',' << k / 60 * 7 + 1
+              << ",39,19,1\n";
+    }
+  }
+  results.close();
+  const Outcome outcome = score(dir.path(), {"boxes", "--csv", "results.txt"});
+  ASSERT_EQ(outcome.status, 0) << outcome.err;
+  const auto all = csvrows(outcome.out).at("all");
+  EXPECT_EQ(all[19], "60000") << "boxes";
+  EXPECT_EQ(all[5], "60") << "matches: the car in every frame";
+  // One result id is assigned to the car, and it matches in its one frame.
+  EXPECT_EQ((std::vector<std::string>{all[16], all[17], all[18]}),
+            (std::vector<std::string>{"1", "59999", "59"}))
+      << "idtp, idfp, idfn";
+  EXPECT_LT(outcome.peakkilobytes, 400 * 1024);
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool addresssanitizer = true;
+#else
+constexpr bool addresssanitizer = false;
+#endif
+
+// A results file larger than the memory the program may take is refused in one line, status 1.
+TEST(Score, TooLargeForTheMemoryAtHandIsSaidSo) {
+  if (addresssanitizer) {
+    GTEST_SKIP() << "AddressSanitizer reserves more address space than the limit allows";
+  }
+  ScratchDir dir;
+  std::ofstream results(dir.path() / "results.txt");
+  for (int box = 0; box < 600000; ++box) {
+    results << 1 + box % 60 << ',' << box + 1 << ",10,10,20,15,1\n";
+  }
+  results.close();
+  RunOptions options;
+  options.arguments = {"score", "boxes", "results.txt"};
+  options.limits = {{RLIMIT_AS, rlim_t{300} << 20U}};
+  const Outcome outcome = runprogram(imggrayscene, dir.path(), options);
+  EXPECT_EQ(outcome.status, 1);
+  EXPECT_EQ(outcome.out, "");
+  EXPECT_EQ(outcome.err,
+            "imggrayscene: results.txt: too large to score in the memory this machine allows\n");
+}
+
 // A file numbered from 1 for frames 21 to 25 scored without --sequence: the boxes match the
 // car in no frame, and a warning names the numbering under which they would.
 TEST(Score, TracksNumberedForAnotherSequenceAreWarnedOf) {

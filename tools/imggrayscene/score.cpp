@@ -9,7 +9,9 @@
 #include <iostream>
 #include <limits>
 #include <map>
+#include <new>
 #include <sstream>
+#include <stdexcept>
 
 #include "parallel.h"
 #include "scoring.h"
@@ -330,16 +332,25 @@ int score(const std::vector<std::string_view>& arguments) {
   }
   // Scored in full before anything is printed, so that a bad file leaves no table behind.
   Report report;
-  switch (options->kind) {
-    case Kind::masks:
-      report = scoremasks(*options);
-      break;
-    case Kind::flow:
-      report = scorefields(*options);
-      break;
-    case Kind::boxes:
-      report = scoretracks(*options);
-      break;
+  try {
+    switch (options->kind) {
+      case Kind::masks:
+        report = scoremasks(*options);
+        break;
+      case Kind::flow:
+        report = scorefields(*options);
+        break;
+      case Kind::boxes:
+        report = scoretracks(*options);
+        break;
+    }
+  } catch (const std::bad_alloc&) {
+    // Said in the user's words: what could not be scored, and why.
+    report = {};
+    const std::string what = options->files.size() == 1
+                                 ? options->files.front().string()
+                                 : std::to_string(options->files.size()) + " files";
+    throw std::runtime_error(what + ": too large to score in the memory this machine allows");
   }
   report.options.insert(
       report.options.begin(),

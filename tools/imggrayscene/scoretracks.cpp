@@ -37,6 +37,10 @@ std::optional<std::string> numberingwarning(const fs::path& path,
   for (const TrackedBox& box : results) {
     lastnumber = std::max(lastnumber, box.frame);
   }
+  std::vector<TrackBox> carboxes;  // the car's box in each frame of the pass, from the first
+  for (int frame = passfirstframe; frame <= passlastframe; ++frame) {
+    carboxes.push_back(truebox(frame, options.conditions));
+  }
   // The numbering under which the most boxes match, and of those the one of the largest IoU.
   int bestfirst = 0;
   long bestcount = 0;
@@ -49,8 +53,10 @@ std::optional<std::string> numberingwarning(const fs::path& path,
     double overlap = 0.0;
     for (const TrackedBox& box : results) {
       const double boxoverlap =
-          box.frame >= 1 ? boxiou(truebox(first + box.frame - 1, options.conditions), boxof(box))
-                         : 0.0;
+          box.frame >= 1
+              ? boxiou(carboxes[static_cast<std::size_t>(first + box.frame - 1 - passfirstframe)],
+                       boxof(box))
+              : 0.0;
       if (boxoverlap >= threshold) {
         ++count;
         overlap += boxoverlap;
@@ -79,13 +85,26 @@ std::map<int, std::vector<TrackedBox>> boxesperframe(const fs::path& path,
   std::map<int, std::vector<TrackedBox>> perframe;
   for (const TrackedBox& box : results) {
     const std::string where = path.string() + ": line " + std::to_string(box.line);
-    auto& boxes = perframe[sceneframe(box.frame, options, where)];
-    if (std::any_of(boxes.begin(), boxes.end(),
-                    [&](const TrackedBox& other) { return other.id == box.id; })) {
-      throw BadInput(where + ": a second box of id " + std::to_string(box.id) + " in frame " +
-                     std::to_string(box.frame));
+    perframe[sceneframe(box.frame, options, where)].push_back(box);
+  }
+  const TrackedBox* second = nullptr;  // the first line, in file order, that repeats an id
+  for (const auto& [frame, boxes] : perframe) {
+    // The boxes by id, and in file order within an id: the second of a pair is the one named.
+    std::vector<const TrackedBox*> byid(boxes.size());
+    std::transform(boxes.begin(), boxes.end(), byid.begin(), [](const auto& box) { return &box; });
+    std::sort(byid.begin(), byid.end(), [](const TrackedBox* a, const TrackedBox* b) {
+      return a->id != b->id ? a->id < b->id : a->line < b->line;
+    });
+    for (std::size_t k = 1; k < byid.size(); ++k) {
+      if (byid[k]->id == byid[k - 1]->id && (second == nullptr || byid[k]->line < second->line)) {
+        second = byid[k];
+      }
     }
-    boxes.push_back(box);
+  }
+  if (second != nullptr) {
+    throw BadInput(path.string() + ": line " + std::to_string(second->line) +
+                   ": a second box of id " + std::to_string(second->id) + " in frame " +
+                   std::to_string(second->frame));
   }
   return perframe;
 }
