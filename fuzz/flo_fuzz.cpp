@@ -1,4 +1,4 @@
-// Fuzz target: motion fields in the .flo layout.
+// Fuzz target: motion fields in the .flo layout, read and their missing vectors filled.
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
@@ -10,7 +10,9 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   for (const scene::PictureSize picture : {scene::PictureSize{}, scene::PictureSize{164, 123}}) {
     try {
-      (void)scene::readflo(std::string_view(reinterpret_cast<const char*>(data), size), picture);
+      auto field =
+          scene::readflo(std::string_view(reinterpret_cast<const char*>(data), size), picture);
+      (void)scene::fillmissing(field, picture);
     } catch (const scene::BadInput&) {
       // Refusing a file is a right answer.
     }

@@ -363,33 +363,42 @@ INSTANTIATE_TEST_SUITE_P(Offsets, ShiftedFlow,
                                          FlowCase{"by_0", 0.0F, 0.0F, "0.000000", "0.000000"}),
                          [](const auto& test) { return std::string(test.param.name); });
 
-// No finite value at three moving pixels and one still one: outliers, left out of the averages.
-TEST(Score, NonFiniteMotionIsAnOutlier) {
-  auto bytes = shiftedflow("21-22", 0.0F, 0.0F);
-  const auto field = readflo(sourcepath("docs/flow/21-22.flo"));
-  int moving = 0;
-  int still = 0;
+// Vectors without a value are filled as KITTI's development kit fills them, then scored like
+// any other: a field whose only value is (5, 0), at its top left pixel, is (5, 0) everywhere.
+// Before, the missing vectors were left out of the averages, so that "don't know" improved them.
+TEST(Score, MissingMotionIsFilledAndScored) {
+  const auto truth = readflo(sourcepath("docs/flow/21-22.flo"));
+  std::vector<unsigned char> bytes = readbytes(sourcepath("docs/flow/21-22.flo"));
+  const std::vector<float> holes{std::nanf(""), INFINITY, -INFINITY, 1e10F};
+  for (std::size_t i = 0; i < truth.size(); ++i) {
+    putfloat(bytes, 12 + i * 8, i == 0 ? 5.0F : holes[i % holes.size()]);
+    putfloat(bytes, 12 + i * 8 + 4, i == 0 ? 0.0F : holes[(i + 1) % holes.size()]);
+  }
+  double movingerror = 0.0;
+  long moving = 0;
   long known = 0;
-  const float unknown = 1e10F;
-  const std::vector<float> holes{std::nanf(""), INFINITY, unknown};
-  for (std::size_t i = 0; i < field.size(); ++i) {
-    known += field[i].known() ? 1 : 0;
-    if (field[i].known() && !field[i].still() && moving < 3) {
-      putfloat(bytes, 12 + i * 8 + 4, holes[static_cast<std::size_t>(moving++)]);
-    } else if (field[i].known() && field[i].still() && still < 1) {
-      putfloat(bytes, 12 + i * 8, -INFINITY);
-      ++still;
+  long outliers = 0;
+  for (const auto& t : truth) {
+    if (t.known()) {
+      const double error = std::hypot(5.0 - t.dx, static_cast<double>(t.dy));
+      ++known;
+      outliers += error > 3.0 && error > 0.05 * std::hypot(t.dx, t.dy) ? 1 : 0;
+      if (!t.still()) {
+        ++moving;
+        movingerror += error;
+      }
     }
   }
+  ASSERT_TRUE(truth.front().known() && truth.front().still());
   ScratchDir dir;
   writebytes(dir.path() / "flow_21.flo", bytes);
   const auto row = scored(dir.path(), {"flow", "flow_21.flo"}).at("21-22");
-  EXPECT_EQ(row[3], "0.000000");
-  EXPECT_EQ(row[4], "0.000000");
-  EXPECT_EQ(row[5], "0.000000") << "aae_moving";
-  EXPECT_EQ(row[6], "0.000000") << "aae_still";
-  EXPECT_NEAR(std::stod(row[7]), 400.0 / static_cast<double>(known), 1e-6);
-  EXPECT_EQ(row[8], "4");
+  EXPECT_NEAR(std::stod(row[3]), movingerror / static_cast<double>(moving), 1e-6) << "aee_moving";
+  EXPECT_EQ(row[4], "5.000000") << "aee_still";
+  EXPECT_NEAR(std::stod(row[7]), 100.0 * static_cast<double>(outliers) / static_cast<double>(known),
+              1e-6)
+      << "fl";
+  EXPECT_EQ(row[8], std::to_string(known - 1)) << "nonfinite: the known pixels without a value";
 }
 
 // Tracks over frames 21 to 25 (the sequence's 1 to 5), in the published boxes: id 1, then id 2
@@ -914,6 +923,12 @@ class ScoreRefuses : public testing::TestWithParam<BadInputCase> {
     flo.at(5) = 1;
     flo.at(8) = 240;
     writebytes(dir.path() / "big21-22.flo", flo);
+    // A field of NaN alone.
+    flo = readbytes(sourcepath("docs/flow/21-22.flo"));
+    for (std::size_t at = 12; at < flo.size(); at += 4) {
+      putfloat(flo, at, std::nanf(""));
+    }
+    writebytes(dir.path() / "nan21-22.flo", flo);
     writepng(dir.path() / "big23.png", 640, 480, PNG_FORMAT_GRAY,
              std::vector<unsigned char>(std::size_t{640} * 480));
     std::ofstream(dir.path() / "results.txt") << "1,1,10,10,20,20\n2,1,ten,10,20,20\n";
@@ -1021,6 +1036,10 @@ INSTANTIATE_TEST_SUITE_P(
         BadInputCase{"flo_cut_short",
                      {"flow", "cut21-22.flo"},
                      "imggrayscene: cut21-22.flo: .flo of 153611 bytes, not 153612\n"},
+        BadInputCase{"flo_without_a_value",
+                     {"flow", "nan21-22.flo"},
+                     "imggrayscene: nan21-22.flo: holds no vector with a value (every one NaN, "
+                     "infinite or unknown)\n"},
         BadInputCase{"pair_past_the_pass",
                      {"flow", "--sequence", "21-21", "21-22.flo"},
                      "imggrayscene: 21-22.flo: frame 21 is outside"},

@@ -6,6 +6,7 @@
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <string>
 
 namespace scene {
@@ -296,6 +297,90 @@ std::vector<TrackedBox> readresults(std::string_view text) {
     }
   }
   return boxes;
+}
+
+namespace {
+
+bool holdsvalue(float component) {
+  return std::isfinite(component) && std::fabs(component) <= 1e9F;
+}
+
+}  // namespace
+
+bool holdsvalue(const Flow& vector) { return holdsvalue(vector.dx) && holdsvalue(vector.dy); }
+
+std::vector<bool> fillmissing(std::vector<Flow>& field, const PictureSize& size) {
+  const auto columns = static_cast<std::size_t>(size.width);
+  const auto rows = static_cast<std::size_t>(size.height);
+  std::vector<bool> missing(field.size());
+  for (std::size_t i = 0; i < field.size(); ++i) {
+    missing[i] = !holdsvalue(field[i]);
+  }
+  std::vector<bool> filled(missing.size());
+  std::transform(missing.begin(), missing.end(), filled.begin(), std::logical_not<>());
+  const auto copy = [&](std::size_t to, std::size_t from) {
+    field[to] = field[from];
+    filled[to] = true;
+  };
+  for (std::size_t y = 0; y < rows; ++y) {
+    const std::size_t row = y * columns;
+    std::size_t gap = 0;  // missing vectors just left of x
+    for (std::size_t x = 0; x < columns; ++x) {
+      if (!filled[row + x]) {
+        ++gap;
+        continue;
+      }
+      if (gap > 0 && x - gap > 0) {
+        const Flow left = field[row + x - gap - 1];
+        const Flow right = field[row + x];
+        for (std::size_t k = x - gap; k < x; ++k) {
+          field[row + k] = {std::min(left.dx, right.dx), std::min(left.dy, right.dy)};
+          filled[row + k] = true;
+        }
+      }
+      gap = 0;
+    }
+    std::size_t first = 0;
+    while (first < columns && !filled[row + first]) {
+      ++first;
+    }
+    if (first == columns) {
+      continue;  // no vector in the row
+    }
+    std::size_t last = columns - 1;
+    while (!filled[row + last]) {
+      --last;
+    }
+    for (std::size_t x = 0; x < first; ++x) {
+      copy(row + x, row + first);
+    }
+    for (std::size_t x = last + 1; x < columns; ++x) {
+      copy(row + x, row + last);
+    }
+  }
+  for (std::size_t x = 0; x < columns; ++x) {
+    std::size_t first = 0;
+    while (first < rows && !filled[first * columns + x]) {
+      ++first;
+    }
+    if (first == rows) {
+      continue;
+    }
+    std::size_t last = rows - 1;
+    while (!filled[last * columns + x]) {
+      --last;
+    }
+    for (std::size_t y = 0; y < first; ++y) {
+      copy(y * columns + x, first * columns + x);
+    }
+    for (std::size_t y = last + 1; y < rows; ++y) {
+      copy(y * columns + x, last * columns + x);
+    }
+  }
+  for (std::size_t i = 0; i < field.size(); ++i) {
+    field[i] = filled[i] ? field[i] : Flow{0.0F, 0.0F};
+  }
+  return missing;
 }
 
 }  // namespace scene

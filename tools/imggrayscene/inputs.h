@@ -38,6 +38,20 @@ std::vector<Flow> readflo(std::string_view bytes, const PictureSize& size = {});
 constexpr std::size_t floheader = 12;
 void checkfloheader(std::string_view bytes, const PictureSize& size);
 
+// Whether a motion vector holds a value: both components finite and not the .flo layout's unknown
+// (above 1e9).
+bool holdsvalue(const Flow& vector);
+
+// Fills the vectors of a field that hold no value as KITTI's development kit fills a missing
+// estimate before it scores a field (its flow image's background interpolation), so that a
+// missing vector is scored, never left out. Row by row: a run of missing vectors with a vector on
+// both sides, the left one not at the row's start, takes the smaller of the two, component by
+// component; then the row's first vector is copied to its start and its last to its end. Then
+// column by column the same outwards: the first vector of each column to the top, the last to the
+// bottom. What is still missing (a row without vectors between rows with them) is (0, 0), as the
+// kit reads a missing vector. Returns which vectors held no value.
+std::vector<bool> fillmissing(std::vector<Flow>& field, const PictureSize& size);
+
 // One line of a tracking result: frame,id,bb_left,bb_top,bb_width,bb_height[,conf,...], the box
 // in the benchmarks' 1-based pixel coordinates. Fields after the sixth are not used.
 struct TrackedBox {

@@ -2,8 +2,10 @@
 // pixels apart (about 550 of the 18,700 known pixels of a pair move, so one average over all
 // rewards a field of zeros), and Fl, KITTI's outlier rate: the percentage of known pixels whose
 // endpoint error exceeds both 3 pixels and 5 % of the true motion's length. Pixels whose truth
-// is unknown are left out. An estimate with no value at a known pixel (NaN, infinite, or the
-// .flo layout's unknown, above 1e9) counts as an outlier and is left out of the averages. Beside
+// is unknown are left out. Where the estimate holds no value (NaN, infinite, or the .flo
+// layout's unknown, above 1e9), it is filled in first as KITTI's development kit fills a missing
+// estimate (fillmissing), and scored like any other vector: "don't know" never improves a
+// figure. Beside
 // the endpoint error, the average angular error of the Middlebury benchmark (Baker et al., 2011):
 // the angle in degrees between (u, v, 1) and the true (u, v, 1), over the same pixels.
 #include <algorithm>
@@ -26,8 +28,6 @@ double ratio(double part, long whole) {
 struct FlowSums {
   long moving = 0;  // known pixels that move, and those that stand still
   long still = 0;
-  long movingscored = 0;  // of them, those the estimate gives a value
-  long stillscored = 0;
   double errormoving = 0.0;
   double errorstill = 0.0;
   double anglemoving = 0.0;  // degrees
@@ -38,8 +38,6 @@ struct FlowSums {
   void add(const FlowSums& other) {
     moving += other.moving;
     still += other.still;
-    movingscored += other.movingscored;
-    stillscored += other.stillscored;
     errormoving += other.errormoving;
     errorstill += other.errorstill;
     anglemoving += other.anglemoving;
@@ -52,10 +50,10 @@ struct FlowSums {
     return {std::move(name),
             moving,
             still,
-            ratio(errormoving, movingscored),
-            ratio(errorstill, stillscored),
-            ratio(anglemoving, movingscored),
-            ratio(anglestill, stillscored),
+            ratio(errormoving, moving),
+            ratio(errorstill, still),
+            ratio(anglemoving, moving),
+            ratio(anglestill, still),
             100.0 * ratio(static_cast<double>(outliers), moving + still),
             nonfinite,
             std::move(pairs),
@@ -71,11 +69,8 @@ double angle(double u, double v, double tu, double tv) {
   return std::acos(std::clamp(cosine, -1.0, 1.0)) * 180.0 / std::numbers::pi;
 }
 
-bool holdsvalue(float component) {
-  return std::isfinite(component) && std::fabs(component) <= 1e9F;
-}
-
-FlowSums sumflow(const std::vector<Flow>& truth, const std::vector<Flow>& estimate) {
+FlowSums sumflow(const std::vector<Flow>& truth, const std::vector<Flow>& estimate,
+                 const std::vector<bool>& missing) {
   FlowSums sums;
   for (std::size_t i = 0; i < truth.size(); ++i) {
     const Flow t = truth[i];
@@ -85,22 +80,16 @@ FlowSums sumflow(const std::vector<Flow>& truth, const std::vector<Flow>& estima
     const bool moving = t.dx != 0.0F || t.dy != 0.0F;
     ++(moving ? sums.moving : sums.still);
     const Flow e = estimate[i];
-    if (!holdsvalue(e.dx) || !holdsvalue(e.dy)) {
-      ++sums.nonfinite;
-      ++sums.outliers;
-      continue;
-    }
+    sums.nonfinite += missing[i] ? 1 : 0;
     const double error = std::hypot(static_cast<double>(e.dx) - static_cast<double>(t.dx),
                                     static_cast<double>(e.dy) - static_cast<double>(t.dy));
     const double length = std::hypot(static_cast<double>(t.dx), static_cast<double>(t.dy));
     sums.outliers += error > 3.0 && error > 0.05 * length ? 1 : 0;
     const double degrees = angle(e.dx, e.dy, t.dx, t.dy);
     if (moving) {
-      ++sums.movingscored;
       sums.errormoving += error;
       sums.anglemoving += degrees;
     } else {
-      ++sums.stillscored;
       sums.errorstill += error;
       sums.anglestill += degrees;
     }
@@ -119,8 +108,13 @@ std::vector<Flow> readfield(const FrameFile& file, const Options& options) {
       throw BadInput(file.path.string() + ": " + error.what());
     }
   }
-  return readfile(file.path, sizelimit(Kind::flow, options.size),
-                  [&](const std::string& bytes) { return readflo(bytes, options.size); });
+  return readfile(file.path, sizelimit(Kind::flow, options.size), [&](const std::string& bytes) {
+    std::vector<Flow> field = readflo(bytes, options.size);
+    if (std::none_of(field.begin(), field.end(), holdsvalue)) {
+      throw BadInput("holds no vector with a value (every one NaN, infinite or unknown)");
+    }
+    return field;
+  });
 }
 
 }  // namespace
@@ -147,7 +141,9 @@ Report scorefields(const Options& options) {
     truth.render(frames);
     parallelloop(fields.size(), [&](std::size_t k) {
       const int frame = files[start + k].frame;
-      sums[start + k] = sumflow(truemotion(truth.frame(frame), truth.frame(frame + 1)), fields[k]);
+      const std::vector<bool> missing = fillmissing(fields[k], options.size);
+      sums[start + k] =
+          sumflow(truemotion(truth.frame(frame), truth.frame(frame + 1)), fields[k], missing);
     });
   }
   Report report;
