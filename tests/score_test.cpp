@@ -744,6 +744,42 @@ INSTANTIATE_TEST_SUITE_P(
                    {},
                    "run1_000021.png: its name holds the numbers 1, 000021: say which is the "
                    "frame with --frame-number K (the K-th number)"},
+        // A threshold sweep on one frame: the files differ in one number, but not as frames do.
+        NamingCase{"threshold_sweep_on_one_frame",
+                   {"masks", "thr20_000023.png", "thr30_000023.png"},
+                   {},
+                   "thr20_000023.png: its name holds the numbers 20, 000023: say which is the "
+                   "frame with --frame-number K (the K-th number)"},
+        NamingCase{"threshold_sweep_numbered",
+                   {"masks", "--frame-number", "2", "thr20_000023.png", "thr30_000023.png"},
+                   {},
+                   "thr30_000023.png: a second file for frame 23 (the first is "
+                   "thr20_000023.png)"},
+        // Sets with a frame missing.
+        NamingCase{"gap",
+                   {"masks", "bin000021.png", "bin000023.png", "bin000024.png"},
+                   {},
+                   "no file is a mask for frame 22: the files given run from frame 21 to frame 24; "
+                   "score a set without gaps"},
+        NamingCase{"sequence_not_covered",
+                   {"masks", "--sequence", "21-24", "bin000001.png", "bin000002.png"},
+                   {},
+                   "no file is a mask for frame 23 (the sequence's 3): --sequence 21-24 asks for "
+                   "every one; score a set without gaps"},
+        NamingCase{"sequence_covered",
+                   {"masks", "--sequence", "21-22", "bin000001.png", "bin000002.png"},
+                   {{"bin000001.png", "21"}, {"bin000002.png", "22"}},
+                   ""},
+        NamingCase{"pairs_with_a_gap",
+                   {"flow", "21-22.flo", "23-24.flo"},
+                   {},
+                   "no file is a field for the pair 22-23: the files given run from the pair 21-22 "
+                   "to the pair 23-24; score a set without gaps"},
+        NamingCase{"sequence_of_pairs_not_covered",
+                   {"flow", "--sequence", "1-60", "21-22.flo"},
+                   {},
+                   "no file is a field for the pair 1-2: --sequence 1-60 asks for every one; "
+                   "score a set without gaps"},
         NamingCase{"pair", {"flow", "21-22.flo"}, {{"21-22.flo", "21-22"}}, ""},
         NamingCase{
             "pairs_first_frame", {"flow", "flow_000021.flo"}, {{"flow_000021.flo", "21-22"}}, ""},
@@ -1170,6 +1206,13 @@ INSTANTIATE_TEST_SUITE_P(
                       {"boxes", "--sequence", "21-30", gt2125()},
                       {"--require", "idf1>=0.6", "--require", "motp>0.99", "--require", "idtp>5"},
                       1},
+        // The count of frames (pairs) scored, so that a gate can ask for all of them.
+        ThresholdCase{"frames_met", {"masks", labels23}, {"--require", "frames>=1"}, 0},
+        ThresholdCase{"pairs_missed", {"flow", "22-23.flo"}, {"--require", "pairs>=59"}, 1},
+        ThresholdCase{"frames_of_a_sequence",
+                      {"boxes", "--sequence", "21-30", gt2125()},
+                      {"--require", "frames>=10", "--require", "frames<=10"},
+                      0},
         ThresholdCase{"require_hota",
                       {"boxes", "--sequence", "21-30", gt2125()},
                       {"--require", "hota>=0.8", "--require", "loca>=1", "--require", "deta<0.6"},

@@ -78,15 +78,28 @@ std::optional<std::size_t> placefromdifferences(const std::vector<NameParts>& na
       }
     }
   }
+  // The frames must run without a gap, as a sequence's do: files that differ in one number by
+  // more (thr20_000023.png, thr30_000023.png) may as well be one frame's, and are refused.
+  const auto runsofframes = [&](std::size_t k) {
+    std::vector<long> numbers;
+    for (const NameParts& name : names) {
+      numbers.push_back(name.numbers[k]);
+    }
+    std::sort(numbers.begin(), numbers.end());
+    return std::adjacent_find(numbers.begin(), numbers.end(),
+                              [](long a, long b) { return b != a + 1; }) == numbers.end();
+  };
   if (differing.size() == 1) {
-    return differing.front();
+    return runsofframes(differing.front()) ? std::optional<std::size_t>(differing.front())
+                                           : std::nullopt;
   }
   const bool pairs = kind == Kind::flow && differing.size() == 2 &&
                      differing[1] == differing[0] + 1 &&
                      std::all_of(names.begin(), names.end(), [&](const NameParts& name) {
                        return name.numbers[differing[1]] == name.numbers[differing[0]] + 1;
                      });
-  return pairs ? std::optional<std::size_t>(differing[0]) : std::nullopt;
+  return pairs && runsofframes(differing[0]) ? std::optional<std::size_t>(differing[0])
+                                             : std::nullopt;
 }
 
 // The number of a file that is its frame (a field's: its pair's first frame), by the documented
@@ -98,6 +111,48 @@ long numberbyname(const fs::path& path, const NameParts& parts, Kind kind) {
                   ", which are not consecutive frames (a pair is NN-MM, MM = NN + 1)");
   }
   return numbers.front();
+}
+
+// What a file of the kind scores: "frame 24", or "the pair 24-25".
+std::string unitof(int frame, Kind kind) {
+  return kind == Kind::flow ? "the pair " + std::to_string(frame) + "-" + std::to_string(frame + 1)
+                            : "frame " + std::to_string(frame);
+}
+
+// What a file of the kind is for, in a refusal: "a mask for frame 24", "a field for the pair
+// 24-25", and where files count frames from 1 for a sequence, the number the file would carry.
+std::string wanted(int frame, const Options& options) {
+  std::string what =
+      (options.kind == Kind::flow ? "a field for " : "a mask for ") + unitof(frame, options.kind);
+  if (options.sequencefirst != passfirstframe) {
+    what += " (the sequence's " + std::to_string(frame - options.sequencefirst + 1) + ")";
+  }
+  return what;
+}
+
+// A set of files scored together holds every frame (every pair) from its first to its last, and
+// with a sequence given, every one of the sequence: figures pooled over a set with a hole in it
+// would pass for figures of the whole. Refuses (BadInput) naming the first one missing.
+void refusegaps(const std::vector<FrameFile>& files, const Options& options) {
+  const int last = options.sequencelast - (options.kind == Kind::flow ? 1 : 0);
+  int expected = options.sequencegiven ? options.sequencefirst : files.front().frame;
+  for (const FrameFile& file : files) {
+    if (file.frame != expected) {
+      break;
+    }
+    ++expected;
+  }
+  const int through = options.sequencegiven ? last : files.back().frame;
+  if (expected <= through) {
+    const std::string range = options.sequencegiven
+                                  ? "--sequence " + std::to_string(options.sequencefirst) + "-" +
+                                        std::to_string(options.sequencelast) + " asks for every one"
+                                  : "the files given run from " +
+                                        unitof(files.front().frame, options.kind) + " to " +
+                                        unitof(files.back().frame, options.kind);
+    throw BadInput("no file is " + wanted(expected, options) + ": " + range +
+                   "; score a set without gaps");
+  }
 }
 
 }  // namespace
@@ -227,6 +282,7 @@ std::vector<FrameFile> framesoffiles(const Options& options) {
   }
   std::sort(files.begin(), files.end(),
             [](const FrameFile& a, const FrameFile& b) { return a.frame < b.frame; });
+  refusegaps(files, options);
   return files;
 }
 
