@@ -279,9 +279,14 @@ TEST(Stop, StandsTheCarStillAndLabelledAsChange) {
     const std::string name = "frames/imggray" + zeropadded(number, 2) + ".png";
     EXPECT_EQ(whatdiffers(dir / name, sourcepath("docs/" + name)), "") << name;
   }
-  // Scored against the default truth, the stop's own truth is far from perfect.
-  const Outcome unconditioned = scorein(dir, {"boxes", "mot/gt/gt.txt"});
+  // Scored against the default truth, the stop's own truth is far from perfect: a copy outside
+  // the render, whose record would give the truth it was made for.
+  ScratchDir copy;
+  fs::copy_file(dir / "mot" / "gt" / "gt.txt", copy.path() / "gt.txt");
+  const Outcome unconditioned = scorein(copy.path(), {"boxes", "gt.txt"});
   EXPECT_NE(pooled(unconditioned.out)["mota"], "1.000000");
+  const Outcome intherender = scorein(dir, {"boxes", "mot/gt/gt.txt"});
+  EXPECT_EQ(pooled(intherender.out)["mota"], "1.000000");
 }
 
 // The camera shakes: in each pair every known pixel off the car moves by one and the same

@@ -238,6 +238,8 @@ TEST(SceneCommandLine, RenderReplacesAnEarlierOne) {
                                           expected.at(".imggrayscene-render").end()));
   std::string line;
   std::getline(manifest, line);
+  std::getline(manifest, line);
+  EXPECT_EQ(line, "render 3-4 --size 160x120") << "the record of what fixes its truth";
   while (std::getline(manifest, line)) {
     listed.insert(line);
   }

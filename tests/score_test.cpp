@@ -870,6 +870,150 @@ TEST(Score, PngMasksAreReadAsStored) {
 }
 
 // ---------------------------------------------------------------------------------------------
+// The truth a file was made for: a render records its frames, size and conditions, and files in
+// its folder, or scored with --truth, are scored against them.
+
+struct RenderTruthCase {
+  const char* name;
+  // cppcheck-suppress unusedStructMember
+  std::vector<std::string> arguments;  // RENDER stands for the render's folder
+  // cppcheck-suppress unusedStructMember
+  std::string column;  // a pooled figure, and what it must be; or
+  // cppcheck-suppress unusedStructMember
+  std::string figure;
+  // cppcheck-suppress unusedStructMember
+  std::string refusal;  // the start of standard error, status 2
+};
+
+void PrintTo(const RenderTruthCase& c, std::ostream* out) { *out << c.name; }
+
+class RenderTruth : public testing::TestWithParam<RenderTruthCase> {
+ protected:
+  // Frames 21 to 25 with the van, copies of some of its files outside it, a second render, a
+  // render of an earlier version (its manifest without a record) and a plain folder.
+  static void SetUpTestSuite() {
+    work = std::make_unique<ScratchDir>();
+    const fs::path& dir = work->path();
+    for (const auto& [range, folder] : {std::pair{"21-25", "traffic"}, {"21-22", "other"}}) {
+      RunOptions options;
+      options.arguments = {"render", "--condition", "traffic", range, folder};
+      ASSERT_EQ(runprogram(imggrayscene, dir, options).status, 0);
+    }
+    fs::copy_file(dir / "traffic" / "mot" / "gt" / "gt.txt", dir / "gt.txt");
+    fs::copy_file(dir / "traffic" / "masks" / "gt000023.png", dir / "gt000023.png");
+    fs::create_directories(dir / "earlier" / "masks");
+    fs::copy_file(dir / "gt000023.png", dir / "earlier" / "masks" / "gt000023.png");
+    std::ofstream(dir / "earlier" / ".imggrayscene-render")
+        << "imggrayscene render: the files it wrote here\nmasks/gt000023.png\n";
+    fs::create_directory(dir / "plain");
+    fs::create_directories(dir / "traffic" / "out");
+    fs::copy_file(dir / "gt000023.png", dir / "traffic" / "out" / "mine000023.png");
+  }
+  static void TearDownTestSuite() { work.reset(); }
+  static std::unique_ptr<ScratchDir> work;
+};
+
+std::unique_ptr<ScratchDir> RenderTruth::work;
+
+TEST_P(RenderTruth, ScoresAgainstItOrRefuses) {
+  std::vector<std::string> arguments{GetParam().arguments.front(), "--csv"};
+  arguments.insert(arguments.end(), GetParam().arguments.begin() + 1, GetParam().arguments.end());
+  const Outcome outcome = score(work->path(), arguments);
+  if (!GetParam().refusal.empty()) {
+    EXPECT_EQ(outcome.status, 2);
+    EXPECT_EQ(outcome.out, "");
+    EXPECT_EQ(outcome.err.rfind("imggrayscene: " + GetParam().refusal, 0), 0U) << outcome.err;
+    EXPECT_EQ(std::count(outcome.err.begin(), outcome.err.end(), '\n'), 1) << outcome.err;
+    return;
+  }
+  ASSERT_EQ(outcome.status, 0) << outcome.err;
+  const auto rows = csvrows(outcome.out);
+  const auto& header = rows.at("frame");
+  const auto at = std::find(header.begin(), header.end(), GetParam().column);
+  ASSERT_NE(at, header.end());
+  EXPECT_EQ(rows.at("all").at(static_cast<std::size_t>(at - header.begin())), GetParam().figure);
+}
+
+const std::vector<std::string> trafficmasks{
+    "traffic/masks/gt000021.png", "traffic/masks/gt000022.png", "traffic/masks/gt000023.png",
+    "traffic/masks/gt000024.png", "traffic/masks/gt000025.png"};
+
+std::vector<std::string> withmasks(std::vector<std::string> arguments) {
+  arguments.insert(arguments.end(), trafficmasks.begin(), trafficmasks.end());
+  return arguments;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Renders, RenderTruth,
+    testing::Values(
+        // The render's own files, with no option: its conditions and frames.
+        RenderTruthCase{"labels_in_the_render", withmasks({"masks"}), "f_measure", "1.000000", ""},
+        RenderTruthCase{
+            "tracks_in_the_render", {"boxes", "traffic/mot/gt/gt.txt"}, "mota", "1.000000", ""},
+        RenderTruthCase{"options_that_agree",
+                        withmasks({"masks", "--condition", "traffic", "--size", "160x120"}),
+                        "f_measure", "1.000000", ""},
+        RenderTruthCase{"a_folder_inside_the_render",
+                        {"masks", "--nonzero", "traffic/out/mine000023.png"},
+                        "",
+                        "",
+                        "no file is a mask for frame 21: the render in traffic holds frames 21 to "
+                        "25, and every one is scored; score a set without gaps\n"},
+        // A copy outside the render: the default truth, unless --truth names the render.
+        RenderTruthCase{"copy_without_truth", {"boxes", "gt.txt"}, "matches", "0", ""},
+        RenderTruthCase{
+            "copy_with_truth", {"boxes", "--truth", "traffic", "gt.txt"}, "hota", "1.000000", ""},
+        RenderTruthCase{"copy_of_one_frame_with_truth",
+                        {"masks", "--truth", "traffic", "gt000023.png"},
+                        "",
+                        "",
+                        "no file is a mask for frame 21: the render in traffic holds frames 21 to "
+                        "25, and every one is scored"},
+        // Options that contradict the render.
+        RenderTruthCase{"condition_contradicts", withmasks({"masks", "--condition", "noise"}), "",
+                        "",
+                        "--condition noise contradicts the render in traffic, rendered under "
+                        "traffic\n"},
+        RenderTruthCase{"size_contradicts",
+                        {"boxes", "--size", "640x480", "traffic/mot/gt/gt.txt"},
+                        "",
+                        "",
+                        "--size 640x480 contradicts the render in traffic, rendered at "
+                        "160x120\n"},
+        RenderTruthCase{"sequence_contradicts",
+                        {"boxes", "--sequence", "1-5", "traffic/mot/gt/gt.txt"},
+                        "",
+                        "",
+                        "--sequence 1-5 contradicts the render in traffic, of frames 21 to 25\n"},
+        RenderTruthCase{
+            "frame_outside_the_render",
+            {"masks", "--truth", "other", "gt000023.png"},
+            "",
+            "",
+            "gt000023.png: frame 23 is outside the render in other, of frames 21 to 22"},
+        // Renders that cannot give a truth, and files of two renders.
+        RenderTruthCase{
+            "two_renders",
+            {"masks", "traffic/masks/gt000021.png", "other/masks/gt000022.png"},
+            "",
+            "",
+            "other/masks/gt000022.png: lies in the render in other, not the one in traffic "
+            "the other files lie in: score each render's files against it apart\n"},
+        RenderTruthCase{"render_of_an_earlier_version",
+                        {"masks", "earlier/masks/gt000023.png"},
+                        "",
+                        "",
+                        "earlier: rendered by an earlier imggrayscene, which did not record the "
+                        "frames, size and conditions of its truth: render it again to score "
+                        "against it\n"},
+        RenderTruthCase{"truth_not_a_render",
+                        {"boxes", "--truth", "plain", "gt.txt"},
+                        "",
+                        "",
+                        "plain: not a render's folder (it holds no .imggrayscene-render)\n"}),
+    [](const auto& test) { return std::string(test.param.name); });
+
+// ---------------------------------------------------------------------------------------------
 // Output for pipelines.
 
 TEST(Score, JsonHoldsTheOptionsTheRowsAndThePooledFigures) {
@@ -889,7 +1033,7 @@ TEST(Score, JsonHoldsTheOptionsTheRowsAndThePooledFigures) {
             "{\n"
             "  \"kind\": \"masks\",\n"
             "  \"options\": {\"sequence\": \"1-60\", \"frame_number\": null, "
-            "\"condition\": \"\", \"size\": \"160x120\", \"change\": \"255\"},\n"
+            "\"condition\": \"\", \"truth\": null, \"size\": \"160x120\", \"change\": \"255\"},\n"
             "  \"rows\": [\n"
             "    {\"frame\": 23, " +
                 counts +

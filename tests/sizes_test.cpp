@@ -120,40 +120,64 @@ TEST_P(Size, WritesEveryFileAtItsSize) {
   EXPECT_EQ(whatdiffers(pass() / "flow" / "key.png", sourcepath("docs/flow/key.png")), "");
 }
 
-// The truth scores perfectly against the truth of its size, and files of the size are refused
-// without --size, with the option to give.
+// The truth scores perfectly against the truth of its size: given --size, and without it, since
+// the files lie in the render, whose record gives the size; copies outside it are refused without
+// --size, with the option to give, or scored through --truth; a --size that contradicts the
+// render is refused.
 TEST_P(Size, TruthScoresPerfectlyAtItsSize) {
   const std::string size = GetParam().text();
-  std::vector<std::string> masks{"masks", "--csv", "--size", size};
-  std::vector<std::string> flow{"flow", "--csv", "--size", size};
-  for (int number = 1; number <= passframes; ++number) {
-    masks.push_back("masks/gt" + zeropadded(number, 6) + ".png");
-    if (number < passframes) {
-      flow.push_back("flow/" + pairname(number) + ".flo");
+  for (const bool sizegiven : {true, false}) {
+    std::vector<std::string> masks{"masks", "--csv"};
+    std::vector<std::string> flow{"flow", "--csv"};
+    std::vector<std::string> boxes{"boxes", "--csv", "mot/gt/gt.txt"};
+    for (auto* arguments : {&masks, &flow, &boxes}) {
+      if (sizegiven) {
+        arguments->insert(arguments->begin() + 2, {"--size", size});
+      }
     }
+    for (int number = 1; number <= passframes; ++number) {
+      masks.push_back("masks/gt" + zeropadded(number, 6) + ".png");
+      if (number < passframes) {
+        flow.push_back("flow/" + pairname(number) + ".flo");
+      }
+    }
+    const Outcome maskscore = scorein(pass(), masks);
+    ASSERT_EQ(maskscore.status, 0) << maskscore.err;
+    EXPECT_EQ(pooled(maskscore.out)["fp"], "0");
+    EXPECT_EQ(pooled(maskscore.out)["fn"], "0");
+    EXPECT_NE(pooled(maskscore.out)["tp"], "0");
+    const Outcome flowscore = scorein(pass(), flow);
+    ASSERT_EQ(flowscore.status, 0) << flowscore.err;
+    EXPECT_EQ(pooled(flowscore.out)["aee_moving"], "0.000000");
+    EXPECT_EQ(pooled(flowscore.out)["aee_still"], "0.000000");
+    const Outcome boxscore = scorein(pass(), boxes);
+    ASSERT_EQ(boxscore.status, 0) << boxscore.err;
+    EXPECT_EQ(pooled(boxscore.out)["mota"], "1.000000");
+    EXPECT_EQ(pooled(boxscore.out)["hota"], "1.000000");
   }
-  const Outcome maskscore = scorein(pass(), masks);
-  ASSERT_EQ(maskscore.status, 0) << maskscore.err;
-  EXPECT_EQ(pooled(maskscore.out)["fp"], "0");
-  EXPECT_EQ(pooled(maskscore.out)["fn"], "0");
-  EXPECT_NE(pooled(maskscore.out)["tp"], "0");
-  const Outcome flowscore = scorein(pass(), flow);
-  ASSERT_EQ(flowscore.status, 0) << flowscore.err;
-  EXPECT_EQ(pooled(flowscore.out)["aee_moving"], "0.000000");
-  EXPECT_EQ(pooled(flowscore.out)["aee_still"], "0.000000");
-  const Outcome boxscore = scorein(pass(), {"boxes", "--csv", "--size", size, "mot/gt/gt.txt"});
-  ASSERT_EQ(boxscore.status, 0) << boxscore.err;
-  EXPECT_EQ(pooled(boxscore.out)["mota"], "1.000000");
-  EXPECT_EQ(pooled(boxscore.out)["hota"], "1.000000");
+  const Outcome contradicted =
+      scorein(pass(), {"masks", "--size", "320x240", "masks/gt000030.png"});
+  if (size != "320x240") {
+    EXPECT_EQ(contradicted.status, 2);
+    EXPECT_NE(contradicted.err.find("--size 320x240 contradicts the render in "), std::string::npos)
+        << contradicted.err;
+  }
 
-  const Outcome unsized = scorein(pass(), {"masks", "masks/gt000030.png"});
+  ScratchDir copies;
+  fs::copy_file(pass() / "masks" / "gt000030.png", copies.path() / "gt000030.png");
+  fs::copy_file(pass() / "mot" / "gt" / "gt.txt", copies.path() / "gt.txt");
+  const Outcome unsized = scorein(copies.path(), {"masks", "gt000030.png"});
   EXPECT_EQ(unsized.status, 2);
   EXPECT_NE(unsized.err.find("(score it with --size " + size + ")"), std::string::npos)
       << unsized.err;
   // The boxes of another size are off the 160 x 120 truth.
-  const Outcome unsizedboxes = scorein(pass(), {"boxes", "--csv", "mot/gt/gt.txt"});
+  const Outcome unsizedboxes = scorein(copies.path(), {"boxes", "--csv", "gt.txt"});
   ASSERT_EQ(unsizedboxes.status, 0) << unsizedboxes.err;
   EXPECT_LT(std::stod(pooled(unsizedboxes.out)["hota"]), 0.99);
+  const Outcome truthgiven =
+      scorein(copies.path(), {"boxes", "--csv", "--truth", pass().string(), "gt.txt"});
+  ASSERT_EQ(truthgiven.status, 0) << truthgiven.err;
+  EXPECT_EQ(pooled(truthgiven.out)["hota"], "1.000000");
 }
 
 // Plate differencing finds what the labels say: away from the car and its shadow a frame is the

@@ -197,7 +197,7 @@ void Staging::moveintoplace(const std::vector<fs::path>& entries) {
 
 const fs::path manifestname = ".imggrayscene-render";
 
-std::vector<fs::path> readmanifest(const fs::path& folder) {
+Manifest readmanifest(const fs::path& folder) {
   const fs::path path = folder / manifestname;
   std::error_code error;
   const auto status = fs::symlink_status(path, error);
@@ -275,7 +275,7 @@ void refuseunlessrendered(const fs::path& folder) {
   }
   std::set<fs::path> files;
   std::set<fs::path> folders;
-  for (const fs::path& file : readmanifest(folder)) {
+  for (const fs::path& file : readmanifest(folder).files) {
     files.insert(file);
     for (fs::path up = file.parent_path(); !up.empty(); up = up.parent_path()) {
       folders.insert(up);

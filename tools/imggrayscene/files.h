@@ -7,6 +7,8 @@
 // owns while other files in the destination are left alone.
 #pragma once
 
+#include "manifest.h"
+
 #include <cstdint>
 #include <filesystem>
 #include <stdexcept>
@@ -89,9 +91,9 @@ class Staging {
 // those.
 extern const std::filesystem::path manifestname;
 
-// The files an earlier render's manifest in `folder` names; none where there is no manifest.
-// Fails where the manifest is not one.
-std::vector<std::filesystem::path> readmanifest(const std::filesystem::path& folder);
+// The record and files of an earlier render's manifest in `folder`; none where there is no
+// manifest. Fails where the manifest is not one.
+Manifest readmanifest(const std::filesystem::path& folder);
 
 // The files under `root`, relative to it, in order.
 std::vector<std::filesystem::path> fileswithin(const std::filesystem::path& root);

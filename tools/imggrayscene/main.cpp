@@ -36,6 +36,7 @@
 #include "inputs.h"
 #include "manifest.h"
 #include "parallel.h"
+#include "record.h"
 #include "score.h"
 
 namespace {
@@ -129,24 +130,6 @@ std::optional<unsigned> threadcount(std::string_view text) {
 }
 
 // cppcheck does not see these read through std::optional's ->.
-struct Range {
-  int first;  // cppcheck-suppress unusedStructMember
-  int last;   // cppcheck-suppress unusedStructMember
-};
-
-// FIRST-LAST with 1 <= FIRST < LAST <= 60.
-std::optional<Range> parserange(std::string_view text) {
-  const auto dash = text.find('-');
-  if (dash == std::string_view::npos) {
-    return std::nullopt;
-  }
-  const auto first = framenumber(text.substr(0, dash));
-  const auto last = framenumber(text.substr(dash + 1));
-  if (!first || !last || *first < passfirstframe || *first >= *last || *last > passlastframe) {
-    return std::nullopt;
-  }
-  return Range{*first, *last};
-}
 
 // A command's operands: its arguments but for a "--" that ends its options. It takes no
 // options, so any other argument that starts with '-' is wrong usage.
@@ -329,11 +312,12 @@ void render(const std::vector<std::string_view>& arguments) {
   });
   // While the entries move, the manifest names the files of both renders, so that no file of
   // either is ever in the folder unlisted; then it names the new render's alone.
-  const std::vector<fs::path> written = fileswithin(staging.path());
-  std::vector<fs::path> both = readmanifest(outdir);
-  both.insert(both.end(), written.begin(), written.end());
-  std::sort(both.begin(), both.end());
-  both.erase(std::unique(both.begin(), both.end()), both.end());
+  // The record says what fixes the render's truth, for scoring against it later.
+  const Manifest written{recordline({*range, conditions}), fileswithin(staging.path())};
+  Manifest both{written.record, readmanifest(outdir).files};
+  both.files.insert(both.files.end(), written.files.begin(), written.files.end());
+  std::sort(both.files.begin(), both.files.end());
+  both.files.erase(std::unique(both.files.begin(), both.files.end()), both.files.end());
   stage(staging, [&](const fs::path& dir) { writefile(dir / manifestname, manifest(both)); });
   staging.moveintoplace({manifestname});
   stage(staging, [&](const fs::path& dir) { writefile(dir / manifestname, manifest(written)); });

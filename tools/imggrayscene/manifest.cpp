@@ -4,11 +4,12 @@ namespace scene {
 
 namespace fs = std::filesystem;
 
-std::vector<fs::path> parsemanifest(std::string_view text) {
+Manifest parsemanifest(std::string_view text) {
   if (text.size() > manifestlimit) {
     throw BadManifest("not the manifest of a render (larger than any)");
   }
-  std::vector<fs::path> files;
+  Manifest contents;
+  std::vector<fs::path>& files = contents.files;
   bool header = true;
   for (std::size_t start = 0; start < text.size();) {
     const std::size_t end = std::min(text.find('\n', start), text.size());
@@ -21,6 +22,10 @@ std::vector<fs::path> parsemanifest(std::string_view text) {
       header = false;
       continue;
     }
+    if (files.empty() && contents.record.empty() && line.starts_with(recordprefix)) {
+      contents.record = line;
+      continue;
+    }
     const fs::path file = fs::path(line).lexically_normal();
     if (line.empty() || file.is_absolute() || file.begin()->string() == ".." ||
         file != fs::path(line)) {
@@ -31,12 +36,15 @@ std::vector<fs::path> parsemanifest(std::string_view text) {
   if (header) {
     throw BadManifest("not the manifest of a render");
   }
-  return files;
+  return contents;
 }
 
-std::string manifest(const std::vector<fs::path>& files) {
+std::string manifest(const Manifest& contents) {
   std::string text = std::string(manifestheader) + "\n";
-  for (const fs::path& file : files) {
+  if (!contents.record.empty()) {
+    text += contents.record + "\n";
+  }
+  for (const fs::path& file : contents.files) {
     text += file.string() + "\n";
   }
   return text;

@@ -23,8 +23,8 @@ namespace {
 
 constexpr std::string_view scoreusage =
     "imggrayscene score masks|flow|boxes [--csv | --json] [--sequence FIRST[-LAST]] "
-    "[--frame-number K] [--nonzero] [--require FIGURE>=X]... [--condition NAME[,NAME...]] "
-    "[--size WxH] [--threads N] FILE...";
+    "[--frame-number K] [--nonzero] [--require 'FIGURE>=X']... [--truth DIR] "
+    "[--condition NAME[,NAME...]] [--size WxH] [--threads N] FILE...";
 
 constexpr std::string_view scorehelp =
     "Usage: imggrayscene score masks|flow|boxes [OPTION...] FILE...\n"
@@ -209,12 +209,19 @@ void takevalue(std::string_view name, std::string_view value, const LegacyThresh
       throw UsageError{error, scoreusage};
     }
     options.conditions = std::move(*conditions);
+    options.conditiongiven = true;
   } else if (name == "--size") {
     const auto size = parsesize(value);
     if (!size) {
       throw UsageError{notasize(value), scoreusage};
     }
     options.size = *size;
+    options.sizegiven = true;
+  } else if (name == "--truth") {
+    if (value.empty()) {
+      throw UsageError{"--truth needs a render's folder", scoreusage};
+    }
+    options.truth = fs::path(value);
   } else if (name == "--threads") {
     setthreads(static_cast<unsigned>(wholevalue(name, value, 256)));
   } else if (name == "--require") {
@@ -236,7 +243,7 @@ std::size_t takeoption(const std::vector<std::string_view>& arguments, std::size
   const LegacyThreshold* legacy = legacythreshold(name, options.kind);
   const bool takesvalue = name == "--sequence" || name == "--frame-number" || name == "--require" ||
                           name == "--threads" || name == "--condition" || name == "--size" ||
-                          legacy != nullptr;
+                          name == "--truth" || legacy != nullptr;
   std::string_view value;
   if (equals != std::string_view::npos) {
     if (!takesvalue) {
@@ -309,6 +316,7 @@ std::optional<Options> parseoptions(const std::vector<std::string_view>& argumen
     throw UsageError{"boxes are scored from one results file", scoreusage};
   }
   options.conditions.size = options.size;
+  taketruthofrender(options);
   return options;
 }
 
@@ -358,6 +366,7 @@ int score(const std::vector<std::string_view>& arguments) {
         std::to_string(options->sequencefirst) + "-" + std::to_string(options->sequencelast)},
        {"frame_number", options->framenumber ? Cell{long{*options->framenumber}} : Cell{}},
        {"condition", options->conditions.name()},
+       {"truth", options->truth ? Cell{options->truth->string()} : Cell{}},
        {"size", std::to_string(options->size.width) + "x" + std::to_string(options->size.height)}});
   std::ostringstream out;
   writereport(out, report, options->format);

@@ -9,6 +9,7 @@
 #include <limits>
 #include <sstream>
 
+#include "files.h"
 #include "parallel.h"
 #include "scoring.h"
 #include "text.h"
@@ -113,6 +114,10 @@ long numberbyname(const fs::path& path, const NameParts& parts, Kind kind) {
   return numbers.front();
 }
 
+std::string framesof(const Range& range) {
+  return std::to_string(range.first) + " to " + std::to_string(range.last);
+}
+
 // What a file of the kind scores: "frame 24", or "the pair 24-25".
 std::string unitof(int frame, Kind kind) {
   return kind == Kind::flow ? "the pair " + std::to_string(frame) + "-" + std::to_string(frame + 1)
@@ -134,22 +139,31 @@ std::string wanted(int frame, const Options& options) {
 // with a sequence given, every one of the sequence: figures pooled over a set with a hole in it
 // would pass for figures of the whole. Refuses (BadInput) naming the first one missing.
 void refusegaps(const std::vector<FrameFile>& files, const Options& options) {
-  const int last = options.sequencelast - (options.kind == Kind::flow ? 1 : 0);
-  int expected = options.sequencegiven ? options.sequencefirst : files.front().frame;
+  // The frames the files must cover: the sequence's, or the render's; or else their own.
+  const bool whole = options.sequencegiven || options.rendered;
+  const int first = options.sequencegiven ? options.sequencefirst
+                    : options.rendered    ? options.rendered->first
+                                          : files.front().frame;
+  const int last = (options.sequencegiven ? options.sequencelast
+                    : options.rendered    ? options.rendered->last
+                                          : files.back().frame) -
+                   (whole && options.kind == Kind::flow ? 1 : 0);
+  int expected = first;
   for (const FrameFile& file : files) {
     if (file.frame != expected) {
       break;
     }
     ++expected;
   }
-  const int through = options.sequencegiven ? last : files.back().frame;
-  if (expected <= through) {
-    const std::string range = options.sequencegiven
-                                  ? "--sequence " + std::to_string(options.sequencefirst) + "-" +
-                                        std::to_string(options.sequencelast) + " asks for every one"
-                                  : "the files given run from " +
-                                        unitof(files.front().frame, options.kind) + " to " +
-                                        unitof(files.back().frame, options.kind);
+  if (expected <= last) {
+    const std::string range =
+        options.sequencegiven ? "--sequence " + std::to_string(options.sequencefirst) + "-" +
+                                    std::to_string(options.sequencelast) + " asks for every one"
+        : options.rendered
+            ? "the render in " + options.truth->string() + " holds frames " +
+                  framesof(*options.rendered) + ", and every one is scored"
+            : "the files given run from " + unitof(files.front().frame, options.kind) + " to " +
+                  unitof(files.back().frame, options.kind);
     throw BadInput("no file is " + wanted(expected, options) + ": " + range +
                    "; score a set without gaps");
   }
@@ -206,6 +220,118 @@ std::string readhead(const fs::path& path, std::size_t count) {
   return head;
 }
 
+namespace {
+
+// The folder of the render that holds `path` (in itself or a folder inside it), if one does.
+std::optional<fs::path> enclosingrender(const fs::path& path) {
+  std::error_code error;
+  fs::path folder = fs::absolute(path, error).lexically_normal().parent_path();
+  while (!error) {
+    std::error_code missing;  // set where there is none
+    if (fs::exists(fs::symlink_status(folder / manifestname, missing))) {
+      // Named as the user would name it: from the working folder, where it lies in it.
+      const fs::path here = fs::current_path(error);
+      const fs::path relative = folder.lexically_relative(here);
+      const bool inside = !error && !relative.empty() && *relative.begin() != "..";
+      return inside ? relative : folder;
+    }
+    if (folder == folder.root_path() || !folder.has_relative_path()) {
+      break;
+    }
+    folder = folder.parent_path();
+  }
+  return std::nullopt;
+}
+
+bool samefolder(const fs::path& a, const fs::path& b) {
+  std::error_code error;
+  return fs::equivalent(a, b, error);
+}
+
+// The record of the render in `folder`, read as a file from anyone.
+RenderRecord recordof(const fs::path& folder) {
+  const fs::path path = folder / manifestname;
+  std::error_code error;
+  if (!fs::is_regular_file(path, error)) {
+    throw BadInput(folder.string() + ": not a render's folder (it holds no " +
+                   manifestname.string() + ")");
+  }
+  Manifest contents;
+  try {
+    contents = parsemanifest(readinput(path, manifestlimit));
+  } catch (const BadManifest& bad) {
+    throw BadInput(path.string() + ": " + bad.what());
+  } catch (const BadInput& bad) {
+    throw BadInput(path.string() + ": " + bad.what());
+  }
+  if (contents.record.empty()) {
+    throw BadInput(folder.string() +
+                   ": rendered by an earlier imggrayscene, which did not record the frames, size "
+                   "and conditions of its truth: render it again to score against it");
+  }
+  const auto record = parserecord(contents.record);
+  if (!record) {
+    throw BadInput(path.string() + ": its record '" + contents.record +
+                   "' is not one imggrayscene writes");
+  }
+  return *record;
+}
+
+}  // namespace
+
+void taketruthofrender(Options& options) {
+  std::optional<fs::path> folder = options.truth;
+  for (const fs::path& file : options.files) {
+    const auto holder = file == "-" ? std::nullopt : enclosingrender(file);
+    if (!holder) {
+      continue;
+    }
+    if (!folder) {
+      folder = holder;
+    } else if (!samefolder(*folder, *holder)) {
+      throw BadInput(file.string() + ": lies in the render in " + holder->string() +
+                     ", not the one in " + folder->string() +
+                     (options.truth ? " that --truth names" : " the other files lie in") +
+                     ": score each render's files against it apart");
+    }
+  }
+  if (!folder) {
+    return;
+  }
+  const RenderRecord record = recordof(*folder);
+  const std::string render = "the render in " + folder->string();
+  const PictureSize& size = record.conditions.size;
+  if (options.sizegiven && !(options.size == size)) {
+    throw BadInput("--size " + std::to_string(options.size.width) + "x" +
+                   std::to_string(options.size.height) + " contradicts " + render +
+                   ", rendered at " + std::to_string(size.width) + "x" +
+                   std::to_string(size.height));
+  }
+  if (options.conditiongiven && options.conditions.name() != record.conditions.name()) {
+    throw BadInput("--condition " + options.conditions.name() + " contradicts " + render +
+                   ", rendered " +
+                   (record.conditions.any() ? "under " + record.conditions.name()
+                                            : std::string("without conditions")));
+  }
+  const bool sequencematches =
+      options.sequencefirst == record.frames.first && options.sequencelast == record.frames.last;
+  if (options.sequencegiven && !sequencematches) {
+    throw BadInput("--sequence " + std::to_string(options.sequencefirst) + "-" +
+                   std::to_string(options.sequencelast) + " contradicts " + render +
+                   ", of frames " + framesof(record.frames));
+  }
+  options.truth = folder;
+  options.size = size;
+  options.conditions = record.conditions;
+  options.rendered = record.frames;
+  if (options.kind == Kind::boxes) {
+    // A render's tracking sequence counts its frames from 1.
+    options.sequencefirst = record.frames.first;
+    options.sequencelast = record.frames.last;
+    options.sequencegiven = true;
+  }
+}
+
 void Truth::render(const std::vector<int>& frames) {
   rendered_.clear();
   std::vector<Rendered> rendered = renderer_.render(frames);
@@ -216,6 +342,11 @@ void Truth::render(const std::vector<int>& frames) {
 
 int sceneframe(long number, const Options& options, const std::string& where) {
   const long length = options.sequencelast - options.sequencefirst + 1;
+  if (options.rendered && !options.sequencegiven &&
+      (number < options.rendered->first || number > options.rendered->last)) {
+    throw BadInput(where + ": frame " + std::to_string(number) + " is outside the render in " +
+                   options.truth->string() + ", of frames " + framesof(*options.rendered));
+  }
   if (number < 1 || number > length) {
     std::ostringstream why;
     why << "frame " << number << " is outside ";

@@ -19,6 +19,7 @@
 
 #include "conditions.h"
 #include "inputs.h"
+#include "record.h"
 #include "render.h"
 
 namespace scene {
@@ -50,6 +51,12 @@ struct Options {
   std::vector<Requirement> requirements;
   Conditions conditions;  // the truth's, its size the files'
   PictureSize size;       // as given
+  bool sizegiven = false;
+  bool conditiongiven = false;
+  // The render whose truth the files were made for, as --truth names it or as the folder the
+  // files lie in says; its record then fixes the size, the conditions and the frames.
+  std::optional<fs::path> truth;
+  std::optional<Range> rendered;  // the frames that render holds: files must cover them
   std::vector<fs::path> files;
 };
 
@@ -104,6 +111,12 @@ auto readfile(const fs::path& path, std::uintmax_t limit, Read read) {
     throw BadInput(path.string() + ": " + error.what());
   }
 }
+
+// Takes the truth from the render the files were made for: the one --truth names, or the one
+// whose folder (or a folder inside it) holds the files. Its record fixes the size, the conditions
+// and the frames; an option that contradicts it is refused (BadInput), as is a render that
+// records no truth. Files outside every render, without --truth, keep the options as given.
+void taketruthofrender(Options& options);
 
 // A file and the frame it is (for a motion field, the first frame of its pair).
 struct FrameFile {
