@@ -1,8 +1,12 @@
-// The readers of other programs' files, on small fixtures: a motion field's missing vectors
-// filled as KITTI's development kit fills them before it scores a field.
+// The readers of other programs' files, on small fixtures: masks in every kind of PNG read as
+// OpenCV's grayscale load reads them, and a motion field's missing vectors filled as KITTI's
+// development kit fills them before it scores a field.
 #include <gtest/gtest.h>
+#include <png.h>
 
 #include <cmath>
+#include <csetjmp>
+#include <cstdint>
 #include <limits>
 #include <string>
 #include <vector>
@@ -12,6 +16,209 @@
 namespace {
 
 using scene::Flow;
+
+// ---------------------------------------------------------------------------------------------
+// PNG masks of every colour type and bit depth.
+
+struct PngCase {
+  const char* name;
+  int bitdepth;
+  int colourtype;
+  // cppcheck-suppress unusedStructMember
+  std::vector<int> samples;  // of the first pixels of the top row, their channels in turn
+  // cppcheck-suppress unusedStructMember
+  std::vector<png_color> palette;
+  // cppcheck-suppress unusedStructMember
+  std::vector<png_byte> transparency;  // tRNS of a palette, or of grey 255 where not empty
+  double gamma;                        // gAMA, where not 0
+  // cppcheck-suppress unusedStructMember
+  std::vector<int> expected;  // the first pixels' grey, as OpenCV 4.6's grayscale load gives it
+};
+
+void PrintTo(const PngCase& c, std::ostream* out) { *out << c.name; }
+
+void appendbytes(png_structp png, png_bytep data, png_size_t length) {
+  static_cast<std::string*>(png_get_io_ptr(png))
+      ->append(reinterpret_cast<const char*>(data), length);
+}
+
+// A 160 x 120 PNG of the case's kind, the given samples at the start of the top row, the rest 0.
+std::string writepng(const PngCase& c) {
+  constexpr int width = 160;
+  constexpr int height = 120;
+  const int channels = c.colourtype == PNG_COLOR_TYPE_RGB          ? 3
+                       : c.colourtype == PNG_COLOR_TYPE_RGB_ALPHA  ? 4
+                       : c.colourtype == PNG_COLOR_TYPE_GRAY_ALPHA ? 2
+                                                                   : 1;
+  const int bits = c.bitdepth * channels;
+  std::vector<std::vector<png_byte>> rows(
+      height, std::vector<png_byte>(static_cast<std::size_t>((width * bits + 7) / 8), 0));
+  for (std::size_t k = 0; k < c.samples.size(); ++k) {
+    const auto value = static_cast<unsigned>(c.samples[k]);
+    if (c.bitdepth == 16) {
+      rows[0][2 * k] = static_cast<png_byte>(value >> 8U);
+      rows[0][2 * k + 1] = static_cast<png_byte>(value & 0xffU);
+    } else {
+      const std::size_t bit = k * static_cast<std::size_t>(c.bitdepth);
+      const unsigned shift = 8U - static_cast<unsigned>(c.bitdepth) - bit % 8;
+      rows[0][bit / 8] = static_cast<png_byte>(rows[0][bit / 8] | value << shift);
+    }
+  }
+  std::string bytes;
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png_create_info_struct(png);
+  if (setjmp(png_jmpbuf(png)) != 0) {  // NOLINT(cert-err52-cpp)
+    png_destroy_write_struct(&png, &info);
+    ADD_FAILURE() << "libpng could not write the fixture";
+    return {};
+  }
+  png_set_write_fn(png, &bytes, appendbytes, nullptr);
+  png_set_IHDR(png, info, width, height, c.bitdepth, c.colourtype, PNG_INTERLACE_NONE,
+               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  if (!c.palette.empty()) {
+    png_set_PLTE(png, info, c.palette.data(), static_cast<int>(c.palette.size()));
+  }
+  if (!c.transparency.empty()) {
+    png_color_16 grey{0, 0, 0, 0, 255};
+    png_set_tRNS(png, info, c.transparency.data(), static_cast<int>(c.transparency.size()), &grey);
+  }
+  if (c.gamma != 0.0) {
+    png_set_gAMA(png, info, c.gamma);
+  }
+  std::vector<png_bytep> pointers;
+  for (auto& row : rows) {
+    pointers.push_back(row.data());
+  }
+  png_write_info(png, info);
+  png_write_image(png, pointers.data());
+  png_write_end(png, nullptr);
+  png_destroy_write_struct(&png, &info);
+  return bytes;
+}
+
+class PngMask : public testing::TestWithParam<PngCase> {};
+
+TEST_P(PngMask, ReadsAsOpenCvsGrayscaleLoad) {
+  const std::string bytes = writepng(GetParam());
+  const std::vector<std::uint8_t> levels = scene::readmask(bytes);
+  ASSERT_EQ(levels.size(), 19200U);
+  const auto& expected = GetParam().expected;
+  EXPECT_EQ(std::vector<int>(levels.begin(), levels.begin() + static_cast<long>(expected.size())),
+            expected);
+}
+
+// Red, green, blue, white, and four mixtures.
+const std::vector<int> colours{255, 0,   0,  0,   255, 0,   0, 0, 255, 255, 255, 255,
+                               10,  200, 30, 128, 128, 128, 1, 2, 3,   200, 100, 50};
+const std::vector<int> coloursgrey{76, 149, 29, 255, 123, 128, 1, 124};
+
+std::vector<int> withalpha(const std::vector<int>& rgb) {
+  std::vector<int> rgba;
+  for (std::size_t k = 0; k < rgb.size(); k += 3) {
+    rgba.insert(rgba.end(), {rgb[k], rgb[k + 1], rgb[k + 2], static_cast<int>(k * 40 % 256)});
+  }
+  return rgba;
+}
+
+std::vector<png_color> palette() {
+  std::vector<png_color> entries;
+  for (std::size_t k = 0; k < colours.size(); k += 3) {
+    entries.push_back({static_cast<png_byte>(colours[k]), static_cast<png_byte>(colours[k + 1]),
+                       static_cast<png_byte>(colours[k + 2])});
+  }
+  return entries;
+}
+
+// The expected greys are what cv2.imread(file, cv2.IMREAD_GRAYSCALE) of OpenCV 4.6 (Debian 12's)
+// gave for the same files.
+INSTANTIATE_TEST_SUITE_P(
+    Readers, PngMask,
+    testing::Values(
+        PngCase{"grey_8_bit_as_stored",
+                8,
+                PNG_COLOR_TYPE_GRAY,
+                {0, 50, 170, 255},
+                {},
+                {},
+                0.0,
+                {0, 50, 170, 255}},
+        // gAMA and tRNS change nothing in grey.
+        PngCase{"grey_with_gamma_and_transparency",
+                8,
+                PNG_COLOR_TYPE_GRAY,
+                {0, 50, 170, 255},
+                {},
+                {1},
+                1 / 2.2,
+                {0, 50, 170, 255}},
+        PngCase{"grey_1_bit", 1, PNG_COLOR_TYPE_GRAY, {0, 1, 1, 0}, {}, {}, 0.0, {0, 255, 255, 0}},
+        PngCase{"grey_2_bit", 2, PNG_COLOR_TYPE_GRAY, {0, 1, 2, 3}, {}, {}, 0.0, {0, 85, 170, 255}},
+        PngCase{
+            "grey_4_bit", 4, PNG_COLOR_TYPE_GRAY, {0, 1, 7, 15}, {}, {}, 0.0, {0, 17, 119, 255}},
+        // The high byte: 0x00ff is 0, 0xfeff 254.
+        PngCase{"grey_16_bit",
+                16,
+                PNG_COLOR_TYPE_GRAY,
+                {0, 0xff, 0x100, 0x7fff, 0x8080, 0xfeff, 0xff00, 0xffff},
+                {},
+                {},
+                0.0,
+                {0, 0, 1, 127, 128, 254, 255, 255}},
+        PngCase{"grey_with_alpha",
+                8,
+                PNG_COLOR_TYPE_GRAY_ALPHA,
+                {0, 255, 255, 0, 170, 128, 50, 3},
+                {},
+                {},
+                0.0,
+                {0, 255, 170, 50}},
+        PngCase{"rgb", 8, PNG_COLOR_TYPE_RGB, colours, {}, {}, 0.0, coloursgrey},
+        PngCase{"rgb_with_alpha",
+                8,
+                PNG_COLOR_TYPE_RGB_ALPHA,
+                withalpha(colours),
+                {},
+                {},
+                0.0,
+                coloursgrey},
+        PngCase{
+            "rgb_16_bit",
+            16,
+            PNG_COLOR_TYPE_RGB,
+            {65535, 0, 0, 0x1234, 0x5678, 0x9abc, 0xffff, 0xffff, 0xffff, 0x80ff, 0x80ff, 0x80ff},
+            {},
+            {},
+            0.0,
+            {76, 73, 255, 128}},
+        // In colour, libpng (which OpenCV asks) converts in linear light where gAMA says how.
+        PngCase{"rgb_with_gamma",
+                8,
+                PNG_COLOR_TYPE_RGB,
+                colours,
+                {},
+                {},
+                0.45455,
+                {147, 200, 95, 255, 157, 128, 0, 137}},
+        PngCase{"palette",
+                8,
+                PNG_COLOR_TYPE_PALETTE,
+                {0, 1, 2, 3, 4, 5, 6, 7},
+                palette(),
+                {0, 128, 255},
+                0.0,
+                coloursgrey},
+        PngCase{"palette_4_bit",
+                4,
+                PNG_COLOR_TYPE_PALETTE,
+                {0, 1, 2, 3, 4, 5, 6, 7},
+                palette(),
+                {},
+                0.0,
+                coloursgrey}),
+    [](const auto& test) { return std::string(test.param.name); });
+
+// ---------------------------------------------------------------------------------------------
+// Motion fields.
 
 constexpr float none = std::numeric_limits<float>::quiet_NaN();
 

@@ -1085,8 +1085,8 @@ class ScoreRefuses : public testing::TestWithParam<BadInputCase> {
     writebytes(dir.path() / "mask61.bin", std::vector<unsigned char>(19200));
     writebytes(dir.path() / "mask.bin", std::vector<unsigned char>(19200));
     writepng(dir.path() / "small23.png", 16, 16, PNG_FORMAT_GRAY, std::vector<unsigned char>(256));
-    writepng(dir.path() / "rgb23.png", framewidth, frameheight, PNG_FORMAT_RGB,
-             std::vector<unsigned char>(std::size_t{imggraycount} * 3));
+    writepng(dir.path() / "rgb23.png", 640, 480, PNG_FORMAT_RGBA,
+             std::vector<unsigned char>(std::size_t{640} * 480 * 4));
     auto flo = readbytes(sourcepath("docs/flow/21-22.flo"));
     writebytes(dir.path() / "21-22.flo", flo);
     flo[0] = 'X';
@@ -1188,10 +1188,11 @@ INSTANTIATE_TEST_SUITE_P(
                      {"boxes", "zero.txt"},
                      "imggrayscene: zero.txt: more than 67108864 bytes, larger than any file of "
                      "its kind\n"},
-        BadInputCase{"png_in_colour",
+        // Colour is read as OpenCV's grayscale load reads it; a refusal names the kind.
+        BadInputCase{"png_in_colour_of_another_size",
                      {"masks", "rgb23.png"},
-                     "imggrayscene: rgb23.png: PNG that is not 8-bit grayscale (bit depth 8, "
-                     "colour type 2)\n"},
+                     "imggrayscene: rgb23.png: PNG (RGB with alpha, 8-bit) of 640 x 480 pixels, "
+                     "not 160 x 120 (score it with --size 640x480)\n"},
         BadInputCase{"missing_file",
                      {"masks", "gone23.png"},
                      "imggrayscene: gone23.png: No such file or directory\n"},

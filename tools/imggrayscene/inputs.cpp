@@ -2,6 +2,8 @@
 
 #include <png.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <csetjmp>
 #include <cstdio>
@@ -80,10 +82,14 @@ void pngread(png_structp png, png_bytep into, png_size_t length) {
   source->at += length;
 }
 
-// Decodes the samples into `rows` with no transformation at all: libpng hands over the bytes
-// the image data holds, whatever gAMA, tRNS, sBIT or other chunks say. Returns false with
-// source.message on a fault. Kept free of C++ objects, as libpng's faults return by longjmp.
-bool readsamples(PngSource& source, png_bytep* rows) {
+// Decodes the image into `rows`, one byte a pixel, converted as OpenCV's grayscale load
+// (cv::imread with IMREAD_GRAYSCALE, which the change-detection benchmark's comparator uses)
+// asks libpng to convert it: 16-bit samples to their high byte, alpha and transparency dropped,
+// 1-, 2- and 4-bit grey widened to 8 bits, a palette to its colours, and colour to grey by
+// libpng's weights for 0.299 red and 0.587 green. Grey of 8 bits is handed over as stored,
+// whatever gAMA, tRNS, sBIT or other chunks say. Returns false with source.message on a fault.
+// Kept free of C++ objects, as libpng's faults return by longjmp.
+bool readsamples(PngSource& source, png_bytep* rows, png_uint_32 width) {
   png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &source, pngerror, pngwarning);
   if (png == nullptr) {
     (void)std::snprintf(source.message, sizeof source.message, "out of memory");
@@ -97,21 +103,50 @@ bool readsamples(PngSource& source, png_bytep* rows) {
   }
   png_set_read_fn(png, &source, pngread);
   png_read_info(png, info);
-  if (png_get_interlace_type(png, info) != PNG_INTERLACE_NONE) {
-    (void)png_set_interlace_handling(png);
+  const png_byte colourtype = png_get_color_type(png, info);
+  const png_byte bitdepth = png_get_bit_depth(png, info);
+  if (bitdepth == 16) {
+    png_set_strip_16(png);
   }
+  png_set_strip_alpha(png);
+  if (colourtype == PNG_COLOR_TYPE_PALETTE) {
+    png_set_palette_to_rgb(png);
+  }
+  if ((colourtype & PNG_COLOR_MASK_COLOR) == 0 && bitdepth < 8) {
+    png_set_expand_gray_1_2_4_to_8(png);
+  }
+  png_set_rgb_to_gray(png, 1, 0.299, 0.587);
+  (void)png_set_interlace_handling(png);
   png_read_update_info(png, info);
+  if (png_get_channels(png, info) != 1 || png_get_rowbytes(png, info) != width) {
+    png_error(png, "not converted to one 8-bit grey sample a pixel");
+  }
   png_read_image(png, rows);
   png_read_end(png, nullptr);
   png_destroy_read_struct(&png, &info, nullptr);
   return true;
 }
 
-// The grey levels of an 8-bit grayscale PNG of the frames' size, as stored.
-std::vector<std::uint8_t> readgraypng(std::string_view bytes, const PictureSize& size) {
-  // The header is checked by hand first, so that only 8-bit grey of the frames' size reaches
-  // libpng, which then has nothing to convert. IHDR follows the signature: length, "IHDR",
-  // width, height, bit depth, colour type.
+// A PNG's colour type in words, and its bit depth.
+std::string pngkind(unsigned bitdepth, unsigned colourtype) {
+  static const std::array<std::pair<unsigned, std::string_view>, 5> words{{
+      {PNG_COLOR_TYPE_GRAY, "grey"},
+      {PNG_COLOR_TYPE_RGB, "RGB"},
+      {PNG_COLOR_TYPE_PALETTE, "palette"},
+      {PNG_COLOR_TYPE_GRAY_ALPHA, "grey with alpha"},
+      {PNG_COLOR_TYPE_RGB_ALPHA, "RGB with alpha"},
+  }};
+  const auto* word = std::find_if(words.begin(), words.end(),
+                                  [&](const auto& entry) { return entry.first == colourtype; });
+  return (word == words.end() ? "colour type " + std::to_string(colourtype)
+                              : std::string(word->second)) +
+         ", " + std::to_string(bitdepth) + "-bit";
+}
+
+// The grey levels of a PNG of the frames' size, read as OpenCV's grayscale load reads them.
+std::vector<std::uint8_t> readpngmask(std::string_view bytes, const PictureSize& size) {
+  // IHDR follows the signature: length, "IHDR", width, height, bit depth, colour type. The size
+  // is checked before anything is decoded.
   constexpr std::size_t ihdr = 8;
   if (bytes.size() < ihdr + 8 + 10 || bytes.substr(ihdr + 4, 4) != "IHDR") {
     throw BadInput("not a PNG file (no header chunk)");
@@ -120,13 +155,12 @@ std::vector<std::uint8_t> readgraypng(std::string_view bytes, const PictureSize&
   const std::uint32_t h = be32(bytes, ihdr + 12);
   const auto bitdepth = static_cast<unsigned char>(bytes[ihdr + 16]);
   const auto colourtype = static_cast<unsigned char>(bytes[ihdr + 17]);
+  const std::string kind = bitdepth == 8 && colourtype == PNG_COLOR_TYPE_GRAY
+                               ? std::string()
+                               : " (" + pngkind(bitdepth, colourtype) + ")";
   if (w != static_cast<std::uint32_t>(size.width) || h != static_cast<std::uint32_t>(size.height)) {
-    throw BadInput("PNG of " + std::to_string(w) + " x " + std::to_string(h) + " pixels, " +
-                   notofsize(w, h, size));
-  }
-  if (bitdepth != 8 || colourtype != 0) {
-    throw BadInput("PNG that is not 8-bit grayscale (bit depth " + std::to_string(bitdepth) +
-                   ", colour type " + std::to_string(colourtype) + ")");
+    throw BadInput("PNG" + kind + " of " + std::to_string(w) + " x " + std::to_string(h) +
+                   " pixels, " + notofsize(w, h, size));
   }
   std::vector<std::uint8_t> levels(size.pixelcount());
   std::vector<png_bytep> rows(static_cast<std::size_t>(size.height));
@@ -134,8 +168,8 @@ std::vector<std::uint8_t> readgraypng(std::string_view bytes, const PictureSize&
     rows[row] = levels.data() + row * static_cast<std::size_t>(size.width);
   }
   PngSource source{bytes};
-  if (!readsamples(source, rows.data())) {
-    throw BadInput(std::string("bad PNG: ") + source.message);
+  if (!readsamples(source, rows.data(), w)) {
+    throw BadInput("bad PNG" + kind + ": " + source.message);
   }
   return levels;
 }
@@ -223,7 +257,7 @@ std::optional<int> framenumber(std::string_view text) {
 
 std::vector<std::uint8_t> readmask(std::string_view bytes, const PictureSize& size) {
   if (bytes.substr(0, pngsignature.size()) == pngsignature) {
-    return readgraypng(bytes, size);
+    return readpngmask(bytes, size);
   }
   const std::size_t count = size.pixelcount();
   const auto w = static_cast<std::size_t>(size.width);

@@ -21,11 +21,12 @@ struct BadInput : std::runtime_error {
 // A frame number as people write one: one or two digits.
 std::optional<int> framenumber(std::string_view text);
 
-// The values of a change mask of the frames' size (160 x 120 unless told), row-major, exactly as
-// the file stores them. The file is one byte per pixel (imggraybin's byte files: 19,200 bytes),
-// 32-bit little-endian words holding levels 0 to 255 (its word files), or an 8-bit grayscale PNG
-// of that size, whose samples are read as stored: no gamma, transparency or other chunk changes
-// them, as the change-detection benchmark's comparator reads a mask.
+// The values of a change mask of the frames' size (160 x 120 unless told), row-major. The file is
+// one byte per pixel (imggraybin's byte files: 19,200 bytes), 32-bit little-endian words holding
+// levels 0 to 255 (its word files), or a PNG of that size, read as the change-detection
+// benchmark's comparator reads a mask, with OpenCV's grayscale load: 8-bit grey as stored (no
+// gamma, transparency or other chunk changes it), other grey widened or narrowed to 8 bits, and
+// colour converted to grey as that load has libpng convert it.
 std::vector<std::uint8_t> readmask(std::string_view bytes, const PictureSize& size = {});
 
 // The motion of every pixel from a .flo file: the tag PIEH (the float 202021.25), the width and
