@@ -268,10 +268,12 @@ TEST(Stop, StandsTheCarStillAndLabelledAsChange) {
     const Png labelled = readgray(dir / "masks" / ("gt" + zeropadded(number, 6) + ".png"));
     EXPECT_GT(std::count(labelled.pixels.begin(), labelled.pixels.end(), 255), 500) << number;
   }
+  // While it stands, nothing moves, and that is known of every pixel, the car's outline and
+  // shadow included.
   for (int number = 36; number < 51; ++number) {
     for (const Motion& m : readflo(
              dir / "flow" / (zeropadded(number, 2) + "-" + zeropadded(number + 1, 2) + ".flo"))) {
-      ASSERT_TRUE(!m.known() || m.still()) << "pair from " << number;
+      ASSERT_TRUE(m.known() && m.still()) << "pair from " << number;
     }
   }
   EXPECT_LT(truth.at(34).centrex - truth.at(33).centrex, 2.75) << "braking by frame 35";

@@ -148,6 +148,12 @@ std::vector<Flow> truemotion(const Rendered& first, const Rendered& second) {
   const auto uncovered = [](const Rendered& rendered, std::size_t i) {
     return rendered.car[i] == 0;
   };
+  // While the car stands, all but the van stands with it: the pixels of its outline and of its
+  // shadow, which move with nothing else, move exactly as the background does.
+  const bool carstands = first.centre.x == second.centre.x && first.centre.y == second.centre.y;
+  const auto novan = [van](const Rendered& rendered, std::size_t i) {
+    return !van || rendered.van[i] == 0;
+  };
   for (int row = 0; row < size.height; ++row) {
     for (int column = 0; column < size.width; ++column) {
       const std::size_t i = pixelat(column, row, size.width);
@@ -157,6 +163,9 @@ std::vector<Flow> truemotion(const Rendered& first, const Rendered& second) {
                  holdsthere(second, column, row, vanx, vany, uncovered)) {
         flow[i] = vanmotion;  // where the car does not hide it in the second frame
       } else if (open(first, i) && holdsthere(second, column, row, camerax, cameray, open)) {
+        flow[i] = stillmotion;
+      } else if (carstands && novan(first, i) &&
+                 holdsthere(second, column, row, camerax, cameray, novan)) {
         flow[i] = stillmotion;
       } else {
         flow[i] = {unknownflow, unknownflow};
