@@ -59,6 +59,7 @@ int waitfor(pid_t child, const RunOptions& options, rusage& usage) {
 
 // Where the child's standard streams go, and the highest descriptor it may hold.
 struct ChildStreams {
+  const char* inpath;
   const char* outpath;
   const char* errpath;
   int terminal;  // standard error, where not -1
@@ -72,7 +73,7 @@ struct ChildStreams {
   const int out = open(streams.outpath, O_WRONLY | O_CREAT | O_TRUNC, 0600);
   const int err = streams.terminal >= 0 ? streams.terminal
                                         : open(streams.errpath, O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  const int in = open("/dev/null", O_RDONLY);
+  const int in = open(streams.inpath, O_RDONLY);
   if (out < 0 || err < 0 || in < 0 || dup2(in, 0) < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0) {
     _exit(127);
   }
@@ -134,6 +135,9 @@ Outcome runprogram(const std::filesystem::path& program, const std::filesystem::
   ScratchDir capture;
   const auto outpath = capture.path() / "stdout";
   const auto errpath = capture.path() / "stderr";
+  const std::filesystem::path inpath = options.input.empty()
+                                           ? std::filesystem::path("/dev/null")
+                                           : std::filesystem::absolute(options.input);
 
   std::vector<std::string> words{program.string()};
   words.insert(words.end(), options.arguments.begin(), options.arguments.end());
@@ -162,7 +166,7 @@ Outcome runprogram(const std::filesystem::path& program, const std::filesystem::
   }
   if (child == 0) {
     becomeprogram(argv.data(), workdir, options,
-                  {outpath.c_str(), errpath.c_str(), terminalend, descriptorlimit});
+                  {inpath.c_str(), outpath.c_str(), errpath.c_str(), terminalend, descriptorlimit});
   }
   std::optional<TerminalReader> terminalreader;
   if (options.terminal) {

@@ -1,6 +1,6 @@
 // Runs a built program as a user's shell would: in a working folder of the test's choosing, with
-// standard input from /dev/null, its standard output and error captured, no other descriptor
-// inherited, and optional resource limits; reports how it ended.
+// standard input from /dev/null (or a file), its standard output and error captured, no other
+// descriptor inherited, and optional resource limits; reports how it ended.
 #pragma once
 
 #include <sys/resource.h>
@@ -21,6 +21,8 @@ struct Outcome {
 
 struct RunOptions {
   std::vector<std::string> arguments;
+  // Standard input from this file; from /dev/null where empty.
+  std::filesystem::path input;
   // Remove the working folder after entering it and before starting the program: a folder in
   // which nothing can be created, not even by root.
   bool removeworkdir = false;

@@ -139,6 +139,18 @@ INSTANTIATE_TEST_SUITE_P(Ranges, Refused,
                                          BadUsage{"empty", {"render", "", "out"}}),
                          [](const auto& test) { return std::string(test.param.name); });
 
+// A range that runs backwards is told so.
+TEST(SceneCommandLine, BackwardsRangeIsToldSo) {
+  ScratchDir dir;
+  const Outcome outcome = runin(dir.path(), {"render", "30-20", "out"});
+  EXPECT_EQ(outcome.status, 2);
+  EXPECT_EQ(outcome.err.rfind("imggrayscene: range 30-20 runs backwards: FIRST-LAST counts up, as "
+                              "20-30 does; usage: ",
+                              0),
+            0U)
+      << outcome.err;
+}
+
 // ---------------------------------------------------------------------------------------------
 // Failures to create or write: one line with the path and the system's reason, status 1, and
 // the working folder as it was. Each fixture fails for root too.

@@ -577,6 +577,33 @@ INSTANTIATE_TEST_SUITE_P(
                   {},
                   [](const std::vector<TrackLine>& truth) { return swappedpair(truth, true); },
                   {{"idsw", "1"}, {"mota", "-0.033333"}}},
+        // Fields separated as TrackEval's reader separates them, told from the first line.
+        TrackCase{"separated_by_spaces",
+                  {},
+                  [](const std::vector<TrackLine>& truth) {
+                    std::string results;
+                    for (const TrackLine& line : truth) {
+                      results += resultline(line.frame, 1, line);
+                    }
+                    std::replace(results.begin(), results.end(), ',', ' ');
+                    return "  " + results;
+                  },
+                  {{"matches", "60"}, {"mota", "1.000000"}}},
+        TrackCase{"separated_by_tabs_and_spaces",
+                  {},
+                  [](const std::vector<TrackLine>& truth) {
+                    std::string results;
+                    for (const TrackLine& line : truth) {
+                      std::string text = resultline(line.frame, 1, line);
+                      for (std::size_t at = text.find(','); at != std::string::npos;
+                           at = text.find(',', at)) {
+                        text.replace(at, 1, "\t ");
+                      }
+                      results += text;
+                    }
+                    return results;
+                  },
+                  {{"matches", "60"}, {"mota", "1.000000"}}},
         // Twice the car's width at its left and top: IoU exactly 0.5, a match for both.
         TrackCase{"iou_exactly_half",
                   {"--sequence", "21-25"},
@@ -646,6 +673,24 @@ TEST(Score, TooLargeForTheMemoryAtHandIsSaidSo) {
   EXPECT_EQ(outcome.out, "");
   EXPECT_EQ(outcome.err,
             "imggrayscene: results.txt: too large to score in the memory this machine allows\n");
+}
+
+// "-" reads the results from standard input.
+TEST(Score, ResultsFromStandardInput) {
+  ScratchDir dir;
+  RunOptions options;
+  options.arguments = {"score", "boxes", "--csv", "--sequence", "21-25", "-"};
+  options.input = sourcepath("docs/mot/gt/gt.txt");
+  const Outcome outcome = runprogram(imggrayscene, dir.path(), options);
+  ASSERT_EQ(outcome.status, 0) << outcome.err;
+  EXPECT_EQ(csvrows(outcome.out).at("all")[13], "1.000000") << "mota";
+  options.input = dir.path() / "bad.txt";
+  std::ofstream(options.input) << "1,1,2,2,3\n";
+  const Outcome bad = runprogram(imggrayscene, dir.path(), options);
+  EXPECT_EQ(bad.status, 2);
+  EXPECT_EQ(
+      bad.err,
+      "imggrayscene: -: line 1: 5 fields, not frame,id,bb_left,bb_top,bb_width,bb_height,...\n");
 }
 
 // A file numbered from 1 for frames 21 to 25 scored without --sequence: the boxes match the
@@ -1114,6 +1159,10 @@ class ScoreRefuses : public testing::TestWithParam<BadInputCase> {
     std::ofstream(dir.path() / "results.txt") << "1,1,10,10,20,20\n2,1,ten,10,20,20\n";
     std::ofstream(dir.path() / "twice.txt") << "1,1,10,10,20,20\n1,1,11,10,20,20\n";
     std::ofstream(dir.path() / "late.txt") << "61,1,10,10,20,20\n";
+    std::ofstream(dir.path() / "bigid.txt") << "1,99999999999,10,10,20,20\n";
+    flo = readbytes(sourcepath("docs/flow/21-22.flo"));
+    std::reverse(flo.begin(), flo.begin() + 4);
+    writebytes(dir.path() / "be21-22.flo", flo);
     writepng(dir.path() / "low23.png", 160, 100, PNG_FORMAT_GRAY,
              std::vector<unsigned char>(16000));
     writepng(dir.path() / "wide23.png", 200, 120, PNG_FORMAT_GRAY,
@@ -1230,6 +1279,14 @@ INSTANTIATE_TEST_SUITE_P(
         BadInputCase{"id_twice_in_a_frame",
                      {"boxes", "twice.txt"},
                      "imggrayscene: twice.txt: line 2: a second box of id 1 in frame 1\n"},
+        BadInputCase{"id_too_large",
+                     {"boxes", "bigid.txt"},
+                     "imggrayscene: bigid.txt: line 1: id '99999999999' is beyond the ids taken "
+                     "here, -2147483648 to 2147483647\n"},
+        BadInputCase{"flo_big_endian",
+                     {"flow", "be21-22.flo"},
+                     "imggrayscene: be21-22.flo: a big-endian .flo (its tag reads HEIP, not "
+                     "PIEH)"},
         BadInputCase{"result_frame_61",
                      {"boxes", "late.txt"},
                      "imggrayscene: late.txt: line 1: frame 61 is outside frames 1 to 60\n"}),
@@ -1251,9 +1308,16 @@ INSTANTIATE_TEST_SUITE_P(
                                  {"masks", "--min-f-measure", "high", "mask23.bin"},
                                  "imggrayscene: --min-f-measure takes a number"},
                     BadInputCase{"bad_sequence",
-                                 {"masks", "--sequence", "30-20", "mask23.bin"},
-                                 "imggrayscene: bad sequence '30-20'"},
+                                 {"masks", "--sequence", "0-70", "mask23.bin"},
+                                 "imggrayscene: bad --sequence '0-70'"},
                     BadInputCase{"no_files", {"masks", "--csv"}, "imggrayscene: no files to score"},
+                    BadInputCase{"csv_and_json",
+                                 {"masks", "--csv", "--json", "mask23.bin"},
+                                 "imggrayscene: --csv and --json: give one of them; usage: "},
+                    BadInputCase{"sequence_backwards",
+                                 {"masks", "--sequence", "30-20", "mask23.bin"},
+                                 "imggrayscene: --sequence 30-20 runs backwards: FIRST-LAST counts "
+                                 "up, as 20-30 does; usage: "},
                     BadInputCase{"require_unknown_figure",
                                  {"masks", "--require", "aee_moving<=1", "mask23.bin"},
                                  "imggrayscene: --require takes FIGURE>=X, <=, > or <, FIGURE one "

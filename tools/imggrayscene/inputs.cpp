@@ -9,6 +9,8 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <limits>
+#include <optional>
 #include <string>
 
 namespace scene {
@@ -201,8 +203,15 @@ Field numberfield(std::string_view field, const char* name) {
 // A whole number, within int's range.
 int wholenumber(const Field& field, const char* name) {
   const double value = field.value;
-  if (!std::isfinite(value) || value != std::floor(value) || std::fabs(value) > 1e9) {
+  if (!std::isfinite(value) || value != std::floor(value)) {
     throw BadInput(std::string(name) + " '" + field.text + "' is not a whole number");
+  }
+  constexpr double most = std::numeric_limits<int>::max();
+  constexpr double least = std::numeric_limits<int>::min();
+  if (value > most || value < least) {
+    throw BadInput(std::string(name) + " '" + field.text + "' is beyond the " + name +
+                   "s taken here, " + std::to_string(std::numeric_limits<int>::min()) + " to " +
+                   std::to_string(std::numeric_limits<int>::max()));
   }
   return static_cast<int>(value);
 }
@@ -214,25 +223,37 @@ double finitenumber(const Field& field, const char* name) {
   return field.value;
 }
 
-TrackedBox parseline(std::string_view line, int number) {
+// The separator of a results file's fields, told from its first line as TrackEval tells it
+// (Python's csv.Sniffer, which prefers a comma, then a tab, a semicolon, a space, a colon).
+char separatorof(std::string_view line) {
+  constexpr std::string_view preferred = ",\t; :";
+  const auto* found = std::find_if(preferred.begin(), preferred.end(), [&](char separator) {
+    return line.find(separator) != std::string_view::npos;
+  });
+  return found == preferred.end() ? ',' : *found;
+}
+
+TrackedBox parseline(std::string_view line, char separator) {
   constexpr std::size_t usedfields = 6;
   static constexpr const char* names[usedfields] = {"frame",  "id",       "bb_left",
                                                     "bb_top", "bb_width", "bb_height"};
   std::vector<Field> fields;
   std::size_t start = 0;
   while (fields.size() < usedfields) {
-    const auto comma = line.find(',', start);
-    fields.push_back(numberfield(line.substr(start, comma - start), names[fields.size()]));
-    if (comma == std::string_view::npos) {
+    // Spaces at a field's start are skipped, as TrackEval's reader skips them.
+    start = std::min(line.find_first_not_of(' ', start), line.size());
+    const auto end = line.find(separator, start);
+    fields.push_back(numberfield(line.substr(start, end - start), names[fields.size()]));
+    if (end == std::string_view::npos) {
       break;
     }
-    start = comma + 1;
+    start = end + 1;
   }
   if (fields.size() < usedfields) {
     throw BadInput(std::to_string(fields.size()) +
                    " fields, not frame,id,bb_left,bb_top,bb_width,bb_height,...");
   }
-  TrackedBox box{number,
+  TrackedBox box{0,
                  wholenumber(fields[0], names[0]),
                  wholenumber(fields[1], names[1]),
                  finitenumber(fields[2], names[2]),
@@ -283,6 +304,11 @@ std::vector<std::uint8_t> readmask(std::string_view bytes, const PictureSize& si
 }
 
 void checkfloheader(std::string_view bytes, const PictureSize& size) {
+  if (bytes.substr(0, 4) == "HEIP") {
+    throw BadInput(
+        "a big-endian .flo (its tag reads HEIP, not PIEH): the layout is "
+        "little-endian, as Middlebury's code writes it; swap each 4 bytes");
+  }
   if (bytes.size() < floheader || bytes.substr(0, 4) != "PIEH") {
     throw BadInput("not a .flo file (it does not start with the tag PIEH)");
   }
@@ -313,6 +339,7 @@ std::vector<Flow> readflo(std::string_view bytes, const PictureSize& size) {
 
 std::vector<TrackedBox> readresults(std::string_view text) {
   std::vector<TrackedBox> boxes;
+  std::optional<char> separator;
   std::size_t start = 0;
   for (int number = 1; start < text.size(); ++number) {
     const auto end = text.find('\n', start);
@@ -324,8 +351,12 @@ std::vector<TrackedBox> readresults(std::string_view text) {
     if (line.find_first_not_of(" \t") == std::string_view::npos) {
       continue;
     }
+    if (!separator) {
+      separator = separatorof(line);
+    }
     try {
-      boxes.push_back(parseline(line, number));
+      boxes.push_back(parseline(line, *separator));
+      boxes.back().line = number;
     } catch (const BadInput& error) {
       throw BadInput("line " + std::to_string(number) + ": " + error.what());
     }

@@ -65,7 +65,9 @@ struct TrackedBox {
   double height;
 };
 
-// The lines of a results file, in file order; blank lines are skipped. A malformed line is a
+// The lines of a results file, in file order; blank lines are skipped. The fields are separated
+// as TrackEval's reader separates them: by the first of a comma, a tab, a semicolon, a space or
+// a colon that the first line holds, spaces at a field's start skipped. A malformed line is a
 // BadInput naming its line number.
 std::vector<TrackedBox> readresults(std::string_view text);
 

@@ -299,7 +299,7 @@ void render(const std::vector<std::string_view>& arguments) {
   const auto given = operands(takerenderoptions(arguments, conditions), 2, renderusage);
   const auto range = parserange(given[0]);
   if (!range) {
-    throw UsageError{"bad range '" + std::string(given[0]) + "'", renderusage};
+    throw UsageError{notarange("range", given[0]), renderusage};
   }
   const fs::path outdir(given[1]);
   catchinterrupts();

@@ -20,6 +20,20 @@ std::optional<Range> parserange(std::string_view text) {
   return Range{*first, *last};
 }
 
+std::string notarange(std::string_view option, std::string_view text) {
+  const auto dash = text.find('-');
+  if (dash != std::string_view::npos) {
+    const auto first = framenumber(text.substr(0, dash));
+    const auto last = framenumber(text.substr(dash + 1));
+    if (first && last && *first > *last) {
+      return std::string(option) + " " + std::string(text) +
+             " runs backwards: FIRST-LAST counts up, as " + std::to_string(*last) + "-" +
+             std::to_string(*first) + " does";
+    }
+  }
+  return "bad " + std::string(option) + " '" + std::string(text) + "'";
+}
+
 std::string recordline(const RenderRecord& record) {
   const PictureSize& size = record.conditions.size;
   std::string line = std::string(recordprefix) + std::to_string(record.frames.first) + "-" +

@@ -20,6 +20,10 @@ struct Range {
 // FIRST-LAST with 1 <= FIRST < LAST <= 60, as render takes it.
 std::optional<Range> parserange(std::string_view text);
 
+// What is wrong with a range `option` (render's "range", score's "--sequence") refuses: one that
+// runs backwards is told so.
+std::string notarange(std::string_view option, std::string_view text);
+
 struct RenderRecord {
   Range frames;
   Conditions conditions;  // the size among them

@@ -119,7 +119,7 @@ void parsesequence(std::string_view text, Options& options) {
   const auto last = dash == std::string_view::npos ? std::optional<int>(passlastframe)
                                                    : framenumber(text.substr(dash + 1));
   if (!first || !last || *first < passfirstframe || *first > *last || *last > passlastframe) {
-    throw UsageError{"bad sequence '" + std::string(text) + "'", scoreusage};
+    throw UsageError{notarange("--sequence", text), scoreusage};
   }
   options.sequencefirst = *first;
   options.sequencelast = *last;
@@ -256,10 +256,12 @@ std::size_t takeoption(const std::vector<std::string_view>& arguments, std::size
     }
     value = arguments[++k];
   }
-  if (name == "--csv") {
-    options.format = Format::csv;
-  } else if (name == "--json") {
-    options.format = Format::json;
+  if (name == "--csv" || name == "--json") {
+    const Format format = name == "--csv" ? Format::csv : Format::json;
+    if (options.format != Format::table && options.format != format) {
+      throw UsageError{"--csv and --json: give one of them", scoreusage};
+    }
+    options.format = format;
   } else if (name == "--nonzero" && options.kind == Kind::masks) {
     options.nonzero = true;
   } else if (!takesvalue || (name == "--frame-number" && options.kind == Kind::boxes)) {

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <limits>
@@ -184,7 +185,36 @@ std::uintmax_t sizelimit(Kind kind, const PictureSize& size) {
   return std::uintmax_t{64} << 20U;
 }
 
+namespace {
+
+// Standard input's bytes, at most one past `limit`.
+std::string readstandardinput(std::uintmax_t limit) {
+  std::string content;
+  std::array<char, 1 << 16> chunk{};
+  while (content.size() <= limit) {
+    const std::size_t got = std::fread(chunk.data(), 1, chunk.size(), stdin);
+    content.append(chunk.data(), got);
+    if (got < chunk.size()) {
+      break;
+    }
+  }
+  if (std::ferror(stdin) != 0) {
+    throw BadInput(std::strerror(errno));
+  }
+  return content;
+}
+
+}  // namespace
+
 std::string readinput(const fs::path& path, std::uintmax_t limit) {
+  if (path == "-") {
+    std::string content = readstandardinput(limit);
+    if (content.size() > limit) {
+      throw BadInput("more than " + std::to_string(limit) +
+                     " bytes, larger than any file of its kind");
+    }
+    return content;
+  }
   std::error_code error;
   if (fs::is_directory(path, error)) {
     throw BadInput("is a folder");
