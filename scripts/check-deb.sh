@@ -8,6 +8,25 @@ if dpkg -s imggraybin >/dev/null 2>&1; then
   fail "imggraybin is installed already; remove it first (dpkg -r imggraybin)"
 fi
 deb=$(build_deb)
+
+# Without dpkg-shlibdeps or file on the PATH, cpack stops with one line naming the tool, and
+# writes no package without its dependencies.
+for tool_package in dpkg-shlibdeps:dpkg-dev file:file; do
+  tool=${tool_package%%:*}
+  bin=$scratch/path-without-$tool
+  mkdir "$bin"
+  for program in /usr/bin/*; do
+    [[ $(basename "$program") == "$tool" ]] || ln -s "$program" "$bin/"
+  done
+  rm -f build/package/imggraybin_*.deb
+  if (cd build/package && PATH=$bin cpack -G DEB >"$scratch/cpack.log" 2>&1); then
+    fail "cpack built a package without $tool"
+  fi
+  grep -qx "  imggraybin: $tool is missing (apt-get install ${tool_package#*:})" "$scratch/cpack.log" ||
+    { cat "$scratch/cpack.log" >&2; fail "cpack without $tool did not say so"; }
+  compgen -G "build/package/imggraybin_*.deb" >/dev/null && fail "a package was left without $tool"
+done
+deb=$(build_deb)
 dpkg -i "$deb" >/dev/null
 trap 'dpkg -r imggraybin >/dev/null; rm -rf "$scratch"' EXIT
 [[ $(command -v imggraybin) == /usr/bin/imggraybin ]] || fail "imggraybin is not on the PATH"
