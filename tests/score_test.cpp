@@ -945,6 +945,15 @@ class RenderTruth : public testing::TestWithParam<RenderTruthCase> {
       ASSERT_EQ(runprogram(imggrayscene, dir, options).status, 0);
     }
     fs::copy_file(dir / "traffic" / "mot" / "gt" / "gt.txt", dir / "gt.txt");
+    // Frames 22 to 25 numbered from 1.
+    std::ifstream whole(dir / "gt.txt");
+    std::ofstream part(dir / "gt2225.txt");
+    for (std::string line; std::getline(whole, line);) {
+      const int frame = std::stoi(line.substr(0, line.find(',')));
+      if (frame > 1) {
+        part << frame - 1 << line.substr(line.find(',')) << '\n';
+      }
+    }
     fs::copy_file(dir / "traffic" / "masks" / "gt000023.png", dir / "gt000023.png");
     fs::create_directories(dir / "earlier" / "masks");
     fs::copy_file(dir / "gt000023.png", dir / "earlier" / "masks" / "gt000023.png");
@@ -1025,11 +1034,17 @@ INSTANTIATE_TEST_SUITE_P(
                         "",
                         "--size 640x480 contradicts the render in traffic, rendered at "
                         "160x120\n"},
-        RenderTruthCase{"sequence_contradicts",
+        RenderTruthCase{"sequence_outside_the_render",
                         {"boxes", "--sequence", "1-5", "traffic/mot/gt/gt.txt"},
                         "",
                         "",
-                        "--sequence 1-5 contradicts the render in traffic, of frames 21 to 25\n"},
+                        "--sequence 1-5 reaches outside the render in traffic, of frames 21 to "
+                        "25\n"},
+        RenderTruthCase{"sequence_inside_the_render",
+                        {"boxes", "--truth", "traffic", "--sequence", "22-25", "gt2225.txt"},
+                        "mota",
+                        "1.000000",
+                        ""},
         RenderTruthCase{
             "frame_outside_the_render",
             {"masks", "--truth", "other", "gt000023.png"},

@@ -30,18 +30,21 @@ constexpr std::string_view scorehelp =
     "Usage: imggrayscene score masks|flow|boxes [OPTION...] FILE...\n"
     "\n"
     "Scores a program's output against the scene's exact truth, rendered afresh, and prints a\n"
-    "row per frame (or pair) and a pooled row, \"all\":\n"
+    "row per frame (or pair; for boxes, per object and unmatched box) and a pooled row, \"all\":\n"
     "  masks FILE...   change masks, one per frame: a byte or a 32-bit word per pixel (19200\n"
-    "                  or 76800 bytes at 160 x 120), or 8-bit grey PNG of the frames' size;\n"
-    "                  255 is change (CDnet's rules)\n"
+    "                  or 76800 bytes at 160 x 120), or PNG of the frames' size, read as\n"
+    "                  OpenCV's grayscale load reads it; 255 is change (CDnet's rules)\n"
     "  flow FILE...    .flo motion fields, one per consecutive pair\n"
     "  boxes FILE      one tracking results file, frame,id,bb_left,bb_top,bb_width,bb_height,...\n"
-    "                  (HOTA, CLEAR MOT and identity measures as TrackEval computes them)\n"
+    "                  (HOTA, CLEAR MOT and identity measures as TrackEval computes them); -\n"
+    "                  reads it from standard input\n"
     "\n"
-    "A file's frame is the one number in its name (bin000023.png); a motion field's pair is\n"
-    "its two consecutive numbers (22-23.flo) or its one number, the pair's first frame. Where a\n"
-    "name holds more numbers, the frame is the one number in which the files given differ\n"
-    "(mog2_000021.png ... mog2_000060.png), or the one --frame-number names.\n"
+    "The truth is the render's the files lie in (or --truth names): its size, conditions and\n"
+    "frames, recorded in its manifest. A name's frame is its one number (bin000023.png; a\n"
+    "field's pair, 22-23.flo), or the one number in which the files differ, if they run as\n"
+    "frames do (mog2_000021.png ... mog2_000060.png), or the one --frame-number names. A set\n"
+    "with a frame missing is refused.\n"
+    "  --truth DIR               score against the render in DIR, as its manifest records it\n"
     "  --sequence FIRST[-LAST]   the files count frames from 1 for frames FIRST to LAST\n"
     "                            (default 1-60, the scene's own numbers); boxes: the frames\n"
     "                            scored\n"
@@ -54,11 +57,12 @@ constexpr std::string_view scorehelp =
     "                            (see imggrayscene render --help)\n"
     "  --size WxH                files of that size, against the truth rendered at it\n"
     "                            (default 160x120; see imggrayscene render --help)\n"
-    "  --require FIGURE>=X       status 1 when the pooled FIGURE (a column, e.g. f_measure,\n"
-    "                            aee_moving, fl, mota, idf1) is not >=, <=, > or < X;\n"
-    "                            repeatable\n"
+    "  --require 'FIGURE>=X'     status 1 when the pooled FIGURE (a column, e.g. f_measure,\n"
+    "                            aee_moving, fl, mota, idf1, frames) is not >=, <=, > or < X;\n"
+    "                            repeatable; quoted, or the shell takes > and < for itself\n"
     "  --min-f-measure X, --max-aee-moving X, --min-mota X\n"
-    "                            the same as --require f_measure>=X, aee_moving<=X, mota>=X\n"
+    "                            the same as --require 'f_measure>=X', 'aee_moving<=X',\n"
+    "                            'mota>=X'\n"
     "\n"
     "Exit status: 0 scored; 1 a figure misses its threshold; 2 wrong usage, or a file that\n"
     "cannot be read or scored. See imggrayscene(1).\n";
@@ -88,13 +92,14 @@ std::string kindhelp(Kind kind) {
       usage +=
           "One results file of the tracking benchmark's layout, 1-based pixel coordinates,\n"
           "scored as TrackEval scores it: HOTA, CLEAR MOT and the identity measures. A row per\n"
-          "frame of the sequence and the pooled row. Threshold option: --min-mota X.\n";
+          "frame per true object (the result id it matched, or none) and per unmatched box,\n"
+          "and the pooled row. Threshold option: --min-mota X.\n";
       break;
   }
   return usage + "Columns: " + columns +
-         "\nOptions: --sequence FIRST[-LAST], --frame-number K, --csv, --json, --require\n"
-         "FIGURE>=X, --condition NAME[,NAME...], --size WxH, --threads N (see imggrayscene\n"
-         "score --help).\n";
+         "\nOptions: --truth DIR, --sequence FIRST[-LAST], --frame-number K, --csv, --json,\n"
+         "--require 'FIGURE>=X', --condition NAME[,NAME...], --size WxH, --threads N (see\n"
+         "imggrayscene score --help).\n";
 }
 
 double numbervalue(std::string_view option, std::string_view text) {

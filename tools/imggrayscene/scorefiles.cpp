@@ -343,18 +343,19 @@ void taketruthofrender(Options& options) {
                    (record.conditions.any() ? "under " + record.conditions.name()
                                             : std::string("without conditions")));
   }
-  const bool sequencematches =
-      options.sequencefirst == record.frames.first && options.sequencelast == record.frames.last;
-  if (options.sequencegiven && !sequencematches) {
+  // A sequence may be any stretch of the render's frames.
+  const bool sequenceinside =
+      options.sequencefirst >= record.frames.first && options.sequencelast <= record.frames.last;
+  if (options.sequencegiven && !sequenceinside) {
     throw BadInput("--sequence " + std::to_string(options.sequencefirst) + "-" +
-                   std::to_string(options.sequencelast) + " contradicts " + render +
+                   std::to_string(options.sequencelast) + " reaches outside " + render +
                    ", of frames " + framesof(record.frames));
   }
   options.truth = folder;
   options.size = size;
   options.conditions = record.conditions;
   options.rendered = record.frames;
-  if (options.kind == Kind::boxes) {
+  if (options.kind == Kind::boxes && !options.sequencegiven) {
     // A render's tracking sequence counts its frames from 1.
     options.sequencefirst = record.frames.first;
     options.sequencelast = record.frames.last;

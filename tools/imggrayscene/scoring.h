@@ -114,8 +114,9 @@ auto readfile(const fs::path& path, std::uintmax_t limit, Read read) {
 
 // Takes the truth from the render the files were made for: the one --truth names, or the one
 // whose folder (or a folder inside it) holds the files. Its record fixes the size, the conditions
-// and the frames; an option that contradicts it is refused (BadInput), as is a render that
-// records no truth. Files outside every render, without --truth, keep the options as given.
+// and the frames (a --sequence may name a stretch of them); an option that contradicts it is
+// refused (BadInput), as is a render that records no truth. Files outside every render, without
+// --truth, keep the options as given.
 void taketruthofrender(Options& options);
 
 // A file and the frame it is (for a motion field, the first frame of its pair).
