@@ -247,8 +247,18 @@ TEST(Metrics, BoxBetweenTwoObjectsMatchesTheFirst) {
 // The identity measures as TrackEval poses them: one square matrix over all true ids and result
 // ids, each of which may stay unassigned at the cost of its boxes (1e10 forbids the pairings that
 // mean nothing). Returns IDTP, IDFP and IDFN.
-std::array<long, 3> squareidentity(const std::vector<FrameBoxes>& truth,
-                                   const std::vector<FrameBoxes>& results) {
+// Per pair of a true id and a result id, the frames in which their boxes match (IoU at least 0.5),
+// and each id's boxes; the ids numbered in order of their values.
+struct IdentityCounts {
+  std::size_t g = 0;
+  std::size_t r = 0;
+  std::vector<double> matches;  // g x r
+  std::vector<double> truthboxes;
+  std::vector<double> resultboxes;
+};
+
+IdentityCounts identitycounts(const std::vector<FrameBoxes>& truth,
+                              const std::vector<FrameBoxes>& results) {
   std::map<int, std::size_t> truthnumber;
   std::map<int, std::size_t> resultnumber;
   for (std::size_t t = 0; t < truth.size(); ++t) {
@@ -261,32 +271,41 @@ std::array<long, 3> squareidentity(const std::vector<FrameBoxes>& truth,
   }
   const std::size_t g = truthnumber.size();
   const std::size_t r = resultnumber.size();
-  const std::size_t n = g + r;
-  std::vector<double> matches(g * r, 0.0);
-  std::vector<double> truthboxes(g, 0.0);
-  std::vector<double> resultboxes(r, 0.0);
+  IdentityCounts counts{g, r, std::vector<double>(g * r, 0.0), std::vector<double>(g, 0.0),
+                        std::vector<double>(r, 0.0)};
   for (std::size_t t = 0; t < truth.size(); ++t) {
     for (const TrackBox& a : truth[t]) {
-      truthboxes[truthnumber[a.id]] += 1.0;
+      counts.truthboxes[truthnumber[a.id]] += 1.0;
       for (const TrackBox& b : results[t]) {
-        matches[truthnumber[a.id] * r + resultnumber[b.id]] += scene::boxiou(a, b) >= 0.5 ? 1 : 0;
+        const double match = scene::boxiou(a, b) >= 0.5 ? 1.0 : 0.0;
+        counts.matches[truthnumber[a.id] * counts.r + resultnumber[b.id]] += match;
       }
     }
     for (const TrackBox& b : results[t]) {
-      resultboxes[resultnumber[b.id]] += 1.0;
+      counts.resultboxes[resultnumber[b.id]] += 1.0;
     }
   }
+  return counts;
+}
+
+// The identity measures as TrackEval poses them: one square matrix over all true ids and result
+// ids, each of which may stay unassigned at the cost of its boxes (1e10 forbids the pairings that
+// mean nothing). Returns IDTP, IDFP and IDFN.
+std::array<long, 3> squareidentity(const std::vector<FrameBoxes>& truth,
+                                   const std::vector<FrameBoxes>& results) {
+  const IdentityCounts c = identitycounts(truth, results);
+  const std::size_t n = c.g + c.r;
   std::vector<double> fn(n * n, 0.0);
   std::vector<double> fp(n * n, 0.0);
   for (std::size_t i = 0; i < n; ++i) {
     for (std::size_t j = 0; j < n; ++j) {
-      if (i < g && j < r) {
-        fn[i * n + j] = truthboxes[i] - matches[i * r + j];
-        fp[i * n + j] = resultboxes[j] - matches[i * r + j];
-      } else if (i < g) {
-        fn[i * n + j] = j - r == i ? truthboxes[i] : 1e10;
-      } else if (j < r) {
-        fp[i * n + j] = i - g == j ? resultboxes[j] : 1e10;
+      if (i < c.g && j < c.r) {
+        fn[i * n + j] = c.truthboxes[i] - c.matches[i * c.r + j];
+        fp[i * n + j] = c.resultboxes[j] - c.matches[i * c.r + j];
+      } else if (i < c.g) {
+        fn[i * n + j] = j - c.r == i ? c.truthboxes[i] : 1e10;
+      } else if (j < c.r) {
+        fp[i * n + j] = i - c.g == j ? c.resultboxes[j] : 1e10;
       }
     }
   }
@@ -298,10 +317,7 @@ std::array<long, 3> squareidentity(const std::vector<FrameBoxes>& truth,
     idfn += fn[i * n + j];
     idfp += fp[i * n + j];
   }
-  double total = 0.0;
-  for (const double boxes : truthboxes) {
-    total += boxes;
-  }
+  const double total = std::accumulate(c.truthboxes.begin(), c.truthboxes.end(), 0.0);
   return {static_cast<long>(total - idfn), static_cast<long>(idfp), static_cast<long>(idfn)};
 }
 
@@ -342,8 +358,8 @@ TEST(Metrics, IdentityAgreesWithTheSquareFormulation) {
 // 6,000 ids. The identity measures credit one id per object; the others are IDFP.
 TEST(Metrics, ANewIdForEveryBox) {
   constexpr int boxes = 300;
-  std::vector<FrameBoxes> truth(framecount * 2);
-  std::vector<FrameBoxes> results(framecount * 2);
+  std::vector<FrameBoxes> truth(std::size_t{framecount} * 2);
+  std::vector<FrameBoxes> results(std::size_t{framecount} * 2);
   int next = 1;
   for (std::size_t t = 0; t < truth.size(); ++t) {
     truth[t] = {at(1, 0.0), at(2, 1000.0)};

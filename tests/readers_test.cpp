@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <png.h>
 
+#include <algorithm>
 #include <cmath>
 #include <csetjmp>
 #include <cstdint>
@@ -85,10 +86,9 @@ std::string writepng(const PngCase& c) {
   if (c.gamma != 0.0) {
     png_set_gAMA(png, info, c.gamma);
   }
-  std::vector<png_bytep> pointers;
-  for (auto& row : rows) {
-    pointers.push_back(row.data());
-  }
+  std::vector<png_bytep> pointers(rows.size());
+  std::transform(rows.begin(), rows.end(), pointers.begin(),
+                 [](std::vector<png_byte>& row) { return row.data(); });
   png_write_info(png, info);
   png_write_image(png, pointers.data());
   png_write_end(png, nullptr);

@@ -162,10 +162,9 @@ std::vector<Flow> truemotion(const Rendered& first, const Rendered& second) {
       } else if (van && first.van[i] == first.samples &&
                  holdsthere(second, column, row, vanx, vany, uncovered)) {
         flow[i] = vanmotion;  // where the car does not hide it in the second frame
-      } else if (open(first, i) && holdsthere(second, column, row, camerax, cameray, open)) {
-        flow[i] = stillmotion;
-      } else if (carstands && novan(first, i) &&
-                 holdsthere(second, column, row, camerax, cameray, novan)) {
+      } else if ((open(first, i) && holdsthere(second, column, row, camerax, cameray, open)) ||
+                 (carstands && novan(first, i) &&
+                  holdsthere(second, column, row, camerax, cameray, novan))) {
         flow[i] = stillmotion;
       } else {
         flow[i] = {unknownflow, unknownflow};

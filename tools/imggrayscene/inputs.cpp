@@ -374,21 +374,43 @@ bool holdsvalue(float component) {
 
 bool holdsvalue(const Flow& vector) { return holdsvalue(vector.dx) && holdsvalue(vector.dy); }
 
-std::vector<bool> fillmissing(std::vector<Flow>& field, const PictureSize& size) {
-  const auto columns = static_cast<std::size_t>(size.width);
-  const auto rows = static_cast<std::size_t>(size.height);
-  std::vector<bool> missing(field.size());
-  for (std::size_t i = 0; i < field.size(); ++i) {
-    missing[i] = !holdsvalue(field[i]);
-  }
-  std::vector<bool> filled(missing.size());
-  std::transform(missing.begin(), missing.end(), filled.begin(), std::logical_not<>());
-  const auto copy = [&](std::size_t to, std::size_t from) {
+namespace {
+
+// A field being filled: its vectors, and which hold a value so far.
+struct Filling {
+  std::vector<Flow>& field;
+  std::vector<bool> filled;
+
+  void copy(std::size_t to, std::size_t from) {
     field[to] = field[from];
     filled[to] = true;
-  };
-  for (std::size_t y = 0; y < rows; ++y) {
-    const std::size_t row = y * columns;
+  }
+
+  // Along the `count` vectors of a line (a row or a column) from `start`, `stride` apart: the
+  // first vector with a value copied to those before it, the last to those after it.
+  void extendends(std::size_t start, std::size_t stride, std::size_t count) {
+    std::size_t first = 0;
+    while (first < count && !filled[start + first * stride]) {
+      ++first;
+    }
+    if (first == count) {
+      return;  // no vector in the line
+    }
+    std::size_t last = count - 1;
+    while (!filled[start + last * stride]) {
+      --last;
+    }
+    for (std::size_t k = 0; k < first; ++k) {
+      copy(start + k * stride, start + first * stride);
+    }
+    for (std::size_t k = last + 1; k < count; ++k) {
+      copy(start + k * stride, start + last * stride);
+    }
+  }
+
+  // Each run of missing vectors in a row with a vector on both sides, the left one not at the
+  // row's start, takes the smaller of the two, component by component.
+  void fillgaps(std::size_t row, std::size_t columns) {
     std::size_t gap = 0;  // missing vectors just left of x
     for (std::size_t x = 0; x < columns; ++x) {
       if (!filled[row + x]) {
@@ -405,45 +427,29 @@ std::vector<bool> fillmissing(std::vector<Flow>& field, const PictureSize& size)
       }
       gap = 0;
     }
-    std::size_t first = 0;
-    while (first < columns && !filled[row + first]) {
-      ++first;
-    }
-    if (first == columns) {
-      continue;  // no vector in the row
-    }
-    std::size_t last = columns - 1;
-    while (!filled[row + last]) {
-      --last;
-    }
-    for (std::size_t x = 0; x < first; ++x) {
-      copy(row + x, row + first);
-    }
-    for (std::size_t x = last + 1; x < columns; ++x) {
-      copy(row + x, row + last);
-    }
+  }
+};
+
+}  // namespace
+
+std::vector<bool> fillmissing(std::vector<Flow>& field, const PictureSize& size) {
+  const auto columns = static_cast<std::size_t>(size.width);
+  const auto rows = static_cast<std::size_t>(size.height);
+  std::vector<bool> missing(field.size());
+  for (std::size_t i = 0; i < field.size(); ++i) {
+    missing[i] = !holdsvalue(field[i]);
+  }
+  Filling filling{field, std::vector<bool>(missing.size())};
+  std::transform(missing.begin(), missing.end(), filling.filled.begin(), std::logical_not<>());
+  for (std::size_t y = 0; y < rows; ++y) {
+    filling.fillgaps(y * columns, columns);
+    filling.extendends(y * columns, 1, columns);
   }
   for (std::size_t x = 0; x < columns; ++x) {
-    std::size_t first = 0;
-    while (first < rows && !filled[first * columns + x]) {
-      ++first;
-    }
-    if (first == rows) {
-      continue;
-    }
-    std::size_t last = rows - 1;
-    while (!filled[last * columns + x]) {
-      --last;
-    }
-    for (std::size_t y = 0; y < first; ++y) {
-      copy(y * columns + x, first * columns + x);
-    }
-    for (std::size_t y = last + 1; y < rows; ++y) {
-      copy(y * columns + x, last * columns + x);
-    }
+    filling.extendends(x, columns, rows);
   }
   for (std::size_t i = 0; i < field.size(); ++i) {
-    field[i] = filled[i] ? field[i] : Flow{0.0F, 0.0F};
+    field[i] = filling.filled[i] ? field[i] : Flow{0.0F, 0.0F};
   }
   return missing;
 }

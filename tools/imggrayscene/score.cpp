@@ -361,7 +361,6 @@ int score(const std::vector<std::string_view>& arguments) {
     }
   } catch (const std::bad_alloc&) {
     // Said in the user's words: what could not be scored, and why.
-    report = {};
     const std::string what = options->files.size() == 1
                                  ? options->files.front().string()
                                  : std::to_string(options->files.size()) + " files";

@@ -83,10 +83,9 @@ std::optional<std::size_t> placefromdifferences(const std::vector<NameParts>& na
   // The frames must run without a gap, as a sequence's do: files that differ in one number by
   // more (thr20_000023.png, thr30_000023.png) may as well be one frame's, and are refused.
   const auto runsofframes = [&](std::size_t k) {
-    std::vector<long> numbers;
-    for (const NameParts& name : names) {
-      numbers.push_back(name.numbers[k]);
-    }
+    std::vector<long> numbers(names.size());
+    std::transform(names.begin(), names.end(), numbers.begin(),
+                   [k](const NameParts& name) { return name.numbers[k]; });
     std::sort(numbers.begin(), numbers.end());
     return std::adjacent_find(numbers.begin(), numbers.end(),
                               [](long a, long b) { return b != a + 1; }) == numbers.end();

@@ -112,18 +112,18 @@ std::map<int, std::vector<TrackedBox>> boxesperframe(const fs::path& path,
 // A frame's rows: one per true object, with the result id it matched and their IoU, or none;
 // then one per result box left unmatched.
 void addframerows(int frame, const FrameClear& clear, Report& report) {
-  const std::size_t width = columnsof(Kind::boxes).size();
+  const std::size_t cells = columnsof(Kind::boxes).size();
   for (const ObjectMatch& object : clear.objects) {
     const bool matched = object.resultid.has_value();
     report.rows.push_back({long{frame}, long{object.truthid},
                            matched ? Cell{long{*object.resultid}} : Cell{},
                            matched ? Cell{object.iou} : Cell{}, 1L, matched ? 1L : 0L, 0L,
                            matched ? 0L : 1L, object.idsw ? 1L : 0L});
-    report.rows.back().resize(width);
+    report.rows.back().resize(cells);
   }
   for (const int id : clear.unmatched) {
     report.rows.push_back({long{frame}, {}, long{id}, {}, 0L, 0L, 1L, 0L, 0L});
-    report.rows.back().resize(width);
+    report.rows.back().resize(cells);
   }
 }
 

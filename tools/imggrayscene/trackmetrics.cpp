@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <iterator>
 #include <limits>
 #include <numeric>
 #include <optional>
@@ -94,9 +95,8 @@ struct Sequence {
 std::vector<int> idsof(const std::vector<FrameBoxes>& frames) {
   std::vector<int> ids;
   for (const FrameBoxes& boxes : frames) {
-    for (const TrackBox& box : boxes) {
-      ids.push_back(box.id);
-    }
+    std::transform(boxes.begin(), boxes.end(), std::back_inserter(ids),
+                   [](const TrackBox& box) { return box.id; });
   }
   std::sort(ids.begin(), ids.end());
   ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
@@ -161,41 +161,56 @@ Sequence sequenceof(const std::vector<FrameBoxes>& truth, const std::vector<Fram
 // object in the previous frame, plus the IoU. A frame without true objects or without result
 // boxes is passed over before that previous match is forgotten. An ID switch is a match to
 // another id than the object's last match, however long ago.
-void scoreclear(const Sequence& sequence, Tracking& tracking) {
-  std::vector<std::optional<std::size_t>> lastmatch(sequence.truthidvalue.size());
-  std::vector<std::optional<std::size_t>> previousframe(sequence.truthidvalue.size());
+// What CLEAR carries from frame to frame: each true object's last match and its match in the
+// previous frame, and the IoU summed over the matches.
+struct ClearState {
+  explicit ClearState(std::size_t objects) : lastmatch(objects), previousframe(objects) {}
+
+  std::vector<std::optional<std::size_t>> lastmatch;
+  std::vector<std::optional<std::size_t>> previousframe;
   double overlap = 0.0;
+
+  // Matches the frame's true objects and result boxes; returns which result boxes matched.
+  std::vector<bool> match(const Frame& frame, const Sequence& sequence, FrameClear& clear) {
+    std::vector<bool> resultmatched(frame.resultids.size());
+    if (frame.truthids.empty() || frame.resultids.empty()) {
+      return resultmatched;
+    }
+    const Matrix similarity = frame.scores([](const Overlap& o) { return o.iou; });
+    const Matrix score = frame.scores([&](const Overlap& o) {
+      const bool kept = previousframe[frame.truthids[o.truthbox]] == frame.resultids[o.resultbox];
+      return o.iou < threshold - epsilon ? 0.0 : (kept ? 1000.0 : 0.0) + o.iou;
+    });
+    std::fill(previousframe.begin(), previousframe.end(), std::nullopt);
+    for (const auto& [g, r] : bestassignment(score)) {
+      if (!(score.at(g, r) > epsilon)) {
+        continue;
+      }
+      const std::size_t object = frame.truthids[g];
+      const std::size_t result = frame.resultids[r];
+      const bool idsw = lastmatch[object] && *lastmatch[object] != result;
+      lastmatch[object] = result;
+      previousframe[object] = result;
+      overlap += similarity.at(g, r);
+      clear.objects[g] = {sequence.truthidvalue[object], sequence.resultidvalue[result],
+                          similarity.at(g, r), idsw};
+      clear.idsw += idsw ? 1 : 0;
+      ++clear.matches;
+      resultmatched[r] = true;
+    }
+    return resultmatched;
+  }
+};
+
+void scoreclear(const Sequence& sequence, Tracking& tracking) {
+  ClearState state(sequence.truthidvalue.size());
   for (const Frame& frame : sequence.frames) {
     FrameClear clear;
     clear.gt = static_cast<long>(frame.truthids.size());
     for (const std::size_t id : frame.truthids) {
       clear.objects.push_back({sequence.truthidvalue[id], std::nullopt});
     }
-    std::vector<bool> resultmatched(frame.resultids.size());
-    if (!frame.truthids.empty() && !frame.resultids.empty()) {
-      const Matrix similarity = frame.scores([](const Overlap& o) { return o.iou; });
-      const Matrix score = frame.scores([&](const Overlap& o) {
-        const bool kept = previousframe[frame.truthids[o.truthbox]] == frame.resultids[o.resultbox];
-        return o.iou < threshold - epsilon ? 0.0 : (kept ? 1000.0 : 0.0) + o.iou;
-      });
-      std::fill(previousframe.begin(), previousframe.end(), std::nullopt);
-      for (const auto& [g, r] : bestassignment(score)) {
-        if (!(score.at(g, r) > epsilon)) {
-          continue;
-        }
-        const std::size_t object = frame.truthids[g];
-        const std::size_t result = frame.resultids[r];
-        const bool idsw = lastmatch[object] && *lastmatch[object] != result;
-        lastmatch[object] = result;
-        previousframe[object] = result;
-        overlap += similarity.at(g, r);
-        clear.objects[g] = {sequence.truthidvalue[object], sequence.resultidvalue[result],
-                            similarity.at(g, r), idsw};
-        clear.idsw += idsw ? 1 : 0;
-        ++clear.matches;
-        resultmatched[r] = true;
-      }
-    }
+    const std::vector<bool> resultmatched = state.match(frame, sequence, clear);
     for (std::size_t r = 0; r < frame.resultids.size(); ++r) {
       if (!resultmatched[r]) {
         clear.unmatched.push_back(sequence.resultidvalue[frame.resultids[r]]);
@@ -212,7 +227,7 @@ void scoreclear(const Sequence& sequence, Tracking& tracking) {
   }
   tracking.mota = static_cast<double>(tracking.matches - tracking.fp - tracking.idsw) /
                   atleastone(static_cast<double>(tracking.matches + tracking.fn));
-  tracking.motp = overlap / atleastone(static_cast<double>(tracking.matches));
+  tracking.motp = state.overlap / atleastone(static_cast<double>(tracking.matches));
 }
 
 // The root of a node's set in a forest of disjoint sets, the path on the way halved.
