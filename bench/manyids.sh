@@ -6,18 +6,8 @@
 # cores. Needs hyperfine (Debian package hyperfine) and GNU time (package time).
 #
 # Usage: bench/manyids.sh [RUNS]    (default: 5 timed runs of each file)
-set -euo pipefail
-root=$(cd "$(dirname "$0")/.." && pwd)
+source "$(dirname "$0")/scenecommon.sh"
 runs=${1:-5}
-build=$root/build/bench/static
-work=$(mktemp -d /dev/shm/imggrayscene-manyids.XXXXXX)
-trap 'rm -rf "$work"' EXIT
-
-command -v hyperfine >/dev/null || { echo "bench: hyperfine is missing (apt-get install hyperfine)" >&2; exit 1; }
-[[ -x /usr/bin/time ]] || { echo "bench: GNU time is missing (apt-get install time)" >&2; exit 1; }
-cmake --preset release -B "$build" -DIMGGRAYBIN_BUILD_TOOLS=ON >/dev/null
-cmake --build "$build" --target imggrayscene >/dev/null
-scene=$build/tools/imggrayscene
 
 # The car's boxes, from a render's own gt.txt: every tenth box of a frame lies within a few
 # pixels of the car's, the others anywhere in the picture.

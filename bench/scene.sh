@@ -8,18 +8,8 @@
 # Usage: bench/scene.sh [RUNS] [largest]    (default: 10 timed runs of each command; with
 #        "largest", the peak memory and time of one render at 3840 x 2880 too, written to disk
 #        under build/bench: 8.6 GB)
-set -euo pipefail
-root=$(cd "$(dirname "$0")/.." && pwd)
+source "$(dirname "$0")/scenecommon.sh"
 runs=${1:-10}
-build=$root/build/bench/static
-work=$(mktemp -d /dev/shm/imggrayscene-bench.XXXXXX)
-trap 'rm -rf "$work"' EXIT
-
-command -v hyperfine >/dev/null || { echo "bench: hyperfine is missing (apt-get install hyperfine)" >&2; exit 1; }
-[[ -x /usr/bin/time ]] || { echo "bench: GNU time is missing (apt-get install time)" >&2; exit 1; }
-cmake --preset release -B "$build" -DIMGGRAYBIN_BUILD_TOOLS=ON >/dev/null
-cmake --build "$build" --target imggrayscene >/dev/null
-scene=$build/tools/imggrayscene
 
 # What is scored: the truth itself, written as a program would write its output.
 "$scene" render 1-60 "$work/pass" >/dev/null
