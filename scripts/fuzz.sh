@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Runs each fuzz target of imggrayscene's file readers (fuzz/) for a bounded time, FUZZ_SECONDS
-# each (20 by default), from its checked-in seeds and the published files of its kind, under
+# Runs each fuzz target of imggrayscene's file readers (fuzz/), side by side, for a bounded time,
+# FUZZ_SECONDS each (20 by default), from its checked-in seeds and the published files of its kind, under
 # AddressSanitizer and UndefinedBehaviorSanitizer. Fails on any crash, hang, leak or report; the
 # input that caused it is kept in build/fuzz/artifacts/.
 source "$(dirname "$0")/common.sh"
@@ -12,14 +12,22 @@ cmake --build --preset fuzz --target raw_fuzz png_fuzz flo_fuzz results_fuzz man
 artifacts=$root/build/fuzz/artifacts
 mkdir -p "$artifacts"
 declare -A published=([raw]="" [png]=docs/masks [flo]=docs/flow [results]=docs/mot/gt [manifest]="")
-for name in raw png flo results manifest; do
+# The targets run side by side, each on one core, then each outcome is read in turn.
+names=(raw png flo results manifest)
+declare -A pids
+for name in "${names[@]}"; do
   corpus=$scratch/$name
   mkdir "$corpus"
   seeds=("$root/fuzz/corpus/$name")
   [[ -n ${published[$name]} ]] && seeds+=("$root/${published[$name]}")
-  if ! build/fuzz/fuzz/${name}_fuzz -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
-    -artifact_prefix="$artifacts/${name}-" "$corpus" "${seeds[@]}" >"$scratch/$name.log" 2>&1; then
+  build/fuzz/fuzz/${name}_fuzz -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+    -artifact_prefix="$artifacts/${name}-" "$corpus" "${seeds[@]}" >"$scratch/$name.log" 2>&1 &
+  pids[$name]=$!
+done
+for name in "${names[@]}"; do
+  if ! wait "${pids[$name]}"; then
     tail -n 40 "$scratch/$name.log" >&2
+    kill "${pids[@]}" 2>/dev/null || true
     fail "${name}_fuzz found a fault (the input is in $artifacts)"
   fi
   runs=$(grep -oE '^#[0-9]+' "$scratch/$name.log" | tail -n 1)
