@@ -10,4 +10,4 @@ command -v hyperfine >/dev/null || { echo "bench: hyperfine is missing (apt-get 
 [[ -x /usr/bin/time ]] || { echo "bench: GNU time is missing (apt-get install time)" >&2; exit 1; }
 cmake --preset release -B "$build" -DIMGGRAYBIN_BUILD_TOOLS=ON >/dev/null
 cmake --build "$build" --target imggrayscene >/dev/null
-scene=$build/tools/imggrayscene
+scene=$build/imggrayscene/imggrayscene

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "inputs.h"
+#include "readers/inputs.h"
 
 // Each input is read as a field of 160 x 120 and of 164 x 123, the smallest size past it (an odd
 // height, rows not a multiple of 8 pixels).

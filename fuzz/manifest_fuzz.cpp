@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <string_view>
 
-#include "manifest.h"
-#include "record.h"
+#include "readers/manifest.h"
+#include "readers/record.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   try {

@@ -16,12 +16,12 @@ for build in "${builds[@]}"; do
   cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=None -DCMAKE_CXX_COMPILER="$compiler" \
     -DCMAKE_CXX_FLAGS="$flags" -DBUILD_TESTING=OFF -DIMGGRAYBIN_BUILD_TOOLS=ON >/dev/null
   cmake --build "$dir" --target imggrayscene >/dev/null
-  "$dir/tools/imggrayscene" render 1-60 "$scratch/$name/default"
-  "$dir/tools/imggrayscene" render --condition "$conditions" 1-60 "$scratch/$name/conditions"
-  "$dir/tools/imggrayscene" render --size 164x123 1-60 "$scratch/$name/164x123"
-  "$dir/tools/imggrayscene" render --size 640x480 --condition "$conditions" 30-35 \
-    "$scratch/$name/640x480"
-  "$dir/tools/imggrayscene" render --size 1280x960 30-32 "$scratch/$name/1280x960"
+  scene=$dir/imggrayscene/imggrayscene
+  "$scene" render 1-60 "$scratch/$name/default"
+  "$scene" render --condition "$conditions" 1-60 "$scratch/$name/conditions"
+  "$scene" render --size 164x123 1-60 "$scratch/$name/164x123"
+  "$scene" render --size 640x480 --condition "$conditions" 30-35 "$scratch/$name/640x480"
+  "$scene" render --size 1280x960 30-32 "$scratch/$name/1280x960"
   if [[ -z $first ]]; then
     first=$name
   else

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Static analysis of src/, tools/ and tests/: clang-tidy with .clang-tidy, then cppcheck. Fails
+# Static analysis of src/, imggrayscene/ and tests/: clang-tidy with .clang-tidy, then cppcheck. Fails
 # on any finding. Uses the compile commands of the dev preset (configured here if need be).
 source "$(dirname "$0")/common.sh"
 cd "$root"
@@ -10,7 +10,7 @@ jobs=$(nproc)
 tidy=$(command -v run-clang-tidy-14 || command -v run-clang-tidy) ||
   fail "run-clang-tidy is missing (Debian package clang-tidy)"
 need cppcheck python3
-"$tidy" -p build/dev -j "$jobs" -quiet "^$root/(src|tools|tests)/" >"$scratch/tidy.txt" 2>&1 ||
+"$tidy" -p build/dev -j "$jobs" -quiet "^$root/(src|imggrayscene|tests)/" >"$scratch/tidy.txt" 2>&1 ||
   { cat "$scratch/tidy.txt"; fail "clang-tidy found problems"; }
 if grep -E '(warning|error):' "$scratch/tidy.txt"; then
   fail "clang-tidy found problems"

@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "assignment.h"
-#include "trackmetrics.h"
+#include "metrics/assignment.h"
+#include "metrics/trackmetrics.h"
 
 namespace {
 

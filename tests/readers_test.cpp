@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "inputs.h"
+#include "readers/inputs.h"
 
 namespace {
 

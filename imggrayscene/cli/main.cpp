@@ -1,0 +1,386 @@
+// imggrayscene: the road scene of imggraybin's frames, rendered with its exact ground truth.
+//
+//   imggrayscene render FIRST-LAST OUTDIR    frames FIRST to LAST of the car's pass (1 to 60)
+//   imggrayscene regenerate SOURCEDIR        imggraybin's frame tables and docs/, for its
+//   developers
+//
+// Where things are: scenery.cpp is the scene (what is where and how it looks), noise.cpp its
+// deterministic noise, render.cpp the supersampled rendering, the exposure and what the ground
+// truth is made of; frames.cpp, flow.cpp and truth.cpp write the formats, files.cpp the files;
+// inputs.cpp reads what other programs write, and score.cpp with its rooms (scoring.h) scores it.
+//
+// The tables, the ground truth and the motion fields are byte-identical on every run and every
+// IEEE-754 machine: the noise comes from a small integer hash with fixed seeds, and they use only
+// +, -, *, /, sqrt, floor and fmod, all exactly rounded, with floating-point contraction off (see
+// the target's compile options). The motion pictures' colours use atan2 too, which the C library
+// need not round exactly; GCC at -O0, -O2 and -O3 -march=native and clang at -O2 all write the
+// same pixels, under every condition too (scripts/check-determinism.sh, a CI gate), and a test
+// compares pictures pixel for pixel. Only the PNG files' bytes depend on the libpng and zlib at
+// hand. The frames are rendered on several threads, each frame's bytes a function of its number
+// alone.
+#include <unistd.h>
+
+#include <algorithm>
+#include <csignal>
+#include <exception>
+#include <functional>
+#include <iostream>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "pass/files.h"
+#include "pass/formats.h"
+#include "pass/pass.h"
+#include "readers/inputs.h"
+#include "readers/manifest.h"
+#include "readers/record.h"
+#include "scene/conditions.h"
+#include "scoring/score.h"
+#include "support/parallel.h"
+#include "support/text.h"
+
+namespace {
+
+using namespace scene;
+
+constexpr std::string_view program = "imggrayscene";
+
+// What render writes, in both helps.
+constexpr std::string_view renderbody =
+    "render: renders the road scene whose frames 21 to 25 imggraybin writes: frames FIRST to\n"
+    "LAST (1 <= FIRST < LAST <= 60) of the car's whole pass, with their exact ground truth, into\n"
+    "OUTDIR (created if missing). NN is a frame number:\n"
+    "  frames/imggrayNN.png         the frames, 8-bit grey\n"
+    "  raw/imggrayNN_uint.bin       the frames in imggraybin's encodings and names:\n"
+    "  raw/imggrayNN_uchar.bin        32-bit little-endian words, and bytes (frames 24 and\n"
+    "                                 25: imggray24_char.bin, imggray25_char.bin)\n"
+    "  ground-truth.csv             the car's centre and box in view, per frame\n"
+    "  background.png               the background plate: no car, no noise\n"
+    "  masks/gt0000NN.png           change-detection labels (255 car, 170 unknown, 50 shadow)\n"
+    "  flow/NN-MM.flo, NN-MM.png    true motion of each consecutive pair, and in colour\n"
+    "  mot/                         the frames as a multi-object-tracking sequence\n"
+    "  .imggrayscene-render         the manifest: the files this render wrote\n"
+    "OUTDIR must be new, empty, or hold an earlier render and nothing else: a later render\n"
+    "replaces the files an earlier one's manifest names, and refuses a folder holding anything\n"
+    "else, naming the first thing in the way. Frames are rendered on all cores, or on N\n"
+    "threads with --threads N; the files are the same whatever the threads.\n"
+    "--size WxH renders the same take at W x H pixels (4:3, 160x120 to 3840x2880, W a\n"
+    "multiple of 4), every file at that size, motion in its pixels; a few frames at a time,\n"
+    "with progress on standard error where it is a terminal.\n";
+
+constexpr std::string_view helphead =
+    "Usage: imggrayscene render [--size WxH] [--condition NAME[,NAME...]] [--threads N]\n"
+    "                           FIRST-LAST OUTDIR\n"
+    "       imggrayscene score masks|flow|boxes [OPTION...] FILE...\n"
+    "       imggrayscene regenerate SOURCEDIR\n"
+    "       imggrayscene --help | --version\n"
+    "\n";
+
+constexpr std::string_view helptail =
+    "\n"
+    "score: scores a program's output against the scene's exact truth: change masks (CDnet's\n"
+    "rules), motion fields (endpoint error, Fl) or tracks (CLEAR MOT and identity measures as\n"
+    "TrackEval computes them), as a table, CSV or JSON. See imggrayscene score --help.\n"
+    "\n"
+    "regenerate: rewrites the frame tables (src/imggrayNN.cpp) and docs/ of imggraybin's\n"
+    "source tree SOURCEDIR, for its developers.\n"
+    "\n"
+    "Exit status: 0 done; 1 a file could not be written, or a score is worse than its\n"
+    "threshold; 2 wrong usage, or a file that cannot be read or scored. See imggrayscene(1).\n";
+
+constexpr std::string_view renderhead =
+    "Usage: imggrayscene render [--size WxH] [--condition NAME[,NAME...]] [--threads N]\n"
+    "                           FIRST-LAST OUTDIR\n\n";
+
+constexpr std::string_view rendertail =
+    "\n"
+    "Exit status: 0 done; 1 a file could not be written, or OUTDIR holds something in the way;\n"
+    "2 wrong usage. See imggrayscene(1).\n";
+
+constexpr std::string_view renderusage =
+    "imggrayscene render [--size WxH] [--condition NAME[,NAME...]] [--threads N] FIRST-LAST "
+    "OUTDIR (1 <= FIRST < LAST <= 60)";
+constexpr std::string_view regenerateusage = "imggrayscene regenerate SOURCEDIR";
+constexpr std::string_view toplevelusage =
+    "imggrayscene render FIRST-LAST OUTDIR | score KIND [OPTION...] FILE... | regenerate "
+    "SOURCEDIR | --help | --version";
+
+// The conditions, one a line, for the helps.
+std::string conditionshelp() {
+  std::string text =
+      "--condition renders the pass under the benchmarks' challenge conditions, any set of\n"
+      "them, with their exact truth:\n";
+  for (const ConditionRow& row : conditiontable()) {
+    std::string name(row.name);
+    name.resize(14, ' ');
+    text += "  " + name + std::string(row.what) + "\n";
+  }
+  return text;
+}
+
+// A number of threads, 1 to 256.
+std::optional<unsigned> threadcount(std::string_view text) {
+  if (text.empty() || text.size() > 3 ||
+      text.find_first_not_of("0123456789") != std::string_view::npos) {
+    return std::nullopt;
+  }
+  const int count = std::stoi(std::string(text));
+  return count >= 1 && count <= 256 ? std::optional<unsigned>(static_cast<unsigned>(count))
+                                    : std::nullopt;
+}
+
+// cppcheck does not see these read through std::optional's ->.
+
+// A command's operands: its arguments but for a "--" that ends its options. It takes no
+// options, so any other argument that starts with '-' is wrong usage.
+std::vector<std::string_view> operands(const std::vector<std::string_view>& arguments,
+                                       std::size_t wanted, std::string_view usage) {
+  std::vector<std::string_view> found;
+  bool optionsended = false;
+  for (const std::string_view argument : arguments) {
+    if (!optionsended && argument == "--") {
+      optionsended = true;
+    } else if (!optionsended && argument.size() > 1 && argument.front() == '-') {
+      throw UsageError{"unknown option '" + std::string(argument) + "'", usage};
+    } else if (argument.empty()) {
+      throw UsageError{"empty argument", usage};
+    } else {
+      found.push_back(argument);
+    }
+  }
+  if (found.size() != wanted) {
+    throw UsageError{found.size() < wanted ? "missing argument" : "too many arguments", usage};
+  }
+  return found;
+}
+
+// Whether a progress line stands unfinished on the terminal: a message after it starts a line of
+// its own.
+bool progressunfinished = false;
+
+void endprogress() {
+  if (progressunfinished) {
+    std::cerr << '\n';
+    progressunfinished = false;
+  }
+}
+
+// Progress on standard error where it is a terminal: frames done of all, on one line.
+std::function<void(int done)> progress(int total) {
+  if (isatty(STDERR_FILENO) == 0) {
+    return [](int /*done*/) { stopifinterrupted(); };
+  }
+  return [total](int done) {
+    std::cerr << '\r' << program << ": " << done << " of " << total << " frames" << std::flush;
+    progressunfinished = true;
+    if (done == total) {
+      endprogress();
+    }
+    stopifinterrupted();
+  };
+}
+
+// Writes a tree into the staging folder, naming in any failure the path the file was meant for.
+template <typename Write>
+void stage(const Staging& staging, Write write) {
+  try {
+    write(staging.path());
+  } catch (const Failure& failure) {
+    throw Failure(staging.destined(failure.path), failure.reason);
+  }
+}
+
+// Whether the arguments ask for help before any "--".
+bool askshelp(const std::vector<std::string_view>& arguments) {
+  for (const std::string_view argument : arguments) {
+    if (argument == "--") {
+      return false;
+    }
+    if (argument == "--help" || argument == "-h") {
+      return true;
+    }
+  }
+  return false;
+}
+
+// The render's options, taken from its arguments before any "--": --threads N, --size WxH and
+// --condition NAME[,NAME...] (each also as --option=VALUE). Returns the other arguments.
+std::vector<std::string_view> takerenderoptions(const std::vector<std::string_view>& arguments,
+                                                Conditions& conditions) {
+  std::optional<PictureSize> size;
+  std::vector<std::string_view> rest;
+  bool optionsended = false;
+  for (std::size_t k = 0; k < arguments.size(); ++k) {
+    const std::string_view argument = arguments[k];
+    optionsended = optionsended || argument == "--";
+    const std::string_view name = argument.substr(0, argument.find('='));
+    if (optionsended || (name != "--threads" && name != "--condition" && name != "--size")) {
+      rest.push_back(argument);
+      continue;
+    }
+    std::string_view value;
+    if (name.size() < argument.size()) {
+      value = argument.substr(name.size() + 1);
+    } else if (k + 1 < arguments.size()) {
+      value = arguments[++k];
+    } else {
+      throw UsageError{std::string(name) + " needs a value", renderusage};
+    }
+    if (name == "--threads") {
+      const auto count = threadcount(value);
+      if (!count) {
+        throw UsageError{"--threads takes a number from 1 to 256, not '" + std::string(value) + "'",
+                         renderusage};
+      }
+      setthreads(*count);
+    } else if (name == "--size") {
+      size = parsesize(value);
+      if (!size) {
+        throw UsageError{notasize(value), renderusage};
+      }
+    } else {
+      std::string error;
+      auto parsed = parseconditions(value, error);
+      if (!parsed) {
+        throw UsageError{error, renderusage};
+      }
+      conditions = std::move(*parsed);
+    }
+  }
+  conditions.size = size.value_or(PictureSize{});
+  return rest;
+}
+
+void render(const std::vector<std::string_view>& arguments) {
+  if (askshelp(arguments)) {
+    std::cout << renderhead << renderbody << conditionshelp() << rendertail;
+    return;
+  }
+  Conditions conditions;
+  const auto given = operands(takerenderoptions(arguments, conditions), 2, renderusage);
+  const auto range = parserange(given[0]);
+  if (!range) {
+    throw UsageError{notarange("range", given[0]), renderusage};
+  }
+  const fs::path outdir(given[1]);
+  catchinterrupts();
+  Staging staging{outdir};
+  refuseunlessrendered(outdir);
+  const Renderer renderer(conditions);
+  stage(staging, [&](const fs::path& dir) {
+    writepass(dir, renderer, range->first, range->last, true,
+              progress(range->last - range->first + 1));
+  });
+  // While the entries move, the manifest names the files of both renders, so that no file of
+  // either is ever in the folder unlisted; then it names the new render's alone.
+  // The record says what fixes the render's truth, for scoring against it later.
+  const Manifest written{recordline({*range, conditions}), fileswithin(staging.path())};
+  Manifest both{written.record, readmanifest(outdir).files};
+  both.files.insert(both.files.end(), written.files.begin(), written.files.end());
+  std::sort(both.files.begin(), both.files.end());
+  both.files.erase(std::unique(both.files.begin(), both.files.end()), both.files.end());
+  stage(staging, [&](const fs::path& dir) { writefile(dir / manifestname, manifest(both)); });
+  staging.moveintoplace({manifestname});
+  stage(staging, [&](const fs::path& dir) { writefile(dir / manifestname, manifest(written)); });
+  std::vector<fs::path> entries = passentries;
+  entries.push_back(manifestname);
+  staging.moveintoplace(entries);
+  // A signal that came while the entries moved ends the run as it asked, the render in place.
+  stopifinterrupted();
+}
+
+// The frame docs/sizes.png shows at two sizes.
+constexpr int sizesframe = 23;
+
+void regenerate(const std::vector<std::string_view>& arguments) {
+  const fs::path sourcedir(operands(arguments, 1, regenerateusage)[0]);
+  if (!fs::exists(sourcedir / "src" / "imggray.h")) {
+    throw Failure(sourcedir, "not imggraybin's source tree (it has no src/imggray.h)");
+  }
+  Staging staging{sourcedir};
+  const Take take = shoot(firstframe, lastframe);
+  stage(staging, [&](const fs::path& dir) {
+    writetables(dir / "src", take);
+    writesheet(dir / "docs" / "frames" / "sheet.png", take);
+    writepass(dir / "docs", Renderer(), firstframe, lastframe, false);
+    // One frame at 640 x 480 beside the same at 160 x 120.
+    Conditions large;
+    large.size = {640, 480};
+    const Renderer largerenderer(large);
+    const Rendered largeframe = largerenderer.render(sizesframe);
+    const auto builtin = static_cast<std::size_t>(sizesframe - firstframe);
+    writesizes(dir / "docs" / "sizes.png", {take.rendered[builtin], take.frames[builtin]},
+               {largeframe, largerenderer.expose(largeframe)});
+    // Each condition shown by a frame, its labels and its motion.
+    for (const ConditionRow& row : conditiontable()) {
+      std::string ignored;
+      const Conditions conditions = *parseconditions(row.name, ignored);
+      writeconditionstrip(dir / "docs" / "conditions" / (std::string(row.name) + ".png"),
+                          shoot(row.shownframe, row.shownframe + 1, conditions));
+    }
+  });
+  std::vector<fs::path> entries;
+  for (int frame = firstframe; frame <= lastframe; ++frame) {
+    entries.push_back(fs::path("src") / ("imggray" + zeropadded(frame, 2) + ".cpp"));
+  }
+  entries.emplace_back("docs");
+  staging.moveintoplace(entries);
+}
+
+// The exit status of a run: 0, or 1 where `score` finds a threshold not met.
+int run(const std::vector<std::string_view>& arguments) {
+  if (arguments.empty()) {
+    throw UsageError{"no command", toplevelusage};
+  }
+  const std::string_view command = arguments.front();
+  const std::vector<std::string_view> rest(arguments.begin() + 1, arguments.end());
+  int status = 0;
+  if ((command == "--help" || command == "-h") && rest.empty()) {
+    std::cout << helphead << renderbody << conditionshelp() << helptail;
+  } else if (command == "--version" && rest.empty()) {
+    std::cout << program << ' ' << IMGGRAYSCENE_VERSION << '\n';
+  } else if (command == "render") {
+    render(rest);
+  } else if (command == "score") {
+    status = score(rest);
+  } else if (command == "regenerate") {
+    regenerate(rest);
+  } else {
+    throw UsageError{"unknown command '" + std::string(command) + "'", toplevelusage};
+  }
+  std::cout.flush();
+  if (!std::cout) {
+    throw Failure("standard output", "write error");
+  }
+  return status;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // Past a file-size limit (ulimit -f) a write fails and is reported, instead of killing us.
+  (void)std::signal(SIGXFSZ, SIG_IGN);
+  try {
+    return run(std::vector<std::string_view>(argv + 1, argv + argc));
+  } catch (const UsageError& error) {
+    endprogress();
+    std::cerr << program << ": " << error.what << "; usage: " << error.usage << '\n';
+    return 2;
+  } catch (const BadInput& error) {
+    endprogress();
+    std::cerr << program << ": " << error.what() << '\n';
+    return 2;
+  } catch (const Interrupted& interrupted) {
+    endprogress();
+    // What was being written is gone: end as the signal would have ended us.
+    (void)std::signal(interrupted.signal, SIG_DFL);
+    (void)std::raise(interrupted.signal);
+    return 128 + interrupted.signal;
+  } catch (const std::exception& error) {
+    endprogress();
+    std::cerr << program << ": " << error.what() << '\n';
+    return 1;
+  }
+}

@@ -1,0 +1,463 @@
+#include "metrics/trackmetrics.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <iterator>
+#include <limits>
+#include <numeric>
+#include <optional>
+
+#include "metrics/assignment.h"
+
+namespace scene {
+
+namespace {
+
+constexpr double epsilon = std::numeric_limits<double>::epsilon();
+constexpr double threshold = 0.5;  // CLEAR's and the identity measures' IoU for a match
+constexpr std::size_t alphacount = 19;
+
+// HOTA's localisation thresholds as TrackEval makes them (numpy's arange(0.05, 0.99, 0.05)):
+// 0.05 + k x 0.05.
+std::array<double, alphacount> alphas() {
+  std::array<double, alphacount> values{};
+  for (std::size_t k = 0; k < alphacount; ++k) {
+    values[k] = 0.05 + static_cast<double>(k) * 0.05;
+  }
+  return values;
+}
+
+double atleastone(double value) { return std::max(1.0, value); }
+
+// A row-major matrix of doubles: one frame's scores, made for its assignment and let go.
+struct Matrix {
+  std::size_t rows;
+  std::size_t cols;
+  std::vector<double> values;
+
+  Matrix(std::size_t r, std::size_t c, double fill = 0.0) : rows(r), cols(c), values(r * c, fill) {}
+  double& at(std::size_t r, std::size_t c) { return values[r * cols + c]; }
+  [[nodiscard]] double at(std::size_t r, std::size_t c) const { return values[r * cols + c]; }
+};
+
+// The pairs of the assignment that maximises `score`, as TrackEval asks SciPy for it: the least
+// cost of the negated scores.
+std::vector<std::pair<std::size_t, std::size_t>> bestassignment(const Matrix& score) {
+  std::vector<double> cost(score.values.size());
+  std::transform(score.values.begin(), score.values.end(), cost.begin(),
+                 [](double value) { return -value; });
+  return leastcostassignment(cost, score.rows, score.cols);
+}
+
+// A true box and a result box of one frame that overlap: their places in the frame's lists,
+// their IoU, and the index of their two ids' pair in the sequence.
+struct Overlap {
+  std::size_t truthbox;
+  std::size_t resultbox;
+  double iou;
+  std::size_t pair;
+};
+
+// One frame: the ids of its true boxes and of its result boxes, numbered as TrackEval relabels
+// them (0, 1, ... in the order of their values), and the boxes that overlap. Pairs of boxes that
+// do not overlap have IoU 0 and are not held.
+struct Frame {
+  std::vector<std::size_t> truthids;
+  std::vector<std::size_t> resultids;
+  std::vector<Overlap> overlaps;
+
+  // The frame's scores as a matrix, true boxes by result boxes: `score` of each overlap, 0
+  // elsewhere.
+  template <typename Score>
+  [[nodiscard]] Matrix scores(Score score) const {
+    Matrix matrix(truthids.size(), resultids.size());
+    for (const Overlap& overlap : overlaps) {
+      matrix.at(overlap.truthbox, overlap.resultbox) = score(overlap);
+    }
+    return matrix;
+  }
+};
+
+struct Sequence {
+  std::vector<Frame> frames;
+  std::vector<int> truthidvalue;   // the id a true id's number stands for
+  std::vector<int> resultidvalue;  // the id a result id's number stands for
+  // The pairs (true id, result id) whose boxes overlap in some frame, in order.
+  std::vector<std::pair<std::size_t, std::size_t>> pairs;
+  std::vector<double> truthboxes;  // per true id, its boxes over the sequence
+  std::vector<double> resultboxes;
+  long truthboxcount = 0;
+  long resultboxcount = 0;
+};
+
+// The distinct ids of the frames' boxes, in order of their values.
+std::vector<int> idsof(const std::vector<FrameBoxes>& frames) {
+  std::vector<int> ids;
+  for (const FrameBoxes& boxes : frames) {
+    std::transform(boxes.begin(), boxes.end(), std::back_inserter(ids),
+                   [](const TrackBox& box) { return box.id; });
+  }
+  std::sort(ids.begin(), ids.end());
+  ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+  return ids;
+}
+
+std::size_t numberof(const std::vector<int>& ids, int id) {
+  return static_cast<std::size_t>(std::lower_bound(ids.begin(), ids.end(), id) - ids.begin());
+}
+
+// The ids of boxes numbered, and the count of each id's boxes.
+std::vector<std::size_t> numberboxes(const FrameBoxes& boxes, const std::vector<int>& ids,
+                                     std::vector<double>& boxcounts) {
+  std::vector<std::size_t> numbers(boxes.size());
+  std::transform(boxes.begin(), boxes.end(), numbers.begin(),
+                 [&](const TrackBox& box) { return numberof(ids, box.id); });
+  for (const std::size_t number : numbers) {
+    boxcounts[number] += 1.0;
+  }
+  return numbers;
+}
+
+Sequence sequenceof(const std::vector<FrameBoxes>& truth, const std::vector<FrameBoxes>& results) {
+  Sequence sequence;
+  sequence.truthidvalue = idsof(truth);
+  sequence.resultidvalue = idsof(results);
+  sequence.truthboxes.assign(sequence.truthidvalue.size(), 0.0);
+  sequence.resultboxes.assign(sequence.resultidvalue.size(), 0.0);
+  sequence.frames.resize(truth.size());
+  for (std::size_t t = 0; t < truth.size(); ++t) {
+    Frame& frame = sequence.frames[t];
+    frame.truthids = numberboxes(truth[t], sequence.truthidvalue, sequence.truthboxes);
+    frame.resultids = numberboxes(results[t], sequence.resultidvalue, sequence.resultboxes);
+    for (std::size_t g = 0; g < truth[t].size(); ++g) {
+      for (std::size_t r = 0; r < results[t].size(); ++r) {
+        const double iou = boxiou(truth[t][g], results[t][r]);
+        if (iou != 0.0) {
+          frame.overlaps.push_back({g, r, iou, 0});
+          sequence.pairs.emplace_back(frame.truthids[g], frame.resultids[r]);
+        }
+      }
+    }
+    sequence.truthboxcount += static_cast<long>(truth[t].size());
+    sequence.resultboxcount += static_cast<long>(results[t].size());
+  }
+  std::sort(sequence.pairs.begin(), sequence.pairs.end());
+  sequence.pairs.erase(std::unique(sequence.pairs.begin(), sequence.pairs.end()),
+                       sequence.pairs.end());
+  for (Frame& frame : sequence.frames) {
+    for (Overlap& overlap : frame.overlaps) {
+      const std::pair ids{frame.truthids[overlap.truthbox], frame.resultids[overlap.resultbox]};
+      overlap.pair = static_cast<std::size_t>(
+          std::lower_bound(sequence.pairs.begin(), sequence.pairs.end(), ids) -
+          sequence.pairs.begin());
+    }
+  }
+  return sequence;
+}
+
+// CLEAR MOT. In each frame, a true object and a result box match where their IoU is at least
+// 0.5 less one epsilon; the assignment maximises 1000 for keeping the result id matched to that
+// object in the previous frame, plus the IoU. A frame without true objects or without result
+// boxes is passed over before that previous match is forgotten. An ID switch is a match to
+// another id than the object's last match, however long ago.
+// What CLEAR carries from frame to frame: each true object's last match and its match in the
+// previous frame, and the IoU summed over the matches.
+struct ClearState {
+  explicit ClearState(std::size_t objects) : lastmatch(objects), previousframe(objects) {}
+
+  std::vector<std::optional<std::size_t>> lastmatch;
+  std::vector<std::optional<std::size_t>> previousframe;
+  double overlap = 0.0;
+
+  // Matches the frame's true objects and result boxes; returns which result boxes matched.
+  std::vector<bool> match(const Frame& frame, const Sequence& sequence, FrameClear& clear) {
+    std::vector<bool> resultmatched(frame.resultids.size());
+    if (frame.truthids.empty() || frame.resultids.empty()) {
+      return resultmatched;
+    }
+    const Matrix similarity = frame.scores([](const Overlap& o) { return o.iou; });
+    const Matrix score = frame.scores([&](const Overlap& o) {
+      const bool kept = previousframe[frame.truthids[o.truthbox]] == frame.resultids[o.resultbox];
+      return o.iou < threshold - epsilon ? 0.0 : (kept ? 1000.0 : 0.0) + o.iou;
+    });
+    std::fill(previousframe.begin(), previousframe.end(), std::nullopt);
+    for (const auto& [g, r] : bestassignment(score)) {
+      if (!(score.at(g, r) > epsilon)) {
+        continue;
+      }
+      const std::size_t object = frame.truthids[g];
+      const std::size_t result = frame.resultids[r];
+      const bool idsw = lastmatch[object] && *lastmatch[object] != result;
+      lastmatch[object] = result;
+      previousframe[object] = result;
+      overlap += similarity.at(g, r);
+      clear.objects[g] = {sequence.truthidvalue[object], sequence.resultidvalue[result],
+                          similarity.at(g, r), idsw};
+      clear.idsw += idsw ? 1 : 0;
+      ++clear.matches;
+      resultmatched[r] = true;
+    }
+    return resultmatched;
+  }
+};
+
+void scoreclear(const Sequence& sequence, Tracking& tracking) {
+  ClearState state(sequence.truthidvalue.size());
+  for (const Frame& frame : sequence.frames) {
+    FrameClear clear;
+    clear.gt = static_cast<long>(frame.truthids.size());
+    for (const std::size_t id : frame.truthids) {
+      clear.objects.push_back({sequence.truthidvalue[id], std::nullopt});
+    }
+    const std::vector<bool> resultmatched = state.match(frame, sequence, clear);
+    for (std::size_t r = 0; r < frame.resultids.size(); ++r) {
+      if (!resultmatched[r]) {
+        clear.unmatched.push_back(sequence.resultidvalue[frame.resultids[r]]);
+      }
+    }
+    clear.fn = clear.gt - clear.matches;
+    clear.fp = static_cast<long>(frame.resultids.size()) - clear.matches;
+    tracking.gt += clear.gt;
+    tracking.matches += clear.matches;
+    tracking.fp += clear.fp;
+    tracking.fn += clear.fn;
+    tracking.idsw += clear.idsw;
+    tracking.frames.push_back(std::move(clear));
+  }
+  tracking.mota = static_cast<double>(tracking.matches - tracking.fp - tracking.idsw) /
+                  atleastone(static_cast<double>(tracking.matches + tracking.fn));
+  tracking.motp = state.overlap / atleastone(static_cast<double>(tracking.matches));
+}
+
+// The root of a node's set in a forest of disjoint sets, the path on the way halved.
+std::size_t rootof(std::vector<std::size_t>& parent, std::size_t node) {
+  while (parent[node] != node) {
+    parent[node] = parent[parent[node]];
+    node = parent[node];
+  }
+  return node;
+}
+
+// The largest total weight of pairs of which no two share a true id or a result id: the
+// assignment solved apart in each group of ids that pairs of weight above 0 connect.
+double heaviestmatching(const Sequence& sequence, const std::vector<double>& weight) {
+  const std::size_t truthcount = sequence.truthidvalue.size();
+  std::vector<std::size_t> parent(truthcount + sequence.resultidvalue.size());
+  std::iota(parent.begin(), parent.end(), 0);
+  for (std::size_t p = 0; p < sequence.pairs.size(); ++p) {
+    if (weight[p] > 0.0) {
+      const auto [object, result] = sequence.pairs[p];
+      parent[rootof(parent, object)] = rootof(parent, truthcount + result);
+    }
+  }
+  // The pairs of each group, the group named by its root.
+  std::vector<std::pair<std::size_t, std::size_t>> grouped;  // (root, pair)
+  for (std::size_t p = 0; p < sequence.pairs.size(); ++p) {
+    if (weight[p] > 0.0) {
+      grouped.emplace_back(rootof(parent, sequence.pairs[p].first), p);
+    }
+  }
+  std::sort(grouped.begin(), grouped.end());
+  double total = 0.0;
+  for (std::size_t start = 0; start < grouped.size();) {
+    std::size_t end = start;
+    std::vector<std::size_t> objects;
+    std::vector<std::size_t> results;
+    for (; end < grouped.size() && grouped[end].first == grouped[start].first; ++end) {
+      objects.push_back(sequence.pairs[grouped[end].second].first);
+      results.push_back(sequence.pairs[grouped[end].second].second);
+    }
+    for (auto* ids : {&objects, &results}) {
+      std::sort(ids->begin(), ids->end());
+      ids->erase(std::unique(ids->begin(), ids->end()), ids->end());
+    }
+    const auto place = [](const std::vector<std::size_t>& ids, std::size_t id) {
+      return static_cast<std::size_t>(std::lower_bound(ids.begin(), ids.end(), id) - ids.begin());
+    };
+    Matrix score(objects.size(), results.size());
+    for (std::size_t k = start; k < end; ++k) {
+      const auto [object, result] = sequence.pairs[grouped[k].second];
+      score.at(place(objects, object), place(results, result)) = weight[grouped[k].second];
+    }
+    for (const auto& [g, r] : bestassignment(score)) {
+      total += score.at(g, r);
+    }
+    start = end;
+  }
+  return total;
+}
+
+// The identity measures: each true id is assigned at most one result id, and each result id at
+// most one true id, over the whole sequence, so that the boxes left unmatched (IDFN + IDFP) are
+// fewest; a true box and a result box match where their IoU is at least 0.5, exactly.
+//
+// TrackEval solves this over a square matrix of all true ids and result ids, each of which may
+// stay unassigned at the cost of its boxes. The cost of an assignment there is all boxes less
+// twice the matches of the pairs assigned, so its least cost leaves IDFN = true boxes - M and
+// IDFP = result boxes - M, M the most matches any assignment of pairs gives: found here over
+// the pairs that ever match, whatever the number of ids.
+void scoreidentity(const Sequence& sequence, Tracking& tracking) {
+  if (sequence.resultboxcount == 0 || sequence.truthboxcount == 0) {
+    tracking.idfn = sequence.resultboxcount == 0 ? sequence.truthboxcount : 0;
+    tracking.idfp = sequence.truthboxcount == 0 ? sequence.resultboxcount : 0;
+    return;
+  }
+  std::vector<double> matches(sequence.pairs.size(), 0.0);
+  for (const Frame& frame : sequence.frames) {
+    for (const Overlap& overlap : frame.overlaps) {
+      matches[overlap.pair] += overlap.iou >= threshold ? 1.0 : 0.0;
+    }
+  }
+  const auto idtp = static_cast<long>(heaviestmatching(sequence, matches));
+  tracking.idtp = idtp;
+  tracking.idfn = sequence.truthboxcount - idtp;
+  tracking.idfp = sequence.resultboxcount - idtp;
+}
+
+// HOTA's counts at each threshold alpha.
+struct HotaCounts {
+  std::array<double, alphacount> tp{};
+  std::array<double, alphacount> fn{};
+  std::array<double, alphacount> fp{};
+  std::array<double, alphacount> localisation{};        // the IoU summed over the matches
+  std::vector<std::array<double, alphacount>> matches;  // per pair of ids
+};
+
+// Each pair of ids' global alignment score: the Jaccard index of their boxes' overlaps, each
+// frame's IoU shared out as the IoU over the sum of the IoUs of both boxes with all others there,
+// less their own (0 where that sum is not above one epsilon, as TrackEval compares it).
+std::vector<double> alignmentscores(const Sequence& sequence) {
+  std::vector<double> shared(sequence.pairs.size(), 0.0);
+  for (const Frame& frame : sequence.frames) {
+    std::vector<double> rowsums(frame.truthids.size(), 0.0);
+    std::vector<double> columnsums(frame.resultids.size(), 0.0);
+    for (const Overlap& overlap : frame.overlaps) {
+      rowsums[overlap.truthbox] += overlap.iou;
+      columnsums[overlap.resultbox] += overlap.iou;
+    }
+    for (const Overlap& overlap : frame.overlaps) {
+      const double denominator =
+          columnsums[overlap.resultbox] + rowsums[overlap.truthbox] - overlap.iou;
+      if (denominator > epsilon) {
+        shared[overlap.pair] += overlap.iou / denominator;
+      }
+    }
+  }
+  for (std::size_t p = 0; p < shared.size(); ++p) {
+    const auto [object, result] = sequence.pairs[p];
+    shared[p] /= sequence.truthboxes[object] + sequence.resultboxes[result] - shared[p];
+  }
+  return shared;
+}
+
+// Matches each frame by the assignment that maximises alignment score times IoU, and counts
+// at each alpha the pairs whose IoU reaches it, less one epsilon, as TrackEval compares them.
+HotaCounts hotacounts(const Sequence& sequence, const std::vector<double>& alignment) {
+  const auto thresholds = alphas();
+  HotaCounts counts;
+  counts.matches.assign(sequence.pairs.size(), {});
+  for (const Frame& frame : sequence.frames) {
+    const auto frametruth = static_cast<double>(frame.truthids.size());
+    const auto frameresults = static_cast<double>(frame.resultids.size());
+    std::vector<const Overlap*> assigned;
+    if (!frame.truthids.empty() && !frame.resultids.empty()) {
+      const Matrix score =
+          frame.scores([&](const Overlap& o) { return alignment[o.pair] * o.iou; });
+      // The overlap at each place of the frame's matrix, where there is one.
+      std::vector<const Overlap*> at(score.values.size(), nullptr);
+      for (const Overlap& overlap : frame.overlaps) {
+        at[overlap.truthbox * score.cols + overlap.resultbox] = &overlap;
+      }
+      for (const auto& [g, r] : bestassignment(score)) {
+        if (at[g * score.cols + r] != nullptr) {
+          assigned.push_back(at[g * score.cols + r]);
+        }
+      }
+    }
+    for (std::size_t a = 0; a < alphacount; ++a) {
+      double matched = 0.0;
+      for (const Overlap* overlap : assigned) {
+        if (overlap->iou >= thresholds[a] - epsilon) {
+          matched += 1.0;
+          counts.localisation[a] += overlap->iou;
+          counts.matches[overlap->pair][a] += 1.0;
+        }
+      }
+      counts.tp[a] += matched;
+      counts.fn[a] += frametruth - matched;
+      counts.fp[a] += frameresults - matched;
+    }
+  }
+  return counts;
+}
+
+// HOTA. Each pair of a true id and a result id gets a global alignment score over the sequence;
+// in each frame the assignment maximises alignment score times IoU, and for each threshold alpha
+// the pairs with IoU at least alpha are matches. DetA = TP / (TP + FN + FP), AssA the mean over
+// matches of the Jaccard index of their two ids' matches, HOTA = sqrt(DetA x AssA), LocA the
+// mean IoU of the matches; each averaged over the thresholds. Pairs of ids that never overlap
+// have alignment 0 and no matches, and are not held.
+void scorehota(const Sequence& sequence, Tracking& tracking) {
+  if (sequence.resultboxcount == 0 || sequence.truthboxcount == 0) {
+    tracking.loca = 1.0;  // as TrackEval gives it: nothing to localise
+    return;
+  }
+  const HotaCounts counts = hotacounts(sequence, alignmentscores(sequence));
+  for (std::size_t a = 0; a < alphacount; ++a) {
+    double association = 0.0;
+    for (std::size_t p = 0; p < sequence.pairs.size(); ++p) {
+      const auto [object, result] = sequence.pairs[p];
+      const double both = counts.matches[p][a];
+      const double either = sequence.truthboxes[object] + sequence.resultboxes[result] - both;
+      association += both * (both / std::max(1.0, either));
+    }
+    const double assa = association / atleastone(counts.tp[a]);
+    const double deta = counts.tp[a] / atleastone(counts.tp[a] + counts.fn[a] + counts.fp[a]);
+    tracking.hota += std::sqrt(deta * assa);
+    tracking.deta += deta;
+    tracking.assa += assa;
+    tracking.loca += std::max(1e-10, counts.localisation[a]) / std::max(1e-10, counts.tp[a]);
+  }
+  const auto count = static_cast<double>(alphacount);
+  tracking.hota /= count;
+  tracking.deta /= count;
+  tracking.assa /= count;
+  tracking.loca /= count;
+}
+
+}  // namespace
+
+double boxiou(const TrackBox& a, const TrackBox& b) {
+  const double aright = a.left + a.width;
+  const double abottom = a.top + a.height;
+  const double bright = b.left + b.width;
+  const double bbottom = b.top + b.height;
+  const double areaa = (aright - a.left) * (abottom - a.top);
+  const double areab = (bright - b.left) * (bbottom - b.top);
+  double intersection = std::max(std::min(aright, bright) - std::max(a.left, b.left), 0.0) *
+                        std::max(std::min(abottom, bbottom) - std::max(a.top, b.top), 0.0);
+  double area = areaa + areab - intersection;
+  if (areaa <= epsilon || areab <= epsilon || area <= epsilon) {
+    intersection = 0.0;
+  }
+  area = area <= epsilon ? 1.0 : area;
+  return intersection / area;
+}
+
+Tracking scoretracking(const std::vector<FrameBoxes>& truth,
+                       const std::vector<FrameBoxes>& results) {
+  const Sequence sequence = sequenceof(truth, results);
+  Tracking tracking;
+  tracking.boxes = sequence.resultboxcount;
+  scoreclear(sequence, tracking);
+  scoreidentity(sequence, tracking);
+  tracking.idf1 =
+      static_cast<double>(tracking.idtp) /
+      atleastone(static_cast<double>(tracking.idtp) + 0.5 * static_cast<double>(tracking.idfp) +
+                 0.5 * static_cast<double>(tracking.idfn));
+  scorehota(sequence, tracking);
+  return tracking;
+}
+
+}  // namespace scene

@@ -1,0 +1,287 @@
+#include "pass/files.h"
+
+#include <png.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iomanip>
+#include <optional>
+#include <set>
+#include <sstream>
+#include <system_error>
+
+#include "readers/manifest.h"
+
+namespace scene {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+[[noreturn]] void failwitherrno(const fs::path& path) { throw Failure(path, std::strerror(errno)); }
+
+volatile std::sig_atomic_t interruptedby = 0;
+
+extern "C" void oninterrupt(int signal) { interruptedby = signal; }
+
+constexpr std::string_view stagingprefix = ".imggrayscene-staging-";
+
+}  // namespace
+
+void makefolders(const fs::path& folder) {
+  std::error_code error;
+  fs::create_directories(folder, error);
+  if (error) {
+    throw Failure(folder, error.message());
+  }
+}
+
+void catchinterrupts() {
+  struct sigaction action {};
+  action.sa_handler = oninterrupt;
+  sigemptyset(&action.sa_mask);
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+    (void)sigaction(signal, &action, nullptr);
+  }
+}
+
+void stopifinterrupted() {
+  if (interruptedby != 0) {
+    throw Interrupted{interruptedby};
+  }
+}
+
+void writefile(const fs::path& path, const std::string& content) {
+  stopifinterrupted();
+  makefolders(path.parent_path());
+  std::FILE* out = std::fopen(path.c_str(), "wb");
+  if (out == nullptr) {
+    failwitherrno(path);
+  }
+  const bool written = std::fwrite(content.data(), 1, content.size(), out) == content.size() &&
+                       std::fflush(out) == 0;
+  const int writeerror = errno;
+  if (std::fclose(out) != 0 || !written) {
+    errno = written ? errno : writeerror;
+    failwitherrno(path);
+  }
+}
+
+std::string encodepng(const fs::path& path, int w, int h, int channels,
+                      const std::vector<std::uint8_t>& pixels) {
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  image.width = static_cast<png_uint_32>(w);
+  image.height = static_cast<png_uint_32>(h);
+  image.format = channels == 1 ? PNG_FORMAT_GRAY : PNG_FORMAT_RGB;
+  png_alloc_size_t size = 0;
+  // The first call measures, the second encodes.
+  if (png_image_write_to_memory(&image, nullptr, &size, 0, pixels.data(), 0, nullptr) == 0) {
+    throw Failure(path, image.message);
+  }
+  std::string encoded(size, '\0');
+  if (png_image_write_to_memory(&image, encoded.data(), &size, 0, pixels.data(), 0, nullptr) == 0) {
+    throw Failure(path, image.message);
+  }
+  encoded.resize(size);
+  return encoded;
+}
+
+void writepng(const fs::path& path, int w, int h, int channels,
+              const std::vector<std::uint8_t>& pixels) {
+  writefile(path, encodepng(path, w, h, channels, pixels));
+}
+
+Staging::Staging(const fs::path& destination) : destination_(destination) {
+  // The folders that the destination needs and that are not there yet, innermost first.
+  std::error_code error;
+  for (fs::path missing = destination;
+       !missing.empty() && fs::symlink_status(missing, error).type() == fs::file_type::not_found;
+       missing = missing.parent_path()) {
+    created_.push_back(missing);
+    if (missing == missing.parent_path()) {
+      break;
+    }
+  }
+  makefolders(destination);
+  removestale();
+  std::string pattern =
+      (destination / (std::string(stagingprefix) + std::to_string(getpid()) + "-XXXXXX")).string();
+  if (mkdtemp(pattern.data()) == nullptr) {
+    const int reason = errno;
+    removecreated();
+    errno = reason;
+    failwitherrno(destination);
+  }
+  path_ = pattern;
+}
+
+Staging::~Staging() {
+  std::error_code ignored;
+  fs::remove_all(path_, ignored);
+  if (!moved_) {
+    removecreated();
+  }
+}
+
+bool Staging::isstaging(const std::string& name) { return name.starts_with(stagingprefix); }
+
+// Staging folders of runs whose process is gone: a render that was killed.
+void Staging::removestale() const {
+  std::error_code error;
+  for (const fs::directory_entry& entry : fs::directory_iterator(destination_, error)) {
+    const std::string name = entry.path().filename().string();
+    if (!isstaging(name)) {
+      continue;
+    }
+    const std::string rest = name.substr(stagingprefix.size());
+    const auto dash = rest.find('-');
+    if (dash == 0 || dash == std::string::npos || rest.find_first_not_of("0123456789") != dash ||
+        dash > 9) {
+      continue;
+    }
+    const auto pid = static_cast<pid_t>(std::stol(rest.substr(0, dash)));
+    if (kill(pid, 0) != 0 && errno == ESRCH) {
+      std::error_code ignored;
+      fs::remove_all(entry.path(), ignored);
+    }
+  }
+}
+
+void Staging::removecreated() const {
+  for (const fs::path& folder : created_) {
+    std::error_code ignored;
+    fs::remove(folder, ignored);  // only while empty
+  }
+}
+
+void Staging::moveintoplace(const std::vector<fs::path>& entries) {
+  moved_ = true;
+  // What is replaced goes into the staging folder first, and goes with it.
+  const fs::path replaced = path_ / ".replaced";
+  makefolders(replaced);
+  for (const fs::path& entry : entries) {
+    const fs::path target = destination_ / entry;
+    makefolders(target.parent_path());
+    std::error_code error;
+    const fs::path old = replaced / std::to_string(replacedcount_++);
+    const bool replacing = fs::exists(fs::symlink_status(target));
+    if (replacing) {
+      fs::rename(target, old, error);
+      if (error) {
+        throw Failure(target, error.message());
+      }
+    }
+    fs::rename(path_ / entry, target, error);
+    if (error) {
+      if (replacing) {
+        std::error_code ignored;  // put the old entry back, where that still can be done
+        fs::rename(old, target, ignored);
+      }
+      throw Failure(target, error.message());
+    }
+  }
+}
+
+Manifest readmanifest(const fs::path& folder) {
+  const fs::path path = folder / manifestname;
+  std::error_code error;
+  const auto status = fs::symlink_status(path, error);
+  if (status.type() == fs::file_type::not_found) {
+    return {};
+  }
+  std::string text;
+  if (fs::is_regular_file(status)) {
+    std::ifstream in(path, std::ios::binary);
+    text.resize(manifestlimit + 1);
+    in.read(text.data(), static_cast<std::streamsize>(text.size()));
+    text.resize(static_cast<std::size_t>(in.gcount()));
+  }
+  try {
+    return parsemanifest(text);
+  } catch (const BadManifest& bad) {
+    throw Failure(path, std::string(bad.what()) + ": remove it, or render into another folder");
+  }
+}
+
+std::vector<fs::path> fileswithin(const fs::path& root) {
+  std::vector<fs::path> files;
+  std::error_code error;
+  for (fs::recursive_directory_iterator entry(root, error), end; !error && entry != end;
+       entry.increment(error)) {
+    if (!entry->is_directory(error)) {
+      files.push_back(entry->path().lexically_relative(root));
+    }
+  }
+  if (error) {
+    throw Failure(root, error.message());
+  }
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
+namespace {
+
+// The first entry below `folder`, in name order, that is neither a file the manifest names nor
+// a folder that holds one; relative to `folder`.
+std::optional<fs::path> firstinway(const fs::path& folder, const std::set<fs::path>& files,
+                                   const std::set<fs::path>& folders) {
+  std::optional<fs::path> first;
+  std::error_code error;
+  fs::recursive_directory_iterator entry(folder, error);
+  for (const fs::recursive_directory_iterator end; !error && entry != end; entry.increment(error)) {
+    const fs::path relative = entry->path().lexically_relative(folder);
+    const std::string name = relative.string();
+    if (entry.depth() == 0 && (relative == manifestname || Staging::isstaging(name))) {
+      entry.disable_recursion_pending();
+      continue;
+    }
+    const bool isfolder = fs::is_directory(entry->symlink_status(error));
+    if (isfolder && folders.contains(relative)) {
+      continue;  // its entries are looked at in turn
+    }
+    entry.disable_recursion_pending();
+    // The smallest path, element by element, is the first in name order.
+    if ((isfolder || !files.contains(relative)) && (!first || relative < *first)) {
+      first = relative;
+    }
+  }
+  if (error) {
+    throw Failure(folder, error.message());
+  }
+  return first;
+}
+
+}  // namespace
+
+void refuseunlessrendered(const fs::path& folder) {
+  std::error_code error;
+  if (!fs::is_directory(folder, error)) {
+    return;  // missing: the render creates it; not a folder: the render fails on it
+  }
+  std::set<fs::path> files;
+  std::set<fs::path> folders;
+  for (const fs::path& file : readmanifest(folder).files) {
+    files.insert(file);
+    for (fs::path up = file.parent_path(); !up.empty(); up = up.parent_path()) {
+      folders.insert(up);
+    }
+  }
+  if (const auto inway = firstinway(folder, files, folders)) {
+    throw Failure(folder / *inway,
+                  "in the way: not written by an earlier render; render into a new or empty "
+                  "folder, or move it away");
+  }
+}
+
+fs::path Staging::destined(const fs::path& staged) const {
+  return destination_ / staged.lexically_relative(path_);
+}
+
+}  // namespace scene

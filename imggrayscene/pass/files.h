@@ -1,0 +1,100 @@
+// Writing files. Every failure throws a Failure naming the path and the system's reason, which
+// main reports in one line; no writer checks twice.
+//
+// A tree of files is written into a staging folder beside its destination and only then moved
+// into place, entry by entry, each with one rename: a reader never sees half a file, a failure
+// leaves the destination as it was, and a new tree replaces every entry of the old one that it
+// owns while other files in the destination are left alone.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "readers/manifest.h"
+
+namespace scene {
+
+struct Failure : std::runtime_error {
+  Failure(const std::filesystem::path& where, const std::string& why)
+      : std::runtime_error(where.string() + ": " + why), path(where), reason(why) {}
+  std::filesystem::path path;
+  std::string reason;
+};
+
+// Creates a folder and those above it, where missing.
+void makefolders(const std::filesystem::path& folder);
+
+// Writes a whole file, creating its folder.
+void writefile(const std::filesystem::path& path, const std::string& content);
+
+// An 8-bit PNG, grey (one channel) or RGB (three), encoded by libpng; `path` is the file it is
+// for, named in a failure.
+std::string encodepng(const std::filesystem::path& path, int w, int h, int channels,
+                      const std::vector<std::uint8_t>& pixels);
+
+// Writes an 8-bit PNG, grey (one channel) or RGB (three), encoded by libpng.
+void writepng(const std::filesystem::path& path, int w, int h, int channels,
+              const std::vector<std::uint8_t>& pixels);
+
+// A run stopped by SIGINT, SIGTERM or SIGHUP, once catchinterrupts() is in force: thrown at the
+// next stopifinterrupted(), so that what is being written is removed on the way out.
+struct Interrupted {
+  int signal;
+};
+
+// From now on, those signals stop the run at the next stopifinterrupted() instead of killing it.
+void catchinterrupts();
+void stopifinterrupted();
+
+// A hidden folder inside `destination` to write a tree into, removed with the object whatever
+// happened. The destination is created if missing, and removed again (with the folders created
+// for it) unless something was moved into place. Staging folders left in the destination by a
+// run that was killed (its process gone) are removed first.
+class Staging {
+ public:
+  explicit Staging(const std::filesystem::path& destination);
+  ~Staging();
+  Staging(const Staging&) = delete;
+  Staging& operator=(const Staging&) = delete;
+
+  [[nodiscard]] const std::filesystem::path& path() const { return path_; }
+
+  // Moves each entry (a file or a folder, relative to both folders) from the staging folder
+  // into the destination, replacing what the destination holds under that name.
+  void moveintoplace(const std::vector<std::filesystem::path>& entries);
+
+  // Whether a name in the destination is a staging folder's.
+  static bool isstaging(const std::string& name);
+
+  // The path a staged path will have in the destination, for messages.
+  [[nodiscard]] std::filesystem::path destined(const std::filesystem::path& staged) const;
+
+ private:
+  void removestale() const;
+  void removecreated() const;
+
+  std::filesystem::path destination_;
+  std::filesystem::path path_;
+  std::vector<std::filesystem::path> created_;  // folders made for the destination, innermost first
+  bool moved_ = false;
+  int replacedcount_ = 0;  // entries moved aside so far, each under its own number
+};
+
+// A render leaves its manifest (readers/manifest.h) in its output folder: a later render replaces
+// the files it names, and only those.
+
+// The record and files of an earlier render's manifest in `folder`; none where there is no
+// manifest. Fails where the manifest is not one.
+Manifest readmanifest(const std::filesystem::path& folder);
+
+// The files under `root`, relative to it, in order.
+std::vector<std::filesystem::path> fileswithin(const std::filesystem::path& root);
+
+// Fails, naming the first entry in the way, unless `folder` holds nothing but an earlier
+// render, its manifest and staging folders.
+void refuseunlessrendered(const std::filesystem::path& folder);
+
+}  // namespace scene

@@ -1,0 +1,137 @@
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstring>
+#include <numbers>
+#include <string>
+
+#include "pass/files.h"
+#include "pass/formats.h"
+#include "scene/scenery.h"
+#include "support/parallel.h"
+#include "support/text.h"
+
+namespace scene {
+
+namespace {
+
+void putle32(std::string& out, std::uint32_t value) {
+  for (int shift = 0; shift < 32; shift += 8) {
+    out.push_back(static_cast<char>(value >> shift));
+  }
+}
+
+void putfloat(std::string& out, float value) {
+  std::uint32_t bits = 0;
+  static_assert(sizeof bits == sizeof value);
+  std::memcpy(&bits, &value, sizeof bits);
+  putle32(out, bits);
+}
+
+// The .flo layout: tag, width, height, then (dx, dy) per pixel, all little-endian.
+void writeflo(const fs::path& path, const std::vector<Flow>& flow, const PictureSize& size) {
+  std::string bytes;
+  bytes.reserve(12 + flow.size() * 8);
+  putfloat(bytes, 202021.25F);
+  putle32(bytes, static_cast<std::uint32_t>(size.width));
+  putle32(bytes, static_cast<std::uint32_t>(size.height));
+  for (const Flow& v : flow) {
+    putfloat(bytes, v.dx);
+    putfloat(bytes, v.dy);
+  }
+  writefile(path, bytes);
+}
+
+// Colour of a motion: hue for direction, saturation for speed relative to fullspeed, white for
+// still, black for unknown.
+std::array<std::uint8_t, 3> flowcolour(Flow v, double fullspeed) {
+  if (v.dx > 1e9F || v.dy > 1e9F) {
+    return {0, 0, 0};
+  }
+  const double speed =
+      std::sqrt(static_cast<double>(v.dx) * v.dx + static_cast<double>(v.dy) * v.dy);
+  const double saturation = std::min(1.0, speed / fullspeed);
+  const double hue =
+      (std::atan2(-static_cast<double>(v.dy), -static_cast<double>(v.dx)) / std::numbers::pi +
+       1.0) *
+      3.0;  // 0 to 6
+  const auto sector = static_cast<std::size_t>(hue) % 6;
+  const double f = hue - std::floor(hue);
+  const std::array<double, 6> rise{1.0, 1.0 - f, 0.0, 0.0, f, 1.0};
+  auto channel = [&](std::size_t offset) {
+    const double full = rise[(sector + offset) % 6];
+    return static_cast<std::uint8_t>(std::lround(255.0 * (1.0 - saturation * (1.0 - full))));
+  };
+  // Red at hue 0 (motion to the right), green a third of the way round, blue two thirds.
+  return {channel(0), channel(4), channel(2)};
+}
+
+// The speed the pictures show in full colour: 4 pixels a frame at 160 x 120, as many of the
+// scene's pixels at other sizes, so that a take looks the same at every size.
+double fullspeed(const PictureSize& size) { return 4.0 * size.scale(); }
+
+void writeflowpng(const fs::path& path, const std::vector<Flow>& flow, const PictureSize& size) {
+  std::vector<std::uint8_t> rgb;
+  rgb.reserve(flow.size() * 3);
+  for (const Flow& v : flow) {
+    const auto colour = flowcolour(v, fullspeed(size));
+    rgb.insert(rgb.end(), colour.begin(), colour.end());
+  }
+  writepng(path, size.width, size.height, 3, rgb);
+}
+
+}  // namespace
+
+// The colour key: the colour of every motion up to the full speed, centre = still.
+void writeflowkey(const fs::path& path) {
+  constexpr int size = 121;
+  constexpr double radius = 60.0;
+  std::vector<std::uint8_t> rgb;
+  rgb.reserve(static_cast<std::size_t>(size) * size * 3);
+  for (int y = 0; y < size; ++y) {
+    for (int x = 0; x < size; ++x) {
+      const double dx = (x - radius) / radius * 4.0;
+      const double dy = (y - radius) / radius * 4.0;
+      const auto colour = dx * dx + dy * dy <= 16.0
+                              ? flowcolour({static_cast<float>(dx), static_cast<float>(dy)}, 4.0)
+                              : std::array<std::uint8_t, 3>{255, 255, 255};
+      rgb.insert(rgb.end(), colour.begin(), colour.end());
+    }
+  }
+  writepng(path, size, size, 3, rgb);
+}
+
+void writeconditionstrip(const fs::path& path, const Take& take) {
+  constexpr int gap = 4;
+  constexpr int tiles = 3;
+  constexpr int stripw = tiles * width + (tiles - 1) * gap;
+  std::vector<std::uint8_t> strip(static_cast<std::size_t>(stripw) * height * 3, 255);
+  const Gray8& frame = take.frames.front();
+  const Gray8 labelled = labels(take.rendered.front());
+  const auto motion = truemotion(take.rendered[0], take.rendered[1]);
+  for (int row = 0; row < height; ++row) {
+    for (int column = 0; column < width; ++column) {
+      const std::size_t i = pixelat(column, row);
+      const std::array<std::array<std::uint8_t, 3>, tiles> colours{
+          {{frame[i], frame[i], frame[i]},
+           {labelled[i], labelled[i], labelled[i]},
+           flowcolour(motion[i], 4.0)}};
+      for (int tile = 0; tile < tiles; ++tile) {
+        const std::size_t at = pixelat(tile * (width + gap) + column, row, stripw) * 3;
+        std::copy(colours[static_cast<std::size_t>(tile)].begin(),
+                  colours[static_cast<std::size_t>(tile)].end(),
+                  strip.begin() + static_cast<std::ptrdiff_t>(at));
+      }
+    }
+  }
+  writepng(path, stripw, height, 3, strip);
+}
+
+void writeflow(const fs::path& flowdir, const Rendered& first, const Rendered& second) {
+  const std::string pair = zeropadded(first.frame, 2) + "-" + zeropadded(second.frame, 2);
+  const auto flow = truemotion(first, second);
+  writeflo(flowdir / (pair + ".flo"), flow, first.size);
+  writeflowpng(flowdir / (pair + ".png"), flow, first.size);
+}
+
+}  // namespace scene

@@ -1,0 +1,47 @@
+#include "pass/pass.h"
+
+#include <string>
+
+#include "pass/files.h"
+#include "pass/formats.h"
+#include "support/text.h"
+
+namespace scene {
+
+const std::vector<fs::path> passentries{
+    "frames", "raw", "ground-truth.csv", "background.png", "masks", "flow", "mot"};
+
+void writepass(const fs::path& dir, const Renderer& renderer, int first, int last, bool raw,
+               const std::function<void(int done)>& afterbatch) {
+  for (const char* folder : {"frames", "masks", "flow", "mot/img1", "mot/gt"}) {
+    makefolders(dir / folder);
+  }
+  if (raw) {
+    makefolders(dir / "raw");
+  }
+  writemot(dir / "mot", renderer.conditions(), first, last);
+  writeflowkey(dir / "flow" / "key.png");
+  std::vector<std::string> truthlines(static_cast<std::size_t>(last) -
+                                      static_cast<std::size_t>(first) + 1);
+  // Each frame's files in three tasks, so that even a batch of one large frame takes several
+  // threads.
+  shootinbatches(
+      renderer, first, last, 3,
+      [&](const Shot* before, const Shot& shot, int task) {
+        const Rendered& rendered = shot.rendered;
+        if (task == 0) {
+          writeframe(dir, shot, first, raw);
+        } else if (task == 1) {
+          writemask(dir / "masks", rendered);
+          truthlines[static_cast<std::size_t>(rendered.frame - first)] = groundtruthline(rendered);
+        } else if (before != nullptr) {
+          writeflow(dir / "flow", before->rendered, rendered);
+        } else {
+          writeplate(dir / "background.png", renderer.background(rendered), rendered.size);
+        }
+      },
+      afterbatch);
+  writegroundtruth(dir / "ground-truth.csv", truthlines);
+}
+
+}  // namespace scene

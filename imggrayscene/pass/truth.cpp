@@ -1,0 +1,103 @@
+// Ground truth in the layouts that evaluation tools read: the car's centre and box as CSV,
+// change-detection labels and the background plate as PNG, and a multi-object-tracking sequence.
+#include <algorithm>
+#include <iomanip>
+#include <sstream>
+#include <string>
+
+#include "pass/files.h"
+#include "pass/formats.h"
+#include "scene/scenery.h"
+#include "support/parallel.h"
+#include "support/text.h"
+
+namespace scene {
+
+namespace {
+
+// The tracking sequence's frame rate: the scene has none of its own, so a camera's common one.
+constexpr int motframerate = 25;
+constexpr int motclasscar = 3;  // the benchmarks' class numbers: 1 pedestrian, ..., 3 car
+
+// The conditions in a sequence's name: joined by '+', as names carry no commas.
+std::string conditionlabel(const Conditions& conditions) {
+  std::string label = conditions.name();
+  std::replace(label.begin(), label.end(), ',', '+');
+  return label;
+}
+
+}  // namespace
+
+std::string groundtruthline(const Rendered& rendered) {
+  // Where the camera sees it.
+  const Point centre =
+      topicture({rendered.centre.x - rendered.offset.x, rendered.centre.y - rendered.offset.y},
+                rendered.size);
+  const PixelBox box = coveredbox(rendered);
+  std::ostringstream line;
+  line << std::fixed << std::setprecision(6) << rendered.frame << ',' << centre.x << ',' << centre.y
+       << ',' << box.left << ',' << box.top << ',' << box.width << ',' << box.height << '\n';
+  return line.str();
+}
+
+void writegroundtruth(const fs::path& path, const std::vector<std::string>& lines) {
+  std::string text = "frame,center_x,center_y,left,top,width,height\n";
+  for (const std::string& line : lines) {
+    text += line;
+  }
+  writefile(path, text);
+}
+
+// Named as the change-detection benchmarks name their ground truth: gt and six digits, here the
+// frame's number.
+void writemask(const fs::path& masksdir, const Rendered& rendered) {
+  writepng(masksdir / ("gt" + zeropadded(rendered.frame, 6) + ".png"), rendered.size.width,
+           rendered.size.height, 1, labels(rendered));
+}
+
+void writeplate(const fs::path& path, const Image& background, const PictureSize& size) {
+  writepng(path, size.width, size.height, 1, plate(background));
+}
+
+// The layout of the multi-object-tracking benchmarks: frames numbered from 1 within the sequence,
+// boxes in 1-based pixel coordinates, one line per object and frame:
+// frame,id,bb_left,bb_top,bb_width,bb_height,conf,class,visibility.
+void writemot(const fs::path& motdir, const Conditions& conditions, int first, int last) {
+  std::ostringstream info;
+  info << "[Sequence]\n"
+       << "name=road-" << zeropadded(first, 2) << '-' << zeropadded(last, 2)
+       << (conditions.any() ? "-" : "") << conditionlabel(conditions) << '\n'
+       << "imDir=img1\n"
+       << "frameRate=" << motframerate << '\n'
+       << "seqLength=" << last - first + 1 << '\n'
+       << "imWidth=" << conditions.size.width << '\n'
+       << "imHeight=" << conditions.size.height << '\n'
+       << "imExt=.png\n";
+  writefile(motdir / "seqinfo.ini", info.str());
+
+  const auto count = static_cast<std::size_t>(last) - static_cast<std::size_t>(first) + 1;
+  std::vector<std::string> lines(count);
+  parallelloop(count, [&](std::size_t k) {
+    const int frame = first + static_cast<int>(k);
+    const int sequenceframe = static_cast<int>(k) + 1;
+    std::ostringstream gt;
+    // conf 1: the box is counted. Visibility is printed to 6 significant digits, 1 in full view.
+    const auto line = [&](int id, const CarExtent& body) {
+      gt << sequenceframe << ',' << id << ',' << body.box.left + 1 << ',' << body.box.top + 1 << ','
+         << body.box.width << ',' << body.box.height << ",1," << motclasscar << ','
+         << std::setprecision(6) << body.visibility << '\n';
+    };
+    line(1, carextent(frame, conditions));
+    if (conditions.traffic) {
+      line(2, vanextent(frame, conditions));
+    }
+    lines[k] = gt.str();
+  });
+  std::string gt;
+  for (const std::string& line : lines) {
+    gt += line;
+  }
+  writefile(motdir / "gt" / "gt.txt", gt);
+}
+
+}  // namespace scene

@@ -1,0 +1,39 @@
+// What fixes a render's truth, as a render records it in its manifest and as the command line
+// gives it: its frames, its size and its conditions. A later `score` takes the truth from it, so
+// that files a render wrote are never scored against another truth.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "scene/conditions.h"
+
+namespace scene {
+
+// A stretch of the pass: frames FIRST to LAST.
+struct Range {
+  int first;  // cppcheck-suppress unusedStructMember
+  int last;   // cppcheck-suppress unusedStructMember
+};
+
+// FIRST-LAST with 1 <= FIRST < LAST <= 60, as render takes it.
+std::optional<Range> parserange(std::string_view text);
+
+// What is wrong with a range `option` (render's "range", score's "--sequence") refuses: one that
+// runs backwards is told so.
+std::string notarange(std::string_view option, std::string_view text);
+
+struct RenderRecord {
+  Range frames;
+  Conditions conditions;  // the size among them
+};
+
+// The record's line: "render FIRST-LAST --size WxH", then " --condition NAME[,NAME...]" where
+// there are conditions.
+std::string recordline(const RenderRecord& record);
+
+// The record a line holds, or nothing where it is not one recordline writes.
+std::optional<RenderRecord> parserecord(std::string_view line);
+
+}  // namespace scene

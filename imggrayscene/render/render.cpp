@@ -1,0 +1,517 @@
+#include "render/render.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <numeric>
+#include <optional>
+
+#include "scene/noise.h"
+#include "scene/scenery.h"
+#include "support/parallel.h"
+
+namespace scene {
+
+namespace {
+
+constexpr int defaultsupersampling = 8;
+
+// Where sample `sub` of `n` along a picture pixel lies in the scene, in one axis. At 160 x 120 the
+// picture's pixels are the scene's; at other sizes a pixel spans 1 / scale of the scene's.
+double samplecoordinate(int pixel, int sub, int n, double scale) {
+  const double at = pixel - 0.5 + (sub + 0.5) / n;
+  return scale == 1.0 ? at : (at + 0.5) / scale - 0.5;
+}
+
+// The pixels of a picture that a footprint about `centre` may reach, seen from a camera looking
+// at `offset`: right and bottom exclusive, with a pixel to spare each way.
+struct Span {
+  int left;
+  int top;
+  int right;
+  int bottom;
+  [[nodiscard]] bool holds(int column, int row) const {
+    return column >= left && column < right && row >= top && row < bottom;
+  }
+};
+
+Span pixelsunder(const Footprint& footprint, Point centre, Point offset, const PictureSize& size) {
+  Point low{centre.x, centre.y};
+  Point high = low;
+  for (const double u : {footprint.back, footprint.front}) {
+    for (const double v : {footprint.top, footprint.bottom}) {
+      const Point corner =
+          topicture(fromcar({u, v}, {centre.x - offset.x, centre.y - offset.y}), size);
+      low = {std::min(low.x, corner.x), std::min(low.y, corner.y)};
+      high = {std::max(high.x, corner.x), std::max(high.y, corner.y)};
+    }
+  }
+  return {static_cast<int>(std::floor(low.x)) - 1, static_cast<int>(std::floor(low.y)) - 1,
+          static_cast<int>(std::ceil(high.x)) + 2, static_cast<int>(std::ceil(high.y)) + 2};
+}
+
+// The background of the still camera, each pixel the mean of its samples; the rows worked out in
+// parallel.
+Image stillbackground(const PictureSize& size, int n) {
+  Image still(size.pixelcount());
+  const double scale = size.scale();
+  parallelloop(static_cast<std::size_t>(size.height), [&](std::size_t rowindex) {
+    const int row = static_cast<int>(rowindex);
+    for (int column = 0; column < size.width; ++column) {
+      double sum = 0.0;
+      for (int sy = 0; sy < n; ++sy) {
+        for (int sx = 0; sx < n; ++sx) {
+          sum += background(samplecoordinate(column, sx, n, scale),
+                            samplecoordinate(row, sy, n, scale));
+        }
+      }
+      still[pixelat(column, row, size.width)] = sum / (n * n);
+    }
+  });
+  return still;
+}
+
+}  // namespace
+
+int supersamplingat(const PictureSize& size) {
+  return size.isdefault()
+             ? defaultsupersampling
+             : std::max(2, static_cast<int>(std::lround(defaultsupersampling / size.scale())));
+}
+
+Point topicture(Point p, const PictureSize& size) {
+  const double scale = size.scale();
+  return scale == 1.0 ? p : Point{(p.x + 0.5) * scale - 0.5, (p.y + 0.5) * scale - 0.5};
+}
+
+Renderer::Renderer(Conditions conditions, Output output)
+    : conditions_(std::move(conditions)),
+      output_(output),
+      supersampling_(supersamplingat(conditions_.size)),
+      still_(output_ == Output::pictures ? stillbackground(conditions_.size, supersampling_)
+                                         : Image()),
+      anchored_(output_ == Output::pictures && conditions_.size.isdefault()
+                    ? anchoredbackground(still_, conditions_.size)
+                    : Image()) {}
+
+namespace {
+
+// What one pixel's samples add up to.
+struct PixelSums {
+  double still = 0.0;
+  double scene = 0.0;
+  int covered = 0;
+  int shaded = 0;
+  int onvan = 0;
+};
+
+// Where the scene's moving things are in a frame.
+struct Movers {
+  Point car;
+  Point van;
+  bool traffic;
+};
+
+// One sample of the scene at (x, y) over the background level there: the car on top, the van
+// behind it, else the background in or out of the car's shadow.
+void addsample(double x, double y, double level, const Movers& movers, PixelSums& sums) {
+  const Point p = tocar(x, y, movers.car);
+  sums.still += level;
+  if (insidecar(p)) {
+    sums.scene += carshade(p);
+    ++sums.covered;
+    return;
+  }
+  if (movers.traffic) {
+    const Point q = tocar(x, y, movers.van);
+    if (insidevan(q)) {
+      sums.scene += vanshade(q);
+      ++sums.onvan;
+      return;
+    }
+  }
+  const double light = shadowfactor(p);
+  sums.scene += level * light;
+  sums.shaded += light < 1.0 ? 1 : 0;
+}
+
+}  // namespace
+
+std::vector<Rendered> Renderer::render(const std::vector<int>& frames) const {
+  const PictureSize& size = conditions_.size;
+  const std::size_t count = size.pixelcount();
+  std::vector<Rendered> out(frames.size());
+  std::transform(frames.begin(), frames.end(), out.begin(), [&](int frame) {
+    const Point offset = cameraoffset(conditions_, frame);
+    // A shaken camera sees the background at other points than the still one.
+    const bool shaken = offset.x != 0.0 || offset.y != 0.0;
+    const bool pictures = output_ == Output::pictures;
+    return Rendered{frame,
+                    carcentre(frame, conditions_),
+                    offset,
+                    size,
+                    supersampling_ * supersampling_,
+                    pictures ? Image(count) : Image(),
+                    pictures && shaken ? Image(count) : Image(),
+                    Coverage(count),
+                    Coverage(count),
+                    vancentre(frame),
+                    conditions_.traffic ? Coverage(count) : Coverage()};
+  });
+  const auto rows = static_cast<std::size_t>(size.height);
+  parallelloop(frames.size() * rows,
+               [&](std::size_t k) { renderrow(out[k / rows], static_cast<int>(k % rows)); });
+  return out;
+}
+
+Rendered Renderer::render(int frame) const {
+  std::vector<Rendered> one = render(std::vector{frame});
+  Rendered out = std::move(one.front());
+  return out;
+}
+
+void Renderer::renderrow(Rendered& out, int row) const {
+  const PictureSize& size = conditions_.size;
+  const Point offset = out.offset;
+  // Where the camera shakes, every pixel is rendered anew; where it is still, its pixels out of
+  // the vehicles' reach are its background. What covers a pixel needs no background level.
+  const bool pictures = output_ == Output::pictures;
+  const bool shaken = !out.still.empty();
+  const Movers movers{out.centre, out.vancentre, conditions_.traffic};
+  const int n = supersampling_;
+  const Span carspan = pixelsunder(carfootprint(), movers.car, offset, size);
+  const Span vanspan = pixelsunder(vanfootprint(), movers.van, offset, size);
+  const double scale = size.scale();
+  for (int column = 0; column < size.width; ++column) {
+    const std::size_t i = pixelat(column, row, size.width);
+    const bool reached =
+        carspan.holds(column, row) || (movers.traffic && vanspan.holds(column, row));
+    if (!shaken && !reached) {
+      if (pictures) {
+        out.scene[i] = still_[i];
+      }
+      continue;
+    }
+    PixelSums sums;
+    for (int sy = 0; sy < n; ++sy) {
+      for (int sx = 0; sx < n; ++sx) {
+        const double x = samplecoordinate(column, sx, n, scale) + offset.x;
+        const double y = samplecoordinate(row, sy, n, scale) + offset.y;
+        addsample(x, y, pictures ? scene::background(x, y) : 0.0, movers, sums);
+      }
+    }
+    if (pictures) {
+      out.scene[i] = sums.scene / out.samples;
+    }
+    if (shaken) {
+      out.still[i] = sums.still / out.samples;
+    }
+    out.car[i] = static_cast<std::uint8_t>(sums.covered);
+    out.shaded[i] = static_cast<std::uint8_t>(sums.shaded);
+    if (movers.traffic) {
+      out.van[i] = static_cast<std::uint8_t>(sums.onvan);
+    }
+  }
+}
+
+const Image& Renderer::anchored() const { return anchored_.empty() ? still_ : anchored_; }
+
+Image Renderer::background(const Rendered& first) const {
+  return first.still.empty() ? anchored() : anchoredbackground(first.still, conditions_.size);
+}
+
+namespace {
+
+// The values each built-in frame (21 to 25) is given: row 0 columns 0 to 15, row 119 columns
+// 152 to 159, and each frame's darkest and brightest level. The rest of the pass is not bound
+// by them.
+
+struct Anchor {
+  int row;
+  int column;
+  std::array<int, framecount> levels;
+};
+
+// clang-format off
+const std::array<Anchor, 24> anchors{{
+    {0, 0, {21, 24, 21, 20, 24}},  {0, 1, {29, 24, 25, 20, 23}},  {0, 2, {26, 24, 25, 21, 22}},
+    {0, 3, {30, 25, 21, 24, 22}},  {0, 4, {21, 26, 21, 26, 23}},  {0, 5, {27, 24, 23, 25, 23}},
+    {0, 6, {25, 21, 22, 22, 22}},  {0, 7, {16, 18, 17, 18, 21}},  {0, 8, {36, 29, 27, 28, 33}},
+    {0, 9, {35, 26, 33, 31, 32}},  {0, 10, {31, 27, 27, 27, 25}}, {0, 11, {32, 39, 33, 35, 36}},
+    {0, 12, {54, 42, 40, 42, 41}}, {0, 13, {29, 26, 35, 37, 29}}, {0, 14, {66, 74, 69, 63, 71}},
+    {0, 15, {46, 43, 50, 52, 41}},
+    {119, 152, {106, 95, 93, 98, 98}},     {119, 153, {106, 93, 90, 92, 93}},
+    {119, 154, {95, 85, 84, 91, 90}},      {119, 155, {147, 139, 139, 136, 137}},
+    {119, 156, {192, 178, 175, 179, 179}}, {119, 157, {145, 129, 133, 131, 132}},
+    {119, 158, {86, 73, 76, 70, 78}},      {119, 159, {96, 80, 84, 85, 88}},
+}};
+// clang-format on
+
+constexpr std::array<int, framecount> darkest{12, 12, 10, 10, 12};
+constexpr std::array<int, framecount> brightest{243, 242, 243, 243, 243};
+// The rest of the pass keeps to the range of the built-in frames together.
+constexpr int passdarkest = 10;
+constexpr int passbrightest = 243;
+
+bool isbuiltin(int frame) { return frame >= firstframe && frame <= lastframe; }
+
+double anchormean(const Anchor& anchor) {
+  return std::accumulate(anchor.levels.begin(), anchor.levels.end(), 0.0) / framecount;
+}
+
+}  // namespace
+
+// Each frame's anchor level differs from the anchored background by sensor noise alone. The shift
+// fades out over a few pixels, so the anchors blend into their surroundings.
+Image anchoredbackground(const Image& still, const PictureSize& size) {
+  if (!size.isdefault()) {
+    return still;  // the given values are values of 160 x 120 pixels
+  }
+  std::array<double, width> shift0{};
+  std::array<double, width> shift119{};
+  std::size_t lastoftop = 0;          // the rightmost anchor of row 0
+  std::size_t firstofbottom = width;  // the leftmost anchor of row 119
+  for (const Anchor& anchor : anchors) {
+    const auto column = static_cast<std::size_t>(anchor.column);
+    const bool top = anchor.row == 0;
+    (top ? shift0 : shift119)[column] =
+        anchormean(anchor) - still[pixelat(anchor.column, anchor.row)];
+    lastoftop = top ? std::max(lastoftop, column) : lastoftop;
+    firstofbottom = top ? firstofbottom : std::min(firstofbottom, column);
+  }
+  constexpr std::array<double, 4> fade{1.0, 0.6, 0.3, 0.1};
+  // Carry the shift at the inner end of each anchor run a few columns past it.
+  for (std::size_t d = 1; d < fade.size(); ++d) {
+    shift0[lastoftop + d] = shift0[lastoftop] * fade[d];
+    shift119[firstofbottom - d] = shift119[firstofbottom] * fade[d];
+  }
+  Image anchored = still;
+  for (std::size_t d = 0; d < fade.size(); ++d) {
+    for (std::size_t c = 0; c < width; ++c) {
+      anchored[d * width + c] += shift0[c] * fade[d];
+      anchored[(height - 1 - d) * width + c] += shift119[c] * fade[d];
+    }
+  }
+  return anchored;
+}
+
+namespace {
+
+// What the camera delivers of a frame, built on the still background `anchored` where the camera
+// is still.
+Gray8 expose(const Rendered& rendered, const Image& still, const Image& anchored,
+             const Conditions& conditions) {
+  const PictureSize& size = rendered.size;
+  const bool builtin =
+      isbuiltin(rendered.frame) && conditions.defaultexposure() && size.isdefault();
+  const double light = lightof(conditions, rendered.frame);
+  const auto frame = static_cast<std::size_t>(rendered.frame - firstframe);  // if built in
+  const int low = builtin ? darkest.at(frame) : passdarkest;
+  const int high = builtin ? brightest.at(frame) : passbrightest;
+  // The car and its shadow cover only the open road: the anchored still is the background. A
+  // shaken camera sees the background elsewhere: its scene is taken as it is.
+  const bool shaken = !rendered.still.empty();
+  Gray8 out(size.pixelcount());
+  for (int row = 0; row < size.height; ++row) {
+    for (int column = 0; column < size.width; ++column) {
+      const std::size_t i = pixelat(column, row, size.width);
+      double clean = shaken ? rendered.scene[i] : anchored[i] + (rendered.scene[i] - still[i]);
+      clean = light == 1.0 ? clean : clean * light;
+      const int noise = conditions.noisedraws == 0
+                            ? sensornoise(column, row, rendered.frame)
+                            : strongnoise(column, row, rendered.frame, conditions.noisedraws,
+                                          conditions.noisespan);
+      const long level = std::lround(clean) + noise;
+      out[i] = static_cast<std::uint8_t>(std::clamp<long>(level, low, high));
+    }
+  }
+  if (!builtin) {
+    return out;  // the given values are given for the built-in frames only
+  }
+  for (const Anchor& anchor : anchors) {
+    out[pixelat(anchor.column, anchor.row)] = static_cast<std::uint8_t>(anchor.levels.at(frame));
+  }
+  return out;
+}
+
+}  // namespace
+
+Gray8 Renderer::expose(const Rendered& rendered) const {
+  return scene::expose(rendered, still_, anchored(), conditions_);
+}
+
+Gray8 plate(const Image& anchored) {
+  Gray8 out(anchored.size());
+  std::transform(anchored.begin(), anchored.end(), out.begin(), [](double level) {
+    return static_cast<std::uint8_t>(std::clamp<long>(std::lround(level), 0, 255));
+  });
+  return out;
+}
+
+Gray8 labels(const Rendered& rendered) {
+  const std::size_t count = rendered.size.pixelcount();
+  Gray8 out(count);
+  const bool van = !rendered.van.empty();
+  for (std::size_t i = 0; i < count; ++i) {
+    const int covered = rendered.car[i] + (van ? rendered.van[i] : 0);
+    if (covered == rendered.samples) {
+      out[i] = label::car;
+    } else if (covered > 0) {
+      out[i] = label::unknown;
+    } else if (rendered.shaded[i] > 0) {
+      out[i] = label::shadow;
+    } else {
+      out[i] = label::still;
+    }
+  }
+  return out;
+}
+
+PixelBox coveredbox(const Rendered& rendered) {
+  const PictureSize& size = rendered.size;
+  int left = size.width;
+  int top = size.height;
+  int right = -1;
+  int bottom = -1;
+  for (int row = 0; row < size.height; ++row) {
+    for (int column = 0; column < size.width; ++column) {
+      if (rendered.car[pixelat(column, row, size.width)] > 0) {
+        left = std::min(left, column);
+        right = std::max(right, column);
+        top = std::min(top, row);
+        bottom = std::max(bottom, row);
+      }
+    }
+  }
+  return {left, top, right - left + 1, bottom - top + 1};
+}
+
+namespace {
+
+// The box of the pixels a body touches, from the same samples as the rendering, over every pixel
+// it can reach, in view or not, and the fraction of its samples in view and not hidden.
+template <typename Inside, typename Hidden>
+CarExtent extent(Point centre, double reach, const Conditions& conditions, int frame, Inside inside,
+                 Hidden hidden) {
+  const PictureSize& size = conditions.size;
+  const Point offset = cameraoffset(conditions, frame);
+  const int n = supersamplingat(size);
+  const double scale = size.scale();
+  const auto first = [](double at) { return static_cast<int>(std::floor(at)); };
+  // In the picture's coordinates: where the camera sees the centre, and how far the body reaches.
+  const Point seen = topicture({centre.x - offset.x, centre.y - offset.y}, size);
+  const double around = reach * scale;
+  int left = first(seen.x + around);
+  int top = first(seen.y + around);
+  int right = first(seen.x - around);
+  int bottom = first(seen.y - around);
+  long samples = 0;
+  long inview = 0;
+  for (int row = first(seen.y - around); row <= first(seen.y + around); ++row) {
+    for (int column = first(seen.x - around); column <= first(seen.x + around); ++column) {
+      int covered = 0;
+      int visible = 0;
+      for (int k = 0; k < n * n; ++k) {
+        // The same arithmetic as the rendering's, so that the same samples fall in the body.
+        const double x = samplecoordinate(column, k % n, n, scale) + offset.x;
+        const double y = samplecoordinate(row, k / n, n, scale) + offset.y;
+        if (inside(x, y)) {
+          ++covered;
+          visible += hidden(x, y) ? 0 : 1;
+        }
+      }
+      if (covered > 0) {
+        left = std::min(left, column);
+        right = std::max(right, column);
+        top = std::min(top, row);
+        bottom = std::max(bottom, row);
+      }
+      samples += covered;
+      const bool inpicture = column >= 0 && column < size.width && row >= 0 && row < size.height;
+      inview += inpicture ? visible : 0;
+    }
+  }
+  return {{left, top, right - left + 1, bottom - top + 1},
+          static_cast<double>(inview) / static_cast<double>(samples)};
+}
+
+}  // namespace
+
+CarExtent carextent(int frame, const Conditions& conditions) {
+  const Point centre = carcentre(frame, conditions);
+  return extent(
+      centre, carreach() + 1.0, conditions, frame,
+      [&](double x, double y) { return insidecar(tocar(x, y, centre)); },
+      [](double /*x*/, double /*y*/) { return false; });
+}
+
+CarExtent vanextent(int frame, const Conditions& conditions) {
+  const Point centre = vancentre(frame);
+  const Point car = carcentre(frame, conditions);
+  return extent(
+      centre, vanreach() + 1.0, conditions, frame,
+      [&](double x, double y) { return insidevan(tocar(x, y, centre)); },
+      [&](double x, double y) { return insidecar(tocar(x, y, car)); });
+}
+
+namespace {
+
+// How many frames a batch holds: one per thread, within the memory a batch may take.
+std::size_t batchframes(const PictureSize& size) {
+  // A frame in flight: its scene (and a shaken camera's still) in doubles, three coverages, the
+  // exposed frame, its motion field, and the pictures being encoded.
+  constexpr std::size_t bytesperpixel = 8 + 8 + 3 + 1 + 8 + 8;
+  constexpr std::size_t batchbytes = std::size_t{768} << 20U;
+  const std::size_t fits = batchbytes / (size.pixelcount() * bytesperpixel);
+  return std::clamp<std::size_t>(fits, 1, threads());
+}
+
+}  // namespace
+
+void shootinbatches(const Renderer& renderer, int first, int last, int tasks,
+                    const std::function<void(const Shot* before, const Shot& shot, int task)>& use,
+                    const std::function<void(int done)>& afterbatch) {
+  const std::size_t batch = batchframes(renderer.conditions().size);
+  std::optional<Shot> carried;  // the last frame of the batch before
+  for (int start = first; start <= last;) {
+    const auto count =
+        std::min(batch, static_cast<std::size_t>(last) - static_cast<std::size_t>(start) + 1);
+    std::vector<int> frames(count);
+    std::iota(frames.begin(), frames.end(), start);
+    std::vector<Rendered> rendered = renderer.render(frames);
+    std::vector<Shot> shots(count);
+    parallelloop(count, [&](std::size_t k) {
+      shots[k].rendered = std::move(rendered[k]);
+      shots[k].frame = renderer.expose(shots[k].rendered);
+    });
+    const auto pertask = static_cast<std::size_t>(tasks);
+    parallelloop(count * pertask, [&](std::size_t item) {
+      const std::size_t k = item / pertask;
+      const Shot* before = k > 0 ? &shots[k - 1] : (carried ? &*carried : nullptr);
+      use(before, shots[k], static_cast<int>(item % pertask));
+    });
+    // What the next batch's first frame needs of this one: where things are, not the pictures.
+    carried = std::move(shots.back());
+    carried->rendered.scene = Image();
+    carried->rendered.still = Image();
+    carried->frame = Gray8();
+    start += static_cast<int>(count);
+    if (afterbatch) {
+      afterbatch(start - first);
+    }
+  }
+}
+
+Take shoot(int first, int last, const Conditions& conditions) {
+  Take take;
+  const Renderer renderer(conditions);
+  const auto count = static_cast<std::size_t>(last) - static_cast<std::size_t>(first) + 1;
+  std::vector<int> frames(count);
+  std::iota(frames.begin(), frames.end(), first);
+  take.rendered = renderer.render(frames);
+  take.frames.resize(count);
+  parallelloop(count, [&](std::size_t k) { take.frames[k] = renderer.expose(take.rendered[k]); });
+  return take;
+}
+
+}  // namespace scene

@@ -1,0 +1,139 @@
+// Rendering and exposure: the scene sampled 8 x 8 times per pixel at 160 x 120 (as densely in the
+// scene at other sizes), then exposed as a camera would, with the given values of the built-in
+// frames kept exact. Also what the rendering knows
+// of each pixel that the ground truth is made of: how much of it the car covers and how much of
+// it the shadow darkens.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "scene/conditions.h"
+#include "scene/picture.h"
+
+namespace scene {
+
+// Samples per pixel along each axis: 8 at 160 x 120, and at larger sizes about as many per
+// pixel of the scene (so 2 at 640 x 480), but never fewer than 2, so that edges stay smooth.
+int supersamplingat(const PictureSize& size);
+
+// How many of a pixel's samples something covers: 0 to samples per pixel.
+using Coverage = std::vector<std::uint8_t>;
+
+// One frame, rendered.
+struct Rendered {
+  int frame;         // its number
+  Point centre;      // the car's centre, in the scene's coordinates
+  Point offset;      // where the camera looks (see cameraoffset)
+  PictureSize size;  // the picture's
+  int samples;       // samples per pixel
+  Image scene;       // background, shadow and vehicles, supersampled
+  Image still;       // the background alone as a shaken camera sees it (empty for a still
+                     // camera: the renderer's still background)
+  Coverage car;      // samples of each pixel inside the car
+  Coverage shaded;   // samples of each pixel darkened by the shadow
+  Point vancentre;   // the traffic condition's van, in the scene's coordinates
+  Coverage van;      // samples of each pixel on the van where the car leaves it in view (empty
+                     // without the van)
+};
+
+// A point of the scene where a picture of that size shows it, in its pixels (a pixel's centre at
+// whole numbers).
+Point topicture(Point p, const PictureSize& size);
+
+// The still background every frame is built on: at 160 x 120 the rendered background, shifted
+// near the given values of rows 0 and 119 so that their mean over the five built-in frames is the
+// background itself; at any other size, the rendered background as it is.
+Image anchoredbackground(const Image& still, const PictureSize& size);
+
+// The background plate: the anchored background rounded to 8 bits, no car, no noise.
+Gray8 plate(const Image& anchored);
+
+// Change-detection labels: 255 car (covered wholly, by the car and the van together where there
+// is one), 170 unknown (their anti-aliased outlines), 50 shadow (darkened, touched by neither),
+// 0 static background.
+namespace label {
+constexpr std::uint8_t still = 0;
+constexpr std::uint8_t shadow = 50;
+constexpr std::uint8_t unknown = 170;
+constexpr std::uint8_t car = 255;
+}  // namespace label
+Gray8 labels(const Rendered& rendered);
+
+// The smallest box of whole pixels that holds every pixel the car touches in the picture.
+PixelBox coveredbox(const Rendered& rendered);
+
+// Where the car is, whether in view or not: the box of whole pixels its body touches, reaching
+// beyond the picture where the car does, and the fraction of its body inside the picture.
+struct CarExtent {
+  PixelBox box;
+  double visibility;
+};
+CarExtent carextent(int frame, const Conditions& conditions = {});
+
+// The same of the traffic condition's van; its visibility counts the part the car hides as out
+// of view.
+CarExtent vanextent(int frame, const Conditions& conditions);
+
+// Renders frames one at a time, in any order; the background, the same in every frame of a still
+// camera, is worked out once, and each frame renders anew only the pixels its vehicles and the
+// car's shadow may reach.
+class Renderer {
+ public:
+  // What a render is for: the pictures (with what covers each pixel), or only what covers each
+  // pixel, as a score needs it (scene and still left empty, the background never worked out).
+  enum class Output { pictures, coverage };
+  explicit Renderer(Conditions conditions = {}, Output output = Output::pictures);
+  [[nodiscard]] Rendered render(int frame) const;
+  // Several frames at once, their rows spread over the threads.
+  [[nodiscard]] std::vector<Rendered> render(const std::vector<int>& frames) const;
+  // What the camera delivers of a rendered frame.
+  [[nodiscard]] Gray8 expose(const Rendered& rendered) const;
+  // The background a take's plate shows: the still one as the first frame's camera sees it.
+  [[nodiscard]] Image background(const Rendered& first) const;
+  [[nodiscard]] const Conditions& conditions() const { return conditions_; }
+
+ private:
+  void renderrow(Rendered& out, int row) const;
+  // What a still camera's frames build on: the still background, anchored at 160 x 120.
+  [[nodiscard]] const Image& anchored() const;
+
+  Conditions conditions_;
+  Output output_;
+  int supersampling_;
+  Image still_;     // the background of a still camera
+  Image anchored_;  // at 160 x 120, the still background anchored (else empty)
+};
+
+// A frame rendered, and what the camera delivers of it.
+struct Shot {
+  Rendered rendered;
+  Gray8 frame;
+};
+
+// Renders and exposes frames first to last a batch at a time and hands each frame, in any order
+// within its batch, to `use` with the frame before it (none for the first; of the frame before a
+// batch, only what covers its pixels and where things are, not its pictures), once for each of
+// `tasks` tasks, all on the threads at once; `afterbatch` (where given) is told how many frames
+// are done after each batch, and can stop a long render there. A batch holds as many frames as
+// there are threads, or fewer where frames are so large that they would take more than a few
+// hundred megabytes: a take holds a few frames at a time, never all.
+void shootinbatches(const Renderer& renderer, int first, int last, int tasks,
+                    const std::function<void(const Shot* before, const Shot& shot, int task)>& use,
+                    const std::function<void(int done)>& afterbatch = {});
+
+// Consecutive frames of the scene, rendered and exposed, all held: for short takes.
+struct Take {
+  std::vector<Rendered> rendered;  // in frame order
+  std::vector<Gray8> frames;       // what the camera delivers, one per rendered frame
+};
+Take shoot(int first, int last, const Conditions& conditions = {});
+
+// True motion of each pixel from one frame to the next (render/motion.cpp). Known: pixels the
+// car's body covers wholly in the first frame move with the car; pixels the car and its shadow
+// touch in neither frame stay still. Unknown (unknownflow in both components): everything else
+// (the car's anti-aliased edge, its shadow, and road that the car covers in the second frame).
+std::vector<Flow> truemotion(const Rendered& first, const Rendered& second);
+
+}  // namespace scene

@@ -1,0 +1,74 @@
+// The challenge conditions the pass can be rendered under, as the change-detection benchmarks
+// sort their clips into categories: each is a row of parameters that the renderer reads, fixed
+// by its name, so that two users who name it get the same frames. Without any, the scene is
+// the default one, byte for byte.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "scene/picture.h"
+
+namespace scene {
+
+struct Conditions {
+  // Sensor noise: 0 draws is the default noise (two uniform steps of -2..2, a standard deviation
+  // of 2 grey levels); otherwise the sum of `noisedraws` uniform levels from -noisespan to
+  // noisespan, independent per pixel and frame.
+  int noisedraws = 0;
+  int noisespan = 0;
+  // The light: it falls in a straight line from 1 in frame 1 to `lightatlast` in frame 60, and
+  // from frame `switchframe` on (0: never) it is `switchedlight` of what it would be.
+  double lightatlast = 1.0;
+  int switchframe = 0;
+  double switchedlight = 1.0;
+  // The car's stop (brakeframe 0: it drives on): from frame `brakeframe` it brakes to a stand
+  // over `brakeframes` frames, stands `standframes` frames, and takes `brakeframes` frames to be
+  // back at its speed.
+  int brakeframe = 0;
+  int brakeframes = 0;
+  int standframes = 0;
+  // The camera shakes: each frame is offset by its own amount, up to `jitter` pixels each way
+  // (0: a still camera).
+  double jitter = 0.0;
+  // A second vehicle, a van, drives the other way in the far lane.
+  bool traffic = false;
+  std::vector<std::string_view> names;  // the conditions in force, in the table's order
+  // The size the scene is rendered at: the scene is the same at every size, its pixels finer.
+  PictureSize size;
+
+  [[nodiscard]] bool any() const { return !names.empty(); }
+  // Whether the exposure is the default one: the light and the noise unchanged.
+  [[nodiscard]] bool defaultexposure() const {
+    return noisedraws == 0 && lightatlast == 1.0 && switchframe == 0 && jitter == 0.0;
+  }
+  // The names joined by commas, as --condition takes them; empty for none.
+  [[nodiscard]] std::string name() const;
+};
+
+// One condition: its name, what it changes (for help and messages), and how it sets the
+// parameters.
+struct ConditionRow {
+  std::string_view name;
+  std::string_view what;
+  void (*apply)(Conditions&);
+  int shownframe;  // the frame that shows it best, in docs/conditions/
+};
+
+// Every condition, in the order their names are joined.
+const std::vector<ConditionRow>& conditiontable();
+
+// NAME[,NAME...]: the conditions named, or nothing, with what is wrong in `error`, where a name is
+// unknown or given twice.
+std::optional<Conditions> parseconditions(std::string_view text, std::string& error);
+
+// The fraction of the default light that reaches the scene in a frame.
+double lightof(const Conditions& conditions, int frame);
+
+// Where the camera looks in a frame, relative to the still camera: a picture's pixel (c, r)
+// shows the scene's point (c, r) + offset.
+Point cameraoffset(const Conditions& conditions, int frame);
+
+}  // namespace scene

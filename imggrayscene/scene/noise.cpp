@@ -1,0 +1,65 @@
+#include "scene/noise.h"
+
+#include <cmath>
+
+#include "scene/picture.h"
+
+namespace scene {
+
+namespace {
+
+std::uint32_t hash3(std::int32_t x, std::int32_t y, std::uint32_t seed) {
+  std::uint32_t h = seed * 0x9E3779B9U;
+  h ^= static_cast<std::uint32_t>(x) * 0x85EBCA6BU;
+  h = (h ^ (h >> 15)) * 0x2C1B3C6DU;
+  h ^= static_cast<std::uint32_t>(y) * 0xC2B2AE35U;
+  h = (h ^ (h >> 13)) * 0x297A2D39U;
+  return h ^ (h >> 16);
+}
+
+}  // namespace
+
+double unit(std::int32_t x, std::int32_t y, std::uint32_t seed) {
+  return static_cast<double>(hash3(x, y, seed) >> 8) / 16777216.0;
+}
+
+double valuenoise(double x, double y, std::uint32_t seed) {
+  const double fx = std::floor(x);
+  const double fy = std::floor(y);
+  const auto ix = static_cast<std::int32_t>(fx);
+  const auto iy = static_cast<std::int32_t>(fy);
+  const double tx = x - fx;
+  const double ty = y - fy;
+  const double sx = tx * tx * (3.0 - 2.0 * tx);
+  const double sy = ty * ty * (3.0 - 2.0 * ty);
+  const double top = unit(ix, iy, seed) + (unit(ix + 1, iy, seed) - unit(ix, iy, seed)) * sx;
+  const double bottom =
+      unit(ix, iy + 1, seed) + (unit(ix + 1, iy + 1, seed) - unit(ix, iy + 1, seed)) * sx;
+  return top + (bottom - top) * sy;
+}
+
+double fbm(double x, double y, std::uint32_t seed) {
+  return (4.0 * valuenoise(x, y, seed) + 2.0 * valuenoise(2.0 * x, 2.0 * y, seed + 1) +
+          valuenoise(4.0 * x, 4.0 * y, seed + 2)) /
+         7.0;
+}
+
+int sensornoise(int column, int row, int frame) {
+  // Seeded by the frame's place after frame 21, the first built-in frame.
+  const std::uint32_t h =
+      hash3(column, row, 7001U + static_cast<std::uint32_t>(frame - firstframe));
+  return static_cast<int>(h % 5U) + static_cast<int>((h >> 8) % 5U) - 4;
+}
+
+int strongnoise(int column, int row, int frame, int draws, int span) {
+  const auto levels = static_cast<std::uint32_t>(2 * span + 1);
+  int sum = 0;
+  for (int draw = 0; draw < draws; ++draw) {
+    const std::uint32_t seed = 9001U + 131U * static_cast<std::uint32_t>(draw) +
+                               static_cast<std::uint32_t>(frame - firstframe) * 7U;
+    sum += static_cast<int>(hash3(column, row, seed) % levels) - span;
+  }
+  return sum;
+}
+
+}  // namespace scene

@@ -1,0 +1,241 @@
+// The report of `imggrayscene score`: an aligned table for people, comma-separated values under a
+// header line for scripts, or one JSON document for pipelines. Every room fills in the same
+// Report; only this file knows how it looks.
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <iomanip>
+#include <ostream>
+#include <sstream>
+
+#include "scoring/scoring.h"
+
+namespace scene {
+
+namespace {
+
+// Figures in the table and the CSV: six decimals. JSON carries them exactly.
+constexpr int decimals = 6;
+
+}  // namespace
+
+std::string fixedtext(double value) {
+  if (std::isnan(value)) {
+    return "nan";
+  }
+  std::ostringstream text;
+  text << std::fixed << std::setprecision(decimals) << value;
+  return text.str();
+}
+
+namespace {
+
+// A cell as the table and the CSV show it; an empty cell is `empty`.
+std::string celltext(const Cell& cell, std::string_view empty) {
+  if (const auto* count = std::get_if<long>(&cell)) {
+    return std::to_string(*count);
+  }
+  if (const auto* figure = std::get_if<double>(&cell)) {
+    return fixedtext(*figure);
+  }
+  if (const auto* text = std::get_if<std::string>(&cell)) {
+    return *text;
+  }
+  return std::string(empty);
+}
+
+// A CSV field, quoted as RFC 4180 quotes one where it holds a comma, a quote or a line break.
+std::string csvfield(const std::string& text) {
+  if (text.find_first_of(",\"\r\n") == std::string::npos) {
+    return text;
+  }
+  std::string quoted = "\"";
+  for (const char c : text) {
+    quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
+  }
+  return quoted + "\"";
+}
+
+// The rows of a report and then its pooled row.
+std::vector<const Row*> rowsof(const Report& report) {
+  std::vector<const Row*> rows(report.rows.size());
+  std::transform(report.rows.begin(), report.rows.end(), rows.begin(),
+                 [](const Row& row) { return &row; });
+  rows.push_back(&report.pooled);
+  return rows;
+}
+
+std::string jsonstring(std::string_view text) {
+  std::string out = "\"";
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += c;
+    } else if (byte < 0x20) {
+      std::array<char, 8> escaped{};
+      (void)std::snprintf(escaped.data(), escaped.size(), "\\u%04x", static_cast<unsigned>(byte));
+      out += escaped.data();
+    } else {
+      out += c;
+    }
+  }
+  return out + "\"";
+}
+
+std::string jsonvalue(const Cell& cell) {
+  if (const auto* count = std::get_if<long>(&cell)) {
+    return std::to_string(*count);
+  }
+  if (const auto* figure = std::get_if<double>(&cell)) {
+    return std::isfinite(*figure) ? exactnumber(*figure) : "null";
+  }
+  if (const auto* text = std::get_if<std::string>(&cell)) {
+    return jsonstring(*text);
+  }
+  return "null";
+}
+
+// A row as a JSON object of all its cells, an empty one null, so that every row has the same
+// keys.
+std::string jsonobject(const std::vector<std::string_view>& columns, const Row& row) {
+  std::string out = "{";
+  for (std::size_t c = 0; c < columns.size(); ++c) {
+    out += (c == 0 ? "" : ", ") + jsonstring(columns[c]) + ": " + jsonvalue(row[c]);
+  }
+  return out + "}";
+}
+
+void writejson(std::ostream& out, const Report& report) {
+  const auto& columns = columnsof(report.kind);
+  out << "{\n  \"kind\": " << jsonstring(kindname(report.kind)) << ",\n  \"options\": {";
+  const char* separator = "";
+  for (const auto& [name, value] : report.options) {
+    out << separator << jsonstring(name) << ": " << jsonvalue(value);
+    separator = ", ";
+  }
+  out << "},\n  \"rows\": [";
+  separator = "\n    ";
+  for (const Row& row : report.rows) {
+    out << separator << jsonobject(columns, row);
+    separator = ",\n    ";
+  }
+  out << (report.rows.empty() ? "" : "\n  ")
+      << "],\n  \"pooled\": " << jsonobject(columns, report.pooled) << "\n}\n";
+}
+
+// The report's lines as text: the header, the rows, the pooled row; an empty cell is `empty`.
+std::vector<std::vector<std::string>> textlines(const Report& report, std::string_view empty) {
+  const auto& columns = columnsof(report.kind);
+  std::vector<std::vector<std::string>> lines{{columns.begin(), columns.end()}};
+  for (const Row* row : rowsof(report)) {
+    std::vector<std::string> line(row->size());
+    std::transform(row->begin(), row->end(), line.begin(),
+                   [&](const Cell& cell) { return celltext(cell, empty); });
+    lines.push_back(std::move(line));
+  }
+  return lines;
+}
+
+void writecsv(std::ostream& out, const Report& report) {
+  for (const auto& line : textlines(report, "")) {
+    for (std::size_t c = 0; c < line.size(); ++c) {
+      out << (c == 0 ? "" : ",") << csvfield(line[c]);
+    }
+    out << '\n';
+  }
+}
+
+void writetable(std::ostream& out, const Report& report) {
+  const auto& columns = columnsof(report.kind);
+  const auto lines = textlines(report, "-");
+  std::vector<std::size_t> widths(columns.size(), 0);
+  for (const auto& line : lines) {
+    for (std::size_t c = 0; c < line.size(); ++c) {
+      widths[c] = std::max(widths[c], line[c].size());
+    }
+  }
+  for (const auto& line : lines) {
+    std::string text;
+    for (std::size_t c = 0; c < line.size(); ++c) {
+      // The first column (a frame, a pair) and the file read left to right, the numbers line
+      // up right.
+      const bool left = c == 0 || columns[c] == "file";
+      const std::string padding(widths[c] - line[c].size(), ' ');
+      text += (c == 0 ? "" : "  ") + (left ? line[c] + padding : padding + line[c]);
+    }
+    text.erase(text.find_last_not_of(' ') + 1);
+    out << text << '\n';
+  }
+}
+
+}  // namespace
+
+std::string_view kindname(Kind kind) {
+  switch (kind) {
+    case Kind::masks:
+      return "masks";
+    case Kind::flow:
+      return "flow";
+    case Kind::boxes:
+      break;
+  }
+  return "boxes";
+}
+
+const std::vector<std::string_view>& columnsof(Kind kind) {
+  static const std::vector<std::string_view> masks{
+      "frame", "tp",  "fp",        "fn",        "tn",    "recall", "specificity", "fpr",
+      "fnr",   "pwc", "precision", "f_measure", "fpr_s", "frames", "file"};
+  static const std::vector<std::string_view> flow{
+      "pair",      "moving", "still",     "aee_moving", "aee_still", "aae_moving",
+      "aae_still", "fl",     "nonfinite", "pairs",      "file"};
+  static const std::vector<std::string_view> boxes{
+      "frame", "gt_id", "id",   "iou",  "gt",   "matches", "fp",   "fn",   "idsw",  "hota",  "deta",
+      "assa",  "loca",  "mota", "motp", "idf1", "idtp",    "idfp", "idfn", "boxes", "frames"};
+  switch (kind) {
+    case Kind::masks:
+      return masks;
+    case Kind::flow:
+      return flow;
+    case Kind::boxes:
+      break;
+  }
+  return boxes;
+}
+
+void writereport(std::ostream& out, const Report& report, Format format) {
+  if (format == Format::json) {
+    writejson(out, report);
+  } else if (format == Format::csv) {
+    writecsv(out, report);
+  } else {
+    writetable(out, report);
+  }
+}
+
+std::optional<double> pooledfigure(const Report& report, std::string_view column) {
+  const auto& columns = columnsof(report.kind);
+  const auto at = std::find(columns.begin(), columns.end(), column);
+  if (at == columns.end()) {
+    return std::nullopt;
+  }
+  const Cell& cell = report.pooled[static_cast<std::size_t>(at - columns.begin())];
+  if (const auto* count = std::get_if<long>(&cell)) {
+    return static_cast<double>(*count);
+  }
+  if (const auto* figure = std::get_if<double>(&cell)) {
+    return *figure;
+  }
+  return std::nullopt;
+}
+
+std::string exactnumber(double value) {
+  std::array<char, 32> text{};
+  const auto result = std::to_chars(text.data(), text.data() + text.size(), value);
+  return {text.data(), result.ptr};
+}
+
+}  // namespace scene

@@ -1,0 +1,450 @@
+// The files `imggrayscene score` reads, and which frame each one is. A frame is told from the
+// file's name only where that is sure; a name that could mean two frames is refused with what to
+// do, since a mask scored against the wrong frame gives a wrong figure and no sign of it.
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <limits>
+#include <sstream>
+
+#include "pass/files.h"
+#include "scoring/scoring.h"
+#include "support/parallel.h"
+#include "support/text.h"
+
+namespace scene {
+
+namespace {
+
+[[noreturn]] void bad(const fs::path& path, const std::string& what) {
+  throw BadInput(path.string() + ": " + what);
+}
+
+// A file's name without its extension, as runs of digits and the text between them.
+struct NameParts {
+  std::vector<std::string> texts;   // before each number, and after the last: numbers + 1
+  std::vector<std::string> digits;  // the numbers as written
+  std::vector<long> numbers;        // and their values (a run too long to be a frame: the most)
+};
+
+NameParts partsofname(const fs::path& path) {
+  const std::string stem = path.stem().string();
+  NameParts parts;
+  std::size_t at = 0;
+  while (true) {
+    const auto start = stem.find_first_of("0123456789", at);
+    parts.texts.push_back(
+        stem.substr(at, start == std::string::npos ? std::string::npos : start - at));
+    if (start == std::string::npos) {
+      break;
+    }
+    auto end = stem.find_first_not_of("0123456789", start);
+    end = end == std::string::npos ? stem.size() : end;
+    const std::string digits = stem.substr(start, end - start);
+    parts.digits.push_back(digits);
+    parts.numbers.push_back(digits.size() > 9 ? std::numeric_limits<long>::max()
+                                              : std::stol(digits));
+    at = end;
+  }
+  return parts;
+}
+
+std::string listnumbers(const NameParts& parts) {
+  std::string list;
+  for (const std::string& digits : parts.digits) {
+    addtolist(list, digits, ", ");
+  }
+  return list;
+}
+
+// Where the frame stands among the numbers of names with more numbers than a frame needs: the one
+// number in which the files differ (for fields, or the two that differ and name a pair). All files
+// must have the same text around their numbers.
+std::optional<std::size_t> placefromdifferences(const std::vector<NameParts>& names, Kind kind) {
+  if (names.size() < 2) {
+    return std::nullopt;
+  }
+  const NameParts& first = names.front();
+  std::vector<std::size_t> differing;
+  for (std::size_t k = 0; k < first.digits.size(); ++k) {
+    for (const NameParts& name : names) {
+      if (name.texts != first.texts) {
+        return std::nullopt;
+      }
+      if (name.digits[k] != first.digits[k]) {
+        differing.push_back(k);
+        break;
+      }
+    }
+  }
+  // The frames must run without a gap, as a sequence's do: files that differ in one number by
+  // more (thr20_000023.png, thr30_000023.png) may as well be one frame's, and are refused.
+  const auto runsofframes = [&](std::size_t k) {
+    std::vector<long> numbers(names.size());
+    std::transform(names.begin(), names.end(), numbers.begin(),
+                   [k](const NameParts& name) { return name.numbers[k]; });
+    std::sort(numbers.begin(), numbers.end());
+    return std::adjacent_find(numbers.begin(), numbers.end(),
+                              [](long a, long b) { return b != a + 1; }) == numbers.end();
+  };
+  if (differing.size() == 1) {
+    return runsofframes(differing.front()) ? std::optional<std::size_t>(differing.front())
+                                           : std::nullopt;
+  }
+  const bool pairs = kind == Kind::flow && differing.size() == 2 &&
+                     differing[1] == differing[0] + 1 &&
+                     std::all_of(names.begin(), names.end(), [&](const NameParts& name) {
+                       return name.numbers[differing[1]] == name.numbers[differing[0]] + 1;
+                     });
+  return pairs && runsofframes(differing[0]) ? std::optional<std::size_t>(differing[0])
+                                             : std::nullopt;
+}
+
+// The number of a file that is its frame (a field's: its pair's first frame), by the documented
+// naming: a mask's one number; a field's one number, or two consecutive ones (22-23.flo).
+long numberbyname(const fs::path& path, const NameParts& parts, Kind kind) {
+  const auto& numbers = parts.numbers;
+  if (numbers.size() == 2 && kind == Kind::flow && numbers[1] != numbers[0] + 1) {
+    bad(path, "names the pair by " + parts.digits[0] + " and " + parts.digits[1] +
+                  ", which are not consecutive frames (a pair is NN-MM, MM = NN + 1)");
+  }
+  return numbers.front();
+}
+
+std::string framesof(const Range& range) {
+  return std::to_string(range.first) + " to " + std::to_string(range.last);
+}
+
+// What a file of the kind scores: "frame 24", or "the pair 24-25".
+std::string unitof(int frame, Kind kind) {
+  return kind == Kind::flow ? "the pair " + std::to_string(frame) + "-" + std::to_string(frame + 1)
+                            : "frame " + std::to_string(frame);
+}
+
+// What a file of the kind is for, in a refusal: "a mask for frame 24", "a field for the pair
+// 24-25", and where files count frames from 1 for a sequence, the number the file would carry.
+std::string wanted(int frame, const Options& options) {
+  std::string what =
+      (options.kind == Kind::flow ? "a field for " : "a mask for ") + unitof(frame, options.kind);
+  if (options.sequencefirst != passfirstframe) {
+    what += " (the sequence's " + std::to_string(frame - options.sequencefirst + 1) + ")";
+  }
+  return what;
+}
+
+// A set of files scored together holds every frame (every pair) from its first to its last, and
+// with a sequence given, every one of the sequence: figures pooled over a set with a hole in it
+// would pass for figures of the whole. Refuses (BadInput) naming the first one missing.
+void refusegaps(const std::vector<FrameFile>& files, const Options& options) {
+  // The frames the files must cover: the sequence's, or the render's; or else their own.
+  const bool whole = options.sequencegiven || options.rendered;
+  const int first = options.sequencegiven ? options.sequencefirst
+                    : options.rendered    ? options.rendered->first
+                                          : files.front().frame;
+  const int last = (options.sequencegiven ? options.sequencelast
+                    : options.rendered    ? options.rendered->last
+                                          : files.back().frame) -
+                   (whole && options.kind == Kind::flow ? 1 : 0);
+  int expected = first;
+  for (const FrameFile& file : files) {
+    if (file.frame != expected) {
+      break;
+    }
+    ++expected;
+  }
+  if (expected <= last) {
+    const std::string range =
+        options.sequencegiven ? "--sequence " + std::to_string(options.sequencefirst) + "-" +
+                                    std::to_string(options.sequencelast) + " asks for every one"
+        : options.rendered
+            ? "the render in " + options.truth->string() + " holds frames " +
+                  framesof(*options.rendered) + ", and every one is scored"
+            : "the files given run from " + unitof(files.front().frame, options.kind) + " to " +
+                  unitof(files.back().frame, options.kind);
+    throw BadInput("no file is " + wanted(expected, options) + ": " + range +
+                   "; score a set without gaps");
+  }
+}
+
+}  // namespace
+
+std::uintmax_t sizelimit(Kind kind, const PictureSize& size) {
+  switch (kind) {
+    case Kind::masks:
+      // A PNG can carry other chunks; a raw mask is at most 4 bytes a pixel.
+      return std::max(std::uintmax_t{16} << 20U, std::uintmax_t{size.pixelcount()} * 8);
+    case Kind::flow:
+      return 12 + size.pixelcount() * 8;  // exactly one .flo of the frames' size
+    case Kind::boxes:
+      break;
+  }
+  return std::uintmax_t{64} << 20U;
+}
+
+namespace {
+
+// Standard input's bytes, at most one past `limit`.
+std::string readstandardinput(std::uintmax_t limit) {
+  std::string content;
+  std::array<char, 1 << 16> chunk{};
+  while (content.size() <= limit) {
+    const std::size_t got = std::fread(chunk.data(), 1, chunk.size(), stdin);
+    content.append(chunk.data(), got);
+    if (got < chunk.size()) {
+      break;
+    }
+  }
+  if (std::ferror(stdin) != 0) {
+    throw BadInput(std::strerror(errno));
+  }
+  return content;
+}
+
+}  // namespace
+
+std::string readinput(const fs::path& path, std::uintmax_t limit) {
+  if (path == "-") {
+    std::string content = readstandardinput(limit);
+    if (content.size() > limit) {
+      throw BadInput("more than " + std::to_string(limit) +
+                     " bytes, larger than any file of its kind");
+    }
+    return content;
+  }
+  std::error_code error;
+  if (fs::is_directory(path, error)) {
+    throw BadInput("is a folder");
+  }
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    throw BadInput(std::strerror(errno));
+  }
+  std::string content;
+  std::array<char, 1 << 16> chunk{};
+  while (in && content.size() <= limit) {
+    in.read(chunk.data(), chunk.size());
+    content.append(chunk.data(), static_cast<std::size_t>(in.gcount()));
+  }
+  if (in.bad()) {
+    throw BadInput(std::strerror(errno));
+  }
+  if (content.size() > limit) {
+    throw BadInput("more than " + std::to_string(limit) +
+                   " bytes, larger than any file of its kind");
+  }
+  return content;
+}
+
+std::string readhead(const fs::path& path, std::size_t count) {
+  std::ifstream in(path, std::ios::binary);
+  std::string head(count, '\0');
+  in.read(head.data(), static_cast<std::streamsize>(count));
+  if (in.bad()) {
+    return {};  // what cannot be read is said by the whole read
+  }
+  head.resize(static_cast<std::size_t>(in.gcount()));
+  return head;
+}
+
+namespace {
+
+// The folder of the render that holds `path` (in itself or a folder inside it), if one does.
+std::optional<fs::path> enclosingrender(const fs::path& path) {
+  std::error_code error;
+  fs::path folder = fs::absolute(path, error).lexically_normal().parent_path();
+  while (!error) {
+    std::error_code missing;  // set where there is none
+    if (fs::exists(fs::symlink_status(folder / manifestname, missing))) {
+      // Named as the user would name it: from the working folder, where it lies in it.
+      const fs::path here = fs::current_path(error);
+      const fs::path relative = folder.lexically_relative(here);
+      const bool inside = !error && !relative.empty() && *relative.begin() != "..";
+      return inside ? relative : folder;
+    }
+    if (folder == folder.root_path() || !folder.has_relative_path()) {
+      break;
+    }
+    folder = folder.parent_path();
+  }
+  return std::nullopt;
+}
+
+bool samefolder(const fs::path& a, const fs::path& b) {
+  std::error_code error;
+  return fs::equivalent(a, b, error);
+}
+
+// The record of the render in `folder`, read as a file from anyone.
+RenderRecord recordof(const fs::path& folder) {
+  const fs::path path = folder / manifestname;
+  std::error_code error;
+  if (!fs::is_regular_file(path, error)) {
+    throw BadInput(folder.string() + ": not a render's folder (it holds no " +
+                   manifestname.string() + ")");
+  }
+  Manifest contents;
+  try {
+    contents = parsemanifest(readinput(path, manifestlimit));
+  } catch (const BadManifest& bad) {
+    throw BadInput(path.string() + ": " + bad.what());
+  } catch (const BadInput& bad) {
+    throw BadInput(path.string() + ": " + bad.what());
+  }
+  if (contents.record.empty()) {
+    throw BadInput(folder.string() +
+                   ": rendered by an earlier imggrayscene, which did not record the frames, size "
+                   "and conditions of its truth: render it again to score against it");
+  }
+  const auto record = parserecord(contents.record);
+  if (!record) {
+    throw BadInput(path.string() + ": its record '" + contents.record +
+                   "' is not one imggrayscene writes");
+  }
+  return *record;
+}
+
+}  // namespace
+
+void taketruthofrender(Options& options) {
+  std::optional<fs::path> folder = options.truth;
+  for (const fs::path& file : options.files) {
+    const auto holder = file == "-" ? std::nullopt : enclosingrender(file);
+    if (!holder) {
+      continue;
+    }
+    if (!folder) {
+      folder = holder;
+    } else if (!samefolder(*folder, *holder)) {
+      throw BadInput(file.string() + ": lies in the render in " + holder->string() +
+                     ", not the one in " + folder->string() +
+                     (options.truth ? " that --truth names" : " the other files lie in") +
+                     ": score each render's files against it apart");
+    }
+  }
+  if (!folder) {
+    return;
+  }
+  const RenderRecord record = recordof(*folder);
+  const std::string render = "the render in " + folder->string();
+  const PictureSize& size = record.conditions.size;
+  if (options.sizegiven && !(options.size == size)) {
+    throw BadInput("--size " + std::to_string(options.size.width) + "x" +
+                   std::to_string(options.size.height) + " contradicts " + render +
+                   ", rendered at " + std::to_string(size.width) + "x" +
+                   std::to_string(size.height));
+  }
+  if (options.conditiongiven && options.conditions.name() != record.conditions.name()) {
+    throw BadInput("--condition " + options.conditions.name() + " contradicts " + render +
+                   ", rendered " +
+                   (record.conditions.any() ? "under " + record.conditions.name()
+                                            : std::string("without conditions")));
+  }
+  // A sequence may be any stretch of the render's frames.
+  const bool sequenceinside =
+      options.sequencefirst >= record.frames.first && options.sequencelast <= record.frames.last;
+  if (options.sequencegiven && !sequenceinside) {
+    throw BadInput("--sequence " + std::to_string(options.sequencefirst) + "-" +
+                   std::to_string(options.sequencelast) + " reaches outside " + render +
+                   ", of frames " + framesof(record.frames));
+  }
+  options.truth = folder;
+  options.size = size;
+  options.conditions = record.conditions;
+  options.rendered = record.frames;
+  if (options.kind == Kind::boxes && !options.sequencegiven) {
+    // A render's tracking sequence counts its frames from 1.
+    options.sequencefirst = record.frames.first;
+    options.sequencelast = record.frames.last;
+    options.sequencegiven = true;
+  }
+}
+
+void Truth::render(const std::vector<int>& frames) {
+  rendered_.clear();
+  std::vector<Rendered> rendered = renderer_.render(frames);
+  for (std::size_t k = 0; k < frames.size(); ++k) {
+    rendered_.emplace(frames[k], std::move(rendered[k]));
+  }
+}
+
+int sceneframe(long number, const Options& options, const std::string& where) {
+  const long length = options.sequencelast - options.sequencefirst + 1;
+  if (options.rendered && !options.sequencegiven &&
+      (number < options.rendered->first || number > options.rendered->last)) {
+    throw BadInput(where + ": frame " + std::to_string(number) + " is outside the render in " +
+                   options.truth->string() + ", of frames " + framesof(*options.rendered));
+  }
+  if (number < 1 || number > length) {
+    std::ostringstream why;
+    why << "frame " << number << " is outside ";
+    if (options.sequencegiven) {
+      why << "the sequence of frames " << options.sequencefirst << " to " << options.sequencelast
+          << " (numbered 1 to " << length << ")";
+    } else {
+      why << "frames 1 to 60";
+    }
+    throw BadInput(where + ": " + why.str());
+  }
+  return options.sequencefirst + static_cast<int>(number) - 1;
+}
+
+std::vector<FrameFile> framesoffiles(const Options& options) {
+  const std::size_t allowed = options.kind == Kind::flow ? 2 : 1;
+  std::vector<NameParts> names;
+  names.reserve(options.files.size());
+  std::vector<NameParts> crowded;  // names with more numbers than a frame needs
+  for (const fs::path& path : options.files) {
+    names.push_back(partsofname(path));
+    if (names.back().numbers.empty()) {
+      bad(path, "its name carries no frame number");
+    }
+    if (names.back().numbers.size() > allowed) {
+      crowded.push_back(names.back());
+    }
+  }
+  const auto place = crowded.empty() || options.framenumber
+                         ? std::nullopt
+                         : placefromdifferences(crowded, options.kind);
+  std::vector<FrameFile> files;
+  for (std::size_t k = 0; k < names.size(); ++k) {
+    const fs::path& path = options.files[k];
+    const NameParts& parts = names[k];
+    long number = 0;
+    if (options.framenumber) {
+      const auto at = static_cast<std::size_t>(*options.framenumber);
+      if (at > parts.numbers.size()) {
+        bad(path, "its name holds " + std::to_string(parts.numbers.size()) +
+                      " numbers, not the --frame-number " + std::to_string(at));
+      }
+      number = parts.numbers[at - 1];
+    } else if (parts.numbers.size() <= allowed) {
+      number = numberbyname(path, parts, options.kind);
+    } else if (place) {
+      number = parts.numbers[*place];
+    } else {
+      bad(path, "its name holds the numbers " + listnumbers(parts) +
+                    ": say which is the frame with --frame-number K (the K-th number)");
+    }
+    const int frame = sceneframe(number, options, path.string());
+    if (options.kind == Kind::flow && frame == options.sequencelast) {
+      bad(path, "the pair from frame " + std::to_string(frame) + " has no second frame in " +
+                    (options.sequencegiven ? "the sequence" : "the pass"));
+    }
+    const auto same = std::find_if(files.begin(), files.end(),
+                                   [&](const FrameFile& file) { return file.frame == frame; });
+    if (same != files.end()) {
+      bad(path, "a second file for frame " + std::to_string(frame) + " (the first is " +
+                    same->path.string() + ")");
+    }
+    files.push_back({frame, path});
+  }
+  std::sort(files.begin(), files.end(),
+            [](const FrameFile& a, const FrameFile& b) { return a.frame < b.frame; });
+  refusegaps(files, options);
+  return files;
+}
+
+}  // namespace scene

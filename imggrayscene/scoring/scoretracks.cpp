@@ -1,0 +1,185 @@
+// Tracks scored as the tracking benchmark (MOTChallenge) scores them with its own evaluation
+// code, TrackEval (trackmetrics.cpp): HOTA, CLEAR MOT and the identity measures. The truth is
+// one object, the car, in every frame of the sequence, its box the whole car's as in
+// mot/gt/gt.txt, reaching beyond the picture where the car does.
+#include <algorithm>
+#include <limits>
+
+#include "metrics/trackmetrics.h"
+#include "scoring/scoring.h"
+#include "support/text.h"
+
+namespace scene {
+
+namespace {
+
+constexpr double threshold = 0.5;
+
+TrackBox boxof(const TrackedBox& box) { return {box.id, box.left, box.top, box.width, box.height}; }
+
+// A true object's box of whole pixels in the benchmarks' 1-based pixel coordinates.
+TrackBox benchmarkbox(int id, const PixelBox& box) {
+  return {id, box.left + 1.0, box.top + 1.0, static_cast<double>(box.width),
+          static_cast<double>(box.height)};
+}
+
+// The car's box, true object 1.
+TrackBox truebox(int frame, const Conditions& conditions) {
+  return benchmarkbox(1, carextent(frame, conditions).box);
+}
+
+// Boxes that match the car in no frame as the file is numbered may be numbered for another
+// range: where another first frame makes some of them match, the user is told.
+std::optional<std::string> numberingwarning(const fs::path& path,
+                                            const std::vector<TrackedBox>& results,
+                                            const Options& options) {
+  int lastnumber = 0;
+  for (const TrackedBox& box : results) {
+    lastnumber = std::max(lastnumber, box.frame);
+  }
+  std::vector<TrackBox> carboxes;  // the car's box in each frame of the pass, from the first
+  for (int frame = passfirstframe; frame <= passlastframe; ++frame) {
+    carboxes.push_back(truebox(frame, options.conditions));
+  }
+  // The numbering under which the most boxes match, and of those the one of the largest IoU.
+  int bestfirst = 0;
+  long bestcount = 0;
+  double bestoverlap = 0.0;
+  for (int first = passfirstframe; first + lastnumber - 1 <= passlastframe; ++first) {
+    if (first == options.sequencefirst) {
+      continue;
+    }
+    long count = 0;
+    double overlap = 0.0;
+    for (const TrackedBox& box : results) {
+      const double boxoverlap =
+          box.frame >= 1
+              ? boxiou(carboxes[static_cast<std::size_t>(first + box.frame - 1 - passfirstframe)],
+                       boxof(box))
+              : 0.0;
+      if (boxoverlap >= threshold) {
+        ++count;
+        overlap += boxoverlap;
+      }
+    }
+    if (count > bestcount || (count == bestcount && count > 0 && overlap > bestoverlap)) {
+      bestfirst = first;
+      bestcount = count;
+      bestoverlap = overlap;
+    }
+  }
+  if (bestcount == 0) {
+    return std::nullopt;
+  }
+  return path.string() + ": no box matches the car as the file is numbered, but " +
+         std::to_string(bestcount) + " would if its frame 1 were frame " +
+         std::to_string(bestfirst) + ": if it is numbered from 1 for a sequence from frame " +
+         std::to_string(bestfirst) + ", score it with --sequence " + std::to_string(bestfirst) +
+         "[-LAST]";
+}
+
+// The result boxes of each frame of the sequence, in file order, one per id in a frame.
+std::map<int, std::vector<TrackedBox>> boxesperframe(const fs::path& path,
+                                                     const std::vector<TrackedBox>& results,
+                                                     const Options& options) {
+  std::map<int, std::vector<TrackedBox>> perframe;
+  for (const TrackedBox& box : results) {
+    const std::string where = path.string() + ": line " + std::to_string(box.line);
+    perframe[sceneframe(box.frame, options, where)].push_back(box);
+  }
+  const TrackedBox* second = nullptr;  // the first line, in file order, that repeats an id
+  for (const auto& [frame, boxes] : perframe) {
+    // The boxes by id, and in file order within an id: the second of a pair is the one named.
+    std::vector<const TrackedBox*> byid(boxes.size());
+    std::transform(boxes.begin(), boxes.end(), byid.begin(), [](const auto& box) { return &box; });
+    std::sort(byid.begin(), byid.end(), [](const TrackedBox* a, const TrackedBox* b) {
+      return a->id != b->id ? a->id < b->id : a->line < b->line;
+    });
+    for (std::size_t k = 1; k < byid.size(); ++k) {
+      if (byid[k]->id == byid[k - 1]->id && (second == nullptr || byid[k]->line < second->line)) {
+        second = byid[k];
+      }
+    }
+  }
+  if (second != nullptr) {
+    throw BadInput(path.string() + ": line " + std::to_string(second->line) +
+                   ": a second box of id " + std::to_string(second->id) + " in frame " +
+                   std::to_string(second->frame));
+  }
+  return perframe;
+}
+
+// A frame's rows: one per true object, with the result id it matched and their IoU, or none;
+// then one per result box left unmatched.
+void addframerows(int frame, const FrameClear& clear, Report& report) {
+  const std::size_t cells = columnsof(Kind::boxes).size();
+  for (const ObjectMatch& object : clear.objects) {
+    const bool matched = object.resultid.has_value();
+    report.rows.push_back({long{frame}, long{object.truthid},
+                           matched ? Cell{long{*object.resultid}} : Cell{},
+                           matched ? Cell{object.iou} : Cell{}, 1L, matched ? 1L : 0L, 0L,
+                           matched ? 0L : 1L, object.idsw ? 1L : 0L});
+    report.rows.back().resize(cells);
+  }
+  for (const int id : clear.unmatched) {
+    report.rows.push_back({long{frame}, {}, long{id}, {}, 0L, 0L, 1L, 0L, 0L});
+    report.rows.back().resize(cells);
+  }
+}
+
+}  // namespace
+
+Report scoretracks(const Options& options) {
+  const fs::path& path = options.files.front();
+  const std::vector<TrackedBox> results =
+      readfile(path, sizelimit(Kind::boxes, options.size),
+               [](const std::string& text) { return readresults(text); });
+  auto perframe = boxesperframe(path, results, options);
+  std::vector<FrameBoxes> truth;
+  std::vector<FrameBoxes> found;
+  for (int frame = options.sequencefirst; frame <= options.sequencelast; ++frame) {
+    truth.push_back({truebox(frame, options.conditions)});
+    if (options.conditions.traffic) {
+      truth.back().push_back(benchmarkbox(2, vanextent(frame, options.conditions).box));
+    }
+    const auto& boxes = perframe[frame];
+    found.emplace_back(boxes.size());
+    std::transform(boxes.begin(), boxes.end(), found.back().begin(), boxof);
+  }
+  const Tracking tracking = scoretracking(truth, found);
+
+  Report report;
+  report.kind = Kind::boxes;
+  for (std::size_t t = 0; t < tracking.frames.size(); ++t) {
+    addframerows(options.sequencefirst + static_cast<int>(t), tracking.frames[t], report);
+  }
+  report.pooled = {std::string("all"),
+                   {},
+                   {},
+                   {},
+                   tracking.gt,
+                   tracking.matches,
+                   tracking.fp,
+                   tracking.fn,
+                   tracking.idsw,
+                   tracking.hota,
+                   tracking.deta,
+                   tracking.assa,
+                   tracking.loca,
+                   tracking.mota,
+                   tracking.motp,
+                   tracking.idf1,
+                   tracking.idtp,
+                   tracking.idfp,
+                   tracking.idfn,
+                   tracking.boxes,
+                   long{options.sequencelast - options.sequencefirst + 1}};
+  if (tracking.matches == 0 && !results.empty()) {
+    if (auto warning = numberingwarning(path, results, options)) {
+      report.warnings.push_back(std::move(*warning));
+    }
+  }
+  return report;
+}
+
+}  // namespace scene

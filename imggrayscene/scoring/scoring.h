@@ -1,0 +1,155 @@
+// What the rooms of `imggrayscene score` share: the options a run was given, the files it scores
+// and the frames they are, the truth rendered on demand, and the report every room fills in and
+// report.cpp writes out (a table, CSV or JSON).
+//
+// The rooms: score.cpp the command line and thresholds; scorefiles.cpp reading the files and
+// telling which frame each is; scoremasks.cpp change masks (the change-detection benchmark's
+// rules); scorefields.cpp motion fields (endpoint error and KITTI's Fl); scoretracks.cpp tracks
+// (CLEAR MOT and the identity measures as TrackEval computes them); report.cpp the output.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "readers/inputs.h"
+#include "readers/record.h"
+#include "render/render.h"
+#include "scene/conditions.h"
+
+namespace scene {
+
+namespace fs = std::filesystem;
+
+enum class Kind { masks, flow, boxes };
+enum class Format { table, csv, json };
+
+// A threshold on a pooled figure: `figure` compared with `bound` by `comparison`.
+struct Requirement {
+  std::string figure;
+  std::string comparison;  // >=, <=, > or <
+  double bound;
+  std::string text;  // as given, for messages
+};
+
+struct Options {
+  Kind kind = Kind::masks;
+  Format format = Format::table;
+  bool nonzero = false;  // masks: any value but 0 is change, not 255 alone
+  // The files count frames from 1 for the sequence of frames sequencefirst to sequencelast; by
+  // default that is the whole pass, so their numbers are the scene's.
+  int sequencefirst = passfirstframe;
+  int sequencelast = passlastframe;
+  bool sequencegiven = false;
+  // The frame is the k-th number of each file's name (from 1), where the user says so.
+  std::optional<int> framenumber;
+  std::vector<Requirement> requirements;
+  Conditions conditions;  // the truth's, its size the files'
+  PictureSize size;       // as given
+  bool sizegiven = false;
+  bool conditiongiven = false;
+  // The render whose truth the files were made for, as --truth names it or as the folder the
+  // files lie in says; its record then fixes the size, the conditions and the frames.
+  std::optional<fs::path> truth;
+  std::optional<Range> rendered;  // the frames that render holds: files must cover them
+  std::vector<fs::path> files;
+};
+
+// The columns of each kind's report, in order. The first names the row (a frame, a pair, or
+// "all" for the pooled row).
+const std::vector<std::string_view>& columnsof(Kind kind);
+
+// One cell of a report: empty, a count, a figure (NaN where it has no value) or a text.
+using Cell = std::variant<std::monostate, long, double, std::string>;
+using Row = std::vector<Cell>;  // one cell per column
+
+struct Report {
+  Kind kind = Kind::masks;
+  std::vector<std::pair<std::string, Cell>> options;  // the options that shaped the scores
+  std::vector<Row> rows;                              // one per frame or pair
+  Row pooled;                                         // over them all
+  std::vector<std::string> warnings;                  // one line each, for standard error
+};
+
+// The name of a kind as the command line spells it.
+std::string_view kindname(Kind kind);
+
+// Writes the report as an aligned table, as comma-separated values under a header line, or as
+// one JSON document.
+void writereport(std::ostream& out, const Report& report, Format format);
+
+// The pooled figure of that column, if it is a number (NaN where it has none).
+std::optional<double> pooledfigure(const Report& report, std::string_view column);
+
+// A figure as the table and the CSV show it: six decimals, or nan.
+std::string fixedtext(double value);
+
+// A number as the shortest text that reads back as the same double.
+std::string exactnumber(double value);
+
+// The largest file each kind reads of pictures of that size: past it a file is refused unread
+// (a link to /dev/zero would otherwise be read without end).
+std::uintmax_t sizelimit(Kind kind, const PictureSize& size);
+
+// The bytes of a file, at most `limit`; the caller names the file in what it throws.
+std::string readinput(const fs::path& path, std::uintmax_t limit);
+
+// The first `count` bytes of a file, or all of a shorter one (none where it cannot be read).
+std::string readhead(const fs::path& path, std::size_t count);
+
+// A file's bytes read by `read`; any BadInput is said with the file's name.
+template <typename Read>
+auto readfile(const fs::path& path, std::uintmax_t limit, Read read) {
+  try {
+    return read(readinput(path, limit));
+  } catch (const BadInput& error) {
+    throw BadInput(path.string() + ": " + error.what());
+  }
+}
+
+// Takes the truth from the render the files were made for: the one --truth names, or the one
+// whose folder (or a folder inside it) holds the files. Its record fixes the size, the conditions
+// and the frames (a --sequence may name a stretch of them); an option that contradicts it is
+// refused (BadInput), as is a render that records no truth. Files outside every render, without
+// --truth, keep the options as given.
+void taketruthofrender(Options& options);
+
+// A file and the frame it is (for a motion field, the first frame of its pair).
+struct FrameFile {
+  int frame;
+  fs::path path;
+};
+
+// Each file given with its frame, in frame order. Refuses (BadInput) a name whose frame cannot
+// be told for sure, a frame outside the pass or the sequence, and two files of one frame.
+std::vector<FrameFile> framesoffiles(const Options& options);
+
+// The scene's frame that a file's frame number stands for, within the sequence; `where` names
+// the file (and line) in the refusal.
+int sceneframe(long number, const Options& options, const std::string& where);
+
+// The scene's frames that a score needs, rendered on all cores a few at a time: the background
+// is worked out once, and each render replaces the frames held before.
+class Truth {
+ public:
+  explicit Truth(const Conditions& conditions)
+      : renderer_(conditions, Renderer::Output::coverage) {}
+  void render(const std::vector<int>& frames);
+  [[nodiscard]] const Rendered& frame(int number) const { return rendered_.at(number); }
+
+ private:
+  Renderer renderer_;
+  std::map<int, Rendered> rendered_;
+};
+
+// The rooms: each scores the files the options name and returns its report.
+Report scoremasks(const Options& options);
+Report scorefields(const Options& options);
+Report scoretracks(const Options& options);
+
+}  // namespace scene

@@ -1,0 +1,27 @@
+// Text as messages, help, report cells and file names write it: lists of words, numbers with
+// leading zeros.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace scene {
+
+// Appends `word` to `list`, after `separator` unless the list is empty.
+inline void addtolist(std::string& list, std::string_view word, std::string_view separator) {
+  if (!list.empty()) {
+    list += separator;
+  }
+  list += word;
+}
+
+// A number with leading zeros to `digits` digits, as file names carry frame numbers.
+inline std::string zeropadded(int number, int digits) {
+  std::string text = std::to_string(number);
+  if (text.size() < static_cast<std::size_t>(digits)) {
+    text.insert(0, static_cast<std::size_t>(digits) - text.size(), '0');
+  }
+  return text;
+}
+
+}  // namespace scene
