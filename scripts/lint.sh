@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Static analysis of src/, imggrayscene/ and tests/: clang-tidy with .clang-tidy, then cppcheck. Fails
-# on any finding. Uses the compile commands of the dev preset (configured here if need be).
+# Static analysis of src/, imggrayscene/ and tests/: imggrayscene's includes held to its layers
+# (check-layers.sh), clang-tidy with .clang-tidy, then cppcheck. Fails on any finding. Uses the compile commands of the dev preset (configured here if need be).
 source "$(dirname "$0")/common.sh"
 cd "$root"
+"$root/scripts/check-layers.sh"
 cmake --preset dev >/dev/null
 commands=build/dev/compile_commands.json
 jobs=$(nproc)

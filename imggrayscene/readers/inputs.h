@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "render/render.h"
+#include "scene/picture.h"
 
 namespace scene {
 

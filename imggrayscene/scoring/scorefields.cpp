@@ -13,7 +13,6 @@
 #include <limits>
 #include <numbers>
 
-#include "pass/files.h"
 #include "scoring/scoring.h"
 #include "support/parallel.h"
 #include "support/text.h"

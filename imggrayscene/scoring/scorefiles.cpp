@@ -10,7 +10,7 @@
 #include <limits>
 #include <sstream>
 
-#include "pass/files.h"
+#include "readers/manifest.h"
 #include "scoring/scoring.h"
 #include "support/parallel.h"
 #include "support/text.h"
