@@ -8,7 +8,8 @@ cd "$root"
 need clang++
 seconds=${FUZZ_SECONDS:-20}
 cmake --preset fuzz >/dev/null
-cmake --build --preset fuzz --target raw_fuzz png_fuzz flo_fuzz results_fuzz manifest_fuzz >/dev/null
+cmake --build --preset fuzz --target readers_raw_fuzz readers_png_fuzz readers_flo_fuzz \
+  readers_results_fuzz readers_manifest_fuzz >/dev/null
 artifacts=$root/build/fuzz/artifacts
 mkdir -p "$artifacts"
 declare -A published=([raw]="" [png]=docs/masks [flo]=docs/flow [results]=docs/mot/gt [manifest]="")
@@ -20,7 +21,7 @@ for name in "${names[@]}"; do
   mkdir "$corpus"
   seeds=("$root/fuzz/corpus/$name")
   [[ -n ${published[$name]} ]] && seeds+=("$root/${published[$name]}")
-  build/fuzz/fuzz/${name}_fuzz -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+  build/fuzz/fuzz/readers_${name}_fuzz -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
     -artifact_prefix="$artifacts/${name}-" "$corpus" "${seeds[@]}" >"$scratch/$name.log" 2>&1 &
   pids[$name]=$!
 done
@@ -28,8 +29,8 @@ for name in "${names[@]}"; do
   if ! wait "${pids[$name]}"; then
     tail -n 40 "$scratch/$name.log" >&2
     kill "${pids[@]}" 2>/dev/null || true
-    fail "${name}_fuzz found a fault (the input is in $artifacts)"
+    fail "readers_${name}_fuzz found a fault (the input is in $artifacts)"
   fi
   runs=$(grep -oE '^#[0-9]+' "$scratch/$name.log" | tail -n 1)
-  echo "fuzz: ${name}_fuzz ran ${runs#\#} inputs in $seconds s, no fault"
+  echo "fuzz: readers_${name}_fuzz ran ${runs#\#} inputs in $seconds s, no fault"
 done

@@ -5,10 +5,10 @@
 # threads, and the peak memory of a render at each size. Needs hyperfine (Debian package
 # hyperfine) and GNU time (package time).
 #
-# Usage: bench/scene.sh [RUNS] [largest]    (default: 10 timed runs of each command; with
+# Usage: bench/render_and_scoring.sh [RUNS] [largest]    (default: 10 timed runs of each command; with
 #        "largest", the peak memory and time of one render at 3840 x 2880 too, written to disk
 #        under build/bench: 8.6 GB)
-source "$(dirname "$0")/scenecommon.sh"
+source "$(dirname "$0")/imggrayscene_common.sh"
 runs=${1:-10}
 
 # What is scored: the truth itself, written as a program would write its output.

@@ -5,8 +5,8 @@
 # of them around the car. Prints the time and peak memory (resident) of each, and the machine's
 # cores. Needs hyperfine (Debian package hyperfine) and GNU time (package time).
 #
-# Usage: bench/manyids.sh [RUNS]    (default: 5 timed runs of each file)
-source "$(dirname "$0")/scenecommon.sh"
+# Usage: bench/scoring_manyids.sh [RUNS]    (default: 5 timed runs of each file)
+source "$(dirname "$0")/imggrayscene_common.sh"
 runs=${1:-5}
 
 # The car's boxes, from a render's own gt.txt: every tenth box of a frame lies within a few

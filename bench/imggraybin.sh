@@ -3,7 +3,7 @@
 # bare open/write/close, on a tmpfs folder, and counts the instructions and write calls of one
 # run. Needs hyperfine, valgrind and strace (Debian packages of those names).
 #
-# Usage: bench/run.sh [RUNS [ROUNDS]]    (default: 5 rounds of 300 timed runs of each program)
+# Usage: bench/imggraybin.sh [RUNS [ROUNDS]]    (default: 5 rounds of 300 timed runs of each program)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 runs=${1:-300}
@@ -23,7 +23,7 @@ cmake --preset release -B "$build/static" >/dev/null
 cmake --preset package -B "$build/dynamic" >/dev/null
 cmake --build "$build/static" >/dev/null
 cmake --build "$build/dynamic" >/dev/null
-c++ -std=c++20 -O2 -static -I"$root/src" -o "$build/floor" "$root/bench/floor.cpp" \
+c++ -std=c++20 -O2 -static -I"$root/src" -o "$build/floor" "$root/bench/imggraybin_floor.cpp" \
   "$root"/src/imggray2[1-5].cpp
 
 # Machines like this one drift by tens of per cent over a few seconds, and hyperfine times one
