@@ -6,7 +6,7 @@ Needs Debian's python3-opencv and python3-numpy, and the pass: `imggrayscene ren
 argument, or it reads build/dev/pass. MOG2, with
 OpenCV's default settings (history 500, varThreshold 16), learns on frames 1 to 20 and is scored
 on frames 21 to 60 against the pass's masks, with the change-detection benchmarks' rules (see
-tools/changecheck.py): 170 left out, 50 (shadow) counted as background. Scored with its shadow
+methods/changecheck.py): 170 left out, 50 (shadow) counted as background. Scored with its shadow
 detection on (OpenCV's default; it marks shadows 127, not counted as change) and off, and with
 learning going on through the scored frames (as the benchmarks run methods) and frozen after
 frame 20.

@@ -2,13 +2,15 @@
 """Scores common methods on the car's whole pass under each challenge condition, and prints the
 table the README shows:
 
-    /usr/bin/python3 tools/conditionscores.py IMGGRAYSCENE
+    /usr/bin/python3 methods/conditionscores.py IMGGRAYSCENE [--size WxH] [CONDITIONS...]
 
-IMGGRAYSCENE is the program (for instance build/release/tools/imggrayscene). For the default
-scene and each condition it renders frames 1 to 60, runs tools/passoutputs.py on them (MOG2, KNN,
-plate and frame differencing, Farneback, DIS, the blob trackers) and scores their output with
-`imggrayscene score --condition`. Needs Debian's python3-opencv and python3-numpy; takes about a
-minute.
+IMGGRAYSCENE is the program (for instance build/release/imggrayscene/imggrayscene). For the
+default scene and each condition (or each set of conditions given, such as noise,traffic) it
+renders frames 1 to 60 at 160 x 120 (or WxH), runs methods/passoutputs.py on them (MOG2, KNN,
+plate and frame differencing, Farneback, DIS, the blob trackers) and scores their output against
+the render's truth: the fields and the tracks with `--truth`, the masks, of frames 21 to 60 only,
+with the render's `--condition` and `--size`. Needs Debian's python3-opencv and python3-numpy;
+takes about a minute at 160 x 120.
 """
 import csv
 import io
@@ -30,10 +32,17 @@ def pooled(program, arguments):
 
 
 def main():
-    if len(sys.argv) != 2:
-        print("usage: conditionscores.py IMGGRAYSCENE", file=sys.stderr)
+    arguments = sys.argv[1:]
+    size = []
+    if len(arguments) >= 3 and arguments[1] == "--size":
+        size = arguments[1:3]
+        del arguments[1:3]
+    if not arguments or arguments[0].startswith("-"):
+        print("usage: conditionscores.py IMGGRAYSCENE [--size WxH] [CONDITIONS...]",
+              file=sys.stderr)
         return 2
-    program = sys.argv[1]
+    program = arguments[0]
+    conditions = arguments[1:] or CONDITIONS
     here = pathlib.Path(__file__).resolve().parent
     header = (["condition"] + [f"{label} F" for _, label in MASKS] +
               [f"{label} AEE moving" for _, label in FLOWS] +
@@ -41,11 +50,12 @@ def main():
     print("| " + " | ".join(header) + " |")
     print("|" + "---|" * len(header))
     with tempfile.TemporaryDirectory() as scratch:
-        for condition in CONDITIONS:
+        for condition in conditions:
             passdir = pathlib.Path(scratch) / (condition or "default") / "pass"
             outdir = passdir.parent / "out"
-            given = ["--condition", condition] if condition else []
+            given = size + (["--condition", condition] if condition else [])
             subprocess.run([program, "render", *given, "1-60", str(passdir)], check=True)
+            truth = ["--truth", str(passdir)]
             subprocess.run([sys.executable, str(here / "passoutputs.py"), str(passdir),
                             str(outdir)], check=True)
             row = [condition or "(none)"]
@@ -54,8 +64,8 @@ def main():
                 row.append(f"{float(pooled(program, ['masks', *given, *masks])['f_measure']):.3f}")
             for name, _ in FLOWS:
                 flows = sorted(str(p) for p in (outdir / name).glob("*.flo"))
-                row.append(f"{float(pooled(program, ['flow', *given, *flows])['aee_moving']):.3f}")
-            boxes = pooled(program, ["boxes", *given, "--sequence", "21-60",
+                row.append(f"{float(pooled(program, ['flow', *truth, *flows])['aee_moving']):.3f}")
+            boxes = pooled(program, ["boxes", *truth, "--sequence", "21-60",
                                      str(outdir / "blobs.txt")])
             row += [f"{float(boxes['hota']):.3f}", f"{float(boxes['mota']):.3f}", boxes["idsw"]]
             print("| " + " | ".join(row) + " |", flush=True)
