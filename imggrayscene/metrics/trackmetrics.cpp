@@ -406,23 +406,33 @@ void scorehota(const Sequence& sequence, Tracking& tracking) {
   const HotaCounts counts = hotacounts(sequence, alignmentscores(sequence));
   for (std::size_t a = 0; a < alphacount; ++a) {
     double association = 0.0;
+    double recall = 0.0;
+    double precision = 0.0;
     for (std::size_t p = 0; p < sequence.pairs.size(); ++p) {
       const auto [object, result] = sequence.pairs[p];
       const double both = counts.matches[p][a];
       const double either = sequence.truthboxes[object] + sequence.resultboxes[result] - both;
       association += both * (both / std::max(1.0, either));
+      recall += both * (both / std::max(1.0, sequence.truthboxes[object]));
+      precision += both * (both / std::max(1.0, sequence.resultboxes[result]));
     }
-    const double assa = association / atleastone(counts.tp[a]);
+    const double tp = atleastone(counts.tp[a]);
+    const double assa = association / tp;
     const double deta = counts.tp[a] / atleastone(counts.tp[a] + counts.fn[a] + counts.fp[a]);
     tracking.hota += std::sqrt(deta * assa);
     tracking.deta += deta;
     tracking.assa += assa;
+    tracking.detre += counts.tp[a] / atleastone(counts.tp[a] + counts.fn[a]);
+    tracking.detpr += counts.tp[a] / atleastone(counts.tp[a] + counts.fp[a]);
+    tracking.assre += recall / tp;
+    tracking.asspr += precision / tp;
     tracking.loca += std::max(1e-10, counts.localisation[a]) / std::max(1e-10, counts.tp[a]);
   }
   const auto count = static_cast<double>(alphacount);
-  tracking.hota /= count;
-  tracking.deta /= count;
-  tracking.assa /= count;
+  for (double* figure : {&tracking.hota, &tracking.deta, &tracking.assa, &tracking.detre,
+                         &tracking.detpr, &tracking.assre, &tracking.asspr}) {
+    *figure /= count;
+  }
   tracking.loca /= count;
 }
 

@@ -67,6 +67,13 @@ struct Tracking {
   double hota = 0.0;
   double deta = 0.0;
   double assa = 0.0;
+  // Detection recall TP / (TP + FN) and precision TP / (TP + FP); association recall and
+  // precision, the mean over matches of their ids' matches over the true id's boxes and over the
+  // result id's boxes.
+  double detre = 0.0;
+  double detpr = 0.0;
+  double assre = 0.0;
+  double asspr = 0.0;
   double loca = 0.0;
   long boxes = 0;  // result boxes in all
 };

@@ -193,8 +193,9 @@ const std::vector<std::string_view>& columnsof(Kind kind) {
       "pair",      "moving", "still",     "aee_moving", "aee_still", "aae_moving",
       "aae_still", "fl",     "nonfinite", "pairs",      "file"};
   static const std::vector<std::string_view> boxes{
-      "frame", "gt_id", "id",   "iou",  "gt",   "matches", "fp",   "fn",   "idsw",  "hota",  "deta",
-      "assa",  "loca",  "mota", "motp", "idf1", "idtp",    "idfp", "idfn", "boxes", "frames"};
+      "frame", "gt_id", "id",     "iou",   "gt",    "matches", "fp",   "fn",   "idsw",
+      "hota",  "deta",  "assa",   "loca",  "mota",  "motp",    "idf1", "idtp", "idfp",
+      "idfn",  "boxes", "frames", "detre", "detpr", "assre",   "asspr"};
   switch (kind) {
     case Kind::masks:
       return masks;

@@ -173,7 +173,11 @@ Report scoretracks(const Options& options) {
                    tracking.idfp,
                    tracking.idfn,
                    tracking.boxes,
-                   long{options.sequencelast - options.sequencefirst + 1}};
+                   long{options.sequencelast - options.sequencefirst + 1},
+                   tracking.detre,
+                   tracking.detpr,
+                   tracking.assre,
+                   tracking.asspr};
   if (tracking.matches == 0 && !results.empty()) {
     if (auto warning = numberingwarning(path, results, options)) {
       report.warnings.push_back(std::move(*warning));

@@ -223,6 +223,55 @@ INSTANTIATE_TEST_SUITE_P(
                                  (13 * 2.0 / 3 + 6) / 19, 0.5, 10.0 / 15, 0}}),
     [](const auto& test) { return std::string(test.param.name); });
 
+// HOTA's detection and association recall and precision, as TrackEval reports them beside HOTA,
+// on sequences whose every match has IoU 1 (so every threshold counts alike).
+struct RecallPrecisionCase {
+  const char* name;
+  // cppcheck-suppress unusedStructMember
+  std::vector<FrameBoxes> results;
+  std::array<double, 4> expected;  // DetRe, DetPr, AssRe, AssPr
+};
+
+void PrintTo(const RecallPrecisionCase& c, std::ostream* out) { *out << c.name; }
+
+class RecallPrecision : public testing::TestWithParam<RecallPrecisionCase> {};
+
+TEST_P(RecallPrecision, AsTrackEvalReportsThem) {
+  const Tracking tracking = scene::scoretracking(oneobject, GetParam().results);
+  const auto& expected = GetParam().expected;
+  EXPECT_NEAR(tracking.detre, expected[0], 1e-12) << "DetRe";
+  EXPECT_NEAR(tracking.detpr, expected[1], 1e-12) << "DetPr";
+  EXPECT_NEAR(tracking.assre, expected[2], 1e-12) << "AssRe";
+  EXPECT_NEAR(tracking.asspr, expected[3], 1e-12) << "AssPr";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    OneObject, RecallPrecision,
+    testing::Values(
+        RecallPrecisionCase{"truth", oneobject, {1, 1, 1, 1}},
+        // Ids 1 and 2 each hold half the object's frames: each id's matches are all its boxes
+        // (AssPr 1) but half the object's (AssRe 5 x 5/10 x 2 / 10).
+        RecallPrecisionCase{
+            "one_switch_halfway",
+            frames([](int frame) { return FrameBoxes{at(frame < 5 ? 1 : 2, 0.0)}; }),
+            {1, 1, 0.5, 1}},
+        // Two frames missed: DetRe 8/10, AssRe 8 x 8/10 / 8.
+        RecallPrecisionCase{"fragmented",
+                            frames([](int frame) {
+                              return frame == 3 || frame == 4 ? FrameBoxes{}
+                                                              : FrameBoxes{at(1, 0.0)};
+                            }),
+                            {0.8, 1, 0.8, 1}},
+        // A far-off box of its own id: DetPr 10/11, association untouched.
+        RecallPrecisionCase{
+            "false_box",
+            frames([](int frame) {
+              return frame == 7 ? FrameBoxes{at(1, 0.0), at(9, 500.0)} : FrameBoxes{at(1, 0.0)};
+            }),
+            {1, 10.0 / 11, 1, 1}},
+        RecallPrecisionCase{"no_results", frames([](int) { return FrameBoxes{}; }), {0, 0, 0, 0}}),
+    [](const auto& test) { return std::string(test.param.name); });
+
 // In a frame, the result box between two objects goes to the first, as SciPy breaks the tie,
 // and keeps it after.
 TEST(Metrics, BoxBetweenTwoObjectsMatchesTheFirst) {

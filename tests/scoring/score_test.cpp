@@ -203,7 +203,7 @@ TEST(Score, PublishedMotionFieldsScorePerfectly) {
 
 // The cells of a tracking row: those given, then the pooled figures' empty cells.
 std::vector<std::string> trackrow(std::vector<std::string> cells) {
-  cells.resize(21);
+  cells.resize(25);
   return cells;
 }
 
@@ -213,17 +213,19 @@ TEST(Score, PublishedTracksScorePerfectly) {
                                              sourcepath("docs/mot/gt/gt.txt").string()});
   ASSERT_EQ(outcome.status, 0) << outcome.err;
   const auto rows = trackrows(outcome.out);
-  EXPECT_EQ(rows.at("frame"), (std::vector<std::string>{
-                                  "frame", "gt_id", "id",   "iou",  "gt",   "matches", "fp",
-                                  "fn",    "idsw",  "hota", "deta", "assa", "loca",    "mota",
-                                  "motp",  "idf1",  "idtp", "idfp", "idfn", "boxes",   "frames"}));
+  EXPECT_EQ(rows.at("frame"),
+            (std::vector<std::string>{
+                "frame", "gt_id", "id",     "iou",   "gt",    "matches", "fp",   "fn",   "idsw",
+                "hota",  "deta",  "assa",   "loca",  "mota",  "motp",    "idf1", "idtp", "idfp",
+                "idfn",  "boxes", "frames", "detre", "detpr", "assre",   "asspr"}));
   EXPECT_EQ(rows.size(), 7U) << "one row per frame: the car matched, no other box";
   EXPECT_EQ(rows.at("23/1/1"), trackrow({"23", "1", "1", "1.000000", "1", "1", "0", "0", "0"}));
   EXPECT_EQ(rows.at("all"),
-            (std::vector<std::string>{
-                "all",      "",         "",         "",         "5",        "5",        "0",
-                "0",        "0",        "1.000000", "1.000000", "1.000000", "1.000000", "1.000000",
-                "1.000000", "1.000000", "5",        "0",        "0",        "5",        "5"}));
+            (std::vector<std::string>{"all",      "",         "",         "",         "5",
+                                      "5",        "0",        "0",        "0",        "1.000000",
+                                      "1.000000", "1.000000", "1.000000", "1.000000", "1.000000",
+                                      "1.000000", "5",        "0",        "0",        "5",
+                                      "5",        "1.000000", "1.000000", "1.000000", "1.000000"}));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -421,12 +423,14 @@ TEST(Score, TrackWithOneSwitchAndOneFalseBox) {
   ASSERT_EQ(outcome.status, 0) << outcome.err;
   const auto rows = trackrows(outcome.out);
   // MOTA 1 - (0 + 1 + 1) / 5; IDF1 2 * 3 / (5 + 6): id 2 matches in three frames. HOTA: DetA
-  // 5 / 6, AssA (2 x 2/5 + 3 x 3/5) / 5 = 0.52, HOTA the square root of their product.
+  // 5 / 6, AssA (2 x 2/5 + 3 x 3/5) / 5 = 0.52, HOTA the square root of their product; DetRe 1,
+  // DetPr 5 / 6, AssRe as AssA, AssPr (2 x 2/2 + 3 x 3/3) / 5 = 1.
   EXPECT_EQ(rows.at("all"),
-            (std::vector<std::string>{
-                "all",      "",         "",         "",         "5",        "5",        "1",
-                "0",        "1",        "0.658281", "0.833333", "0.520000", "1.000000", "0.600000",
-                "1.000000", "0.545455", "3",        "3",        "2",        "6",        "5"}));
+            (std::vector<std::string>{"all",      "",         "",         "",         "5",
+                                      "5",        "1",        "0",        "1",        "0.658281",
+                                      "0.833333", "0.520000", "1.000000", "0.600000", "1.000000",
+                                      "0.545455", "3",        "3",        "2",        "6",
+                                      "5",        "1.000000", "0.833333", "0.520000", "1.000000"}));
   EXPECT_EQ(rows.at("22/1/1"), trackrow({"22", "1", "1", "1.000000", "1", "1", "0", "0", "0"}));
   EXPECT_EQ(rows.at("23/1/2"), trackrow({"23", "1", "2", "1.000000", "1", "1", "0", "0", "1"}))
       << "id 2 matched from frame 3: the switch";
@@ -473,10 +477,11 @@ TEST(Score, FramesWithoutABoxAreMissed) {
   const auto rows = trackrows(outcome.out);
   // As TrackEval gives them: MOTP and IDF1 divide by at least 1, LocA is 1 with nothing found.
   EXPECT_EQ(rows.at("all"),
-            (std::vector<std::string>{
-                "all",      "",         "",         "",         "60",       "0",        "0",
-                "60",       "0",        "0.000000", "0.000000", "0.000000", "1.000000", "0.000000",
-                "0.000000", "0.000000", "0",        "0",        "60",       "0",        "60"}));
+            (std::vector<std::string>{"all",      "",         "",         "",         "60",
+                                      "0",        "0",        "60",       "0",        "0.000000",
+                                      "0.000000", "0.000000", "1.000000", "0.000000", "0.000000",
+                                      "0.000000", "0",        "0",        "60",       "0",
+                                      "60",       "0.000000", "0.000000", "0.000000", "0.000000"}));
   EXPECT_EQ(rows.at("60/1/"), trackrow({"60", "1", "", "", "1", "0", "0", "1", "0"}));
 }
 
