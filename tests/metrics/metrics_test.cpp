@@ -229,6 +229,7 @@ struct RecallPrecisionCase {
   const char* name;
   // cppcheck-suppress unusedStructMember
   std::vector<FrameBoxes> results;
+  // cppcheck-suppress unusedStructMember
   std::array<double, 4> expected;  // DetRe, DetPr, AssRe, AssPr
 };
 
