@@ -30,6 +30,20 @@ std::array<double, alphacount> alphas() {
 
 double atleastone(double value) { return std::max(1.0, value); }
 
+// Sorts the values and drops repeats.
+template <typename T>
+void sortunique(std::vector<T>& values) {
+  std::sort(values.begin(), values.end());
+  values.erase(std::unique(values.begin(), values.end()), values.end());
+}
+
+// The place of a value in sorted values that hold it.
+template <typename T>
+std::size_t placeof(const std::vector<T>& sorted, const T& value) {
+  return static_cast<std::size_t>(std::lower_bound(sorted.begin(), sorted.end(), value) -
+                                  sorted.begin());
+}
+
 // A row-major matrix of doubles: one frame's scores, made for its assignment and let go.
 struct Matrix {
   std::size_t rows;
@@ -98,13 +112,8 @@ std::vector<int> idsof(const std::vector<FrameBoxes>& frames) {
     std::transform(boxes.begin(), boxes.end(), std::back_inserter(ids),
                    [](const TrackBox& box) { return box.id; });
   }
-  std::sort(ids.begin(), ids.end());
-  ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+  sortunique(ids);
   return ids;
-}
-
-std::size_t numberof(const std::vector<int>& ids, int id) {
-  return static_cast<std::size_t>(std::lower_bound(ids.begin(), ids.end(), id) - ids.begin());
 }
 
 // The ids of boxes numbered, and the count of each id's boxes.
@@ -112,7 +121,7 @@ std::vector<std::size_t> numberboxes(const FrameBoxes& boxes, const std::vector<
                                      std::vector<double>& boxcounts) {
   std::vector<std::size_t> numbers(boxes.size());
   std::transform(boxes.begin(), boxes.end(), numbers.begin(),
-                 [&](const TrackBox& box) { return numberof(ids, box.id); });
+                 [&](const TrackBox& box) { return placeof(ids, box.id); });
   for (const std::size_t number : numbers) {
     boxcounts[number] += 1.0;
   }
@@ -142,15 +151,11 @@ Sequence sequenceof(const std::vector<FrameBoxes>& truth, const std::vector<Fram
     sequence.truthboxcount += static_cast<long>(truth[t].size());
     sequence.resultboxcount += static_cast<long>(results[t].size());
   }
-  std::sort(sequence.pairs.begin(), sequence.pairs.end());
-  sequence.pairs.erase(std::unique(sequence.pairs.begin(), sequence.pairs.end()),
-                       sequence.pairs.end());
+  sortunique(sequence.pairs);
   for (Frame& frame : sequence.frames) {
     for (Overlap& overlap : frame.overlaps) {
       const std::pair ids{frame.truthids[overlap.truthbox], frame.resultids[overlap.resultbox]};
-      overlap.pair = static_cast<std::size_t>(
-          std::lower_bound(sequence.pairs.begin(), sequence.pairs.end(), ids) -
-          sequence.pairs.begin());
+      overlap.pair = placeof(sequence.pairs, ids);
     }
   }
   return sequence;
@@ -268,17 +273,12 @@ double heaviestmatching(const Sequence& sequence, const std::vector<double>& wei
       objects.push_back(sequence.pairs[grouped[end].second].first);
       results.push_back(sequence.pairs[grouped[end].second].second);
     }
-    for (auto* ids : {&objects, &results}) {
-      std::sort(ids->begin(), ids->end());
-      ids->erase(std::unique(ids->begin(), ids->end()), ids->end());
-    }
-    const auto place = [](const std::vector<std::size_t>& ids, std::size_t id) {
-      return static_cast<std::size_t>(std::lower_bound(ids.begin(), ids.end(), id) - ids.begin());
-    };
+    sortunique(objects);
+    sortunique(results);
     Matrix score(objects.size(), results.size());
     for (std::size_t k = start; k < end; ++k) {
       const auto [object, result] = sequence.pairs[grouped[k].second];
-      score.at(place(objects, object), place(results, result)) = weight[grouped[k].second];
+      score.at(placeof(objects, object), placeof(results, result)) = weight[grouped[k].second];
     }
     for (const auto& [g, r] : bestassignment(score)) {
       total += score.at(g, r);

@@ -4,9 +4,9 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <iostream>
 #include <limits>
 #include <sstream>
 
@@ -139,16 +139,14 @@ std::string wanted(int frame, const Options& options) {
 // with a sequence given, every one of the sequence: figures pooled over a set with a hole in it
 // would pass for figures of the whole. Refuses (BadInput) naming the first one missing.
 void refusegaps(const std::vector<FrameFile>& files, const Options& options) {
-  // The frames the files must cover: the sequence's, or the render's; or else their own.
-  const bool whole = options.sequencegiven || options.rendered;
-  const int first = options.sequencegiven ? options.sequencefirst
-                    : options.rendered    ? options.rendered->first
-                                          : files.front().frame;
-  const int last = (options.sequencegiven ? options.sequencelast
-                    : options.rendered    ? options.rendered->last
-                                          : files.back().frame) -
-                   (whole && options.kind == Kind::flow ? 1 : 0);
-  int expected = first;
+  // The frames the files must cover: the sequence's, or the render's; or else their own. A
+  // field is named by its pair's first frame, so fields cover all but the last.
+  const int pairs = options.kind == Kind::flow ? 1 : 0;
+  const Range stretch = options.sequencegiven ? Range{options.sequencefirst, options.sequencelast}
+                        : options.rendered    ? *options.rendered
+                                           : Range{files.front().frame, files.back().frame + pairs};
+  const int last = stretch.last - pairs;
+  int expected = stretch.first;
   for (const FrameFile& file : files) {
     if (file.frame != expected) {
       break;
@@ -186,42 +184,8 @@ std::uintmax_t sizelimit(Kind kind, const PictureSize& size) {
 
 namespace {
 
-// Standard input's bytes, at most one past `limit`.
-std::string readstandardinput(std::uintmax_t limit) {
-  std::string content;
-  std::array<char, 1 << 16> chunk{};
-  while (content.size() <= limit) {
-    const std::size_t got = std::fread(chunk.data(), 1, chunk.size(), stdin);
-    content.append(chunk.data(), got);
-    if (got < chunk.size()) {
-      break;
-    }
-  }
-  if (std::ferror(stdin) != 0) {
-    throw BadInput(std::strerror(errno));
-  }
-  return content;
-}
-
-}  // namespace
-
-std::string readinput(const fs::path& path, std::uintmax_t limit) {
-  if (path == "-") {
-    std::string content = readstandardinput(limit);
-    if (content.size() > limit) {
-      throw BadInput("more than " + std::to_string(limit) +
-                     " bytes, larger than any file of its kind");
-    }
-    return content;
-  }
-  std::error_code error;
-  if (fs::is_directory(path, error)) {
-    throw BadInput("is a folder");
-  }
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    throw BadInput(std::strerror(errno));
-  }
+// A stream's bytes, at most one past `limit`.
+std::string readupto(std::istream& in, std::uintmax_t limit) {
   std::string content;
   std::array<char, 1 << 16> chunk{};
   while (in && content.size() <= limit) {
@@ -230,6 +194,27 @@ std::string readinput(const fs::path& path, std::uintmax_t limit) {
   }
   if (in.bad()) {
     throw BadInput(std::strerror(errno));
+  }
+  return content;
+}
+
+}  // namespace
+
+// A file's bytes, or standard input's for "-".
+std::string readinput(const fs::path& path, std::uintmax_t limit) {
+  std::string content;
+  if (path == "-") {
+    content = readupto(std::cin, limit);
+  } else {
+    std::error_code error;
+    if (fs::is_directory(path, error)) {
+      throw BadInput("is a folder");
+    }
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+      throw BadInput(std::strerror(errno));
+    }
+    content = readupto(in, limit);
   }
   if (content.size() > limit) {
     throw BadInput("more than " + std::to_string(limit) +
@@ -285,14 +270,13 @@ RenderRecord recordof(const fs::path& folder) {
     throw BadInput(folder.string() + ": not a render's folder (it holds no " +
                    manifestname.string() + ")");
   }
-  Manifest contents;
-  try {
-    contents = parsemanifest(readinput(path, manifestlimit));
-  } catch (const BadManifest& bad) {
-    throw BadInput(path.string() + ": " + bad.what());
-  } catch (const BadInput& bad) {
-    throw BadInput(path.string() + ": " + bad.what());
-  }
+  const Manifest contents = readfile(path, manifestlimit, [](const std::string& text) {
+    try {
+      return parsemanifest(text);
+    } catch (const BadManifest& bad) {
+      throw BadInput(bad.what());
+    }
+  });
   if (contents.record.empty()) {
     throw BadInput(folder.string() +
                    ": rendered by an earlier imggrayscene, which did not record the frames, size "
