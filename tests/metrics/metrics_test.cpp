@@ -11,6 +11,7 @@
 #include <limits>
 #include <map>
 #include <numeric>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -82,6 +83,29 @@ TEST(Assignment, BreaksTiesAsSciPyDoes) {
   EXPECT_EQ(scene::leastcostassignment({2.0, 1.0, 1.0, 1.0}, 1, 4), (Pairs{{0, 1}}));
   EXPECT_EQ(scene::leastcostassignment({3.0, 0.5, 0.5}, 3, 1), (Pairs{{1, 0}}));
   EXPECT_EQ(scene::leastcostassignment({}, 0, 3), Pairs{});
+}
+
+// Square matrices of ties, each with the pairs SciPy's linear_sum_assignment returns for it: a
+// solver that relaxes or picks on equal distances the other way, or that transposes a square
+// matrix, chooses otherwise on at least one of them.
+TEST(Assignment, ChoosesAsSciPyOnSquareTies) {
+  using Pairs = std::vector<std::pair<std::size_t, std::size_t>>;
+  struct Tie {
+    std::size_t size;
+    std::vector<double> cost;
+    Pairs scipy;
+  };
+  const std::vector<Tie> ties{
+      {2, {0, 1, 0, 1}, {{0, 0}, {1, 1}}},
+      {2, {1, 0, 1, 0}, {{0, 1}, {1, 0}}},
+      {2, {1, 1, 0, 0}, {{0, 0}, {1, 1}}},
+      {3, {0, 0, 0, 0, 1, 0, 0, 1, 0}, {{0, 1}, {1, 2}, {2, 0}}},
+      {3, {1, 1, 1, 0, 1, 0, 0, 1, 0}, {{0, 1}, {1, 2}, {2, 0}}},
+  };
+  for (const Tie& tie : ties) {
+    EXPECT_EQ(scene::leastcostassignment(tie.cost, tie.size, tie.size), tie.scipy)
+        << testing::PrintToString(tie.cost);
+  }
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -197,31 +221,88 @@ INSTANTIATE_TEST_SUITE_P(
 
 INSTANTIATE_TEST_SUITE_P(
     TwoObjects, Metrics,
-    testing::Values(MetricsCase{"truth", twoobjects, twoobjects, {1, 1, 1, 1, 1, 1, 0}},
-                    // Ids 1 and 2 trade objects halfway: each pair of ids shares 5 of 10 + 10
-                    // boxes, AssA 1/3; two switches; IDF1 10 / (10 + 20 / 2).
-                    MetricsCase{
-                        "ids_swapped_halfway",
-                        twoobjects,
-                        frames([](int frame) {
-                          const bool before = frame < 5;
-                          return FrameBoxes{at(before ? 1 : 2, 0.0), at(before ? 2 : 1, 100.0)};
-                        }),
-                        {std::sqrt(1.0 / 3), 1, 1.0 / 3, 1, 0.9, 0.5, 2}},
-                    MetricsCase{"one_missed",
-                                twoobjects,
-                                frames([](int) { return FrameBoxes{at(1, 0.0)}; }),
-                                {std::sqrt(0.5), 0.5, 1, 1, 0.5, 10.0 / 15, 0}},
-                    // Two objects overlapping, and one result box between them at IoU 2/3 with
-                    // each: matched to one of them at the 13 thresholds up to 0.65.
-                    MetricsCase{"one_box_between_two",
-                                frames([](int) {
-                                  return FrameBoxes{at(1, 0.0), at(2, 4.0)};
-                                }),
-                                frames([](int) { return FrameBoxes{at(7, 2.0)}; }),
-                                {13 * std::sqrt(0.5) / 19, 13 * 0.5 / 19, 13.0 / 19,
-                                 (13 * 2.0 / 3 + 6) / 19, 0.5, 10.0 / 15, 0}}),
+    testing::Values(
+        MetricsCase{"truth", twoobjects, twoobjects, {1, 1, 1, 1, 1, 1, 0}},
+        // Ids 1 and 2 trade objects halfway: each pair of ids shares 5 of 10 + 10
+        // boxes, AssA 1/3; two switches; IDF1 10 / (10 + 20 / 2).
+        MetricsCase{"ids_swapped_halfway",
+                    twoobjects,
+                    frames([](int frame) {
+                      const bool before = frame < 5;
+                      return FrameBoxes{at(before ? 1 : 2, 0.0), at(before ? 2 : 1, 100.0)};
+                    }),
+                    {std::sqrt(1.0 / 3), 1, 1.0 / 3, 1, 0.9, 0.5, 2}},
+        MetricsCase{"one_missed",
+                    twoobjects,
+                    frames([](int) { return FrameBoxes{at(1, 0.0)}; }),
+                    {std::sqrt(0.5), 0.5, 1, 1, 0.5, 10.0 / 15, 0}},
+        // Two objects overlapping, and one result box between them at IoU 2/3 with
+        // each: matched to one of them at the 13 thresholds up to 0.65.
+        MetricsCase{"one_box_between_two",
+                    frames([](int) {
+                      return FrameBoxes{at(1, 0.0), at(2, 4.0)};
+                    }),
+                    frames([](int) { return FrameBoxes{at(7, 2.0)}; }),
+                    {13 * std::sqrt(0.5) / 19, 13 * 0.5 / 19, 13.0 / 19, (13 * 2.0 / 3 + 6) / 19,
+                     0.5, 10.0 / 15, 0}},
+        // Object 1 perfectly as id 1; object 2 at IoU 0.5 as id 2, then id 3 from
+        // the sixth frame. Up to 0.5 (10 thresholds) DetA 1 and AssA 3/4, above it
+        // DetA 1/3 and AssA 1: HOTA is the mean of each threshold's root, not the
+        // root of the means (0.771).
+        MetricsCase{"hota_is_the_mean_of_each_thresholds_root",
+                    twoobjects,
+                    frames([](int frame) {
+                      return FrameBoxes{at(1, 0.0), at(frame < 5 ? 2 : 3, 100.0, 0.0, 20.0)};
+                    }),
+                    {(10 * std::sqrt(0.75) + 9 * std::sqrt(1.0 / 3)) / 19, 13.0 / 19, 16.5 / 19,
+                     16.5 / 19, 0.95, 0.75, 1}},
+        // One result id on two overlapping objects, leaving the first for the
+        // second: HOTA's alignment shares each frame's IoU among the boxes that
+        // overlap. The figures are TrackEval's (HOTA 0.498 where the shared IoU's
+        // denominator leaves out the pair's own IoU).
+        MetricsCase{"one_id_across_two_objects",
+                    {{at(1, 4.0), at(2, 8.0)}, {at(2, 0.0)}, {at(2, 0.0)}},
+                    {{at(1, 4.0)}, {at(1, 0.0)}, {at(1, 2.0)}},
+                    {0.5399850696202962, 0.4736842105263157, 0.6157894736842104, 0.829156223893066,
+                     0.75, 0.5714285714285714, 0}}),
     [](const auto& test) { return std::string(test.param.name); });
+
+// HOTA's thresholds at their edges, one object over ten frames at one IoU: an IoU of alpha less
+// one epsilon is a match at alpha, as TrackEval compares (alpha as numpy's arange makes it,
+// 0.05 + k x 0.05, of which four differ by a last bit from (k + 1) x 0.05), and the double
+// below it is not. The result box is one pixel high beside a unit true box, its width found so
+// that the IoU is exactly the double wanted; the few IoUs no such box gives are passed over.
+TEST(Metrics, ThresholdsMatchAtAlphaLessOneEpsilon) {
+  constexpr double epsilon = std::numeric_limits<double>::epsilon();
+  const TrackBox truth{1, 0.0, 0.0, 1.0, 1.0};
+  const auto boxwithiou = [&](double iou) -> std::optional<TrackBox> {
+    double width = iou;
+    for (int step = 0; step < 8; ++step, width = std::nextafter(width, 1.0)) {
+      if (scene::boxiou(truth, {1, 0.0, 0.0, width, 1.0}) == iou) {
+        return TrackBox{1, 0.0, 0.0, width, 1.0};
+      }
+    }
+    return std::nullopt;
+  };
+  int tried = 0;
+  for (int k = 0; k < 19; ++k) {
+    const double alpha = 0.05 + k * 0.05;
+    const double edge = alpha - epsilon;
+    for (const auto& [iou, matched] : {std::pair{edge, k + 1}, {std::nextafter(edge, 0.0), k}}) {
+      const auto box = boxwithiou(iou);
+      if (!box) {
+        continue;
+      }
+      ++tried;
+      const Tracking tracking = scene::scoretracking(frames([&](int) { return FrameBoxes{truth}; }),
+                                                     frames([&](int) { return FrameBoxes{*box}; }));
+      EXPECT_NEAR(tracking.deta, matched / 19.0, 1e-12)
+          << "IoU " << testing::PrintToString(iou) << " at alpha " << alpha;
+      EXPECT_NEAR(tracking.hota, matched / 19.0, 1e-12) << testing::PrintToString(iou);
+    }
+  }
+  EXPECT_GE(tried, 19) << "most edges can be built";
+}
 
 // HOTA's detection and association recall and precision, as TrackEval reports them beside HOTA,
 // on sequences whose every match has IoU 1 (so every threshold counts alike).
@@ -274,23 +355,23 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& test) { return std::string(test.param.name); });
 
 // In a frame, the result box between two objects goes to the first, as SciPy breaks the tie,
-// and keeps it after.
+// and keeps it after; so too where a far-off box makes the frame's matrix square.
 TEST(Metrics, BoxBetweenTwoObjectsMatchesTheFirst) {
-  const Tracking tracking =
-      scene::scoretracking(frames([](int) {
-                             return FrameBoxes{at(1, 0.0), at(2, 4.0)};
-                           }),
-                           frames([](int) { return FrameBoxes{at(7, 2.0)}; }));
-  for (const auto& frame : tracking.frames) {
-    ASSERT_EQ(frame.objects.size(), 2U);
-    EXPECT_EQ(frame.objects[0].truthid, 1);
-    EXPECT_EQ(frame.objects[0].resultid, 7);
-    EXPECT_NEAR(frame.objects[0].iou, 2.0 / 3, 1e-12);
-    EXPECT_EQ(frame.objects[1].truthid, 2);
-    EXPECT_FALSE(frame.objects[1].resultid.has_value());
-    EXPECT_TRUE(frame.unmatched.empty());
-    EXPECT_EQ(frame.gt, 2);
-    EXPECT_EQ(frame.fn, 1);
+  const auto truth = frames([](int) { return FrameBoxes{at(1, 0.0), at(2, 4.0)}; });
+  for (const FrameBoxes& results : {FrameBoxes{at(7, 2.0)}, FrameBoxes{at(7, 2.0), at(8, 500.0)}}) {
+    const Tracking tracking = scene::scoretracking(truth, frames([&](int) { return results; }));
+    EXPECT_EQ(tracking.idsw, 0);
+    for (const auto& frame : tracking.frames) {
+      ASSERT_EQ(frame.objects.size(), 2U);
+      EXPECT_EQ(frame.objects[0].truthid, 1);
+      EXPECT_EQ(frame.objects[0].resultid, 7);
+      EXPECT_NEAR(frame.objects[0].iou, 2.0 / 3, 1e-12);
+      EXPECT_EQ(frame.objects[1].truthid, 2);
+      EXPECT_FALSE(frame.objects[1].resultid.has_value());
+      EXPECT_EQ(frame.unmatched.size(), results.size() - 1);
+      EXPECT_EQ(frame.gt, 2);
+      EXPECT_EQ(frame.fn, 1);
+    }
   }
 }
 
