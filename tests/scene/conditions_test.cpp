@@ -56,8 +56,11 @@ std::map<std::string, std::unique_ptr<WrittenTree>>& renders() {
 const fs::path& passunder(const std::string& conditions) {
   auto& rendered = renders()[conditions];
   if (!rendered) {
+    // No conditions: the default pass.
     rendered = std::make_unique<WrittenTree>(
-        imggrayscene, std::vector<std::string>{"render", "--condition", conditions, "1-60"});
+        imggrayscene, conditions.empty()
+                          ? std::vector<std::string>{"render", "1-60"}
+                          : std::vector<std::string>{"render", "--condition", conditions, "1-60"});
   }
   EXPECT_EQ(rendered->outcome.status, 0) << rendered->outcome.err;
   return rendered->dir.path();
@@ -260,7 +263,15 @@ TEST(Stop, StandsTheCarStillAndLabelledAsChange) {
   const fs::path& dir = passunder("stop");
   const auto truth = readgroundtruth(dir / "ground-truth.csv");
   ASSERT_EQ(truth.size(), 60U);
-  for (int number = 37; number <= 51; ++number) {
+  // The frames the README and the help give: it moves into frame 36 and out of frame 51.
+  constexpr int standsfrom = 36;
+  constexpr int standsto = 51;
+  for (const int number : {standsfrom, standsto + 1}) {
+    EXPECT_GT(truth.at(static_cast<std::size_t>(number - 1)).centrex,
+              truth.at(static_cast<std::size_t>(number - 2)).centrex)
+        << "moves from frame " << number - 1 << " to " << number;
+  }
+  for (int number = standsfrom + 1; number <= standsto; ++number) {
     const auto& now = truth.at(static_cast<std::size_t>(number - 1));
     const auto& before = truth.at(static_cast<std::size_t>(number - 2));
     EXPECT_EQ(now.centrex, before.centrex) << number;
@@ -270,7 +281,7 @@ TEST(Stop, StandsTheCarStillAndLabelledAsChange) {
   }
   // While it stands, nothing moves, and that is known of every pixel, the car's outline and
   // shadow included.
-  for (int number = 36; number < 51; ++number) {
+  for (int number = standsfrom; number < standsto; ++number) {
     for (const Motion& m : readflo(
              dir / "flow" / (zeropadded(number, 2) + "-" + zeropadded(number + 1, 2) + ".flo"))) {
       ASSERT_TRUE(m.known() && m.still()) << "pair from " << number;
@@ -349,32 +360,121 @@ TEST(Traffic, TheCarHidesPartOfTheVanAsTheyPass) {
     }
   }
   EXPECT_GE(hidden, 5) << "hidden in part for several frames";
+}
 
-  // The van's visibility against the labels: its pixels in view are those the labels give a
-  // vehicle under traffic and not the car alone (the same car as in the default pass), half for
-  // an outline pixel; in full view, in frame 10, they are its whole body.
-  const WrittenTree plain(imggrayscene, {"render", "1-60"});
-  ASSERT_EQ(plain.outcome.status, 0) << plain.outcome.err;
+// The van beside each other condition, its truth against the labels of the pass with the van
+// and of the same pass without it (the same car, camera and light): a pixel the van covers
+// wholly is labelled a vehicle with it and nothing without it.
+class Van : public testing::TestWithParam<std::string> {
+ protected:
+  static const fs::path& with() {
+    return passunder(GetParam().empty() ? "traffic" : GetParam() + ",traffic");
+  }
+  static const fs::path& without() { return passunder(GetParam()); }
+  static Png labels(const fs::path& dir, int number) {
+    return readgray(dir / "masks" / ("gt" + zeropadded(number, 6) + ".png"));
+  }
+};
+
+// The van's visibility is the share of its body in view: its pixels where the labels give a
+// vehicle with it and not without it (half for an outline pixel), over its pixels in frame 10,
+// where it is in full view; in every frame in which its box is inside the picture.
+TEST_P(Van, VisibilityIsTheShareOfItsBodyTheLabelsShow) {
+  std::map<int, TrackLine> van;
+  for (const TrackLine& line : readtracklines(with() / "mot" / "gt" / "gt.txt")) {
+    if (line.id == 2) {
+      van[line.frame] = line;
+    }
+  }
   const auto vehicle = [](unsigned char label) {
     return label == 255 ? 1.0 : (label == 170 ? 0.5 : 0.0);
   };
   const auto vanpixels = [&](int number) {
-    const std::string name = "masks/gt" + zeropadded(number, 6) + ".png";
-    const Png both = readgray(dir / name);
-    const Png car = readgray(plain.dir.path() / name);
+    const Png both = labels(with(), number);
+    const Png car = labels(without(), number);
     double count = 0.0;
     for (std::size_t i = 0; i < both.pixels.size(); ++i) {
       count += vehicle(both.pixels[i]) - vehicle(car.pixels[i]);
     }
     return count;
   };
+  ASSERT_EQ(van.at(10).visibility, 1.0);
   const double body = vanpixels(10);
-  ASSERT_EQ(byframe.at(10).at(2).visibility, 1.0);
-  for (int number = 20; number <= 46; ++number) {
-    EXPECT_NEAR(vanpixels(number) / body, byframe.at(number).at(2).visibility, 0.03)
-        << "frame " << number;
+  int hidden = 0;
+  for (const auto& [number, line] : van) {
+    if (line.left >= 1 && line.left - 1 + line.width <= framewidth) {
+      EXPECT_NEAR(vanpixels(number) / body, line.visibility, 0.03) << "frame " << number;
+      hidden += line.visibility < 0.95 ? 1 : 0;
+    }
   }
+  EXPECT_GE(hidden, 3) << "the car hides part of the van as they pass";
 }
+
+// The van's motion is known where the point it carries a pixel to is in view in the next frame:
+// of each pixel the van covers wholly, it is the van's one motion where the car touches none of
+// the pixels around where the pixel lands, and unknown where it touches any. Landings within a
+// hair of a pixel's edge, where rounding may count the pixel beyond it or not, are passed over.
+TEST_P(Van, MotionIsKnownWhereTheVanStaysInView) {
+  int hiddenpixels = 0;
+  for (int number = 1; number < 60; ++number) {
+    const Png both = labels(with(), number);
+    const Png car = labels(without(), number);
+    const Png carnext = labels(without(), number + 1);
+    const auto motion = readflo(with() / "flow" /
+                                (zeropadded(number, 2) + "-" + zeropadded(number + 1, 2) + ".flo"));
+    std::vector<std::size_t> vanpixels;
+    std::set<std::pair<float, float>> vanmotion;
+    for (std::size_t i = 0; i < motion.size(); ++i) {
+      if (both.pixels[i] == 255 && car.pixels[i] == 0) {
+        vanpixels.push_back(i);
+        if (motion[i].known()) {
+          vanmotion.emplace(motion[i].dx, motion[i].dy);
+        }
+      }
+    }
+    if (vanpixels.empty()) {
+      continue;
+    }
+    ASSERT_EQ(vanmotion.size(), 1U) << "one motion of the van, pair from " << number;
+    const auto [dx, dy] = *vanmotion.begin();
+    // Whether the car touches a pixel of the next frame around (x, y): of those it certainly
+    // overlaps (margin < 0) or of those it may overlap (margin > 0).
+    const auto cartouches = [&](double x, double y, double margin) {
+      for (auto r = static_cast<int>(std::floor(y + margin)); r <= std::ceil(y - margin); ++r) {
+        for (auto c = static_cast<int>(std::floor(x + margin)); c <= std::ceil(x - margin); ++c) {
+          const bool inview = c >= 0 && c < framewidth && r >= 0 && r < frameheight;
+          const unsigned char label = inview ? carnext.pixels[pixelindex(c, r)] : 0;
+          if (label == 255 || label == 170) {
+            return true;
+          }
+        }
+      }
+      return false;
+    };
+    for (const std::size_t i : vanpixels) {
+      const double x = static_cast<double>(i % framewidth) + dx;
+      const double y = static_cast<double>(i / framewidth) + dy;
+      const bool surelyhidden = cartouches(x, y, 1e-4);
+      const bool surelyinview = !cartouches(x, y, -1e-4);
+      if (surelyhidden) {
+        ++hiddenpixels;
+        EXPECT_FALSE(motion[i].known()) << "pair from " << number << ", pixel " << i;
+      } else if (surelyinview) {
+        EXPECT_TRUE(motion[i].known()) << "pair from " << number << ", pixel " << i;
+      }
+    }
+  }
+  EXPECT_GT(hiddenpixels, 0) << "the car hides some of the van's pixels in the next frame";
+}
+
+INSTANTIATE_TEST_SUITE_P(WithEachCondition, Van,
+                         testing::Values("", "noise", "darkening", "light-switch", "jitter",
+                                         "stop"),
+                         [](const auto& test) {
+                           std::string name = test.param.empty() ? "alone" : test.param;
+                           std::replace(name.begin(), name.end(), '-', '_');
+                           return name;
+                         });
 
 // A condition's bytes depend on nothing but the frames: one thread or many. Frames 30 to 37:
 // the car braking, the light switching, the van passing.
