@@ -11,8 +11,8 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
-#include <numbers>
 
+#include "metrics/flowmetrics.h"
 #include "scoring/scoring.h"
 #include "support/parallel.h"
 #include "support/text.h"
@@ -25,76 +25,19 @@ double ratio(double part, long whole) {
   return whole == 0 ? std::numeric_limits<double>::quiet_NaN() : part / static_cast<double>(whole);
 }
 
-struct FlowSums {
-  long moving = 0;  // known pixels that move, and those that stand still
-  long still = 0;
-  double errormoving = 0.0;
-  double errorstill = 0.0;
-  double anglemoving = 0.0;  // degrees
-  double anglestill = 0.0;
-  long outliers = 0;
-  long nonfinite = 0;
-
-  void add(const FlowSums& other) {
-    moving += other.moving;
-    still += other.still;
-    errormoving += other.errormoving;
-    errorstill += other.errorstill;
-    anglemoving += other.anglemoving;
-    anglestill += other.anglestill;
-    outliers += other.outliers;
-    nonfinite += other.nonfinite;
-  }
-
-  [[nodiscard]] Row row(Cell name, Cell pairs, Cell file) const {
-    return {std::move(name),
-            moving,
-            still,
-            ratio(errormoving, moving),
-            ratio(errorstill, still),
-            ratio(anglemoving, moving),
-            ratio(anglestill, still),
-            100.0 * ratio(static_cast<double>(outliers), moving + still),
-            nonfinite,
-            std::move(pairs),
-            std::move(file)};
-  }
-};
-
-// The angle between (u, v, 1) and (tu, tv, 1), in degrees. The cosine is held to 1 where
-// rounding takes it past, as for two equal vectors.
-double angle(double u, double v, double tu, double tv) {
-  const double cosine = (u * tu + v * tv + 1.0) /
-                        (std::sqrt(u * u + v * v + 1.0) * std::sqrt(tu * tu + tv * tv + 1.0));
-  return std::acos(std::clamp(cosine, -1.0, 1.0)) * 180.0 / std::numbers::pi;
-}
-
-FlowSums sumflow(const std::vector<Flow>& truth, const std::vector<Flow>& estimate,
-                 const std::vector<bool>& missing) {
-  FlowSums sums;
-  for (std::size_t i = 0; i < truth.size(); ++i) {
-    const Flow t = truth[i];
-    if (t.dx > 1e9F) {
-      continue;  // unknown
-    }
-    const bool moving = t.dx != 0.0F || t.dy != 0.0F;
-    ++(moving ? sums.moving : sums.still);
-    const Flow e = estimate[i];
-    sums.nonfinite += missing[i] ? 1 : 0;
-    const double error = std::hypot(static_cast<double>(e.dx) - static_cast<double>(t.dx),
-                                    static_cast<double>(e.dy) - static_cast<double>(t.dy));
-    const double length = std::hypot(static_cast<double>(t.dx), static_cast<double>(t.dy));
-    sums.outliers += error > 3.0 && error > 0.05 * length ? 1 : 0;
-    const double degrees = angle(e.dx, e.dy, t.dx, t.dy);
-    if (moving) {
-      sums.errormoving += error;
-      sums.anglemoving += degrees;
-    } else {
-      sums.errorstill += error;
-      sums.anglestill += degrees;
-    }
-  }
-  return sums;
+// A field's row of the report, or the pooled row of several.
+Row flowrow(const FlowSums& sums, Cell name, Cell pairs, Cell file) {
+  return {std::move(name),
+          sums.moving,
+          sums.still,
+          ratio(sums.errormoving, sums.moving),
+          ratio(sums.errorstill, sums.still),
+          ratio(sums.anglemoving, sums.moving),
+          ratio(sums.anglestill, sums.still),
+          100.0 * ratio(static_cast<double>(sums.outliers), sums.moving + sums.still),
+          sums.nonfinite,
+          std::move(pairs),
+          std::move(file)};
 }
 
 // A motion field's file, read; one of another size is told so by its header, before its length
@@ -152,10 +95,10 @@ Report scorefields(const Options& options) {
   for (std::size_t k = 0; k < files.size(); ++k) {
     const int frame = files[k].frame;
     pooled.add(sums[k]);
-    report.rows.push_back(sums[k].row(zeropadded(frame, 2) + "-" + zeropadded(frame + 1, 2), {},
-                                      files[k].path.string()));
+    report.rows.push_back(flowrow(sums[k], zeropadded(frame, 2) + "-" + zeropadded(frame + 1, 2),
+                                  {}, files[k].path.string()));
   }
-  report.pooled = pooled.row(std::string("all"), static_cast<long>(files.size()), {});
+  report.pooled = flowrow(pooled, std::string("all"), static_cast<long>(files.size()), {});
   return report;
 }
 

@@ -277,10 +277,11 @@ TEST(Metrics, ThresholdsMatchAtAlphaLessOneEpsilon) {
   const TrackBox truth{1, 0.0, 0.0, 1.0, 1.0};
   const auto boxwithiou = [&](double iou) -> std::optional<TrackBox> {
     double width = iou;
-    for (int step = 0; step < 8; ++step, width = std::nextafter(width, 1.0)) {
+    for (int step = 0; step < 8; ++step) {
       if (scene::boxiou(truth, {1, 0.0, 0.0, width, 1.0}) == iou) {
         return TrackBox{1, 0.0, 0.0, width, 1.0};
       }
+      width = std::nextafter(width, 1.0);
     }
     return std::nullopt;
   };

@@ -150,6 +150,8 @@ TEST_P(Size, TruthScoresPerfectlyAtItsSize) {
     ASSERT_EQ(flowscore.status, 0) << flowscore.err;
     EXPECT_EQ(pooled(flowscore.out)["aee_moving"], "0.000000");
     EXPECT_EQ(pooled(flowscore.out)["aee_still"], "0.000000");
+    EXPECT_EQ(pooled(flowscore.out)["aae_moving"], "0.000000");
+    EXPECT_EQ(pooled(flowscore.out)["aae_still"], "0.000000");
     const Outcome boxscore = scorein(pass(), boxes);
     ASSERT_EQ(boxscore.status, 0) << boxscore.err;
     EXPECT_EQ(pooled(boxscore.out)["mota"], "1.000000");

@@ -131,6 +131,8 @@ TEST_P(Condition, TruthScoresPerfectlyAgainstItsCondition) {
   EXPECT_EQ(pooled(flowscore.out)["aee_moving"], "0.000000");
   // Under a shaken camera no known pixel stands still.
   EXPECT_EQ(pooled(flowscore.out)["aee_still"], GetParam().stillcamera ? "0.000000" : "nan");
+  EXPECT_EQ(pooled(flowscore.out)["aae_moving"], "0.000000");
+  EXPECT_EQ(pooled(flowscore.out)["aae_still"], GetParam().stillcamera ? "0.000000" : "nan");
   const Outcome boxscore =
       scorein(dir, {"boxes", "--condition", GetParam().conditions, "mot/gt/gt.txt"});
   ASSERT_EQ(boxscore.status, 0) << boxscore.err;
@@ -410,6 +412,33 @@ TEST_P(Van, VisibilityIsTheShareOfItsBodyTheLabelsShow) {
   EXPECT_GE(hidden, 3) << "the car hides part of the van as they pass";
 }
 
+// Whether the car touches a pixel of a frame around (x, y), from the labels of a pass without
+// the van: of the pixels (x, y) certainly overlaps where margin < 0, or of those it may overlap
+// where margin > 0.
+bool cartouches(const Png& carlabels, double x, double y, double margin) {
+  for (auto r = static_cast<int>(std::floor(y + margin)); r <= std::ceil(y - margin); ++r) {
+    for (auto c = static_cast<int>(std::floor(x + margin)); c <= std::ceil(x - margin); ++c) {
+      const bool inview = c >= 0 && c < framewidth && r >= 0 && r < frameheight;
+      const unsigned char label = inview ? carlabels.pixels[pixelindex(c, r)] : 0;
+      if (label == 255 || label == 170) {
+        return true;
+      }
+    }
+  }
+  return false;
+}
+
+// The pixels the van covers wholly: a vehicle with it, nothing without it.
+std::vector<std::size_t> wholevanpixels(const Png& both, const Png& car) {
+  std::vector<std::size_t> pixels;
+  for (std::size_t i = 0; i < both.pixels.size(); ++i) {
+    if (both.pixels[i] == 255 && car.pixels[i] == 0) {
+      pixels.push_back(i);
+    }
+  }
+  return pixels;
+}
+
 // The van's motion is known where the point it carries a pixel to is in view in the next frame:
 // of each pixel the van covers wholly, it is the van's one motion where the car touches none of
 // the pixels around where the pixel lands, and unknown where it touches any. Landings within a
@@ -417,19 +446,15 @@ TEST_P(Van, VisibilityIsTheShareOfItsBodyTheLabelsShow) {
 TEST_P(Van, MotionIsKnownWhereTheVanStaysInView) {
   int hiddenpixels = 0;
   for (int number = 1; number < 60; ++number) {
-    const Png both = labels(with(), number);
-    const Png car = labels(without(), number);
+    const std::vector<std::size_t> vanpixels =
+        wholevanpixels(labels(with(), number), labels(without(), number));
     const Png carnext = labels(without(), number + 1);
     const auto motion = readflo(with() / "flow" /
                                 (zeropadded(number, 2) + "-" + zeropadded(number + 1, 2) + ".flo"));
-    std::vector<std::size_t> vanpixels;
     std::set<std::pair<float, float>> vanmotion;
-    for (std::size_t i = 0; i < motion.size(); ++i) {
-      if (both.pixels[i] == 255 && car.pixels[i] == 0) {
-        vanpixels.push_back(i);
-        if (motion[i].known()) {
-          vanmotion.emplace(motion[i].dx, motion[i].dy);
-        }
+    for (const std::size_t i : vanpixels) {
+      if (motion[i].known()) {
+        vanmotion.emplace(motion[i].dx, motion[i].dy);
       }
     }
     if (vanpixels.empty()) {
@@ -437,29 +462,14 @@ TEST_P(Van, MotionIsKnownWhereTheVanStaysInView) {
     }
     ASSERT_EQ(vanmotion.size(), 1U) << "one motion of the van, pair from " << number;
     const auto [dx, dy] = *vanmotion.begin();
-    // Whether the car touches a pixel of the next frame around (x, y): of those it certainly
-    // overlaps (margin < 0) or of those it may overlap (margin > 0).
-    const auto cartouches = [&](double x, double y, double margin) {
-      for (auto r = static_cast<int>(std::floor(y + margin)); r <= std::ceil(y - margin); ++r) {
-        for (auto c = static_cast<int>(std::floor(x + margin)); c <= std::ceil(x - margin); ++c) {
-          const bool inview = c >= 0 && c < framewidth && r >= 0 && r < frameheight;
-          const unsigned char label = inview ? carnext.pixels[pixelindex(c, r)] : 0;
-          if (label == 255 || label == 170) {
-            return true;
-          }
-        }
-      }
-      return false;
-    };
     for (const std::size_t i : vanpixels) {
       const double x = static_cast<double>(i % framewidth) + dx;
-      const double y = static_cast<double>(i / framewidth) + dy;
-      const bool surelyhidden = cartouches(x, y, 1e-4);
-      const bool surelyinview = !cartouches(x, y, -1e-4);
-      if (surelyhidden) {
+      const double y =
+          static_cast<double>(i / framewidth) + dy;  // NOLINT(bugprone-integer-division)
+      if (cartouches(carnext, x, y, 1e-4)) {
         ++hiddenpixels;
         EXPECT_FALSE(motion[i].known()) << "pair from " << number << ", pixel " << i;
-      } else if (surelyinview) {
+      } else if (!cartouches(carnext, x, y, -1e-4)) {
         EXPECT_TRUE(motion[i].known()) << "pair from " << number << ", pixel " << i;
       }
     }

@@ -1,0 +1,34 @@
+// Motion fields against the true motion, as the optical-flow benchmarks measure them: the
+// endpoint error (Middlebury, Sintel), the angular error of Middlebury (Baker et al., 2011), and
+// KITTI's outliers. Pixels whose truth is unknown are left out.
+#pragma once
+
+#include <vector>
+
+#include "scene/picture.h"
+
+namespace scene {
+
+// The sums a field's figures are made of; sums of several fields add up to their pooled figures.
+struct FlowSums {
+  long moving = 0;  // known pixels that move, and those that stand still
+  long still = 0;
+  double errormoving = 0.0;  // endpoint errors, summed
+  double errorstill = 0.0;
+  double anglemoving = 0.0;  // angular errors, in degrees, summed
+  double anglestill = 0.0;
+  long outliers = 0;   // KITTI's: endpoint error above both 3 px and 5 % of the true length
+  long nonfinite = 0;  // estimates that held no value (filled before they were scored)
+
+  void add(const FlowSums& other);
+};
+
+// The angle in degrees between (u, v, 1) and (tu, tv, 1): 0 exactly for equal vectors.
+double angulardegrees(double u, double v, double tu, double tv);
+
+// Sums the errors of an estimate against the truth, pixel by pixel; `missing` marks the
+// estimate's pixels that held no value.
+FlowSums sumflow(const std::vector<Flow>& truth, const std::vector<Flow>& estimate,
+                 const std::vector<bool>& missing);
+
+}  // namespace scene
