@@ -18,6 +18,7 @@
 #include <numbers>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "runner.h"
@@ -312,6 +313,15 @@ TEST(Score, MasksWithoutAny255NeedNonzero) {
   const auto mixed = scored(dir.path(), {"masks", "ones22.bin", "car23.bin"});
   EXPECT_EQ(mixed.at("22")[1], "0") << "1 is not change where 255 is";
   EXPECT_EQ(mixed.at("23")[3], "0");
+  // The same with the 255 in the earlier frame: any mask of the set, not the last one read.
+  auto ones23 = carmask(23);
+  std::replace(ones23.begin(), ones23.end(), static_cast<unsigned char>(255),
+               static_cast<unsigned char>(1));
+  writebytes(dir.path() / "ones23.bin", ones23);
+  writebytes(dir.path() / "car22.bin", carmask(22));
+  const auto earlier = scored(dir.path(), {"masks", "car22.bin", "ones23.bin"});
+  EXPECT_EQ(earlier.at("22")[3], "0");
+  EXPECT_EQ(earlier.at("23")[1], "0") << "1 is not change where 255 is";
 }
 
 // cppcheck misses the reads through GetParam().
@@ -800,6 +810,17 @@ INSTANTIATE_TEST_SUITE_P(
                    {},
                    "thr20_000023.png: its name holds the numbers 20, 000023: say which is the "
                    "frame with --frame-number K (the K-th number)"},
+        // Names that do not share their text are not one sequence's, whatever their numbers.
+        NamingCase{"names_of_other_texts",
+                   {"masks", "a1_22.bin", "b1_23.bin"},
+                   {},
+                   "a1_22.bin: its name holds the numbers 1, 22: say which is the frame with "
+                   "--frame-number K (the K-th number)"},
+        NamingCase{"names_of_other_texts_and_counts",
+                   {"masks", "b1_2_22.bin", "a1_23.bin"},
+                   {},
+                   "b1_2_22.bin: its name holds the numbers 1, 2, 22: say which is the frame with "
+                   "--frame-number K (the K-th number)"},
         NamingCase{"threshold_sweep_numbered",
                    {"masks", "--frame-number", "2", "thr20_000023.png", "thr30_000023.png"},
                    {},
@@ -1447,6 +1468,38 @@ INSTANTIATE_TEST_SUITE_P(
                       {"--require", "hota>=0.8", "--require", "loca>=1", "--require", "deta<0.6"},
                       1}),
     [](const auto& test) { return std::string(test.param.name); });
+
+// A mask of 32-bit words is four bytes a pixel: at the largest sizes, more than any other mask
+// of the frames' size, it is read and scored, not refused as too large.
+TEST(Score, WordMasksOfTheLargestSizesAreRead) {
+  for (const auto& [size, width, height] :
+       {std::tuple{"2400x1800", 2400, 1800}, std::tuple{"3840x2880", 3840, 2880}}) {
+    ScratchDir dir;
+    const auto pixels = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+    writebytes(dir.path() / "words23.bin", std::vector<unsigned char>(pixels * 4, 0));
+    const Outcome outcome = score(dir.path(), {"masks", "--csv", "--size", size, "words23.bin"});
+    ASSERT_EQ(outcome.status, 0) << outcome.err;
+    const auto all = pooled(outcome.out);
+    // Every pixel but the car's outline, whose label is unknown, is counted.
+    EXPECT_GT(std::stod(all.at("tn")) + std::stod(all.at("fn")), 0.99 * static_cast<double>(pixels))
+        << size;
+    EXPECT_NE(all.at("fn"), "0") << size;
+  }
+}
+
+// A figure without a value (precision where no pixel is marked change) meets no requirement,
+// whichever way the comparison is put.
+TEST(Score, FigureWithoutAValueMeetsNoRequirement) {
+  ScratchDir dir;
+  writebytes(dir.path() / "mask23.bin", std::vector<unsigned char>(19200, 0));
+  for (const std::string requirement :
+       {"precision>=0.9", "precision<=0.9", "precision>0.9", "precision<0.9"}) {
+    const Outcome outcome = score(dir.path(), {"masks", "--require", requirement, "mask23.bin"});
+    EXPECT_EQ(outcome.status, 1) << requirement;
+    EXPECT_EQ(outcome.err,
+              "imggrayscene: precision nan (no value) does not meet " + requirement + "\n");
+  }
+}
 
 // A figure that misses its threshold by less than the table shows is printed in full, so that a
 // miss never reads as the threshold itself.
