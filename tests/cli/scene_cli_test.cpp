@@ -13,11 +13,13 @@
 #include <sstream>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "runner.h"
@@ -422,6 +424,45 @@ TEST(SceneCommandLine, KilledRendersStagingIsRemovedByTheNext) {
   std::ofstream(stale / "frames" / "imggray01.png") << "half written";
   ASSERT_EQ(runin(dir.path(), {"render", "1-2", "out"}).status, 0);
   EXPECT_FALSE(fs::exists(stale));
+}
+
+// Two renders into one folder at once: the second, started once the first has written files
+// into its staging folder, leaves that folder alone (its process still runs), and both succeed;
+// the first, which ends last, leaves its render there whole.
+TEST(SceneCommandLine, TwoRendersIntoOneFolderAtOnce) {
+  ScratchDir dir;
+  const fs::path out = dir.path() / "out";
+  fs::create_directory(out);
+  // The first render's staging folder, once it holds its first frame.
+  const auto staging = [&] {
+    std::error_code error;
+    for (const fs::directory_entry& entry : fs::directory_iterator(out, error)) {
+      if (entry.path().filename().string().starts_with(".imggrayscene-staging-") &&
+          fs::exists(entry.path() / "frames" / "imggray01.png", error)) {
+        return true;
+      }
+    }
+    return false;
+  };
+  Outcome first;
+  std::thread firstrender([&] {
+    first = runin(dir.path(), {"render", "--size", "640x480", "1-60", "out"});
+  });
+  for (int wait = 0; wait < 6000 && !staging(); ++wait) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  const bool overlapped = staging();
+  const Outcome second = runin(dir.path(), {"render", "1-2", "out"});
+  firstrender.join();
+  ASSERT_TRUE(overlapped) << "the first render never began to write";
+  EXPECT_EQ(second.status, 0) << second.err;
+  ASSERT_EQ(first.status, 0) << first.err;
+  EXPECT_TRUE(fs::exists(out / "frames" / "imggray60.png"));
+  EXPECT_EQ(runin(dir.path(), {"score", "boxes", "out/mot/gt/gt.txt"}).status, 0);
+  for (const fs::directory_entry& entry : fs::directory_iterator(out)) {
+    EXPECT_FALSE(entry.path().filename().string().starts_with(".imggrayscene-staging-"))
+        << entry.path() << " left behind";
+  }
 }
 
 // Frames go to the cores, and their bytes do not depend on how many: a render on one thread

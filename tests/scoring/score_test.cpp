@@ -1218,8 +1218,20 @@ class ScoreRefuses : public testing::TestWithParam<BadInputCase> {
   ScratchDir dir;
 };
 
+// Some inputs (/dev/zero) never end: the program must stop reading at the largest file of its
+// kind. Bounded here as well, so that a program that reads on fails this test and not the
+// machine: a gigabyte of address space (where the address sanitizer, which reserves terabytes,
+// is not in), and half a minute of processor time.
 TEST_P(ScoreRefuses, WithOneLineAndNoTable) {
-  const Outcome outcome = score(dir.path(), GetParam().arguments);
+  RunOptions options;
+  options.arguments = {"score"};
+  options.arguments.insert(options.arguments.end(), GetParam().arguments.begin(),
+                           GetParam().arguments.end());
+  options.limits = {{RLIMIT_CPU, 30}};
+  if (!addresssanitizer) {
+    options.limits.push_back({RLIMIT_AS, rlim_t{1} << 30U});
+  }
+  const Outcome outcome = runprogram(imggrayscene, dir.path(), options);
   EXPECT_EQ(outcome.status, 2);
   EXPECT_EQ(outcome.out, "");
   ASSERT_FALSE(outcome.err.empty());
