@@ -436,13 +436,11 @@ TEST(SceneCommandLine, TwoRendersIntoOneFolderAtOnce) {
   // The first render's staging folder, once it holds its first frame.
   const auto staging = [&] {
     std::error_code error;
-    for (const fs::directory_entry& entry : fs::directory_iterator(out, error)) {
-      if (entry.path().filename().string().starts_with(".imggrayscene-staging-") &&
-          fs::exists(entry.path() / "frames" / "imggray01.png", error)) {
-        return true;
-      }
-    }
-    return false;
+    const fs::directory_iterator entries(out, error);
+    return std::any_of(begin(entries), end(entries), [&](const fs::directory_entry& entry) {
+      return entry.path().filename().string().starts_with(".imggrayscene-staging-") &&
+             fs::exists(entry.path() / "frames" / "imggray01.png", error);
+    });
   };
   Outcome first;
   std::thread firstrender([&] {
