@@ -127,11 +127,30 @@ void writeconditionstrip(const fs::path& path, const Take& take) {
   writepng(path, stripw, height, 3, strip);
 }
 
-void writeflow(const fs::path& flowdir, const Rendered& first, const Rendered& second) {
-  const std::string pair = zeropadded(first.frame, 2) + "-" + zeropadded(second.frame, 2);
-  const auto flow = truemotion(first, second);
-  writeflo(flowdir / (pair + ".flo"), flow, first.size);
-  writeflowpng(flowdir / (pair + ".png"), flow, first.size);
+namespace {
+
+// A pair's name: NN-MM, from frame NN to frame MM.
+std::string pairname(const Rendered& from, const Rendered& to) {
+  return zeropadded(from.frame, 2) + "-" + zeropadded(to.frame, 2);
+}
+
+}  // namespace
+
+void writeflow(const fs::path& flowdir, const Rendered& from, const Rendered& to) {
+  const std::string pair = pairname(from, to);
+  const auto flow = truemotion(from, to);
+  writeflo(flowdir / (pair + ".flo"), flow, from.size);
+  writeflowpng(flowdir / (pair + ".png"), flow, from.size);
+}
+
+void writebackward(const fs::path& flowdir, const fs::path& occlusiondir, const Rendered& first,
+                   const Rendered& second) {
+  writeflow(flowdir, second, first);
+  const PictureSize& size = first.size;
+  for (const auto& [from, to] : {std::pair{&first, &second}, std::pair{&second, &first}}) {
+    writepng(occlusiondir / (pairname(*from, *to) + ".png"), size.width, size.height, 1,
+             occlusion(*from, *to));
+  }
 }
 
 }  // namespace scene

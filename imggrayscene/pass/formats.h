@@ -37,8 +37,14 @@ void writeframe(const fs::path& dir, const Shot& shot, int first, bool raw);
 std::string groundtruthline(const Rendered& rendered);
 void writegroundtruth(const fs::path& path, const std::vector<std::string>& lines);
 
-// flow/NN-MM.flo and .png: the true motion from one frame to the next.
-void writeflow(const fs::path& flowdir, const Rendered& first, const Rendered& second);
+// flow/NN-MM.flo and .png: the true motion from frame NN to frame MM.
+void writeflow(const fs::path& flowdir, const Rendered& from, const Rendered& to);
+
+// flow/MM-NN.flo and .png, the true motion from a frame back to the one before, and
+// occlusion/NN-MM.png and occlusion/MM-NN.png, the pixels of each frame whose points the other
+// does not show.
+void writebackward(const fs::path& flowdir, const fs::path& occlusiondir, const Rendered& first,
+                   const Rendered& second);
 
 // flow/key.png: the colours of the motion pictures.
 void writeflowkey(const fs::path& path);

@@ -8,12 +8,12 @@
 
 namespace scene {
 
-const std::vector<fs::path> passentries{
-    "frames", "raw", "ground-truth.csv", "background.png", "masks", "flow", "mot"};
+const std::vector<fs::path> passentries{"frames", "raw",  "ground-truth.csv", "background.png",
+                                        "masks",  "flow", "occlusion",        "mot"};
 
 void writepass(const fs::path& dir, const Renderer& renderer, int first, int last, bool raw,
                const std::function<void(int done)>& afterbatch) {
-  for (const char* folder : {"frames", "masks", "flow", "mot/img1", "mot/gt"}) {
+  for (const char* folder : {"frames", "masks", "flow", "occlusion", "mot/img1", "mot/gt"}) {
     makefolders(dir / folder);
   }
   if (raw) {
@@ -23,10 +23,10 @@ void writepass(const fs::path& dir, const Renderer& renderer, int first, int las
   writeflowkey(dir / "flow" / "key.png");
   std::vector<std::string> truthlines(static_cast<std::size_t>(last) -
                                       static_cast<std::size_t>(first) + 1);
-  // Each frame's files in three tasks, so that even a batch of one large frame takes several
+  // Each frame's files in four tasks, so that even a batch of one large frame takes several
   // threads.
   shootinbatches(
-      renderer, first, last, 3,
+      renderer, first, last, 4,
       [&](const Shot* before, const Shot& shot, int task) {
         const Rendered& rendered = shot.rendered;
         if (task == 0) {
@@ -34,10 +34,12 @@ void writepass(const fs::path& dir, const Renderer& renderer, int first, int las
         } else if (task == 1) {
           writemask(dir / "masks", rendered);
           truthlines[static_cast<std::size_t>(rendered.frame - first)] = groundtruthline(rendered);
-        } else if (before != nullptr) {
+        } else if (task == 2 && before != nullptr) {
           writeflow(dir / "flow", before->rendered, rendered);
-        } else {
+        } else if (task == 2) {
           writeplate(dir / "background.png", renderer.background(rendered), rendered.size);
+        } else if (before != nullptr) {
+          writebackward(dir / "flow", dir / "occlusion", before->rendered, rendered);
         }
       },
       afterbatch);

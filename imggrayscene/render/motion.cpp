@@ -1,7 +1,10 @@
-// The true motion of every pixel between two rendered frames, from the renderer's own coverage.
+// The true motion of every pixel between two rendered frames, from the renderer's own coverage,
+// and which of a frame's pixels show points that the other frame does not.
+#include <algorithm>
 #include <cmath>
 
 #include "render/render.h"
+#include "scene/scenery.h"
 
 namespace scene {
 
@@ -28,7 +31,92 @@ bool holdsthere(const Rendered& second, int column, int row, double dx, double d
   return true;
 }
 
+// A rectangle of pixels, right and bottom exclusive.
+struct PixelRect {
+  int left;
+  int top;
+  int right;
+  int bottom;
+  [[nodiscard]] bool holds(int column, int row) const {
+    return column >= left && column < right && row >= top && row < bottom;
+  }
+};
+
+// The pixels a vehicle touches in a rendered frame, moved by (dx, dy) pixels and grown by a
+// margin; empty where none is touched.
+PixelRect vehiclepixels(const Rendered& rendered, double dx, double dy, int margin) {
+  const PictureSize& size = rendered.size;
+  PixelRect rect{size.width, size.height, 0, 0};
+  for (int row = 0; row < size.height; ++row) {
+    for (int column = 0; column < size.width; ++column) {
+      const std::size_t i = pixelat(column, row, size.width);
+      if (rendered.car[i] != 0 || (!rendered.van.empty() && rendered.van[i] != 0)) {
+        rect = {std::min(rect.left, column), std::min(rect.top, row),
+                std::max(rect.right, column + 1), std::max(rect.bottom, row + 1)};
+      }
+    }
+  }
+  if (rect.left >= rect.right) {
+    return {0, 0, 0, 0};
+  }
+  return {static_cast<int>(std::floor(rect.left + dx)) - margin,
+          static_cast<int>(std::floor(rect.top + dy)) - margin,
+          static_cast<int>(std::ceil(rect.right + dx)) + margin,
+          static_cast<int>(std::ceil(rect.bottom + dy)) + margin};
+}
+
+// Whether the scene point (x, y) of frame `from` is hidden in frame `to` or out of its view.
+bool pointoccluded(double x, double y, const Rendered& from, const Rendered& to) {
+  const bool traffic = !from.van.empty();
+  Point there{x, y};
+  bool hidden = false;
+  if (insidecar(tocar(x, y, from.centre))) {
+    there = {x + to.centre.x - from.centre.x, y + to.centre.y - from.centre.y};
+  } else if (traffic && insidevan(tocar(x, y, from.vancentre))) {
+    there = {x + to.vancentre.x - from.vancentre.x, y + to.vancentre.y - from.vancentre.y};
+    hidden = insidecar(tocar(there.x, there.y, to.centre));
+  } else {
+    hidden = insidecar(tocar(x, y, to.centre)) || (traffic && insidevan(tocar(x, y, to.vancentre)));
+  }
+  const Point at = topicture({there.x - to.offset.x, there.y - to.offset.y}, to.size);
+  const bool inview =
+      at.x >= -0.5 && at.x < to.size.width - 0.5 && at.y >= -0.5 && at.y < to.size.height - 0.5;
+  return hidden || !inview;
+}
+
 }  // namespace
+
+Gray8 occlusion(const Rendered& from, const Rendered& to) {
+  const PictureSize& size = from.size;
+  const double scale = size.scale();
+  const auto n = static_cast<int>(std::lround(std::sqrt(from.samples)));
+  // Only a pixel near a vehicle in either frame, or near the picture's edge where the camera
+  // moves, can show a point the other frame does not: the rest are seen in both.
+  const double shiftx = (to.offset.x - from.offset.x) * scale;
+  const double shifty = (to.offset.y - from.offset.y) * scale;
+  const PixelRect here = vehiclepixels(from, 0.0, 0.0, 2);
+  const PixelRect there = vehiclepixels(to, shiftx, shifty, 2);
+  const int edge = static_cast<int>(std::ceil(std::max(std::fabs(shiftx), std::fabs(shifty)))) +
+                   (shiftx != 0.0 || shifty != 0.0 ? 2 : 0);
+  const PixelRect inner{edge, edge, size.width - edge, size.height - edge};
+  Gray8 mask(size.pixelcount(), occluded::no);
+  for (int row = 0; row < size.height; ++row) {
+    for (int column = 0; column < size.width; ++column) {
+      if (inner.holds(column, row) && !here.holds(column, row) && !there.holds(column, row)) {
+        continue;
+      }
+      bool any = false;
+      for (int sy = 0; sy < n && !any; ++sy) {
+        for (int sx = 0; sx < n && !any; ++sx) {
+          any = pointoccluded(samplecoordinate(column, sx, n, scale) + from.offset.x,
+                              samplecoordinate(row, sy, n, scale) + from.offset.y, from, to);
+        }
+      }
+      mask[pixelat(column, row, size.width)] = any ? occluded::yes : occluded::no;
+    }
+  }
+  return mask;
+}
 
 std::vector<Flow> truemotion(const Rendered& first, const Rendered& second) {
   const PictureSize& size = first.size;

@@ -16,13 +16,6 @@ namespace {
 
 constexpr int defaultsupersampling = 8;
 
-// Where sample `sub` of `n` along a picture pixel lies in the scene, in one axis. At 160 x 120 the
-// picture's pixels are the scene's; at other sizes a pixel spans 1 / scale of the scene's.
-double samplecoordinate(int pixel, int sub, int n, double scale) {
-  const double at = pixel - 0.5 + (sub + 0.5) / n;
-  return scale == 1.0 ? at : (at + 0.5) / scale - 0.5;
-}
-
 // The pixels of a picture that a footprint about `centre` may reach, seen from a camera looking
 // at `offset`: right and bottom exclusive, with a pixel to spare each way.
 struct Span {
@@ -72,6 +65,11 @@ Image stillbackground(const PictureSize& size, int n) {
 }
 
 }  // namespace
+
+double samplecoordinate(int pixel, int sub, int n, double scale) {
+  const double at = pixel - 0.5 + (sub + 0.5) / n;
+  return scale == 1.0 ? at : (at + 0.5) / scale - 0.5;
+}
 
 int supersamplingat(const PictureSize& size) {
   return size.isdefault()

@@ -18,6 +18,11 @@ namespace scene {
 // pixel of the scene (so 2 at 640 x 480), but never fewer than 2, so that edges stay smooth.
 int supersamplingat(const PictureSize& size);
 
+// Where sample `sub` of `n` along a picture pixel lies in the scene (before the camera's offset),
+// in one axis. At 160 x 120 the picture's pixels are the scene's; at other sizes a pixel spans
+// 1 / scale of the scene's.
+double samplecoordinate(int pixel, int sub, int n, double scale);
+
 // How many of a pixel's samples something covers: 0 to samples per pixel.
 using Coverage = std::vector<std::uint8_t>;
 
@@ -135,5 +140,15 @@ Take shoot(int first, int last, const Conditions& conditions = {});
 // touch in neither frame stay still. Unknown (unknownflow in both components): everything else
 // (the car's anti-aliased edge, its shadow, and road that the car covers in the second frame).
 std::vector<Flow> truemotion(const Rendered& first, const Rendered& second);
+
+// Occlusion from one frame to another (render/motion.cpp): 255 at a pixel of `from` where a scene
+// point seen at one of its samples is hidden in `to` (behind a vehicle) or out of its view, 0
+// where every one is seen there. The car is in front of the van, and both in front of the road;
+// a shadow hides nothing. Exact at the renderer's samples; the frames need not be consecutive.
+namespace occluded {
+constexpr std::uint8_t no = 0;
+constexpr std::uint8_t yes = 255;
+}  // namespace occluded
+Gray8 occlusion(const Rendered& from, const Rendered& to);
 
 }  // namespace scene

@@ -51,13 +51,19 @@ TEST(Pass, WritesTheWholeTreeForSixtyFrames) {
     expected.insert("raw/" + rawname(frame, true));
     expected.insert("raw/" + rawname(frame, false));
     if (frame < passframes) {
-      const std::string pair = zeropadded(frame, 2) + "-" + zeropadded(frame + 1, 2);
-      expected.insert("flow/" + pair + ".flo");
-      expected.insert("flow/" + pair + ".png");
+      const std::string now = zeropadded(frame, 2);
+      const std::string next = zeropadded(frame + 1, 2);
+      for (const auto& [from, to] : {std::pair{now, next}, std::pair{next, now}}) {
+        std::string pair = from;
+        pair.append("-").append(to);
+        expected.insert("flow/" + pair + ".flo");
+        expected.insert("flow/" + pair + ".png");
+        expected.insert("occlusion/" + pair + ".png");
+      }
     }
   }
   std::set<std::string> written;
-  for (const char* under : {"frames", "raw", "masks", "flow", "mot"}) {
+  for (const char* under : {"frames", "raw", "masks", "flow", "occlusion", "mot"}) {
     written.merge(fileswithin(passdir(), under));
   }
   for (const char* name : {"ground-truth.csv", "background.png"}) {
@@ -250,7 +256,7 @@ TEST(Pass, Frames21To25AreExactlyTheCheckedInDocs) {
   const WrittenTree docs(IMGGRAYSCENE_PATH, {"render", "21-25"});
   ASSERT_EQ(docs.outcome.status, 0) << docs.outcome.err;
   std::set<std::string> written;
-  for (const char* under : {"frames", "masks", "flow", "mot"}) {
+  for (const char* under : {"frames", "masks", "flow", "occlusion", "mot"}) {
     written.merge(fileswithin(docs.dir.path(), under));
   }
   written.insert("ground-truth.csv");

@@ -29,9 +29,15 @@ std::vector<std::string> generatedfiles() {
     names.push_back("docs/masks/gt" + zeropadded(frame, 6) + ".png");
     names.push_back("docs/mot/img1/" + zeropadded(frame - 20, 6) + ".png");
     if (frame < 25) {
-      const std::string pair = number + "-" + std::to_string(frame + 1);
-      names.push_back("docs/flow/" + pair + ".flo");
-      names.push_back("docs/flow/" + pair + ".png");
+      // Each pair both ways: the motion, and the pixels each frame shows and the other hides.
+      const std::string next = std::to_string(frame + 1);
+      for (const auto& [from, to] : {std::pair{number, next}, std::pair{next, number}}) {
+        std::string pair = from;
+        pair.append("-").append(to);
+        names.push_back("docs/flow/" + pair + ".flo");
+        names.push_back("docs/flow/" + pair + ".png");
+        names.push_back("docs/occlusion/" + pair + ".png");
+      }
     }
   }
   const std::vector<std::string> once{

@@ -262,6 +262,18 @@ TEST_P(Size, MotionCarriesTheCarToTheNextFrame) {
 
 // The CSV's box is the labelled span; the tracking box, clipped to the picture, holds it and is it
 // in full view; the centre is where the picture of this size shows the scene's point.
+// Occlusion both ways agrees with the motion both ways at every size (checkocclusion), as the
+// car enters the picture and as it leaves it.
+TEST_P(Size, OcclusionAgreesWithTheMotionBothWays) {
+  for (const auto& [first, last] : {std::pair{1, 12}, std::pair{50, passframes}}) {
+    const OcclusionCheck check =
+        checkocclusion(pass(), first, last, true, GetParam().width, GetParam().height);
+    EXPECT_EQ(check.fault, "") << first << " to " << last;
+    EXPECT_GT(check.hidden, 0) << first << " to " << last;
+    EXPECT_GT(check.seen, 0) << first << " to " << last;
+  }
+}
+
 TEST_P(Size, BoxesHoldTheLabels) {
   const SizeCase& size = GetParam();
   const auto truth = readgroundtruth(pass() / "ground-truth.csv");
@@ -475,7 +487,7 @@ TEST(Sizes, ThreadsChangeNoByte) {
     }
     if (first.empty()) {
       first = files;
-      EXPECT_EQ(first.size(), 10U * 5 + 9 * 2 + 6);
+      EXPECT_EQ(first.size(), 10U * 5 + 9 * 6 + 6);
     } else {
       EXPECT_TRUE(files == first) << threads << " threads";
     }

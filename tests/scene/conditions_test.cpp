@@ -259,6 +259,15 @@ INSTANTIATE_TEST_SUITE_P(
                                   darkeningandswitching, 24, 8.49, 0.95, false}),
     [](const auto& test) { return std::string(test.param.name); });
 
+// Occlusion both ways agrees with the motion both ways (checkocclusion), in every pair: jitter
+// moves it with the camera, the van adds its own.
+TEST_P(Condition, OcclusionAgreesWithTheMotionBothWays) {
+  const OcclusionCheck check = checkocclusion(pass(), 1, 60, GetParam().stillcamera);
+  EXPECT_EQ(check.fault, "");
+  EXPECT_GT(check.hidden, 0);
+  EXPECT_GT(check.seen, 59L * 2 * 15000);
+}
+
 // The car stops: the same place and no motion from frame 36 to 51, and labelled as change all
 // the while; before it brakes, the pass is the default one, the tool's frames included.
 TEST(Stop, StandsTheCarStillAndLabelledAsChange) {
@@ -290,6 +299,16 @@ TEST(Stop, StandsTheCarStillAndLabelledAsChange) {
     }
   }
   EXPECT_LT(truth.at(34).centrex - truth.at(33).centrex, 2.75) << "braking by frame 35";
+  // While it stands, no pixel shows a point the next frame or the one before hides.
+  for (int number = standsfrom; number < standsto; ++number) {
+    for (const auto& pair : {zeropadded(number, 2) + "-" + zeropadded(number + 1, 2),
+                             zeropadded(number + 1, 2) + "-" + zeropadded(number, 2)}) {
+      const Png occluded = readgray(dir / "occlusion" / (pair + ".png"));
+      EXPECT_EQ(std::count(occluded.pixels.begin(), occluded.pixels.end(), 0),
+                static_cast<long>(occluded.pixels.size()))
+          << pair;
+    }
+  }
   for (int number = 21; number <= 25; ++number) {
     const std::string name = "frames/imggray" + zeropadded(number, 2) + ".png";
     EXPECT_EQ(whatdiffers(dir / name, sourcepath("docs/" + name)), "") << name;
@@ -428,6 +447,20 @@ bool cartouches(const Png& carlabels, double x, double y, double margin) {
   return false;
 }
 
+// Whether the car covers wholly every pixel of a frame around (x, y), from the labels of a pass
+// without the van: then every sample landing about (x, y) lands on the car.
+bool wholly(const Png& carlabels, double x, double y) {
+  for (auto r = static_cast<int>(std::floor(y)); r <= std::ceil(y); ++r) {
+    for (auto c = static_cast<int>(std::floor(x)); c <= std::ceil(x); ++c) {
+      const bool inview = c >= 0 && c < framewidth && r >= 0 && r < frameheight;
+      if (!inview || carlabels.pixels[pixelindex(c, r)] != 255) {
+        return false;
+      }
+    }
+  }
+  return true;
+}
+
 // The pixels the van covers wholly: a vehicle with it, nothing without it.
 std::vector<std::size_t> wholevanpixels(const Png& both, const Png& car) {
   std::vector<std::size_t> pixels;
@@ -441,7 +474,8 @@ std::vector<std::size_t> wholevanpixels(const Png& both, const Png& car) {
 
 // The van's motion is known where the point it carries a pixel to is in view in the next frame:
 // of each pixel the van covers wholly, it is the van's one motion where the car touches none of
-// the pixels around where the pixel lands, and unknown where it touches any. Landings within a
+// the pixels around where the pixel lands, and unknown where it touches any (and the pixel
+// occluded where the car covers them all). Landings within a
 // hair of a pixel's edge, where rounding may count the pixel beyond it or not, are passed over.
 TEST_P(Van, MotionIsKnownWhereTheVanStaysInView) {
   int hiddenpixels = 0;
@@ -449,8 +483,9 @@ TEST_P(Van, MotionIsKnownWhereTheVanStaysInView) {
     const std::vector<std::size_t> vanpixels =
         wholevanpixels(labels(with(), number), labels(without(), number));
     const Png carnext = labels(without(), number + 1);
-    const auto motion = readflo(with() / "flow" /
-                                (zeropadded(number, 2) + "-" + zeropadded(number + 1, 2) + ".flo"));
+    const std::string pair = zeropadded(number, 2) + "-" + zeropadded(number + 1, 2);
+    const auto motion = readflo(with() / "flow" / (pair + ".flo"));
+    const Png occluded = readgray(with() / "occlusion" / (pair + ".png"));
     std::set<std::pair<float, float>> vanmotion;
     for (const std::size_t i : vanpixels) {
       if (motion[i].known()) {
@@ -469,6 +504,9 @@ TEST_P(Van, MotionIsKnownWhereTheVanStaysInView) {
       if (cartouches(carnext, x, y, 1e-4)) {
         ++hiddenpixels;
         EXPECT_FALSE(motion[i].known()) << "pair from " << number << ", pixel " << i;
+        if (wholly(carnext, x, y)) {
+          EXPECT_EQ(occluded.pixels[i], 255) << "pair from " << number << ", pixel " << i;
+        }
       } else if (!cartouches(carnext, x, y, -1e-4)) {
         EXPECT_TRUE(motion[i].known()) << "pair from " << number << ", pixel " << i;
       }

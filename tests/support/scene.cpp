@@ -223,3 +223,104 @@ std::pair<double, int> carriedmismatch(const Png& first, const Png& second, cons
   }
   return {count > 0 ? mismatch / count : 0.0, count};
 }
+
+namespace {
+
+std::string pairname(int from, int to) { return zeropadded(from, 2) + "-" + zeropadded(to, 2); }
+
+// One direction of one pair, from frame a to frame b, as checkocclusion reads it.
+struct PairTruth {
+  int width;
+  int height;
+  std::vector<Motion> forward;   // a to b
+  std::vector<Motion> backward;  // b to a
+  Png occluded;                  // of a's pixels, in b
+  Png labelsa;
+  Png labelsb;
+
+  // Whether pixel (c, r) of b is in view and known to move back by -f.
+  [[nodiscard]] bool leadsback(int c, int r, const Motion& f) const {
+    if (c < 0 || c >= width || r < 0 || r >= height) {
+      return false;
+    }
+    const Motion& g = backward[pixelindex(c, r, width)];
+    return g.known() && std::fabs(f.dx + g.dx) < 1e-4F && std::fabs(f.dy + g.dy) < 1e-4F;
+  }
+
+  // Whether a vehicle covers road wholly in b (by the labels) at pixel i.
+  [[nodiscard]] bool roadcovered(std::size_t i) const {
+    return (labelsa.pixels[i] == 0 || labelsa.pixels[i] == 50) && labelsb.pixels[i] == 255;
+  }
+
+  // Whether the pixel's known motion f lands out of view, or where the nearest pixel of b is known
+  // to move back elsewhere; and whether it lands amid four pixels that all move back to it.
+  [[nodiscard]] std::pair<bool, bool> landing(int column, int row, const Motion& f) const {
+    const double x = column + static_cast<double>(f.dx);
+    const double y = row + static_cast<double>(f.dy);
+    const auto nearc = static_cast<int>(std::lround(x));
+    const auto nearr = static_cast<int>(std::lround(y));
+    const bool nearinview = nearc >= 0 && nearc < width && nearr >= 0 && nearr < height;
+    const bool elsewhere = !nearinview || (backward[pixelindex(nearc, nearr, width)].known() &&
+                                           !leadsback(nearc, nearr, f));
+    const auto left = static_cast<int>(std::floor(x));
+    const auto top = static_cast<int>(std::floor(y));
+    const bool back = leadsback(left, top, f) && leadsback(left + 1, top, f) &&
+                      leadsback(left, top + 1, f) && leadsback(left + 1, top + 1, f);
+    return {elsewhere, back};
+  }
+};
+
+// Checks one direction of one pair, adding to `check`.
+void checkpair(const PairTruth& truth, const std::string& pair, bool stillcamera,
+               OcclusionCheck& check) {
+  const auto judge = [&](bool occluded, std::size_t i, int column, int row, const char* why) {
+    ++(occluded ? check.hidden : check.seen);
+    if ((truth.occluded.pixels[i] == 255) != occluded && check.fault.empty()) {
+      check.fault = pair + " at (" + std::to_string(column) + ", " + std::to_string(row) +
+                    "): " + why + (occluded ? ", yet not occluded" : ", yet occluded");
+    }
+  };
+  for (int row = 0; row < truth.height; ++row) {
+    for (int column = 0; column < truth.width; ++column) {
+      const std::size_t i = pixelindex(column, row, truth.width);
+      if (stillcamera && truth.roadcovered(i)) {
+        judge(true, i, column, row, "road a vehicle covers");
+      }
+      const Motion& f = truth.forward[i];
+      if (!f.known()) {
+        continue;
+      }
+      const auto [elsewhere, back] = truth.landing(column, row, f);
+      if (elsewhere) {
+        judge(true, i, column, row, "lands out of view or on another object");
+      }
+      if (back) {
+        judge(false, i, column, row, "lands on its own object in view");
+      }
+    }
+  }
+}
+
+}  // namespace
+
+OcclusionCheck checkocclusion(const std::filesystem::path& render, int first, int last,
+                              bool stillcamera, int width, int height) {
+  OcclusionCheck check;
+  const auto labels = [&](int frame) {
+    return readgray(render / "masks" / ("gt" + zeropadded(frame, 6) + ".png"), width, height);
+  };
+  for (int number = first; number < last; ++number) {
+    for (const auto& [a, b] : {std::pair{number, number + 1}, std::pair{number + 1, number}}) {
+      const PairTruth truth{
+          width,
+          height,
+          readflo(render / "flow" / (pairname(a, b) + ".flo")),
+          readflo(render / "flow" / (pairname(b, a) + ".flo")),
+          readgray(render / "occlusion" / (pairname(a, b) + ".png"), width, height),
+          labels(a),
+          labels(b)};
+      checkpair(truth, pairname(a, b), stillcamera, check);
+    }
+  }
+  return check;
+}

@@ -156,3 +156,19 @@ std::pair<double, int> carriedmismatch(const Png& first, const Png& second, cons
 // The box of the pixels labelled car (255) or unknown (170) in a change-detection label picture:
 // the part of the car in view.
 Box labelledspan(const Png& labels);
+
+// Checks a render's occlusion masks against its motion both ways, by a route of their own, for
+// every pair of frames first to last, in both directions (from a frame a to a frame b):
+// - a pixel whose motion to b is known and lands out of view, or where the nearest pixel of b is
+//   known to move back elsewhere (another object is there), is occluded;
+// - with a still camera, road that a vehicle covers wholly in b (by the labels) is occluded;
+// - a pixel whose motion lands amid four pixels of b, each in view and known to move back to where
+//   it came from, is not: its samples land on the same object, in view.
+// Returns the first disagreement ("" for none) and how many pixels each rule judged.
+struct OcclusionCheck {
+  std::string fault;
+  long hidden = 0;  // judged occluded by the first rule
+  long seen = 0;    // judged visible by the second
+};
+OcclusionCheck checkocclusion(const std::filesystem::path& render, int first, int last,
+                              bool stillcamera, int width = framewidth, int height = frameheight);
