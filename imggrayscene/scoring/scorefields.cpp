@@ -25,6 +25,15 @@ double ratio(double part, long whole) {
   return whole == 0 ? std::numeric_limits<double>::quiet_NaN() : part / static_cast<double>(whole);
 }
 
+// A field's pair as its row names it: NN-MM, from frame NN to frame MM.
+std::string pairof(const FrameFile& file) {
+  const int earlier = file.frame;
+  const int later = file.frame + 1;
+  std::string pair = zeropadded(file.backward ? later : earlier, 2);
+  pair.append("-").append(zeropadded(file.backward ? earlier : later, 2));
+  return pair;
+}
+
 // A field's row of the report, or the pooled row of several.
 Row flowrow(const FlowSums& sums, Cell name, Cell pairs, Cell file) {
   return {std::move(name),
@@ -83,20 +92,21 @@ Report scorefields(const Options& options) {
     frames.erase(std::unique(frames.begin(), frames.end()), frames.end());
     truth.render(frames);
     parallelloop(fields.size(), [&](std::size_t k) {
-      const int frame = files[start + k].frame;
+      const FrameFile& file = files[start + k];
+      const Rendered& earlier = truth.frame(file.frame);
+      const Rendered& later = truth.frame(file.frame + 1);
       const std::vector<bool> missing = fillmissing(fields[k], options.size);
       sums[start + k] =
-          sumflow(truemotion(truth.frame(frame), truth.frame(frame + 1)), fields[k], missing);
+          sumflow(file.backward ? truemotion(later, earlier) : truemotion(earlier, later),
+                  fields[k], missing);
     });
   }
   Report report;
   report.kind = Kind::flow;
   FlowSums pooled;
   for (std::size_t k = 0; k < files.size(); ++k) {
-    const int frame = files[k].frame;
     pooled.add(sums[k]);
-    report.rows.push_back(flowrow(sums[k], zeropadded(frame, 2) + "-" + zeropadded(frame + 1, 2),
-                                  {}, files[k].path.string()));
+    report.rows.push_back(flowrow(sums[k], pairof(files[k]), {}, files[k].path.string()));
   }
   report.pooled = flowrow(pooled, std::string("all"), static_cast<long>(files.size()), {});
   return report;

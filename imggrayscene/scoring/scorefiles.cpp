@@ -103,13 +103,23 @@ std::optional<std::size_t> placefromdifferences(const std::vector<NameParts>& na
                                              : std::nullopt;
 }
 
+// Whether a field's name is of the motion back from a frame to the one before (23-22.flo).
+bool backwardbyname(const NameParts& parts, Kind kind) {
+  const auto& numbers = parts.numbers;
+  return kind == Kind::flow && numbers.size() == 2 && numbers[1] == numbers[0] - 1;
+}
+
 // The number of a file that is its frame (a field's: its pair's first frame), by the documented
-// naming: a mask's one number; a field's one number, or two consecutive ones (22-23.flo).
+// naming: a mask's one number; a field's one number, or two consecutive ones, forward (22-23.flo)
+// or backward (23-22.flo).
 long numberbyname(const fs::path& path, const NameParts& parts, Kind kind) {
   const auto& numbers = parts.numbers;
+  if (backwardbyname(parts, kind)) {
+    return numbers[1];
+  }
   if (numbers.size() == 2 && kind == Kind::flow && numbers[1] != numbers[0] + 1) {
     bad(path, "names the pair by " + parts.digits[0] + " and " + parts.digits[1] +
-                  ", which are not consecutive frames (a pair is NN-MM, MM = NN + 1)");
+                  ", which are not consecutive frames (a pair is NN-MM, MM = NN + 1 or NN - 1)");
   }
   return numbers.front();
 }
@@ -118,17 +128,21 @@ std::string framesof(const Range& range) {
   return std::to_string(range.first) + " to " + std::to_string(range.last);
 }
 
-// What a file of the kind scores: "frame 24", or "the pair 24-25".
-std::string unitof(int frame, Kind kind) {
-  return kind == Kind::flow ? "the pair " + std::to_string(frame) + "-" + std::to_string(frame + 1)
-                            : "frame " + std::to_string(frame);
+// What a file of the kind scores: "frame 24", "the pair 24-25", or backward "the pair 25-24".
+std::string unitof(int frame, Kind kind, bool backward) {
+  if (kind != Kind::flow) {
+    return "frame " + std::to_string(frame);
+  }
+  const std::string earlier = std::to_string(frame);
+  const std::string later = std::to_string(frame + 1);
+  return "the pair " + (backward ? later + "-" + earlier : earlier + "-" + later);
 }
 
 // What a file of the kind is for, in a refusal: "a mask for frame 24", "a field for the pair
 // 24-25", and where files count frames from 1 for a sequence, the number the file would carry.
-std::string wanted(int frame, const Options& options) {
-  std::string what =
-      (options.kind == Kind::flow ? "a field for " : "a mask for ") + unitof(frame, options.kind);
+std::string wanted(int frame, const Options& options, bool backward) {
+  std::string what = (options.kind == Kind::flow ? "a field for " : "a mask for ") +
+                     unitof(frame, options.kind, backward);
   if (options.sequencefirst != passfirstframe) {
     what += " (the sequence's " + std::to_string(frame - options.sequencefirst + 1) + ")";
   }
@@ -139,6 +153,10 @@ std::string wanted(int frame, const Options& options) {
 // with a sequence given, every one of the sequence: figures pooled over a set with a hole in it
 // would pass for figures of the whole. Refuses (BadInput) naming the first one missing.
 void refusegaps(const std::vector<FrameFile>& files, const Options& options) {
+  if (files.empty()) {
+    return;
+  }
+  const bool backward = files.front().backward;
   // The frames the files must cover: the sequence's, or the render's; or else their own. A
   // field is named by its pair's first frame, so fields cover all but the last.
   const int pairs = options.kind == Kind::flow ? 1 : 0;
@@ -160,9 +178,9 @@ void refusegaps(const std::vector<FrameFile>& files, const Options& options) {
         : options.rendered
             ? "the render in " + options.truth->string() + " holds frames " +
                   framesof(*options.rendered) + ", and every one is scored"
-            : "the files given run from " + unitof(files.front().frame, options.kind) + " to " +
-                  unitof(files.back().frame, options.kind);
-    throw BadInput("no file is " + wanted(expected, options) + ": " + range +
+            : "the files given run from " + unitof(files.front().frame, options.kind, backward) +
+                  " to " + unitof(files.back().frame, options.kind, backward);
+    throw BadInput("no file is " + wanted(expected, options, backward) + ": " + range +
                    "; score a set without gaps");
   }
 }
@@ -375,6 +393,32 @@ int sceneframe(long number, const Options& options, const std::string& where) {
   return options.sequencefirst + static_cast<int>(number) - 1;
 }
 
+namespace {
+
+// The number in a file's name that is its frame: the one --frame-number picks, the one the
+// naming gives, or the one the names differ in (`place`).
+long numberofname(const fs::path& path, const NameParts& parts, const Options& options,
+                  std::optional<std::size_t> place) {
+  if (options.framenumber) {
+    const auto at = static_cast<std::size_t>(*options.framenumber);
+    if (at > parts.numbers.size()) {
+      bad(path, "its name holds " + std::to_string(parts.numbers.size()) +
+                    " numbers, not the --frame-number " + std::to_string(at));
+    }
+    return parts.numbers[at - 1];
+  }
+  if (parts.numbers.size() <= (options.kind == Kind::flow ? 2U : 1U)) {
+    return numberbyname(path, parts, options.kind);
+  }
+  if (!place) {
+    bad(path, "its name holds the numbers " + listnumbers(parts) +
+                  ": say which is the frame with --frame-number K (the K-th number)");
+  }
+  return parts.numbers[*place];
+}
+
+}  // namespace
+
 std::vector<FrameFile> framesoffiles(const Options& options) {
   const std::size_t allowed = options.kind == Kind::flow ? 2 : 1;
   std::vector<NameParts> names;
@@ -396,38 +440,31 @@ std::vector<FrameFile> framesoffiles(const Options& options) {
   for (std::size_t k = 0; k < names.size(); ++k) {
     const fs::path& path = options.files[k];
     const NameParts& parts = names[k];
-    long number = 0;
-    if (options.framenumber) {
-      const auto at = static_cast<std::size_t>(*options.framenumber);
-      if (at > parts.numbers.size()) {
-        bad(path, "its name holds " + std::to_string(parts.numbers.size()) +
-                      " numbers, not the --frame-number " + std::to_string(at));
-      }
-      number = parts.numbers[at - 1];
-    } else if (parts.numbers.size() <= allowed) {
-      number = numberbyname(path, parts, options.kind);
-    } else if (place) {
-      number = parts.numbers[*place];
-    } else {
-      bad(path, "its name holds the numbers " + listnumbers(parts) +
-                    ": say which is the frame with --frame-number K (the K-th number)");
-    }
-    const int frame = sceneframe(number, options, path.string());
+    const bool backward = !options.framenumber && backwardbyname(parts, options.kind);
+    const int frame = sceneframe(numberofname(path, parts, options, place), options, path.string());
     if (options.kind == Kind::flow && frame == options.sequencelast) {
       bad(path, "the pair from frame " + std::to_string(frame) + " has no second frame in " +
                     (options.sequencegiven ? "the sequence" : "the pass"));
     }
-    const auto same = std::find_if(files.begin(), files.end(),
-                                   [&](const FrameFile& file) { return file.frame == frame; });
+    const auto same = std::find_if(files.begin(), files.end(), [&](const FrameFile& file) {
+      return file.frame == frame && file.backward == backward;
+    });
     if (same != files.end()) {
-      bad(path, "a second file for frame " + std::to_string(frame) + " (the first is " +
-                    same->path.string() + ")");
+      bad(path, "a second file for " +
+                    (options.kind == Kind::flow ? unitof(frame, options.kind, backward)
+                                                : "frame " + std::to_string(frame)) +
+                    " (the first is " + same->path.string() + ")");
     }
-    files.push_back({frame, path});
+    files.push_back({frame, path, backward});
   }
-  std::sort(files.begin(), files.end(),
-            [](const FrameFile& a, const FrameFile& b) { return a.frame < b.frame; });
-  refusegaps(files, options);
+  std::sort(files.begin(), files.end(), [](const FrameFile& a, const FrameFile& b) {
+    return std::pair{a.backward, a.frame} < std::pair{b.backward, b.frame};
+  });
+  // Each direction without gaps.
+  const auto firstbackward =
+      std::find_if(files.begin(), files.end(), [](const FrameFile& file) { return file.backward; });
+  refusegaps({files.begin(), firstbackward}, options);
+  refusegaps({firstbackward, files.end()}, options);
   return files;
 }
 

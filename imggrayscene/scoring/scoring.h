@@ -121,12 +121,15 @@ void taketruthofrender(Options& options);
 
 // A file and the frame it is (for a motion field, the first frame of its pair).
 struct FrameFile {
-  int frame;
+  int frame;  // a field's: its pair's first frame, the earlier of the two
   fs::path path;
+  bool backward = false;  // a field of the motion from the later frame back to the earlier
 };
 
-// Each file given with its frame, in frame order. Refuses (BadInput) a name whose frame cannot
-// be told for sure, a frame outside the pass or the sequence, and two files of one frame.
+// Each file given with its frame, in frame order (fields: those of forward motion first, then
+// those of backward motion, named MM-NN with MM = NN + 1). Refuses (BadInput) a name whose frame
+// cannot be told for sure, a frame outside the pass or the sequence, two files of one frame (one
+// pair in one direction), and a set with a gap.
 std::vector<FrameFile> framesoffiles(const Options& options);
 
 // The scene's frame that a file's frame number stands for, within the sequence; `where` names

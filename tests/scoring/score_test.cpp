@@ -181,17 +181,26 @@ TEST(Score, LabelsAsMasksInEveryLayoutScorePerfectly) {
   EXPECT_EQ(std::stod(all[12]), 0.0) << "fpr_s";
 }
 
+// The published fields both ways score perfectly, each against the truth of its direction; and
+// a backward field scored as the forward one does not.
 TEST(Score, PublishedMotionFieldsScorePerfectly) {
   ScratchDir dir;
-  const auto rows = scored(dir.path(), {"flow", sourcepath("docs/flow/21-22.flo").string(),
-                                        sourcepath("docs/flow/22-23.flo").string(),
-                                        sourcepath("docs/flow/23-24.flo").string(),
-                                        sourcepath("docs/flow/24-25.flo").string()});
+  const std::vector<std::string> pairs{"21-22", "22-23", "23-24", "24-25",
+                                       "22-21", "23-22", "24-23", "25-24"};
+  std::vector<std::string> arguments{"flow"};
+  std::transform(pairs.begin(), pairs.end(), std::back_inserter(arguments),
+                 [](const std::string& pair) { return sourcepath("docs/flow/" + pair + ".flo"); });
+  const auto rows = scored(dir.path(), arguments);
   EXPECT_EQ(rows.at("pair"), (std::vector<std::string>{"pair", "moving", "still", "aee_moving",
                                                        "aee_still", "aae_moving", "aae_still", "fl",
                                                        "nonfinite", "pairs", "file"}));
-  ASSERT_EQ(rows.size(), 6U);
+  ASSERT_EQ(rows.size(), 10U);
   EXPECT_EQ(rows.at("23-24")[1], "549") << "the car's wholly covered pixels in frame 23";
+  EXPECT_EQ(rows.at("24-23")[1], "550") << "the car's wholly covered pixels in frame 24";
+  EXPECT_EQ(rows.at("all")[9], "8");
+  fs::copy_file(sourcepath("docs/flow/23-22.flo"), dir.path() / "22-23.flo");
+  const auto swapped = scored(dir.path(), {"flow", "22-23.flo"});
+  EXPECT_GT(std::stod(swapped.at("22-23")[3]), 5.0) << "the car's motion both ways apart";
   for (const auto& [name, row] : rows) {
     if (name != "pair") {
       for (std::size_t column = 3; column <= 7; ++column) {
@@ -858,12 +867,23 @@ INSTANTIATE_TEST_SUITE_P(
                    {"flow", "21-23.flo"},
                    {},
                    "21-23.flo: names the pair by 21 and 23, which are not consecutive frames (a "
-                   "pair is NN-MM, MM = NN + 1)"},
-        NamingCase{"pair_backwards",
-                   {"flow", "30-29.flo"},
+                   "pair is NN-MM, MM = NN + 1 or NN - 1)"},
+        // The motion back from frame 30 to 29, and both directions of pairs together, each
+        // direction without gaps.
+        NamingCase{"pair_backwards", {"flow", "30-29.flo"}, {{"30-29.flo", "30-29"}}, ""},
+        NamingCase{"pairs_both_ways",
+                   {"flow", "21-22.flo", "22-21.flo", "22-23.flo"},
+                   {{"21-22.flo", "21-22"}, {"22-21.flo", "22-21"}, {"22-23.flo", "22-23"}},
+                   ""},
+        NamingCase{"pairs_backwards_with_a_gap",
+                   {"flow", "22-21.flo", "24-23.flo", "22-23.flo"},
                    {},
-                   "30-29.flo: names the pair by 30 and 29, which are not consecutive frames (a "
-                   "pair is NN-MM, MM = NN + 1)"},
+                   "no file is a field for the pair 23-22: the files given run from the pair 22-21 "
+                   "to the pair 24-23; score a set without gaps"},
+        NamingCase{"pair_twice_backwards",
+                   {"flow", "22-21.flo", "x22-21.flo"},
+                   {},
+                   "x22-21.flo: a second file for the pair 22-21 (the first is 22-21.flo)"},
         NamingCase{"pairs_the_files_differ_in",
                    {"flow", "dis2_21-22.flo", "dis2_22-23.flo"},
                    {{"dis2_21-22.flo", "21-22"}, {"dis2_22-23.flo", "22-23"}},
