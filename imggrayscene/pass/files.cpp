@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <csetjmp>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -91,6 +92,78 @@ std::string encodepng(const fs::path& path, int w, int h, int channels,
   }
   encoded.resize(size);
   return encoded;
+}
+
+namespace {
+
+// libpng's state for writing one 16-bit PNG to memory. A fault calls the error function, which
+// keeps the message and jumps back to encodesamples16.
+struct PngSink {
+  std::string bytes;
+  char message[128] = {};
+};
+
+void pngwriteerror(png_structp png, png_const_charp message) {
+  auto* sink = static_cast<PngSink*>(png_get_error_ptr(png));
+  (void)std::snprintf(sink->message, sizeof sink->message, "%s", message);
+  png_longjmp(png, 1);
+}
+
+void pngwritewarning(png_structp /*png*/, png_const_charp /*message*/) {}
+
+void pngwritedata(png_structp png, png_bytep data, png_size_t length) {
+  static_cast<PngSink*>(png_get_io_ptr(png))
+      ->bytes.append(reinterpret_cast<const char*>(data), length);
+}
+
+void pngflush(png_structp /*png*/) {}
+
+// Encodes rows of big-endian 16-bit samples; false with sink.message on a fault. Kept free of
+// C++ objects that own memory, as libpng's faults return by longjmp.
+bool encodesamples16(PngSink& sink, png_bytep* rows, png_uint_32 w, png_uint_32 h, int colour) {
+  png_structp png =
+      png_create_write_struct(PNG_LIBPNG_VER_STRING, &sink, pngwriteerror, pngwritewarning);
+  if (png == nullptr) {
+    (void)std::snprintf(sink.message, sizeof sink.message, "out of memory");
+    return false;
+  }
+  png_infop info = png_create_info_struct(png);
+  // cppcheck-suppress setjmpCalled
+  if (info == nullptr || setjmp(png_jmpbuf(png)) != 0) {  // NOLINT(cert-err52-cpp)
+    png_destroy_write_struct(&png, &info);
+    return false;
+  }
+  png_set_write_fn(png, &sink, pngwritedata, pngflush);
+  png_set_IHDR(png, info, w, h, 16, colour, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+               PNG_FILTER_TYPE_DEFAULT);
+  png_write_info(png, info);
+  png_write_image(png, rows);
+  png_write_end(png, nullptr);
+  png_destroy_write_struct(&png, &info);
+  return true;
+}
+
+}  // namespace
+
+void writepng16(const fs::path& path, int w, int h, int channels,
+                const std::vector<std::uint16_t>& samples) {
+  // PNG stores 16-bit samples most significant byte first.
+  std::vector<png_byte> bytes(samples.size() * 2);
+  for (std::size_t k = 0; k < samples.size(); ++k) {
+    bytes[2 * k] = static_cast<png_byte>(samples[k] >> 8U);
+    bytes[2 * k + 1] = static_cast<png_byte>(samples[k] & 0xffU);
+  }
+  const auto rowbytes = static_cast<std::size_t>(w) * static_cast<std::size_t>(channels) * 2;
+  std::vector<png_bytep> rows(static_cast<std::size_t>(h));
+  for (std::size_t row = 0; row < rows.size(); ++row) {
+    rows[row] = bytes.data() + row * rowbytes;
+  }
+  PngSink sink;
+  if (!encodesamples16(sink, rows.data(), static_cast<png_uint_32>(w), static_cast<png_uint_32>(h),
+                       channels == 1 ? PNG_COLOR_TYPE_GRAY : PNG_COLOR_TYPE_RGB)) {
+    throw Failure(path, sink.message);
+  }
+  writefile(path, sink.bytes);
 }
 
 void writepng(const fs::path& path, int w, int h, int channels,

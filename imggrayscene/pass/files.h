@@ -39,6 +39,12 @@ std::string encodepng(const std::filesystem::path& path, int w, int h, int chann
 void writepng(const std::filesystem::path& path, int w, int h, int channels,
               const std::vector<std::uint8_t>& pixels);
 
+// A PNG of 16-bit samples (grey, or RGB for 3 channels), each stored as given, most significant
+// byte first as PNG has it, with no chunk that asks a reader to change them; written whole or
+// not at all.
+void writepng16(const std::filesystem::path& path, int w, int h, int channels,
+                const std::vector<std::uint16_t>& samples);
+
 // A run stopped by SIGINT, SIGTERM or SIGHUP, once catchinterrupts() is in force: thrown at the
 // next stopifinterrupted(), so that what is being written is removed on the way out.
 struct Interrupted {

@@ -52,6 +52,9 @@ void writeflowkey(const fs::path& path);
 // masks/gtNNNNNN.png: a frame's change-detection labels.
 void writemask(const fs::path& masksdir, const Rendered& rendered);
 
+// instances/NNNNNN.png: the frame's instance labels (see instances()), 16-bit grey.
+void writeinstances(const fs::path& instancesdir, const Rendered& rendered);
+
 // background.png: the plate of the background the take's frames are built on.
 void writeplate(const fs::path& path, const Image& background, const PictureSize& size);
 

@@ -8,12 +8,14 @@
 
 namespace scene {
 
-const std::vector<fs::path> passentries{"frames", "raw",  "ground-truth.csv", "background.png",
-                                        "masks",  "flow", "occlusion",        "mot"};
+const std::vector<fs::path> passentries{"frames",         "raw",       "ground-truth.csv",
+                                        "background.png", "masks",     "flow",
+                                        "occlusion",      "instances", "mot"};
 
 void writepass(const fs::path& dir, const Renderer& renderer, int first, int last, bool raw,
                const std::function<void(int done)>& afterbatch) {
-  for (const char* folder : {"frames", "masks", "flow", "occlusion", "mot/img1", "mot/gt"}) {
+  for (const char* folder :
+       {"frames", "masks", "flow", "occlusion", "instances", "mot/img1", "mot/gt"}) {
     makefolders(dir / folder);
   }
   if (raw) {
@@ -33,6 +35,7 @@ void writepass(const fs::path& dir, const Renderer& renderer, int first, int las
           writeframe(dir, shot, first, raw);
         } else if (task == 1) {
           writemask(dir / "masks", rendered);
+          writeinstances(dir / "instances", rendered);
           truthlines[static_cast<std::size_t>(rendered.frame - first)] = groundtruthline(rendered);
         } else if (task == 2 && before != nullptr) {
           writeflow(dir / "flow", before->rendered, rendered);

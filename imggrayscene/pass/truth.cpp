@@ -55,6 +55,11 @@ void writemask(const fs::path& masksdir, const Rendered& rendered) {
            rendered.size.height, 1, labels(rendered));
 }
 
+void writeinstances(const fs::path& instancesdir, const Rendered& rendered) {
+  writepng16(instancesdir / (zeropadded(rendered.frame, 6) + ".png"), rendered.size.width,
+             rendered.size.height, 1, instances(rendered));
+}
+
 void writeplate(const fs::path& path, const Image& background, const PictureSize& size) {
   writepng(path, size.width, size.height, 1, plate(background));
 }
@@ -87,9 +92,9 @@ void writemot(const fs::path& motdir, const Conditions& conditions, int first, i
          << body.box.width << ',' << body.box.height << ",1," << motclasscar << ','
          << std::setprecision(6) << body.visibility << '\n';
     };
-    line(1, carextent(frame, conditions));
+    line(instance::car, carextent(frame, conditions));
     if (conditions.traffic) {
-      line(2, vanextent(frame, conditions));
+      line(instance::van, vanextent(frame, conditions));
     }
     lines[k] = gt.str();
   });

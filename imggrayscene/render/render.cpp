@@ -365,6 +365,23 @@ Gray8 labels(const Rendered& rendered) {
   return out;
 }
 
+std::vector<std::uint16_t> instances(const Rendered& rendered) {
+  const std::size_t count = rendered.size.pixelcount();
+  std::vector<std::uint16_t> out(count, instance::none);
+  const bool van = !rendered.van.empty();
+  for (std::size_t i = 0; i < count; ++i) {
+    const int onvan = van ? rendered.van[i] : 0;
+    if (rendered.car[i] == rendered.samples) {
+      out[i] = instance::car;
+    } else if (onvan == rendered.samples) {
+      out[i] = instance::van;
+    } else if (rendered.car[i] + onvan > 0) {
+      out[i] = instance::unknown;
+    }
+  }
+  return out;
+}
+
 PixelBox coveredbox(const Rendered& rendered) {
   const PictureSize& size = rendered.size;
   int left = size.width;

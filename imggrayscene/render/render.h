@@ -66,6 +66,18 @@ constexpr std::uint8_t car = 255;
 }  // namespace label
 Gray8 labels(const Rendered& rendered);
 
+// Instance labels, one 16-bit value a pixel: 0 where no vehicle touches it, the vehicle's id in
+// the tracking sequence (1 the car, 2 the van) where that vehicle alone covers it wholly, and
+// `unknown` where the change-detection labels say unknown (vehicles cover it in part) or where
+// the car and the van share it.
+namespace instance {
+constexpr std::uint16_t none = 0;
+constexpr std::uint16_t car = 1;
+constexpr std::uint16_t van = 2;
+constexpr std::uint16_t unknown = 65535;
+}  // namespace instance
+std::vector<std::uint16_t> instances(const Rendered& rendered);
+
 // The smallest box of whole pixels that holds every pixel the car touches in the picture.
 PixelBox coveredbox(const Rendered& rendered);
 

@@ -473,7 +473,7 @@ TEST(SceneCommandLine, ThreadsChangeNoByte) {
     ASSERT_EQ(outcome.status, 0) << outcome.err;
   }
   const auto one = snapshot(dir.path() / "t1");
-  EXPECT_EQ(one.size(), 20U * 5 + 19 * 6 + 6) << "frames 1 to 20";
+  EXPECT_EQ(one.size(), 20U * 6 + 19 * 6 + 6) << "frames 1 to 20";
   EXPECT_TRUE(snapshot(dir.path() / "t3") == one) << "3 threads";
   EXPECT_TRUE(snapshot(dir.path() / "t16") == one) << "16 threads";
   std::vector<std::string> masks{"score", "masks", "--csv"};

@@ -47,6 +47,7 @@ TEST(Pass, WritesTheWholeTreeForSixtyFrames) {
   for (int frame = 1; frame <= passframes; ++frame) {
     expected.insert("frames/imggray" + zeropadded(frame, 2) + ".png");
     expected.insert("masks/gt" + zeropadded(frame, 6) + ".png");
+    expected.insert("instances/" + zeropadded(frame, 6) + ".png");
     expected.insert("mot/img1/" + zeropadded(frame, 6) + ".png");
     expected.insert("raw/" + rawname(frame, true));
     expected.insert("raw/" + rawname(frame, false));
@@ -63,7 +64,7 @@ TEST(Pass, WritesTheWholeTreeForSixtyFrames) {
     }
   }
   std::set<std::string> written;
-  for (const char* under : {"frames", "raw", "masks", "flow", "occlusion", "mot"}) {
+  for (const char* under : {"frames", "raw", "masks", "flow", "occlusion", "instances", "mot"}) {
     written.merge(fileswithin(passdir(), under));
   }
   for (const char* name : {"ground-truth.csv", "background.png"}) {
@@ -256,7 +257,7 @@ TEST(Pass, Frames21To25AreExactlyTheCheckedInDocs) {
   const WrittenTree docs(IMGGRAYSCENE_PATH, {"render", "21-25"});
   ASSERT_EQ(docs.outcome.status, 0) << docs.outcome.err;
   std::set<std::string> written;
-  for (const char* under : {"frames", "masks", "flow", "occlusion", "mot"}) {
+  for (const char* under : {"frames", "masks", "flow", "occlusion", "instances", "mot"}) {
     written.merge(fileswithin(docs.dir.path(), under));
   }
   written.insert("ground-truth.csv");

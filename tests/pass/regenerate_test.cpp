@@ -27,6 +27,7 @@ std::vector<std::string> generatedfiles() {
     names.push_back("src/imggray" + number + ".cpp");
     names.push_back("docs/frames/imggray" + number + ".png");
     names.push_back("docs/masks/gt" + zeropadded(frame, 6) + ".png");
+    names.push_back("docs/instances/" + zeropadded(frame, 6) + ".png");
     names.push_back("docs/mot/img1/" + zeropadded(frame - 20, 6) + ".png");
     if (frame < 25) {
       // Each pair both ways: the motion, and the pixels each frame shows and the other hides.

@@ -487,7 +487,7 @@ TEST(Sizes, ThreadsChangeNoByte) {
     }
     if (first.empty()) {
       first = files;
-      EXPECT_EQ(first.size(), 10U * 5 + 9 * 6 + 6);
+      EXPECT_EQ(first.size(), 10U * 6 + 9 * 6 + 6);
     } else {
       EXPECT_TRUE(files == first) << threads << " threads";
     }

@@ -431,6 +431,49 @@ TEST_P(Van, VisibilityIsTheShareOfItsBodyTheLabelsShow) {
   EXPECT_GE(hidden, 3) << "the car hides part of the van as they pass";
 }
 
+// The instance a pixel must carry, from its labels with the van and without it.
+int expectedinstance(unsigned char both, unsigned char car) {
+  if (both == 170) {
+    return 65535;
+  }
+  if (both != 255) {
+    return 0;
+  }
+  return car == 255 ? 1 : (car == 0 ? 2 : 65535);
+}
+
+// The instance labels against the change-detection labels of the pass with the van and of the
+// same pass without it, and against the tracking boxes: the car's id (1) where the car alone
+// covers a pixel wholly, the van's (2) where the van does, 65535 where the labels are unknown or
+// the two share a pixel, 0 elsewhere; each id's pixels inside that id's box in gt.txt.
+TEST_P(Van, InstancesAgreeWithTheLabelsAndTheBoxes) {
+  std::map<std::pair<int, int>, Box> boxes;  // (frame, id) -> box
+  for (const TrackLine& line : readtracklines(with() / "mot" / "gt" / "gt.txt")) {
+    boxes[{line.frame, line.id}] = trackbox(line);
+  }
+  std::map<int, long> seen;  // pixels of each value over the pass
+  for (int number = 1; number <= 60; ++number) {
+    const Png both = labels(with(), number);
+    const Png car = labels(without(), number);
+    const auto ids = readgray16(with() / "instances" / (zeropadded(number, 6) + ".png"));
+    for (int row = 0; row < frameheight; ++row) {
+      for (int column = 0; column < framewidth; ++column) {
+        const std::size_t i = pixelindex(column, row);
+        const int expected = expectedinstance(both.pixels[i], car.pixels[i]);
+        ASSERT_EQ(ids[i], expected)
+            << "frame " << number << " at (" << column << ", " << row << ")";
+        ++seen[expected];
+        if (expected == 1 || expected == 2) {
+          EXPECT_TRUE(boxes.at({number, expected}).contains(column, row))
+              << "frame " << number << ", id " << expected;
+        }
+      }
+    }
+  }
+  EXPECT_GT(seen[1], 0);
+  EXPECT_GT(seen[2], 0);
+}
+
 // Whether the car touches a pixel of a frame around (x, y), from the labels of a pass without
 // the van: of the pixels (x, y) certainly overlaps where margin < 0, or of those it may overlap
 // where margin > 0.

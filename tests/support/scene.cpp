@@ -3,6 +3,8 @@
 #include <png.h>
 
 #include <algorithm>
+#include <csetjmp>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <iomanip>
@@ -150,6 +152,49 @@ Png readgray(const std::filesystem::path& path, int width, int height) {
                              std::to_string(height) + " grey picture");
   }
   return png;
+}
+
+std::vector<std::uint16_t> readgray16(const std::filesystem::path& path, int width, int height) {
+  const auto count = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+  std::vector<png_byte> bytes(count * 2);
+  std::vector<png_bytep> rows(static_cast<std::size_t>(height));
+  for (std::size_t row = 0; row < rows.size(); ++row) {
+    rows[row] = bytes.data() + row * static_cast<std::size_t>(width) * 2;
+  }
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  if (file == nullptr) {
+    throw std::runtime_error("cannot open " + path.string());
+  }
+  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png_create_info_struct(png);
+  bool fits = false;
+  // cppcheck-suppress setjmpCalled
+  if (setjmp(png_jmpbuf(png)) == 0) {  // NOLINT(cert-err52-cpp): libpng's faults return here
+    png_init_io(png, file);
+    png_read_info(png, info);
+    fits = png_get_bit_depth(png, info) == 16 &&
+           png_get_color_type(png, info) == PNG_COLOR_TYPE_GRAY &&
+           png_get_image_width(png, info) == static_cast<png_uint_32>(width) &&
+           png_get_image_height(png, info) == static_cast<png_uint_32>(height) &&
+           png_get_interlace_type(png, info) == PNG_INTERLACE_NONE;
+    if (fits) {
+      png_read_image(png, rows.data());
+      png_read_end(png, nullptr);
+    }
+  } else {
+    fits = false;
+  }
+  png_destroy_read_struct(&png, &info, nullptr);
+  (void)std::fclose(file);
+  if (!fits) {
+    throw std::runtime_error(path.string() + ": not a " + std::to_string(width) + " x " +
+                             std::to_string(height) + " picture of 16-bit grey");
+  }
+  std::vector<std::uint16_t> values(count);
+  for (std::size_t k = 0; k < count; ++k) {
+    values[k] = static_cast<std::uint16_t>(bytes[2 * k] << 8U | bytes[2 * k + 1]);
+  }
+  return values;
 }
 
 Box labelledspan(const Png& labels) {

@@ -145,6 +145,11 @@ Png readpng(const std::filesystem::path& path);
 // Reads an 8-bit grey picture of the frames' size, or of the size given; anything else throws.
 Png readgray(const std::filesystem::path& path, int width = framewidth, int height = frameheight);
 
+// Reads a PNG of 16-bit grey samples, without interlacing, of the size given, as stored; anything
+// else throws.
+std::vector<std::uint16_t> readgray16(const std::filesystem::path& path, int width = framewidth,
+                                      int height = frameheight);
+
 // The mean difference between each known moving pixel's level, on the car (labelled 255) or
 // off it as `car` says, and the level its motion, moved by (offsetx, offsety), carries it to in
 // the next frame (bilinear), brought back to this frame's light; and how many pixels it is taken
