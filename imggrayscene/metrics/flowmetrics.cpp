@@ -14,6 +14,15 @@ void FlowSums::add(const FlowSums& other) {
   anglestill += other.anglestill;
   outliers += other.outliers;
   nonfinite += other.nonfinite;
+  background += other.background;
+  backgroundoutliers += other.backgroundoutliers;
+  foreground += other.foreground;
+  foregroundoutliers += other.foregroundoutliers;
+  backgroundnoc += other.backgroundnoc;
+  backgroundnocoutliers += other.backgroundnocoutliers;
+  foregroundnoc += other.foregroundnoc;
+  foregroundnocoutliers += other.foregroundnocoutliers;
+  outliers1px += other.outliers1px;
 }
 
 // As the atan2 of the cross product's length and the dot product, the same angle as the acos of
@@ -28,8 +37,24 @@ double angulardegrees(double u, double v, double tu, double tv) {
   return std::atan2(cross, u * tu + v * tv + 1.0) * 180.0 / std::numbers::pi;
 }
 
+namespace {
+
+bool holds(const std::vector<bool>& region, std::size_t i) { return !region.empty() && region[i]; }
+
+// Counts a known pixel, an outlier or not, in KITTI's split.
+void countregion(FlowSums& sums, long outlier, bool foreground, bool noc) {
+  (foreground ? sums.foreground : sums.background) += 1;
+  (foreground ? sums.foregroundoutliers : sums.backgroundoutliers) += outlier;
+  if (noc) {
+    (foreground ? sums.foregroundnoc : sums.backgroundnoc) += 1;
+    (foreground ? sums.foregroundnocoutliers : sums.backgroundnocoutliers) += outlier;
+  }
+}
+
+}  // namespace
+
 FlowSums sumflow(const std::vector<Flow>& truth, const std::vector<Flow>& estimate,
-                 const std::vector<bool>& missing) {
+                 const std::vector<bool>& missing, const FlowRegions& regions) {
   FlowSums sums;
   for (std::size_t i = 0; i < truth.size(); ++i) {
     const Flow t = truth[i];
@@ -43,7 +68,12 @@ FlowSums sumflow(const std::vector<Flow>& truth, const std::vector<Flow>& estima
     const double error = std::hypot(static_cast<double>(e.dx) - static_cast<double>(t.dx),
                                     static_cast<double>(e.dy) - static_cast<double>(t.dy));
     const double length = std::hypot(static_cast<double>(t.dx), static_cast<double>(t.dy));
-    sums.outliers += error > 3.0 && error > 0.05 * length ? 1 : 0;
+    // As KITTI's development kit counts them: its error over the true length exceeds 5 %, which
+    // any error does where the truth stands still.
+    const long outlier = error > 3.0 && error > 0.05 * length ? 1 : 0;
+    sums.outliers += outlier;
+    sums.outliers1px += error > 1.0 ? 1 : 0;
+    countregion(sums, outlier, holds(regions.foreground, i), !holds(regions.occluded, i));
     const double degrees = angulardegrees(e.dx, e.dy, t.dx, t.dy);
     if (moving) {
       sums.errormoving += error;

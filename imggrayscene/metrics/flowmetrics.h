@@ -19,6 +19,17 @@ struct FlowSums {
   double anglestill = 0.0;
   long outliers = 0;   // KITTI's: endpoint error above both 3 px and 5 % of the true length
   long nonfinite = 0;  // estimates that held no value (filled before they were scored)
+  // KITTI's outliers apart on its foreground (the vehicles) and background, over all known
+  // pixels and over those not occluded ("noc"), with the pixels each is taken over.
+  long background = 0;
+  long backgroundoutliers = 0;
+  long foreground = 0;
+  long foregroundoutliers = 0;
+  long backgroundnoc = 0;
+  long backgroundnocoutliers = 0;
+  long foregroundnoc = 0;
+  long foregroundnocoutliers = 0;
+  long outliers1px = 0;  // Spring's: endpoint error above 1 px
 
   void add(const FlowSums& other);
 };
@@ -26,9 +37,16 @@ struct FlowSums {
 // The angle in degrees between (u, v, 1) and (tu, tv, 1): 0 exactly for equal vectors.
 double angulardegrees(double u, double v, double tu, double tv);
 
+// Which of the truth's pixels are on a vehicle (KITTI's foreground), and which are occluded in
+// the field's second frame; either may be empty (no pixel is).
+struct FlowRegions {
+  std::vector<bool> foreground;
+  std::vector<bool> occluded;
+};
+
 // Sums the errors of an estimate against the truth, pixel by pixel; `missing` marks the
 // estimate's pixels that held no value.
 FlowSums sumflow(const std::vector<Flow>& truth, const std::vector<Flow>& estimate,
-                 const std::vector<bool>& missing);
+                 const std::vector<bool>& missing, const FlowRegions& regions = {});
 
 }  // namespace scene

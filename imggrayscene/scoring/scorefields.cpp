@@ -25,6 +25,9 @@ double ratio(double part, long whole) {
   return whole == 0 ? std::numeric_limits<double>::quiet_NaN() : part / static_cast<double>(whole);
 }
 
+// A count as a percentage of another; NaN of none.
+double percent(long part, long whole) { return 100.0 * ratio(static_cast<double>(part), whole); }
+
 // A field's pair as its row names it: NN-MM, from frame NN to frame MM.
 std::string pairof(const FrameFile& file) {
   const int earlier = file.frame;
@@ -43,10 +46,30 @@ Row flowrow(const FlowSums& sums, Cell name, Cell pairs, Cell file) {
           ratio(sums.errorstill, sums.still),
           ratio(sums.anglemoving, sums.moving),
           ratio(sums.anglestill, sums.still),
-          100.0 * ratio(static_cast<double>(sums.outliers), sums.moving + sums.still),
+          percent(sums.outliers, sums.moving + sums.still),
           sums.nonfinite,
           std::move(pairs),
-          std::move(file)};
+          std::move(file),
+          percent(sums.backgroundoutliers, sums.background),
+          percent(sums.foregroundoutliers, sums.foreground),
+          percent(sums.backgroundnocoutliers, sums.backgroundnoc),
+          percent(sums.foregroundnocoutliers, sums.foregroundnoc),
+          percent(sums.outliers1px, sums.moving + sums.still)};
+}
+
+// KITTI's foreground (the vehicles' pixels) of a field's first frame, and its pixels occluded in
+// the second.
+FlowRegions regionsof(const Rendered& from, const Rendered& to) {
+  FlowRegions regions;
+  const std::vector<std::uint16_t> ids = instances(from);
+  regions.foreground.resize(ids.size());
+  std::transform(ids.begin(), ids.end(), regions.foreground.begin(),
+                 [](std::uint16_t id) { return id != instance::none; });
+  const Gray8 occluded = occlusion(from, to);
+  regions.occluded.resize(occluded.size());
+  std::transform(occluded.begin(), occluded.end(), regions.occluded.begin(),
+                 [](std::uint8_t value) { return value != occluded::no; });
+  return regions;
 }
 
 // A motion field's file, read; one of another size is told so by its header, before its length
@@ -93,12 +116,10 @@ Report scorefields(const Options& options) {
     truth.render(frames);
     parallelloop(fields.size(), [&](std::size_t k) {
       const FrameFile& file = files[start + k];
-      const Rendered& earlier = truth.frame(file.frame);
-      const Rendered& later = truth.frame(file.frame + 1);
+      const Rendered& from = truth.frame(file.backward ? file.frame + 1 : file.frame);
+      const Rendered& to = truth.frame(file.backward ? file.frame : file.frame + 1);
       const std::vector<bool> missing = fillmissing(fields[k], options.size);
-      sums[start + k] =
-          sumflow(file.backward ? truemotion(later, earlier) : truemotion(earlier, later),
-                  fields[k], missing);
+      sums[start + k] = sumflow(truemotion(from, to), fields[k], missing, regionsof(from, to));
     });
   }
   Report report;

@@ -83,4 +83,31 @@ TEST(FlowSums, LeaveOutUnknownTruthAndSplitMovingFromStill) {
   EXPECT_NEAR(sums.anglestill, 45.0, 1e-12);
 }
 
+// KITTI's split: each known pixel counted on the foreground or the background, and again among
+// those not occluded where it is not; Spring's 1 px outliers over all known pixels.
+TEST(FlowSums, SplitKittisOutliersByRegion) {
+  const Flow unknown{scene::unknownflow, scene::unknownflow};
+  //                               fg, outlier    fg, occluded outlier  bg, 1.5 px off  bg, exact
+  //                               unknown
+  const std::vector<Flow> truth{{10, 0}, {10, 0}, {0, 0}, {0, 0}, unknown};
+  const std::vector<Flow> estimate{{14, 0}, {14, 0}, {0, 1.5F}, {0, 0}, {9, 9}};
+  scene::FlowRegions regions;
+  regions.foreground = {true, true, false, false, true};
+  regions.occluded = {false, true, false, false, true};
+  const FlowSums sums = scene::sumflow(truth, estimate, std::vector<bool>(5), regions);
+  EXPECT_EQ(sums.foreground, 2);
+  EXPECT_EQ(sums.foregroundoutliers, 2);
+  EXPECT_EQ(sums.foregroundnoc, 1);
+  EXPECT_EQ(sums.foregroundnocoutliers, 1);
+  EXPECT_EQ(sums.background, 2);
+  EXPECT_EQ(sums.backgroundoutliers, 0);
+  EXPECT_EQ(sums.backgroundnoc, 2);
+  EXPECT_EQ(sums.outliers1px, 3);
+  // Without regions every pixel is background and none occluded.
+  const FlowSums plain = scene::sumflow(truth, estimate, std::vector<bool>(5));
+  EXPECT_EQ(plain.background, 4);
+  EXPECT_EQ(plain.backgroundnocoutliers, 2);
+  EXPECT_EQ(plain.foreground, 0);
+}
+
 }  // namespace

@@ -191,9 +191,10 @@ TEST(Score, PublishedMotionFieldsScorePerfectly) {
   std::transform(pairs.begin(), pairs.end(), std::back_inserter(arguments),
                  [](const std::string& pair) { return sourcepath("docs/flow/" + pair + ".flo"); });
   const auto rows = scored(dir.path(), arguments);
-  EXPECT_EQ(rows.at("pair"), (std::vector<std::string>{"pair", "moving", "still", "aee_moving",
-                                                       "aee_still", "aae_moving", "aae_still", "fl",
-                                                       "nonfinite", "pairs", "file"}));
+  EXPECT_EQ(rows.at("pair"),
+            (std::vector<std::string>{"pair", "moving", "still", "aee_moving", "aee_still",
+                                      "aae_moving", "aae_still", "fl", "nonfinite", "pairs", "file",
+                                      "fl_bg", "fl_fg", "fl_bg_noc", "fl_fg_noc", "outliers_1px"}));
   ASSERT_EQ(rows.size(), 10U);
   EXPECT_EQ(rows.at("23-24")[1], "549") << "the car's wholly covered pixels in frame 23";
   EXPECT_EQ(rows.at("24-23")[1], "550") << "the car's wholly covered pixels in frame 24";
@@ -203,12 +204,47 @@ TEST(Score, PublishedMotionFieldsScorePerfectly) {
   EXPECT_GT(std::stod(swapped.at("22-23")[3]), 5.0) << "the car's motion both ways apart";
   for (const auto& [name, row] : rows) {
     if (name != "pair") {
-      for (std::size_t column = 3; column <= 7; ++column) {
+      for (const std::size_t column : {3U, 4U, 5U, 6U, 7U, 11U, 12U, 13U, 14U, 15U}) {
         EXPECT_EQ(std::stod(row[column]), 0.0) << name << " " << rows.at("pair")[column];
       }
       EXPECT_EQ(row[8], "0") << name;
     }
   }
+}
+
+// KITTI's Fl on the vehicles and on the background, over all known pixels and over those not
+// occluded, and Spring's 1 px outliers, against hand-worked counts: a field that moves every
+// pixel 3.5 px down is an outlier everywhere KITTI looks (the car moves 2.75 px: 5 % of it is
+// far below 3.5 px); one that leaves the car standing misses by 2.75 px, below KITTI's 3 px, yet
+// above Spring's 1 px, on the car's pixels alone.
+TEST(Score, FlApartOnTheVehiclesAndTheBackground) {
+  ScratchDir dir;
+  const auto truth = readflo(sourcepath("docs/flow/22-23.flo"));
+  std::vector<unsigned char> down = readbytes(sourcepath("docs/flow/22-23.flo"));
+  std::vector<unsigned char> standing = down;
+  long moving = 0;
+  long known = 0;
+  for (std::size_t i = 0; i < truth.size(); ++i) {
+    const std::size_t at = 12 + 8 * i;
+    putfloat(down, at, truth[i].known() ? truth[i].dx : 0.0F);
+    putfloat(down, at + 4, (truth[i].known() ? truth[i].dy : 0.0F) + 3.5F);
+    putfloat(standing, at, 0.0F);
+    putfloat(standing, at + 4, 0.0F);
+    known += truth[i].known() ? 1 : 0;
+    moving += truth[i].known() && !truth[i].still() ? 1 : 0;
+  }
+  writebytes(dir.path() / "down22-23.flo", down);
+  writebytes(dir.path() / "standing22-23.flo", standing);
+  const auto shifted = pooled(score(dir.path(), {"flow", "--csv", "down22-23.flo"}).out);
+  for (const char* column : {"fl", "fl_bg", "fl_fg", "fl_bg_noc", "fl_fg_noc", "outliers_1px"}) {
+    EXPECT_EQ(shifted.at(column), "100.000000") << column;
+  }
+  const auto still = pooled(score(dir.path(), {"flow", "--csv", "standing22-23.flo"}).out);
+  for (const char* column : {"fl", "fl_bg", "fl_fg", "fl_bg_noc", "fl_fg_noc"}) {
+    EXPECT_EQ(still.at(column), "0.000000") << column;
+  }
+  EXPECT_NEAR(std::stod(still.at("outliers_1px")),
+              100.0 * static_cast<double>(moving) / static_cast<double>(known), 1e-6);
 }
 
 // The cells of a tracking row: those given, then the pooled figures' empty cells.
@@ -777,7 +813,9 @@ TEST_P(Naming, TellsTheFrameOrRefuses) {
   EXPECT_EQ(rows.size(), GetParam().frames.size() + 2) << outcome.out;
   for (const auto& [file, row] : GetParam().frames) {
     ASSERT_EQ(rows.count(row), 1U) << row;
-    EXPECT_EQ(rows.at(row).back(), file) << row;
+    const auto& header = rows.at(flow ? "pair" : "frame");
+    const auto column = std::find(header.begin(), header.end(), "file") - header.begin();
+    EXPECT_EQ(rows.at(row).at(static_cast<std::size_t>(column)), file) << row;
   }
 }
 
