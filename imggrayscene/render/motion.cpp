@@ -31,22 +31,11 @@ bool holdsthere(const Rendered& second, int column, int row, double dx, double d
   return true;
 }
 
-// A rectangle of pixels, right and bottom exclusive.
-struct PixelRect {
-  int left;
-  int top;
-  int right;
-  int bottom;
-  [[nodiscard]] bool holds(int column, int row) const {
-    return column >= left && column < right && row >= top && row < bottom;
-  }
-};
-
 // The pixels a vehicle touches in a rendered frame, moved by (dx, dy) pixels and grown by a
 // margin; empty where none is touched.
-PixelRect vehiclepixels(const Rendered& rendered, double dx, double dy, int margin) {
+PixelSpan vehiclepixels(const Rendered& rendered, double dx, double dy, int margin) {
   const PictureSize& size = rendered.size;
-  PixelRect rect{size.width, size.height, 0, 0};
+  PixelSpan rect{size.width, size.height, 0, 0};
   for (int row = 0; row < size.height; ++row) {
     for (int column = 0; column < size.width; ++column) {
       const std::size_t i = pixelat(column, row, size.width);
@@ -94,11 +83,11 @@ Gray8 occlusion(const Rendered& from, const Rendered& to) {
   // moves, can show a point the other frame does not: the rest are seen in both.
   const double shiftx = (to.offset.x - from.offset.x) * scale;
   const double shifty = (to.offset.y - from.offset.y) * scale;
-  const PixelRect here = vehiclepixels(from, 0.0, 0.0, 2);
-  const PixelRect there = vehiclepixels(to, shiftx, shifty, 2);
+  const PixelSpan here = vehiclepixels(from, 0.0, 0.0, 2);
+  const PixelSpan there = vehiclepixels(to, shiftx, shifty, 2);
   const int edge = static_cast<int>(std::ceil(std::max(std::fabs(shiftx), std::fabs(shifty)))) +
                    (shiftx != 0.0 || shifty != 0.0 ? 2 : 0);
-  const PixelRect inner{edge, edge, size.width - edge, size.height - edge};
+  const PixelSpan inner{edge, edge, size.width - edge, size.height - edge};
   Gray8 mask(size.pixelcount(), occluded::no);
   for (int row = 0; row < size.height; ++row) {
     for (int column = 0; column < size.width; ++column) {

@@ -17,18 +17,9 @@ namespace {
 constexpr int defaultsupersampling = 8;
 
 // The pixels of a picture that a footprint about `centre` may reach, seen from a camera looking
-// at `offset`: right and bottom exclusive, with a pixel to spare each way.
-struct Span {
-  int left;
-  int top;
-  int right;
-  int bottom;
-  [[nodiscard]] bool holds(int column, int row) const {
-    return column >= left && column < right && row >= top && row < bottom;
-  }
-};
-
-Span pixelsunder(const Footprint& footprint, Point centre, Point offset, const PictureSize& size) {
+// at `offset`, with a pixel to spare each way.
+PixelSpan pixelsunder(const Footprint& footprint, Point centre, Point offset,
+                      const PictureSize& size) {
   Point low{centre.x, centre.y};
   Point high = low;
   for (const double u : {footprint.back, footprint.front}) {
@@ -177,8 +168,8 @@ void Renderer::renderrow(Rendered& out, int row) const {
   const bool shaken = !out.still.empty();
   const Movers movers{out.centre, out.vancentre, conditions_.traffic};
   const int n = supersampling_;
-  const Span carspan = pixelsunder(carfootprint(), movers.car, offset, size);
-  const Span vanspan = pixelsunder(vanfootprint(), movers.van, offset, size);
+  const PixelSpan carspan = pixelsunder(carfootprint(), movers.car, offset, size);
+  const PixelSpan vanspan = pixelsunder(vanfootprint(), movers.van, offset, size);
   const double scale = size.scale();
   for (int column = 0; column < size.width; ++column) {
     const std::size_t i = pixelat(column, row, size.width);

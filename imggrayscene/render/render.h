@@ -23,6 +23,17 @@ int supersamplingat(const PictureSize& size);
 // 1 / scale of the scene's.
 double samplecoordinate(int pixel, int sub, int n, double scale);
 
+// A rectangle of a picture's pixels, right and bottom exclusive.
+struct PixelSpan {
+  int left;
+  int top;
+  int right;
+  int bottom;
+  [[nodiscard]] bool holds(int column, int row) const {
+    return column >= left && column < right && row >= top && row < bottom;
+  }
+};
+
 // How many of a pixel's samples something covers: 0 to samples per pixel.
 using Coverage = std::vector<std::uint8_t>;
 
