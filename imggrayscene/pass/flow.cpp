@@ -127,17 +127,8 @@ void writeconditionstrip(const fs::path& path, const Take& take) {
   writepng(path, stripw, height, 3, strip);
 }
 
-namespace {
-
-// A pair's name: NN-MM, from frame NN to frame MM.
-std::string pairname(const Rendered& from, const Rendered& to) {
-  return zeropadded(from.frame, 2) + "-" + zeropadded(to.frame, 2);
-}
-
-}  // namespace
-
 void writeflow(const fs::path& flowdir, const Rendered& from, const Rendered& to) {
-  const std::string pair = pairname(from, to);
+  const std::string pair = pairname(from.frame, to.frame);
   const auto flow = truemotion(from, to);
   writeflo(flowdir / (pair + ".flo"), flow, from.size);
   writeflowpng(flowdir / (pair + ".png"), flow, from.size);
@@ -148,7 +139,7 @@ void writebackward(const fs::path& flowdir, const fs::path& occlusiondir, const 
   writeflow(flowdir, second, first);
   const PictureSize& size = first.size;
   for (const auto& [from, to] : {std::pair{&first, &second}, std::pair{&second, &first}}) {
-    writepng(occlusiondir / (pairname(*from, *to) + ".png"), size.width, size.height, 1,
+    writepng(occlusiondir / (pairname(from->frame, to->frame) + ".png"), size.width, size.height, 1,
              occlusion(*from, *to));
   }
 }

@@ -28,13 +28,10 @@ double ratio(double part, long whole) {
 // A count as a percentage of another; NaN of none.
 double percent(long part, long whole) { return 100.0 * ratio(static_cast<double>(part), whole); }
 
-// A field's pair as its row names it: NN-MM, from frame NN to frame MM.
-std::string pairof(const FrameFile& file) {
-  const int earlier = file.frame;
-  const int later = file.frame + 1;
-  std::string pair = zeropadded(file.backward ? later : earlier, 2);
-  pair.append("-").append(zeropadded(file.backward ? earlier : later, 2));
-  return pair;
+// A field's pair as its row names it: from the later frame to the earlier where it is backward.
+std::string pairnameof(const FrameFile& file) {
+  return file.backward ? pairname(file.frame + 1, file.frame)
+                       : pairname(file.frame, file.frame + 1);
 }
 
 // A field's row of the report, or the pooled row of several.
@@ -127,7 +124,7 @@ Report scorefields(const Options& options) {
   FlowSums pooled;
   for (std::size_t k = 0; k < files.size(); ++k) {
     pooled.add(sums[k]);
-    report.rows.push_back(flowrow(sums[k], pairof(files[k]), {}, files[k].path.string()));
+    report.rows.push_back(flowrow(sums[k], pairnameof(files[k]), {}, files[k].path.string()));
   }
   report.pooled = flowrow(pooled, std::string("all"), static_cast<long>(files.size()), {});
   return report;

@@ -24,4 +24,11 @@ inline std::string zeropadded(int number, int digits) {
   return text;
 }
 
+// A pair of frames as file names and report rows name it: NN-MM, from frame NN to frame MM.
+inline std::string pairname(int from, int to) {
+  std::string pair = zeropadded(from, 2);
+  pair.append("-").append(zeropadded(to, 2));
+  return pair;
+}
+
 }  // namespace scene
