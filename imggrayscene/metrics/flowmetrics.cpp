@@ -23,6 +23,14 @@ void FlowSums::add(const FlowSums& other) {
   foregroundnoc += other.foregroundnoc;
   foregroundnocoutliers += other.foregroundnocoutliers;
   outliers1px += other.outliers1px;
+  matched += other.matched;
+  unmatched += other.unmatched;
+  errormatched += other.errormatched;
+  errorunmatched += other.errorunmatched;
+  for (std::size_t bin = 0; bin < speed.size(); ++bin) {
+    speed[bin] += other.speed[bin];
+    errorspeed[bin] += other.errorspeed[bin];
+  }
 }
 
 // As the atan2 of the cross product's length and the dot product, the same angle as the acos of
@@ -51,6 +59,14 @@ void countregion(FlowSums& sums, long outlier, bool foreground, bool noc) {
   }
 }
 
+// Sintel's speed bin of a true motion's length: s0-10, s10-40, s40+.
+std::size_t speedbin(double length) {
+  if (length < 10.0) {
+    return 0;
+  }
+  return length < 40.0 ? 1 : 2;
+}
+
 }  // namespace
 
 FlowSums sumflow(const std::vector<Flow>& truth, const std::vector<Flow>& estimate,
@@ -73,7 +89,13 @@ FlowSums sumflow(const std::vector<Flow>& truth, const std::vector<Flow>& estima
     const long outlier = error > 3.0 && error > 0.05 * length ? 1 : 0;
     sums.outliers += outlier;
     sums.outliers1px += error > 1.0 ? 1 : 0;
-    countregion(sums, outlier, holds(regions.foreground, i), !holds(regions.occluded, i));
+    const bool occluded = holds(regions.occluded, i);
+    countregion(sums, outlier, holds(regions.foreground, i), !occluded);
+    ++(occluded ? sums.unmatched : sums.matched);
+    (occluded ? sums.errorunmatched : sums.errormatched) += error;
+    const std::size_t bin = speedbin(length);
+    ++sums.speed[bin];
+    sums.errorspeed[bin] += error;
     const double degrees = angulardegrees(e.dx, e.dy, t.dx, t.dy);
     if (moving) {
       sums.errormoving += error;

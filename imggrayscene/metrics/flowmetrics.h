@@ -3,6 +3,7 @@
 // KITTI's outliers. Pixels whose truth is unknown are left out.
 #pragma once
 
+#include <array>
 #include <vector>
 
 #include "scene/picture.h"
@@ -30,6 +31,15 @@ struct FlowSums {
   long foregroundnoc = 0;
   long foregroundnocoutliers = 0;
   long outliers1px = 0;  // Spring's: endpoint error above 1 px
+  // Sintel's split: endpoint errors on pixels seen in both frames ("matched") and on those
+  // occluded in the second ("unmatched"), and by the true motion's length, in pixels a frame:
+  // under 10, from 10 to under 40, and 40 or more.
+  long matched = 0;
+  long unmatched = 0;
+  double errormatched = 0.0;
+  double errorunmatched = 0.0;
+  std::array<long, 3> speed{};
+  std::array<double, 3> errorspeed{};
 
   void add(const FlowSums& other);
 };

@@ -190,9 +190,10 @@ const std::vector<std::string_view>& columnsof(Kind kind) {
       "frame", "tp",  "fp",        "fn",        "tn",    "recall", "specificity", "fpr",
       "fnr",   "pwc", "precision", "f_measure", "fpr_s", "frames", "file"};
   static const std::vector<std::string_view> flow{
-      "pair",      "moving",    "still",     "aee_moving",  "aee_still", "aae_moving",
-      "aae_still", "fl",        "nonfinite", "pairs",       "file",      "fl_bg",
-      "fl_fg",     "fl_bg_noc", "fl_fg_noc", "outliers_1px"};
+      "pair",      "moving",    "still",     "aee_moving",   "aee_still",   "aae_moving",
+      "aae_still", "fl",        "nonfinite", "pairs",        "file",        "fl_bg",
+      "fl_fg",     "fl_bg_noc", "fl_fg_noc", "outliers_1px", "aee_matched", "aee_unmatched",
+      "s0_10",     "s10_40",    "s40"};
   static const std::vector<std::string_view> boxes{
       "frame", "gt_id", "id",     "iou",   "gt",    "matches", "fp",   "fn",   "idsw",
       "hota",  "deta",  "assa",   "loca",  "mota",  "motp",    "idf1", "idtp", "idfp",

@@ -51,7 +51,12 @@ Row flowrow(const FlowSums& sums, Cell name, Cell pairs, Cell file) {
           percent(sums.foregroundoutliers, sums.foreground),
           percent(sums.backgroundnocoutliers, sums.backgroundnoc),
           percent(sums.foregroundnocoutliers, sums.foregroundnoc),
-          percent(sums.outliers1px, sums.moving + sums.still)};
+          percent(sums.outliers1px, sums.moving + sums.still),
+          ratio(sums.errormatched, sums.matched),
+          ratio(sums.errorunmatched, sums.unmatched),
+          ratio(sums.errorspeed[0], sums.speed[0]),
+          ratio(sums.errorspeed[1], sums.speed[1]),
+          ratio(sums.errorspeed[2], sums.speed[2])};
 }
 
 // KITTI's foreground (the vehicles' pixels) of a field's first frame, and its pixels occluded in

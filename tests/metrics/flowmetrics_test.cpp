@@ -4,6 +4,7 @@
 // pixels of unknown truth left out.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <numbers>
 #include <vector>
@@ -108,6 +109,28 @@ TEST(FlowSums, SplitKittisOutliersByRegion) {
   EXPECT_EQ(plain.background, 4);
   EXPECT_EQ(plain.backgroundnocoutliers, 2);
   EXPECT_EQ(plain.foreground, 0);
+}
+
+// Sintel's split: matched pixels (seen in both frames) apart from unmatched (occluded in the
+// second), and the speed bins at their edges: a true motion of exactly 10 px is in s10-40, of
+// exactly 40 px in s40+, and one a little under 10 px in s0-10.
+TEST(FlowSums, SplitSintelsErrorsByOcclusionAndSpeed) {
+  const Flow unknown{scene::unknownflow, scene::unknownflow};
+  const std::vector<Flow> truth{{0, 0},      {3, 4},   {9.99F, 0}, {10, 0},
+                                {0, -39.5F}, {24, 32}, {0, 100},   unknown};
+  const std::vector<Flow> estimate{{0, 1},      {3, 6},   {9.99F, 3}, {10, 4},
+                                   {0, -34.5F}, {24, 38}, {0, 107},   {0, 0}};
+  scene::FlowRegions regions;
+  regions.occluded = {false, false, true, false, false, true, false, true};
+  const FlowSums sums = scene::sumflow(truth, estimate, std::vector<bool>(8), regions);
+  EXPECT_EQ(sums.matched, 5);
+  EXPECT_EQ(sums.unmatched, 2);
+  EXPECT_DOUBLE_EQ(sums.errormatched, 1.0 + 2.0 + 4.0 + 5.0 + 7.0);
+  EXPECT_DOUBLE_EQ(sums.errorunmatched, 3.0 + 6.0);
+  EXPECT_EQ(sums.speed, (std::array<long, 3>{3, 2, 2}));
+  EXPECT_DOUBLE_EQ(sums.errorspeed[0], 1.0 + 2.0 + 3.0);
+  EXPECT_DOUBLE_EQ(sums.errorspeed[1], 4.0 + 5.0);
+  EXPECT_DOUBLE_EQ(sums.errorspeed[2], 6.0 + 7.0);
 }
 
 }  // namespace

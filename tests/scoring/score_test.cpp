@@ -191,10 +191,13 @@ TEST(Score, PublishedMotionFieldsScorePerfectly) {
   std::transform(pairs.begin(), pairs.end(), std::back_inserter(arguments),
                  [](const std::string& pair) { return sourcepath("docs/flow/" + pair + ".flo"); });
   const auto rows = scored(dir.path(), arguments);
-  EXPECT_EQ(rows.at("pair"),
-            (std::vector<std::string>{"pair", "moving", "still", "aee_moving", "aee_still",
-                                      "aae_moving", "aae_still", "fl", "nonfinite", "pairs", "file",
-                                      "fl_bg", "fl_fg", "fl_bg_noc", "fl_fg_noc", "outliers_1px"}));
+  EXPECT_EQ(
+      rows.at("pair"),
+      (std::vector<std::string>{
+          "pair",      "moving",    "still",     "aee_moving",   "aee_still",   "aae_moving",
+          "aae_still", "fl",        "nonfinite", "pairs",        "file",        "fl_bg",
+          "fl_fg",     "fl_bg_noc", "fl_fg_noc", "outliers_1px", "aee_matched", "aee_unmatched",
+          "s0_10",     "s10_40",    "s40"}));
   ASSERT_EQ(rows.size(), 10U);
   EXPECT_EQ(rows.at("23-24")[1], "549") << "the car's wholly covered pixels in frame 23";
   EXPECT_EQ(rows.at("24-23")[1], "550") << "the car's wholly covered pixels in frame 24";
@@ -204,7 +207,7 @@ TEST(Score, PublishedMotionFieldsScorePerfectly) {
   EXPECT_GT(std::stod(swapped.at("22-23")[3]), 5.0) << "the car's motion both ways apart";
   for (const auto& [name, row] : rows) {
     if (name != "pair") {
-      for (const std::size_t column : {3U, 4U, 5U, 6U, 7U, 11U, 12U, 13U, 14U, 15U}) {
+      for (const std::size_t column : {3U, 4U, 5U, 6U, 7U, 11U, 12U, 13U, 14U, 15U, 16U, 18U}) {
         EXPECT_EQ(std::stod(row[column]), 0.0) << name << " " << rows.at("pair")[column];
       }
       EXPECT_EQ(row[8], "0") << name;
@@ -245,6 +248,14 @@ TEST(Score, FlApartOnTheVehiclesAndTheBackground) {
   }
   EXPECT_NEAR(std::stod(still.at("outliers_1px")),
               100.0 * static_cast<double>(moving) / static_cast<double>(known), 1e-6);
+  // Every known pixel 3.5 px off: so on average on the matched ones and in the slow bin, which
+  // holds them all at this size; no pixel is fast enough for the others, nor occluded while known.
+  for (const char* column : {"aee_matched", "s0_10"}) {
+    EXPECT_NEAR(std::stod(shifted.at(column)), 3.5, 1e-6) << column;
+  }
+  for (const char* column : {"aee_unmatched", "s10_40", "s40"}) {
+    EXPECT_EQ(shifted.at(column), "nan") << column;
+  }
 }
 
 // The cells of a tracking row: those given, then the pooled figures' empty cells.
