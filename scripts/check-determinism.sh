@@ -2,8 +2,9 @@
 # The scene renders the same bytes whatever compiles it: imggrayscene built by GCC at -O0 and
 # -O3 -march=native and by clang at -O2 renders the default pass, the pass under every condition
 # at once, and takes at other sizes (the smallest step past 160 x 120, 640 x 480 under every
-# condition, 1280 x 960), and every file must equal what the first build rendered. The pictures'
-# bytes depend on libpng and zlib, the same for all three here.
+# condition, 1280 x 960), the two under every condition in the KITTI and CDnet layouts too, and
+# every file must equal what the first build rendered. The pictures' bytes depend on libpng, zlib
+# and libjpeg, the same for all three here.
 source "$(dirname "$0")/common.sh"
 cd "$root"
 need clang++
@@ -18,9 +19,10 @@ for build in "${builds[@]}"; do
   cmake --build "$dir" --target imggrayscene >/dev/null
   scene=$dir/imggrayscene/imggrayscene
   "$scene" render 1-60 "$scratch/$name/default"
-  "$scene" render --condition "$conditions" 1-60 "$scratch/$name/conditions"
+  "$scene" render --condition "$conditions" --layout kitti,cdnet 1-60 "$scratch/$name/conditions"
   "$scene" render --size 164x123 1-60 "$scratch/$name/164x123"
-  "$scene" render --size 640x480 --condition "$conditions" 30-35 "$scratch/$name/640x480"
+  "$scene" render --size 640x480 --condition "$conditions" --layout kitti,cdnet 30-35 \
+    "$scratch/$name/640x480"
   "$scene" render --size 1280x960 30-32 "$scratch/$name/1280x960"
   if [[ -z $first ]]; then
     first=$name

@@ -64,6 +64,8 @@ constexpr std::string_view renderbody =
     "  occlusion/NN-MM.png          255 where a point frame NN shows is hidden in frame MM\n"
     "  instances/0000NN.png         16-bit: 0 none, the vehicle's gt.txt id, 65535 unknown\n"
     "  mot/                         the frames as a multi-object-tracking sequence\n"
+    "  kitti/, cdnet/               with --layout kitti,cdnet (either or both), the pass in\n"
+    "                                 KITTI's flow and tracking layouts and in CDnet's\n"
     "  .imggrayscene-render         the manifest: the files this render wrote\n"
     "OUTDIR must be new, empty, or hold an earlier render and nothing else: a later render\n"
     "replaces the files an earlier one's manifest names, and refuses a folder holding anything\n"
@@ -74,8 +76,8 @@ constexpr std::string_view renderbody =
     "with progress on standard error where it is a terminal.\n";
 
 constexpr std::string_view helphead =
-    "Usage: imggrayscene render [--size WxH] [--condition NAME[,NAME...]] [--threads N]\n"
-    "                           FIRST-LAST OUTDIR\n"
+    "Usage: imggrayscene render [--size WxH] [--condition NAME[,NAME...]] [--layout NAME[,NAME]]\n"
+    "                           [--threads N] FIRST-LAST OUTDIR\n"
     "       imggrayscene score masks|flow|boxes [OPTION...] FILE...\n"
     "       imggrayscene regenerate SOURCEDIR\n"
     "       imggrayscene --help | --version\n"
@@ -94,8 +96,8 @@ constexpr std::string_view helptail =
     "threshold; 2 wrong usage, or a file that cannot be read or scored. See imggrayscene(1).\n";
 
 constexpr std::string_view renderhead =
-    "Usage: imggrayscene render [--size WxH] [--condition NAME[,NAME...]] [--threads N]\n"
-    "                           FIRST-LAST OUTDIR\n\n";
+    "Usage: imggrayscene render [--size WxH] [--condition NAME[,NAME...]] [--layout NAME[,NAME]]\n"
+    "                           [--threads N] FIRST-LAST OUTDIR\n\n";
 
 constexpr std::string_view rendertail =
     "\n"
@@ -103,8 +105,8 @@ constexpr std::string_view rendertail =
     "2 wrong usage. See imggrayscene(1).\n";
 
 constexpr std::string_view renderusage =
-    "imggrayscene render [--size WxH] [--condition NAME[,NAME...]] [--threads N] FIRST-LAST "
-    "OUTDIR (1 <= FIRST < LAST <= 60)";
+    "imggrayscene render [--size WxH] [--condition NAME[,NAME...]] [--layout NAME[,NAME]] "
+    "[--threads N] FIRST-LAST OUTDIR (1 <= FIRST < LAST <= 60)";
 constexpr std::string_view regenerateusage = "imggrayscene regenerate SOURCEDIR";
 constexpr std::string_view toplevelusage =
     "imggrayscene render FIRST-LAST OUTDIR | score KIND [OPTION...] FILE... | regenerate "
@@ -208,10 +210,11 @@ bool askshelp(const std::vector<std::string_view>& arguments) {
   return false;
 }
 
-// The render's options, taken from its arguments before any "--": --threads N, --size WxH and
-// --condition NAME[,NAME...] (each also as --option=VALUE). Returns the other arguments.
+// The render's options, taken from its arguments before any "--": --threads N, --size WxH,
+// --condition NAME[,NAME...] and --layout NAME[,NAME] (each also as --option=VALUE). Returns the
+// other arguments.
 std::vector<std::string_view> takerenderoptions(const std::vector<std::string_view>& arguments,
-                                                Conditions& conditions) {
+                                                Conditions& conditions, Layouts& layouts) {
   std::optional<PictureSize> size;
   std::vector<std::string_view> rest;
   bool optionsended = false;
@@ -219,7 +222,8 @@ std::vector<std::string_view> takerenderoptions(const std::vector<std::string_vi
     const std::string_view argument = arguments[k];
     optionsended = optionsended || argument == "--";
     const std::string_view name = argument.substr(0, argument.find('='));
-    if (optionsended || (name != "--threads" && name != "--condition" && name != "--size")) {
+    if (optionsended ||
+        (name != "--threads" && name != "--condition" && name != "--size" && name != "--layout")) {
       rest.push_back(argument);
       continue;
     }
@@ -243,6 +247,13 @@ std::vector<std::string_view> takerenderoptions(const std::vector<std::string_vi
       if (!size) {
         throw UsageError{notasize(value), renderusage};
       }
+    } else if (name == "--layout") {
+      std::string error;
+      const auto parsed = parselayouts(value, error);
+      if (!parsed) {
+        throw UsageError{error, renderusage};
+      }
+      layouts = *parsed;
     } else {
       std::string error;
       auto parsed = parseconditions(value, error);
@@ -262,7 +273,8 @@ void render(const std::vector<std::string_view>& arguments) {
     return;
   }
   Conditions conditions;
-  const auto given = operands(takerenderoptions(arguments, conditions), 2, renderusage);
+  Layouts layouts;
+  const auto given = operands(takerenderoptions(arguments, conditions, layouts), 2, renderusage);
   const auto range = parserange(given[0]);
   if (!range) {
     throw UsageError{notarange("range", given[0]), renderusage};
@@ -273,13 +285,13 @@ void render(const std::vector<std::string_view>& arguments) {
   refuseunlessrendered(outdir);
   const Renderer renderer(conditions);
   stage(staging, [&](const fs::path& dir) {
-    writepass(dir, renderer, range->first, range->last, true,
+    writepass(dir, renderer, range->first, range->last, true, layouts,
               progress(range->last - range->first + 1));
   });
   // While the entries move, the manifest names the files of both renders, so that no file of
   // either is ever in the folder unlisted; then it names the new render's alone.
   // The record says what fixes the render's truth, for scoring against it later.
-  const Manifest written{recordline({*range, conditions}), fileswithin(staging.path())};
+  const Manifest written{recordline({*range, conditions, layouts}), fileswithin(staging.path())};
   Manifest both{written.record, readmanifest(outdir).files};
   both.files.insert(both.files.end(), written.files.begin(), written.files.end());
   std::sort(both.files.begin(), both.files.end());

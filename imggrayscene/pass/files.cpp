@@ -1,7 +1,10 @@
 #include "pass/files.h"
 
 #include <png.h>
+// libjpeg's header needs the size_t and FILE of <stdio.h> first.
+#include <jpeglib.h>
 #include <unistd.h>
+#include <cstdio>
 
 #include <algorithm>
 #include <cerrno>
@@ -171,6 +174,109 @@ void writepng(const fs::path& path, int w, int h, int channels,
   writefile(path, encodepng(path, w, h, channels, pixels));
 }
 
+namespace {
+
+// libjpeg's state for encoding one picture to memory. A fault calls the error exit, which keeps
+// the message and jumps back to encodegreyjpeg.
+struct JpegSink {
+  jpeg_error_mgr errors{};
+  std::jmp_buf back{};
+  char message[JMSG_LENGTH_MAX] = {};
+};
+
+void jpegerror(j_common_ptr jpeg) {
+  auto* sink = reinterpret_cast<JpegSink*>(jpeg->err);
+  (*jpeg->err->format_message)(jpeg, sink->message);
+  std::longjmp(sink->back, 1);  // NOLINT(cert-err52-cpp): libjpeg's faults return here
+}
+
+// Encodes grey rows; false with sink.message on a fault. Kept free of C++ objects that own
+// memory, as libjpeg's faults return by longjmp; `encoded` is libjpeg's, freed by the caller.
+bool encodegreyjpeg(JpegSink& sink, const std::uint8_t* pixels, int w, int h, int quality,
+                    unsigned char** encoded, unsigned long* size) {
+  jpeg_compress_struct jpeg{};
+  jpeg.err = jpeg_std_error(&sink.errors);
+  sink.errors.error_exit = jpegerror;
+  // cppcheck-suppress setjmpCalled
+  if (setjmp(sink.back) != 0) {  // NOLINT(cert-err52-cpp): libjpeg's faults return here
+    jpeg_destroy_compress(&jpeg);
+    return false;
+  }
+  jpeg_create_compress(&jpeg);
+  jpeg_mem_dest(&jpeg, encoded, size);
+  jpeg.image_width = static_cast<JDIMENSION>(w);
+  jpeg.image_height = static_cast<JDIMENSION>(h);
+  jpeg.input_components = 1;
+  jpeg.in_color_space = JCS_GRAYSCALE;
+  jpeg_set_defaults(&jpeg);
+  jpeg_set_quality(&jpeg, quality, TRUE);
+  jpeg_start_compress(&jpeg, TRUE);
+  while (jpeg.next_scanline < jpeg.image_height) {
+    // libjpeg takes rows as non-const pointers but only reads them.
+    auto* row = const_cast<JSAMPLE*>(pixels + static_cast<std::size_t>(jpeg.next_scanline) *
+                                                  static_cast<std::size_t>(w));
+    jpeg_write_scanlines(&jpeg, &row, 1);
+  }
+  jpeg_finish_compress(&jpeg);
+  jpeg_destroy_compress(&jpeg);
+  return true;
+}
+
+}  // namespace
+
+void writejpeg(const fs::path& path, int w, int h, const std::vector<std::uint8_t>& pixels) {
+  JpegSink sink;
+  unsigned char* encoded = nullptr;
+  unsigned long size = 0;
+  const bool done = encodegreyjpeg(sink, pixels.data(), w, h, jpegquality, &encoded, &size);
+  const std::string bytes = done ? std::string(reinterpret_cast<const char*>(encoded), size) : "";
+  std::free(encoded);  // NOLINT(cppcoreguidelines-no-malloc): libjpeg's memory
+  if (!done) {
+    throw Failure(path, sink.message);
+  }
+  writefile(path, bytes);
+}
+
+void writebmp(const fs::path& path, int w, int h, const std::vector<std::uint8_t>& pixels) {
+  // BITMAPFILEHEADER and BITMAPINFOHEADER, then 24-bit rows, bottom row first, each padded to a
+  // multiple of 4 bytes; all numbers little-endian.
+  const auto rowbytes = static_cast<std::uint32_t>((3 * w + 3) / 4 * 4);
+  const std::uint32_t headers = 14 + 40;
+  const std::uint32_t imagebytes = rowbytes * static_cast<std::uint32_t>(h);
+  std::string bytes;
+  const auto put = [&bytes](std::uint32_t value, int count) {
+    for (int k = 0; k < count; ++k) {
+      bytes.push_back(static_cast<char>((value >> (8U * static_cast<unsigned>(k))) & 0xFFU));
+    }
+  };
+  bytes += "BM";
+  put(headers + imagebytes, 4);
+  put(0, 4);  // reserved
+  put(headers, 4);
+  put(40, 4);  // the info header's size
+  put(static_cast<std::uint32_t>(w), 4);
+  put(static_cast<std::uint32_t>(h), 4);
+  put(1, 2);   // planes
+  put(24, 2);  // bits per pixel
+  put(0, 4);   // no compression
+  put(imagebytes, 4);
+  put(2835, 4);  // 72 dots per inch, as pixels per metre
+  put(2835, 4);
+  put(0, 4);  // no palette
+  put(0, 4);
+  for (int row = h - 1; row >= 0; --row) {
+    const std::size_t start = bytes.size();
+    for (int column = 0; column < w; ++column) {
+      const auto level =
+          static_cast<char>(pixels[static_cast<std::size_t>(row) * static_cast<std::size_t>(w) +
+                                   static_cast<std::size_t>(column)]);
+      bytes.append(3, level);
+    }
+    bytes.resize(start + rowbytes, '\0');
+  }
+  writefile(path, bytes);
+}
+
 Staging::Staging(const fs::path& destination) : destination_(destination) {
   // The folders that the destination needs and that are not there yet, innermost first.
   std::error_code error;
@@ -250,6 +356,9 @@ void Staging::moveintoplace(const std::vector<fs::path>& entries) {
       if (error) {
         throw Failure(target, error.message());
       }
+    }
+    if (!fs::exists(fs::symlink_status(path_ / entry))) {
+      continue;  // gone with the staging folder, if it was there
     }
     fs::rename(path_ / entry, target, error);
     if (error) {

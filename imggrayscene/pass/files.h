@@ -45,6 +45,18 @@ void writepng(const std::filesystem::path& path, int w, int h, int channels,
 void writepng16(const std::filesystem::path& path, int w, int h, int channels,
                 const std::vector<std::uint16_t>& samples);
 
+// The quality of the JPEG pictures written (libjpeg's scale, 1 to 100): high, as the
+// change-detection benchmark's videos are, so that little of the picture is lost.
+constexpr int jpegquality = 95;
+
+// Writes a grey picture as a baseline JPEG of one channel, encoded by libjpeg.
+void writejpeg(const std::filesystem::path& path, int w, int h,
+               const std::vector<std::uint8_t>& pixels);
+
+// Writes a grey picture as a Windows bitmap (BMP) of 24 bits a pixel, the level in each channel.
+void writebmp(const std::filesystem::path& path, int w, int h,
+              const std::vector<std::uint8_t>& pixels);
+
 // A run stopped by SIGINT, SIGTERM or SIGHUP, once catchinterrupts() is in force: thrown at the
 // next stopifinterrupted(), so that what is being written is removed on the way out.
 struct Interrupted {
@@ -69,7 +81,9 @@ class Staging {
   [[nodiscard]] const std::filesystem::path& path() const { return path_; }
 
   // Moves each entry (a file or a folder, relative to both folders) from the staging folder
-  // into the destination, replacing what the destination holds under that name.
+  // into the destination, replacing what the destination holds under that name; an entry the
+  // staging folder lacks is removed from the destination (an earlier render's, which this one
+  // does not write).
   void moveintoplace(const std::vector<std::filesystem::path>& entries);
 
   // Whether a name in the destination is a staging folder's.

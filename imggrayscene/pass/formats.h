@@ -2,7 +2,9 @@
 // to write into.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
+#include <vector>
 
 #include "render/render.h"
 
@@ -61,5 +63,44 @@ void writeplate(const fs::path& path, const Image& background, const PictureSize
 // mot/seqinfo.ini and mot/gt/gt.txt: the take of frames first to last as a multi-object-tracking
 // sequence (its pictures are written frame by frame, by writeframe).
 void writemot(const fs::path& motdir, const Conditions& conditions, int first, int last);
+
+// kitti/, the take in KITTI's layouts. Of each frame: image_02/0000/KKKKKK.png, the tracking
+// sequence's picture (K its place in the take, from 0), and the flow benchmark's image_2/ pictures
+// of the pairs it is in (PPPPPP_10.png, the first frame of pair P, the pair from frame first + P;
+// PPPPPP_11.png, its second). All RGB, as KITTI's colour camera gives them, the grey level in
+// each channel.
+void writekittiframe(const fs::path& kittidir, const Shot& shot, int first, int last);
+
+// Of each pair: flow_occ/ and flow_noc/PPPPPP_10.png, its motion in KITTI's 16-bit encoding over
+// the known pixels and over those not occluded in the second frame; obj_map/PPPPPP_10.png, 8-bit:
+// 0 on the background, the vehicle's id where it covers the pixel wholly, kittibandobject on its
+// outline.
+constexpr std::uint8_t kittibandobject = 255;
+void writekittipair(const fs::path& kittidir, const Rendered& from, const Rendered& to, int first);
+
+// KITTI's flow encoding: three 16-bit samples a pixel, u and v as 2^15 + 64 x the motion (rounded
+// to the nearest 1/64 px) and 1 where the motion is valid; all three 0 where it is unknown, or
+// occluded where `occluded` is given (non-empty).
+std::vector<std::uint16_t> kittiflow(const std::vector<Flow>& field, const Gray8& occluded);
+
+// label_02/0000.txt, the tracks as KITTI tracking's labels, and evaluate_tracking.seqmap.training,
+// the sequence map TrackEval's Kitti2DBox reads.
+void writekittitracks(const fs::path& kittidir, const Conditions& conditions, int first, int last);
+
+// cdnet/, the take as a video of the change-detection benchmark (CDnet). It opens with
+// cdnetleadin frames of the road alone, then the take's frames, frame `frame` of a take from
+// `first` being CDnet's frame cdnetindex(frame, first).
+constexpr int cdnetleadin = 100;
+int cdnetindex(int frame, int first);
+
+// Of each frame: input/inNNNNNN.jpg, the frame as JPEG, and groundtruth/gtNNNNNN.png, its labels
+// (as masks/ holds them, CDnet's values).
+void writecdnetframe(const fs::path& cdnetdir, const Shot& shot, int first);
+
+// The lead-in: the road under the light and from the camera of the take's first frame, each
+// frame with its own sensor noise, its labels all 85 (outside the region of interest); and
+// ROI.bmp, ROI.jpg (the whole picture is of interest) and temporalROI.txt (the take's frames).
+void writecdnetleadin(const fs::path& cdnetdir, const Renderer& renderer, const Rendered& first,
+                      int last);
 
 }  // namespace scene

@@ -10,10 +10,11 @@ namespace scene {
 
 const std::vector<fs::path> passentries{"frames",         "raw",       "ground-truth.csv",
                                         "background.png", "masks",     "flow",
-                                        "occlusion",      "instances", "mot"};
+                                        "occlusion",      "instances", "mot",
+                                        "kitti",          "cdnet"};
 
 void writepass(const fs::path& dir, const Renderer& renderer, int first, int last, bool raw,
-               const std::function<void(int done)>& afterbatch) {
+               const Layouts& layouts, const std::function<void(int done)>& afterbatch) {
   for (const char* folder :
        {"frames", "masks", "flow", "occlusion", "instances", "mot/img1", "mot/gt"}) {
     makefolders(dir / folder);
@@ -22,6 +23,20 @@ void writepass(const fs::path& dir, const Renderer& renderer, int first, int las
     makefolders(dir / "raw");
   }
   writemot(dir / "mot", renderer.conditions(), first, last);
+  const fs::path kittidir = dir / "kitti";
+  if (layouts.kitti) {
+    for (const char* folder :
+         {"image_2", "flow_occ", "flow_noc", "obj_map", "image_02/0000", "label_02"}) {
+      makefolders(kittidir / folder);
+    }
+    writekittitracks(kittidir, renderer.conditions(), first, last);
+  }
+  const fs::path cdnetdir = dir / "cdnet";
+  if (layouts.cdnet) {
+    makefolders(cdnetdir / "input");
+    makefolders(cdnetdir / "groundtruth");
+    writecdnetleadin(cdnetdir, renderer, renderer.render(first), last);
+  }
   writeflowkey(dir / "flow" / "key.png");
   std::vector<std::string> truthlines(static_cast<std::size_t>(last) -
                                       static_cast<std::size_t>(first) + 1);
@@ -33,12 +48,21 @@ void writepass(const fs::path& dir, const Renderer& renderer, int first, int las
         const Rendered& rendered = shot.rendered;
         if (task == 0) {
           writeframe(dir, shot, first, raw);
+          if (layouts.kitti) {
+            writekittiframe(kittidir, shot, first, last);
+          }
+          if (layouts.cdnet) {
+            writecdnetframe(cdnetdir, shot, first);
+          }
         } else if (task == 1) {
           writemask(dir / "masks", rendered);
           writeinstances(dir / "instances", rendered);
           truthlines[static_cast<std::size_t>(rendered.frame - first)] = groundtruthline(rendered);
         } else if (task == 2 && before != nullptr) {
           writeflow(dir / "flow", before->rendered, rendered);
+          if (layouts.kitti) {
+            writekittipair(kittidir, before->rendered, rendered, first);
+          }
         } else if (task == 2) {
           writeplate(dir / "background.png", renderer.background(rendered), rendered.size);
         } else if (before != nullptr) {

@@ -1,5 +1,6 @@
 #include "readers/record.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "readers/inputs.h"
@@ -34,6 +35,33 @@ std::string notarange(std::string_view option, std::string_view text) {
   return "bad " + std::string(option) + " '" + std::string(text) + "'";
 }
 
+std::string Layouts::name() const {
+  if (kitti && cdnet) {
+    return "kitti,cdnet";
+  }
+  return kitti ? "kitti" : (cdnet ? "cdnet" : "");
+}
+
+std::optional<Layouts> parselayouts(std::string_view text, std::string& error) {
+  Layouts layouts;
+  for (std::size_t start = 0; start <= text.size();) {
+    const std::size_t end = std::min(text.find(',', start), text.size());
+    const std::string_view name = text.substr(start, end - start);
+    bool* chosen = name == "kitti" ? &layouts.kitti : (name == "cdnet" ? &layouts.cdnet : nullptr);
+    if (chosen == nullptr) {
+      error = "unknown layout '" + std::string(name) + "' (the layouts are kitti and cdnet)";
+      return std::nullopt;
+    }
+    if (*chosen) {
+      error = "layout '" + std::string(name) + "' given twice";
+      return std::nullopt;
+    }
+    *chosen = true;
+    start = end + 1;
+  }
+  return layouts;
+}
+
 std::string recordline(const RenderRecord& record) {
   const PictureSize& size = record.conditions.size;
   std::string line = std::string(recordprefix) + std::to_string(record.frames.first) + "-" +
@@ -41,6 +69,9 @@ std::string recordline(const RenderRecord& record) {
                      "x" + std::to_string(size.height);
   if (record.conditions.any()) {
     line += " --condition " + record.conditions.name();
+  }
+  if (record.layouts.any()) {
+    line += " --layout " + record.layouts.name();
   }
   return line;
 }
@@ -55,7 +86,7 @@ std::optional<RenderRecord> parserecord(std::string_view line) {
     words.push_back(line.substr(start, end - start));
     start = end + 1;
   }
-  if (words.size() != 3 && words.size() != 5) {
+  if (words.size() < 3 || words.size() % 2 == 0) {
     return std::nullopt;
   }
   const auto frames = parserange(words[0]);
@@ -63,14 +94,28 @@ std::optional<RenderRecord> parserecord(std::string_view line) {
   if (!frames || !size || words[1] != "--size") {
     return std::nullopt;
   }
-  RenderRecord record{*frames, {}};
-  if (words.size() == 5) {
-    std::string error;
-    auto conditions = parseconditions(words[4], error);
-    if (words[3] != "--condition" || !conditions) {
+  RenderRecord record{*frames, {}, {}};
+  // Then --condition, --layout, or both in that order.
+  std::size_t next = 3;
+  std::string error;
+  if (next < words.size() && words[next] == "--condition") {
+    auto conditions = parseconditions(words[next + 1], error);
+    if (!conditions) {
       return std::nullopt;
     }
     record.conditions = std::move(*conditions);
+    next += 2;
+  }
+  if (next < words.size() && words[next] == "--layout") {
+    const auto layouts = parselayouts(words[next + 1], error);
+    if (!layouts) {
+      return std::nullopt;
+    }
+    record.layouts = *layouts;
+    next += 2;
+  }
+  if (next != words.size()) {
+    return std::nullopt;
   }
   record.conditions.size = *size;
   return record;

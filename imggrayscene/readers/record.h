@@ -24,13 +24,27 @@ std::optional<Range> parserange(std::string_view text);
 // runs backwards is told so.
 std::string notarange(std::string_view option, std::string_view text);
 
+// The benchmarks' layouts a render writes beside its own: KITTI's (kitti/) and CDnet's (cdnet/).
+struct Layouts {
+  bool kitti = false;
+  bool cdnet = false;
+  [[nodiscard]] bool any() const { return kitti || cdnet; }
+  // "kitti", "cdnet" or "kitti,cdnet".
+  [[nodiscard]] std::string name() const;
+};
+
+// NAME[,NAME...] of "kitti" and "cdnet", each at most once; nothing, with `error` saying why,
+// where the text is not that.
+std::optional<Layouts> parselayouts(std::string_view text, std::string& error);
+
 struct RenderRecord {
   Range frames;
   Conditions conditions;  // the size among them
+  Layouts layouts;
 };
 
 // The record's line: "render FIRST-LAST --size WxH", then " --condition NAME[,NAME...]" where
-// there are conditions.
+// there are conditions and " --layout NAME[,NAME...]" where there are layouts.
 std::string recordline(const RenderRecord& record);
 
 // The record a line holds, or nothing where it is not one recordline writes.

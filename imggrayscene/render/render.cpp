@@ -287,12 +287,13 @@ Image anchoredbackground(const Image& still, const PictureSize& size) {
 namespace {
 
 // What the camera delivers of a frame, built on the still background `anchored` where the camera
-// is still.
+// is still, with the sensor noise of frame `noiseframe` (the frame's own but for the road alone
+// before the pass, see exposeroad).
 Gray8 expose(const Rendered& rendered, const Image& still, const Image& anchored,
-             const Conditions& conditions) {
+             const Conditions& conditions, int noiseframe) {
   const PictureSize& size = rendered.size;
-  const bool builtin =
-      isbuiltin(rendered.frame) && conditions.defaultexposure() && size.isdefault();
+  const bool builtin = isbuiltin(rendered.frame) && noiseframe == rendered.frame &&
+                       conditions.defaultexposure() && size.isdefault();
   const double light = lightof(conditions, rendered.frame);
   const auto frame = static_cast<std::size_t>(rendered.frame - firstframe);  // if built in
   const int low = builtin ? darkest.at(frame) : passdarkest;
@@ -306,10 +307,10 @@ Gray8 expose(const Rendered& rendered, const Image& still, const Image& anchored
       const std::size_t i = pixelat(column, row, size.width);
       double clean = shaken ? rendered.scene[i] : anchored[i] + (rendered.scene[i] - still[i]);
       clean = light == 1.0 ? clean : clean * light;
-      const int noise = conditions.noisedraws == 0
-                            ? sensornoise(column, row, rendered.frame)
-                            : strongnoise(column, row, rendered.frame, conditions.noisedraws,
-                                          conditions.noisespan);
+      const int noise =
+          conditions.noisedraws == 0
+              ? sensornoise(column, row, noiseframe)
+              : strongnoise(column, row, noiseframe, conditions.noisedraws, conditions.noisespan);
       const long level = std::lround(clean) + noise;
       out[i] = static_cast<std::uint8_t>(std::clamp<long>(level, low, high));
     }
@@ -326,7 +327,20 @@ Gray8 expose(const Rendered& rendered, const Image& still, const Image& anchored
 }  // namespace
 
 Gray8 Renderer::expose(const Rendered& rendered) const {
-  return scene::expose(rendered, still_, anchored(), conditions_);
+  return scene::expose(rendered, still_, anchored(), conditions_, rendered.frame);
+}
+
+Gray8 Renderer::exposeroad(const Rendered& first, int noiseframe) const {
+  // The road as the first frame's camera sees it, no vehicle on it: a still camera's still
+  // background (exposed on its anchored one), or the background a shaken camera saw.
+  Rendered road;
+  road.frame = first.frame;
+  road.offset = first.offset;
+  road.size = first.size;
+  road.samples = first.samples;
+  road.scene = first.still.empty() ? still_ : first.still;
+  road.still = first.still;
+  return scene::expose(road, still_, anchored(), conditions_, noiseframe);
 }
 
 Gray8 plate(const Image& anchored) {
@@ -413,6 +427,7 @@ CarExtent extent(Point centre, double reach, const Conditions& conditions, int f
   int bottom = first(seen.y - around);
   long samples = 0;
   long inview = 0;
+  long inpicturesamples = 0;
   for (int row = first(seen.y - around); row <= first(seen.y + around); ++row) {
     for (int column = first(seen.x - around); column <= first(seen.x + around); ++column) {
       int covered = 0;
@@ -435,10 +450,12 @@ CarExtent extent(Point centre, double reach, const Conditions& conditions, int f
       samples += covered;
       const bool inpicture = column >= 0 && column < size.width && row >= 0 && row < size.height;
       inview += inpicture ? visible : 0;
+      inpicturesamples += inpicture ? covered : 0;
     }
   }
   return {{left, top, right - left + 1, bottom - top + 1},
-          static_cast<double>(inview) / static_cast<double>(samples)};
+          static_cast<double>(inview) / static_cast<double>(samples),
+          static_cast<double>(inpicturesamples) / static_cast<double>(samples)};
 }
 
 }  // namespace

@@ -93,10 +93,12 @@ std::vector<std::uint16_t> instances(const Rendered& rendered);
 PixelBox coveredbox(const Rendered& rendered);
 
 // Where the car is, whether in view or not: the box of whole pixels its body touches, reaching
-// beyond the picture where the car does, and the fraction of its body inside the picture.
+// beyond the picture where the car does, the fraction of its body inside the picture and not
+// hidden (its visibility), and the fraction inside the picture, hidden or not.
 struct CarExtent {
   PixelBox box;
   double visibility;
+  double inpicture;
 };
 CarExtent carextent(int frame, const Conditions& conditions = {});
 
@@ -118,6 +120,10 @@ class Renderer {
   [[nodiscard]] std::vector<Rendered> render(const std::vector<int>& frames) const;
   // What the camera delivers of a rendered frame.
   [[nodiscard]] Gray8 expose(const Rendered& rendered) const;
+  // What the camera delivers of the road alone, no vehicle in view, under the light and from the
+  // camera of frame `first`, with the sensor noise of frame `noiseframe`: a frame from before the
+  // pass (noiseframe 0 or below, never a frame of the pass) for background models to learn from.
+  [[nodiscard]] Gray8 exposeroad(const Rendered& first, int noiseframe) const;
   // The background a take's plate shows: the still one as the first frame's camera sees it.
   [[nodiscard]] Image background(const Rendered& first) const;
   [[nodiscard]] const Conditions& conditions() const { return conditions_; }

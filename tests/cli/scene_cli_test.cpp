@@ -62,8 +62,8 @@ TEST(SceneCommandLine, HelpGoesToStandardOutput) {
     EXPECT_EQ(outcome.status, 0) << option;
     EXPECT_EQ(outcome.err, "") << option;
     EXPECT_EQ(outcome.out.rfind("Usage: imggrayscene render [--size WxH] [--condition "
-                                "NAME[,NAME...]] [--threads N]\n"
-                                "                           FIRST-LAST OUTDIR\n",
+                                "NAME[,NAME...]] [--layout NAME[,NAME]]\n"
+                                "                           [--threads N] FIRST-LAST OUTDIR\n",
                                 0),
               0U)
         << outcome.out;
@@ -122,6 +122,10 @@ INSTANTIATE_TEST_SUITE_P(
         BadUsage{"size_past_the_largest", {"render", "--size", "3844x2883", "1-5", "out"}},
         BadUsage{"size_not_numbers", {"render", "--size", "wxh", "1-5", "out"}},
         BadUsage{"size_without_value", {"render", "1-5", "out", "--size"}},
+        BadUsage{"layout_unknown", {"render", "--layout", "kitti,sintel", "1-5", "out"}},
+        BadUsage{"layout_twice", {"render", "--layout=cdnet,cdnet", "1-5", "out"}},
+        BadUsage{"layout_empty", {"render", "--layout", "", "1-5", "out"}},
+        BadUsage{"layout_without_value", {"render", "1-5", "out", "--layout"}},
         BadUsage{"regenerate_alone", {"regenerate"}},
         BadUsage{"regenerate_empty", {"regenerate", ""}}),
     [](const auto& test) { return std::string(test.param.name); });
@@ -232,11 +236,13 @@ TEST(SceneCommandLine, GoneWorkingFolderIsReported) {
 // What a render leaves behind.
 
 // A render into a folder that holds an earlier render replaces it whole: afterwards the folder
-// holds exactly what a render into a new folder holds, its manifest included.
+// holds exactly what a render into a new folder holds, its manifest included; the earlier
+// render's layouts go with it.
 TEST(SceneCommandLine, RenderReplacesAnEarlierOne) {
   ScratchDir dir;
   const fs::path out = dir.path() / "out";
-  ASSERT_EQ(runin(dir.path(), {"render", "1-5", "out"}).status, 0);
+  ASSERT_EQ(runin(dir.path(), {"render", "--layout", "kitti", "1-5", "out"}).status, 0);
+  ASSERT_TRUE(fs::is_directory(out / "kitti"));
   const Outcome outcome = runin(dir.path(), {"render", "3-4", "out"});
   ASSERT_EQ(outcome.status, 0) << outcome.err;
   EXPECT_EQ(outcome.out, "");

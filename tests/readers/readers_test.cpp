@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "readers/inputs.h"
+#include "readers/record.h"
 
 namespace {
 
@@ -285,5 +286,30 @@ INSTANTIATE_TEST_SUITE_P(
         // One vector fills the whole field: along its row, then up and down every column.
         FillCase{"one_vector", 3, {none, none, none, none, 5, none}, {}, {5, 5, 5, 5, 5, 5}, {}}),
     [](const auto& test) { return std::string(test.param.name); });
+
+// A render's record reads back as it was written, its conditions and layouts in their places;
+// anything else is no record.
+TEST(RenderRecord, ReadsBackWhatARenderWrote) {
+  for (const char* line :
+       {"render 1-60 --size 160x120", "render 3-4 --size 640x480 --condition traffic",
+        "render 1-30 --size 320x240 --condition jitter,traffic --layout kitti",
+        "render 2-9 --size 160x120 --layout kitti,cdnet",
+        "render 2-9 --size 160x120 --layout cdnet"}) {
+    const auto record = scene::parserecord(line);
+    ASSERT_TRUE(record.has_value()) << line;
+    EXPECT_EQ(scene::recordline(*record), line);
+  }
+  const auto both = scene::parserecord("render 2-9 --size 160x120 --layout cdnet,kitti");
+  ASSERT_TRUE(both.has_value());
+  EXPECT_TRUE(both->layouts.kitti && both->layouts.cdnet);
+  for (const char* line :
+       {"render 1-60 --size 160x120 --layout", "render 1-60 --size 160x120 --layout kitti,kitti",
+        "render 1-60 --size 160x120 --layout sintel",
+        "render 1-60 --size 160x120 --layout kitti --condition noise",
+        "render 1-60 --size 160x120 --layout kitti --layout cdnet",
+        "render 1-60 --size 160x120 --condition noise --condition noise"}) {
+    EXPECT_FALSE(scene::parserecord(line).has_value()) << line;
+  }
+}
 
 }  // namespace

@@ -1,6 +1,9 @@
 #include "scene.h"
 
 #include <png.h>
+// libjpeg's header needs the size_t and FILE of <stdio.h> first.
+#include <jpeglib.h>
+#include <cstdio>
 
 #include <algorithm>
 #include <csetjmp>
@@ -155,11 +158,17 @@ Png readgray(const std::filesystem::path& path, int width, int height) {
 }
 
 std::vector<std::uint16_t> readgray16(const std::filesystem::path& path, int width, int height) {
-  const auto count = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+  return readpng16(path, 1, width, height);
+}
+
+std::vector<std::uint16_t> readpng16(const std::filesystem::path& path, int channels, int width,
+                                     int height) {
+  const auto count = static_cast<std::size_t>(width) * static_cast<std::size_t>(height) *
+                     static_cast<std::size_t>(channels);
   std::vector<png_byte> bytes(count * 2);
   std::vector<png_bytep> rows(static_cast<std::size_t>(height));
   for (std::size_t row = 0; row < rows.size(); ++row) {
-    rows[row] = bytes.data() + row * static_cast<std::size_t>(width) * 2;
+    rows[row] = bytes.data() + row * static_cast<std::size_t>(width * channels) * 2;
   }
   std::FILE* file = std::fopen(path.c_str(), "rb");
   if (file == nullptr) {
@@ -173,7 +182,8 @@ std::vector<std::uint16_t> readgray16(const std::filesystem::path& path, int wid
     png_init_io(png, file);
     png_read_info(png, info);
     fits = png_get_bit_depth(png, info) == 16 &&
-           png_get_color_type(png, info) == PNG_COLOR_TYPE_GRAY &&
+           png_get_color_type(png, info) ==
+               (channels == 3 ? PNG_COLOR_TYPE_RGB : PNG_COLOR_TYPE_GRAY) &&
            png_get_image_width(png, info) == static_cast<png_uint_32>(width) &&
            png_get_image_height(png, info) == static_cast<png_uint_32>(height) &&
            png_get_interlace_type(png, info) == PNG_INTERLACE_NONE;
@@ -188,13 +198,72 @@ std::vector<std::uint16_t> readgray16(const std::filesystem::path& path, int wid
   (void)std::fclose(file);
   if (!fits) {
     throw std::runtime_error(path.string() + ": not a " + std::to_string(width) + " x " +
-                             std::to_string(height) + " picture of 16-bit grey");
+                             std::to_string(height) + " picture of 16-bit samples");
   }
   std::vector<std::uint16_t> values(count);
   for (std::size_t k = 0; k < count; ++k) {
     values[k] = static_cast<std::uint16_t>(bytes[2 * k] << 8U | bytes[2 * k + 1]);
   }
   return values;
+}
+
+namespace {
+
+// libjpeg's faults jump back to readgreyjpeg with their message.
+struct JpegSource {
+  jpeg_error_mgr errors{};
+  std::jmp_buf back{};
+  char message[JMSG_LENGTH_MAX] = {};
+};
+
+void jpegfault(j_common_ptr jpeg) {
+  auto* source = reinterpret_cast<JpegSource*>(jpeg->err);
+  (*jpeg->err->format_message)(jpeg, source->message);
+  std::longjmp(source->back, 1);  // NOLINT(cert-err52-cpp): libjpeg's faults return here
+}
+
+// Decodes into `png`, sized for the picture; false on a fault or a picture not of one channel.
+bool decodegreyjpeg(JpegSource& source, const std::vector<unsigned char>& bytes, Png& png) {
+  jpeg_decompress_struct jpeg{};
+  jpeg.err = jpeg_std_error(&source.errors);
+  source.errors.error_exit = jpegfault;
+  // cppcheck-suppress setjmpCalled
+  if (setjmp(source.back) != 0) {  // NOLINT(cert-err52-cpp): libjpeg's faults return here
+    jpeg_destroy_decompress(&jpeg);
+    return false;
+  }
+  jpeg_create_decompress(&jpeg);
+  jpeg_mem_src(&jpeg, bytes.data(), static_cast<unsigned long>(bytes.size()));
+  jpeg_read_header(&jpeg, TRUE);
+  if (jpeg.num_components != 1) {
+    jpeg_destroy_decompress(&jpeg);
+    return false;
+  }
+  jpeg_start_decompress(&jpeg);
+  png.width = static_cast<int>(jpeg.output_width);
+  png.height = static_cast<int>(jpeg.output_height);
+  png.format = PNG_FORMAT_GRAY;
+  png.pixels.resize(static_cast<std::size_t>(png.width) * static_cast<std::size_t>(png.height));
+  while (jpeg.output_scanline < jpeg.output_height) {
+    JSAMPROW row = png.pixels.data() + static_cast<std::size_t>(jpeg.output_scanline) *
+                                           static_cast<std::size_t>(png.width);
+    jpeg_read_scanlines(&jpeg, &row, 1);
+  }
+  jpeg_finish_decompress(&jpeg);
+  jpeg_destroy_decompress(&jpeg);
+  return true;
+}
+
+}  // namespace
+
+Png readgreyjpeg(const std::filesystem::path& path) {
+  const std::vector<unsigned char> bytes = readbytes(path);
+  JpegSource source;
+  Png png;
+  if (!decodegreyjpeg(source, bytes, png)) {
+    throw std::runtime_error(path.string() + ": not a grey JPEG picture " + source.message);
+  }
+  return png;
 }
 
 Box labelledspan(const Png& labels) {

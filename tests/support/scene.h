@@ -150,6 +150,13 @@ Png readgray(const std::filesystem::path& path, int width = framewidth, int heig
 std::vector<std::uint16_t> readgray16(const std::filesystem::path& path, int width = framewidth,
                                       int height = frameheight);
 
+// Decodes a JPEG picture of one grey channel, with libjpeg; anything else throws.
+Png readgreyjpeg(const std::filesystem::path& path);
+
+// The same of 1 (grey) or 3 (RGB) channels, the samples of a pixel side by side.
+std::vector<std::uint16_t> readpng16(const std::filesystem::path& path, int channels, int width,
+                                     int height);
+
 // The mean difference between each known moving pixel's level, on the car (labelled 255) or
 // off it as `car` says, and the level its motion, moved by (offsetx, offsety), carries it to in
 // the next frame (bilinear), brought back to this frame's light; and how many pixels it is taken

@@ -1,0 +1,141 @@
+// The take in KITTI's layouts, as its development kits and readmes define them: the flow
+// benchmark's pairs (image_2/, flow_occ/, flow_noc/, obj_map/) and the tracking benchmark's
+// sequence (image_02/0000/, label_02/0000.txt, and the sequence map TrackEval's Kitti2DBox reads).
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <string>
+
+#include "pass/files.h"
+#include "pass/formats.h"
+#include "support/parallel.h"
+#include "support/text.h"
+
+namespace scene {
+
+namespace {
+
+// The 16-bit value of one flow component: 2^15 + 64 x the motion, rounded to the nearest 1/64
+// px and held within the 16 bits.
+std::uint16_t kittivalue(float motion) {
+  const double value = std::round(static_cast<double>(motion) * 64.0 + 32768.0);
+  return static_cast<std::uint16_t>(std::clamp(value, 0.0, 65535.0));
+}
+
+// A pair's name among the flow benchmark's files: its index from 0, and 10 for its first frame,
+// 11 for its second.
+std::string kittipairname(int index, int frame) {
+  return zeropadded(index, 6) + "_" + std::to_string(frame) + ".png";
+}
+
+// A grey picture as the RGB one KITTI's colour cameras give: each level three times.
+std::vector<std::uint8_t> asrgb(const Gray8& grey) {
+  std::vector<std::uint8_t> rgb(grey.size() * 3);
+  for (std::size_t i = 0; i < grey.size(); ++i) {
+    std::fill_n(rgb.begin() + static_cast<std::ptrdiff_t>(3 * i), 3, grey[i]);
+  }
+  return rgb;
+}
+
+// KITTI tracking's truncation level of a body: 0 in the picture wholly, 1 in part (as the
+// tracklets of KITTI's raw data number them; 2, out of the picture, has no line).
+int truncationlevel(const CarExtent& body) { return body.inpicture == 1.0 ? 0 : 1; }
+
+// Its occlusion level, of the part in the picture: 0 fully visible, 1 partly occluded (less than
+// half of it hidden), 2 largely occluded (half or more).
+int occlusionlevel(const CarExtent& body) {
+  const double hidden = 1.0 - body.visibility / body.inpicture;
+  if (hidden <= 0.0) {
+    return 0;
+  }
+  return hidden < 0.5 ? 1 : 2;
+}
+
+}  // namespace
+
+std::vector<std::uint16_t> kittiflow(const std::vector<Flow>& field, const Gray8& occluded) {
+  std::vector<std::uint16_t> samples(field.size() * 3, 0);
+  for (std::size_t i = 0; i < field.size(); ++i) {
+    const Flow motion = field[i];
+    if (motion.dx > 1e9F || (!occluded.empty() && occluded[i] != occluded::no)) {
+      continue;  // invalid: all three samples 0
+    }
+    samples[3 * i] = kittivalue(motion.dx);
+    samples[3 * i + 1] = kittivalue(motion.dy);
+    samples[3 * i + 2] = 1;
+  }
+  return samples;
+}
+
+void writekittiframe(const fs::path& kittidir, const Shot& shot, int first, int last) {
+  const int frame = shot.rendered.frame;
+  const PictureSize& size = shot.rendered.size;
+  const fs::path sequencepath =
+      kittidir / "image_02" / "0000" / (zeropadded(frame - first, 6) + ".png");
+  const std::string picture =
+      encodepng(sequencepath, size.width, size.height, 3, asrgb(shot.frame));
+  writefile(sequencepath, picture);
+  if (frame < last) {
+    writefile(kittidir / "image_2" / kittipairname(frame - first, 10), picture);
+  }
+  if (frame > first) {
+    writefile(kittidir / "image_2" / kittipairname(frame - first - 1, 11), picture);
+  }
+}
+
+void writekittipair(const fs::path& kittidir, const Rendered& from, const Rendered& to, int first) {
+  const std::string name = kittipairname(from.frame - first, 10);
+  const int w = from.size.width;
+  const int h = from.size.height;
+  const std::vector<Flow> field = truemotion(from, to);
+  writepng16(kittidir / "flow_occ" / name, w, h, 3, kittiflow(field, {}));
+  writepng16(kittidir / "flow_noc" / name, w, h, 3, kittiflow(field, occlusion(from, to)));
+  const std::vector<std::uint16_t> ids = instances(from);
+  Gray8 objects(ids.size());
+  std::transform(ids.begin(), ids.end(), objects.begin(), [](std::uint16_t id) {
+    return static_cast<std::uint8_t>(id == instance::unknown ? kittibandobject : id);
+  });
+  writepng(kittidir / "obj_map" / name, w, h, 1, objects);
+}
+
+void writekittitracks(const fs::path& kittidir, const Conditions& conditions, int first, int last) {
+  const auto count = static_cast<std::size_t>(last) - static_cast<std::size_t>(first) + 1;
+  std::vector<std::string> lines(count);
+  const int picturewidth = conditions.size.width;
+  const int pictureheight = conditions.size.height;
+  parallelloop(count, [&](std::size_t k) {
+    const int frame = first + static_cast<int>(k);
+    const auto line = [&](int id, const char* type, const CarExtent& body) {
+      if (body.inpicture == 0.0) {
+        return;
+      }
+      // The box's edges within the picture, in 0-based pixel coordinates: right - left is its
+      // width, as the devkit's and TrackEval's overlap take it.
+      const PixelBox& box = body.box;
+      const double left = std::max(box.left, 0);
+      const double top = std::max(box.top, 0);
+      const double right = std::min(box.left + box.width, picturewidth);
+      const double bottom = std::min(box.top + box.height, pictureheight);
+      std::array<char, 160> text{};
+      const int written = std::snprintf(
+          text.data(), text.size(),
+          "%zu %d %s %d %d -10 %.6f %.6f %.6f %.6f -1 -1 -1 -1000 -1000 -1000 -10\n", k, id, type,
+          truncationlevel(body), occlusionlevel(body), left, top, right, bottom);
+      lines[k].append(text.data(), static_cast<std::size_t>(written));
+    };
+    line(instance::car, "Car", carextent(frame, conditions));
+    if (conditions.traffic) {
+      line(instance::van, "Van", vanextent(frame, conditions));
+    }
+  });
+  std::string labels;
+  for (const std::string& line : lines) {
+    labels += line;
+  }
+  writefile(kittidir / "label_02" / "0000.txt", labels);
+  writefile(kittidir / "evaluate_tracking.seqmap.training",
+            "0000 empty 000000 " + zeropadded(static_cast<int>(count), 6) + "\n");
+}
+
+}  // namespace scene
