@@ -210,12 +210,49 @@ bool askshelp(const std::vector<std::string_view>& arguments) {
   return false;
 }
 
+// What a render's options set.
+struct RenderOptions {
+  std::optional<PictureSize> size;
+  Conditions conditions;
+  Layouts layouts;
+};
+
+// Takes one of the render's options with its value.
+void takerenderoption(std::string_view name, std::string_view value, RenderOptions& options) {
+  std::string error;
+  if (name == "--threads") {
+    const auto count = threadcount(value);
+    if (!count) {
+      throw UsageError{"--threads takes a number from 1 to 256, not '" + std::string(value) + "'",
+                       renderusage};
+    }
+    setthreads(*count);
+  } else if (name == "--size") {
+    options.size = parsesize(value);
+    if (!options.size) {
+      throw UsageError{notasize(value), renderusage};
+    }
+  } else if (name == "--layout") {
+    const auto parsed = parselayouts(value, error);
+    if (!parsed) {
+      throw UsageError{error, renderusage};
+    }
+    options.layouts = *parsed;
+  } else {
+    auto parsed = parseconditions(value, error);
+    if (!parsed) {
+      throw UsageError{error, renderusage};
+    }
+    options.conditions = std::move(*parsed);
+  }
+}
+
 // The render's options, taken from its arguments before any "--": --threads N, --size WxH,
 // --condition NAME[,NAME...] and --layout NAME[,NAME] (each also as --option=VALUE). Returns the
 // other arguments.
 std::vector<std::string_view> takerenderoptions(const std::vector<std::string_view>& arguments,
                                                 Conditions& conditions, Layouts& layouts) {
-  std::optional<PictureSize> size;
+  RenderOptions options;
   std::vector<std::string_view> rest;
   bool optionsended = false;
   for (std::size_t k = 0; k < arguments.size(); ++k) {
@@ -235,35 +272,11 @@ std::vector<std::string_view> takerenderoptions(const std::vector<std::string_vi
     } else {
       throw UsageError{std::string(name) + " needs a value", renderusage};
     }
-    if (name == "--threads") {
-      const auto count = threadcount(value);
-      if (!count) {
-        throw UsageError{"--threads takes a number from 1 to 256, not '" + std::string(value) + "'",
-                         renderusage};
-      }
-      setthreads(*count);
-    } else if (name == "--size") {
-      size = parsesize(value);
-      if (!size) {
-        throw UsageError{notasize(value), renderusage};
-      }
-    } else if (name == "--layout") {
-      std::string error;
-      const auto parsed = parselayouts(value, error);
-      if (!parsed) {
-        throw UsageError{error, renderusage};
-      }
-      layouts = *parsed;
-    } else {
-      std::string error;
-      auto parsed = parseconditions(value, error);
-      if (!parsed) {
-        throw UsageError{error, renderusage};
-      }
-      conditions = std::move(*parsed);
-    }
+    takerenderoption(name, value, options);
   }
-  conditions.size = size.value_or(PictureSize{});
+  conditions = std::move(options.conditions);
+  conditions.size = options.size.value_or(PictureSize{});
+  layouts = options.layouts;
   return rest;
 }
 

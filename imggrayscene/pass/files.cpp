@@ -1,10 +1,7 @@
 #include "pass/files.h"
 
 #include <png.h>
-// libjpeg's header needs the size_t and FILE of <stdio.h> first.
-#include <jpeglib.h>
 #include <unistd.h>
-#include <cstdio>
 
 #include <algorithm>
 #include <cerrno>
@@ -19,6 +16,9 @@
 #include <set>
 #include <sstream>
 #include <system_error>
+
+// After <cstdio>: libjpeg's header needs its size_t and FILE.
+#include <jpeglib.h>
 
 #include "readers/manifest.h"
 

@@ -1,9 +1,6 @@
 #include "scene.h"
 
 #include <png.h>
-// libjpeg's header needs the size_t and FILE of <stdio.h> first.
-#include <jpeglib.h>
-#include <cstdio>
 
 #include <algorithm>
 #include <csetjmp>
@@ -14,6 +11,9 @@
 #include <iterator>
 #include <sstream>
 #include <stdexcept>
+
+// After <cstdio>: libjpeg's header needs its size_t and FILE.
+#include <jpeglib.h>
 
 std::string zeropadded(int number, int digits) {
   std::ostringstream text;
