@@ -129,11 +129,11 @@ void writekittitracks(const fs::path& kittidir, const Conditions& conditions, in
       line(instance::van, "Van", vanextent(frame, conditions));
     }
   });
-  std::string labels;
+  std::string text;
   for (const std::string& line : lines) {
-    labels += line;
+    text += line;
   }
-  writefile(kittidir / "label_02" / "0000.txt", labels);
+  writefile(kittidir / "label_02" / "0000.txt", text);
   writefile(kittidir / "evaluate_tracking.seqmap.training",
             "0000 empty 000000 " + zeropadded(static_cast<int>(count), 6) + "\n");
 }

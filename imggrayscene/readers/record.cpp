@@ -98,7 +98,8 @@ std::optional<RenderRecord> parserecord(std::string_view line) {
   // Then --condition, --layout, or both in that order.
   std::size_t next = 3;
   std::string error;
-  if (next < words.size() && words[next] == "--condition") {
+  // Each option with its value (the count of words is odd, so a value follows each).
+  if (next + 1 < words.size() && words[next] == "--condition") {
     auto conditions = parseconditions(words[next + 1], error);
     if (!conditions) {
       return std::nullopt;
@@ -106,7 +107,7 @@ std::optional<RenderRecord> parserecord(std::string_view line) {
     record.conditions = std::move(*conditions);
     next += 2;
   }
-  if (next < words.size() && words[next] == "--layout") {
+  if (next + 1 < words.size() && words[next] == "--layout") {
     const auto layouts = parselayouts(words[next + 1], error);
     if (!layouts) {
       return std::nullopt;

@@ -260,10 +260,10 @@ double meandifference(const Png& a, const Png& b, const Png& labels, unsigned ch
 TEST(Cdnet, VideoFolderAsTheComparatorReadsIt) {
   const fs::path dir = cdnetrender() / "cdnet";
   EXPECT_EQ(textof(dir / "temporalROI.txt"), "101 112\n");
-  const int frames = leadin + cdnetlast - cdnetfirst + 1;
-  EXPECT_EQ(fileswithin(dir, "input").size(), static_cast<std::size_t>(frames));
-  EXPECT_EQ(fileswithin(dir, "groundtruth").size(), static_cast<std::size_t>(frames));
-  for (int index = 1; index <= frames; ++index) {
+  const int inputs = leadin + cdnetlast - cdnetfirst + 1;
+  EXPECT_EQ(fileswithin(dir, "input").size(), static_cast<std::size_t>(inputs));
+  EXPECT_EQ(fileswithin(dir, "groundtruth").size(), static_cast<std::size_t>(inputs));
+  for (int index = 1; index <= inputs; ++index) {
     const Png labels = readgray(dir / "groundtruth" / ("gt" + zeropadded(index, 6) + ".png"));
     if (index <= leadin) {
       ASSERT_TRUE(std::all_of(labels.pixels.begin(), labels.pixels.end(),
@@ -300,11 +300,11 @@ TEST(Cdnet, InputsAreTheFramesAfterTheRoadAlone) {
   };
   for (int frame = cdnetfirst; frame <= cdnetlast; ++frame) {
     const Png frameshown = readgray(dir / "frames" / ("imggray" + zeropadded(frame, 2) + ".png"));
-    const Png decoded = input(leadin + frame);
-    ASSERT_EQ(decoded.pixels.size(), frameshown.pixels.size());
+    const Png shown = input(leadin + frame);
+    ASSERT_EQ(shown.pixels.size(), frameshown.pixels.size());
     int worst = 0;
-    for (std::size_t i = 0; i < decoded.pixels.size(); ++i) {
-      worst = std::max(worst, std::abs(static_cast<int>(decoded.pixels[i]) -
+    for (std::size_t i = 0; i < shown.pixels.size(); ++i) {
+      worst = std::max(worst, std::abs(static_cast<int>(shown.pixels[i]) -
                                        static_cast<int>(frameshown.pixels[i])));
     }
     EXPECT_LE(worst, 12) << "frame " << frame;
