@@ -127,16 +127,17 @@ void writeconditionstrip(const fs::path& path, const Take& take) {
   writepng(path, stripw, height, 3, strip);
 }
 
-void writeflow(const fs::path& flowdir, const Rendered& from, const Rendered& to) {
+std::vector<Flow> writeflow(const fs::path& flowdir, const Rendered& from, const Rendered& to) {
   const std::string pair = pairname(from.frame, to.frame);
-  const auto flow = truemotion(from, to);
+  std::vector<Flow> flow = truemotion(from, to);
   writeflo(flowdir / (pair + ".flo"), flow, from.size);
   writeflowpng(flowdir / (pair + ".png"), flow, from.size);
+  return flow;
 }
 
 void writebackward(const fs::path& flowdir, const fs::path& occlusiondir, const Rendered& first,
                    const Rendered& second) {
-  writeflow(flowdir, second, first);
+  (void)writeflow(flowdir, second, first);
   const PictureSize& size = first.size;
   for (const auto& [from, to] : {std::pair{&first, &second}, std::pair{&second, &first}}) {
     writepng(occlusiondir / (pairname(from->frame, to->frame) + ".png"), size.width, size.height, 1,

@@ -39,8 +39,8 @@ void writeframe(const fs::path& dir, const Shot& shot, int first, bool raw);
 std::string groundtruthline(const Rendered& rendered);
 void writegroundtruth(const fs::path& path, const std::vector<std::string>& lines);
 
-// flow/NN-MM.flo and .png: the true motion from frame NN to frame MM.
-void writeflow(const fs::path& flowdir, const Rendered& from, const Rendered& to);
+// flow/NN-MM.flo and .png: the true motion from frame NN to frame MM, which it returns.
+std::vector<Flow> writeflow(const fs::path& flowdir, const Rendered& from, const Rendered& to);
 
 // flow/MM-NN.flo and .png, the true motion from a frame back to the one before, and
 // occlusion/NN-MM.png and occlusion/MM-NN.png, the pixels of each frame whose points the other
@@ -76,7 +76,9 @@ void writekittiframe(const fs::path& kittidir, const Shot& shot, int first, int 
 // 0 on the background, the vehicle's id where it covers the pixel wholly, kittibandobject on its
 // outline.
 constexpr std::uint8_t kittibandobject = 255;
-void writekittipair(const fs::path& kittidir, const Rendered& from, const Rendered& to, int first);
+// `field` is the true motion from `from` to `to`, as writeflow returns it.
+void writekittipair(const fs::path& kittidir, const Rendered& from, const Rendered& to,
+                    const std::vector<Flow>& field, int first);
 
 // KITTI's flow encoding: three 16-bit samples a pixel, u and v as 2^15 + 64 x the motion (rounded
 // to the nearest 1/64 px) and 1 where the motion is valid; all three 0 where it is unknown, or

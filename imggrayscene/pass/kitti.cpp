@@ -84,11 +84,11 @@ void writekittiframe(const fs::path& kittidir, const Shot& shot, int first, int 
   }
 }
 
-void writekittipair(const fs::path& kittidir, const Rendered& from, const Rendered& to, int first) {
+void writekittipair(const fs::path& kittidir, const Rendered& from, const Rendered& to,
+                    const std::vector<Flow>& field, int first) {
   const std::string name = kittipairname(from.frame - first, 10);
   const int w = from.size.width;
   const int h = from.size.height;
-  const std::vector<Flow> field = truemotion(from, to);
   writepng16(kittidir / "flow_occ" / name, w, h, 3, kittiflow(field, {}));
   writepng16(kittidir / "flow_noc" / name, w, h, 3, kittiflow(field, occlusion(from, to)));
   const std::vector<std::uint16_t> ids = instances(from);

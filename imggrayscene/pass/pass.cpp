@@ -59,9 +59,9 @@ void writepass(const fs::path& dir, const Renderer& renderer, int first, int las
           writeinstances(dir / "instances", rendered);
           truthlines[static_cast<std::size_t>(rendered.frame - first)] = groundtruthline(rendered);
         } else if (task == 2 && before != nullptr) {
-          writeflow(dir / "flow", before->rendered, rendered);
+          const std::vector<Flow> field = writeflow(dir / "flow", before->rendered, rendered);
           if (layouts.kitti) {
-            writekittipair(kittidir, before->rendered, rendered, first);
+            writekittipair(kittidir, before->rendered, rendered, field, first);
           }
         } else if (task == 2) {
           writeplate(dir / "background.png", renderer.background(rendered), rendered.size);
