@@ -7,6 +7,7 @@
 
 #include "pass/files.h"
 #include "pass/formats.h"
+#include "readers/record.h"
 #include "support/parallel.h"
 #include "support/text.h"
 
@@ -24,8 +25,6 @@ std::string inputname(int index) { return "in" + zeropadded(index, 6) + ".jpg"; 
 std::string groundtruthname(int index) { return "gt" + zeropadded(index, 6) + ".png"; }
 
 }  // namespace
-
-int cdnetindex(int frame, int first) { return cdnetleadin + frame - first + 1; }
 
 void writecdnetframe(const fs::path& cdnetdir, const Shot& shot, int first) {
   const int index = cdnetindex(shot.rendered.frame, first);

@@ -91,9 +91,7 @@ void writekittitracks(const fs::path& kittidir, const Conditions& conditions, in
 
 // cdnet/, the take as a video of the change-detection benchmark (CDnet). It opens with
 // cdnetleadin frames of the road alone, then the take's frames, frame `frame` of a take from
-// `first` being CDnet's frame cdnetindex(frame, first).
-constexpr int cdnetleadin = 100;
-int cdnetindex(int frame, int first);
+// `first` being CDnet's frame cdnetindex(frame, first) (see readers/record.h).
 
 // Of each frame: input/inNNNNNN.jpg, the frame as JPEG, and groundtruth/gtNNNNNN.png, its labels
 // (as masks/ holds them, CDnet's values).

@@ -9,6 +9,7 @@
 
 #include "pass/files.h"
 #include "pass/formats.h"
+#include "readers/record.h"
 #include "support/parallel.h"
 #include "support/text.h"
 
@@ -72,21 +73,21 @@ void writekittiframe(const fs::path& kittidir, const Shot& shot, int first, int 
   const int frame = shot.rendered.frame;
   const PictureSize& size = shot.rendered.size;
   const fs::path sequencepath =
-      kittidir / "image_02" / "0000" / (zeropadded(frame - first, 6) + ".png");
+      kittidir / "image_02" / "0000" / (zeropadded(kittiindex(frame, first), 6) + ".png");
   const std::string picture =
       encodepng(sequencepath, size.width, size.height, 3, asrgb(shot.frame));
   writefile(sequencepath, picture);
   if (frame < last) {
-    writefile(kittidir / "image_2" / kittipairname(frame - first, 10), picture);
+    writefile(kittidir / "image_2" / kittipairname(kittiindex(frame, first), 10), picture);
   }
   if (frame > first) {
-    writefile(kittidir / "image_2" / kittipairname(frame - first - 1, 11), picture);
+    writefile(kittidir / "image_2" / kittipairname(kittiindex(frame - 1, first), 11), picture);
   }
 }
 
 void writekittipair(const fs::path& kittidir, const Rendered& from, const Rendered& to,
                     const std::vector<Flow>& field, int first) {
-  const std::string name = kittipairname(from.frame - first, 10);
+  const std::string name = kittipairname(kittiindex(from.frame, first), 10);
   const int w = from.size.width;
   const int h = from.size.height;
   writepng16(kittidir / "flow_occ" / name, w, h, 3, kittiflow(field, {}));

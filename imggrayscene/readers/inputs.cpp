@@ -84,14 +84,24 @@ void pngread(png_structp png, png_bytep into, png_size_t length) {
   source->at += length;
 }
 
-// Decodes the image into `rows`, one byte a pixel, converted as OpenCV's grayscale load
-// (cv::imread with IMREAD_GRAYSCALE, which the change-detection benchmark's comparator uses)
-// asks libpng to convert it: 16-bit samples to their high byte, alpha and transparency dropped,
-// 1-, 2- and 4-bit grey widened to 8 bits, a palette to its colours, and colour to grey by
-// libpng's weights for 0.299 red and 0.587 green. Grey of 8 bits is handed over as stored,
-// whatever gAMA, tRNS, sBIT or other chunks say. Returns false with source.message on a fault.
-// Kept free of C++ objects, as libpng's faults return by longjmp.
-bool readsamples(PngSource& source, png_bytep* rows, png_uint_32 width) {
+// How a PNG's samples are handed over.
+enum class Samples {
+  // One byte a pixel, converted as OpenCV's grayscale load (cv::imread with IMREAD_GRAYSCALE,
+  // which the change-detection benchmark's comparator uses) asks libpng to convert it: 16-bit
+  // samples to their high byte, alpha and transparency dropped, 1-, 2- and 4-bit grey widened to
+  // 8 bits, a palette to its colours, and colour to grey by libpng's weights for 0.299 red and
+  // 0.587 green. Grey of 8 bits is handed over as stored, whatever gAMA, tRNS, sBIT or other
+  // chunks say.
+  greylikeopencv,
+  // As stored, unconverted: 16-bit samples most significant byte first, as PNG holds them.
+  asstored,
+};
+
+// Decodes the image into `rows`, each `rowbytes` long once converted, with `channels` samples a
+// pixel. Returns false with source.message on a fault. Kept free of C++ objects, as libpng's
+// faults return by longjmp.
+bool readsamples(PngSource& source, png_bytep* rows, png_size_t rowbytes, png_byte channels,
+                 Samples samples) {
   png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &source, pngerror, pngwarning);
   if (png == nullptr) {
     (void)std::snprintf(source.message, sizeof source.message, "out of memory");
@@ -107,21 +117,23 @@ bool readsamples(PngSource& source, png_bytep* rows, png_uint_32 width) {
   png_read_info(png, info);
   const png_byte colourtype = png_get_color_type(png, info);
   const png_byte bitdepth = png_get_bit_depth(png, info);
-  if (bitdepth == 16) {
-    png_set_strip_16(png);
+  if (samples == Samples::greylikeopencv) {
+    if (bitdepth == 16) {
+      png_set_strip_16(png);
+    }
+    png_set_strip_alpha(png);
+    if (colourtype == PNG_COLOR_TYPE_PALETTE) {
+      png_set_palette_to_rgb(png);
+    }
+    if ((colourtype & PNG_COLOR_MASK_COLOR) == 0 && bitdepth < 8) {
+      png_set_expand_gray_1_2_4_to_8(png);
+    }
+    png_set_rgb_to_gray(png, 1, 0.299, 0.587);
   }
-  png_set_strip_alpha(png);
-  if (colourtype == PNG_COLOR_TYPE_PALETTE) {
-    png_set_palette_to_rgb(png);
-  }
-  if ((colourtype & PNG_COLOR_MASK_COLOR) == 0 && bitdepth < 8) {
-    png_set_expand_gray_1_2_4_to_8(png);
-  }
-  png_set_rgb_to_gray(png, 1, 0.299, 0.587);
   (void)png_set_interlace_handling(png);
   png_read_update_info(png, info);
-  if (png_get_channels(png, info) != 1 || png_get_rowbytes(png, info) != width) {
-    png_error(png, "not converted to one 8-bit grey sample a pixel");
+  if (png_get_channels(png, info) != channels || png_get_rowbytes(png, info) != rowbytes) {
+    png_error(png, "not of the samples expected");
   }
   png_read_image(png, rows);
   png_read_end(png, nullptr);
@@ -145,32 +157,56 @@ std::string pngkind(unsigned bitdepth, unsigned colourtype) {
          ", " + std::to_string(bitdepth) + "-bit";
 }
 
-// The grey levels of a PNG of the frames' size, read as OpenCV's grayscale load reads them.
-std::vector<std::uint8_t> readpngmask(std::string_view bytes, const PictureSize& size) {
-  // IHDR follows the signature: length, "IHDR", width, height, bit depth, colour type. The size
-  // is checked before anything is decoded.
+// What a PNG's header chunk says, read before anything is decoded. IHDR follows the signature:
+// length, "IHDR", width, height, bit depth, colour type.
+struct PngHeader {
+  std::uint32_t width;
+  std::uint32_t height;
+  unsigned bitdepth;
+  unsigned colourtype;
+};
+
+PngHeader pngheader(std::string_view bytes) {
   constexpr std::size_t ihdr = 8;
   if (bytes.size() < ihdr + 8 + 10 || bytes.substr(ihdr + 4, 4) != "IHDR") {
     throw BadInput("not a PNG file (no header chunk)");
   }
-  const std::uint32_t w = be32(bytes, ihdr + 8);
-  const std::uint32_t h = be32(bytes, ihdr + 12);
-  const auto bitdepth = static_cast<unsigned char>(bytes[ihdr + 16]);
-  const auto colourtype = static_cast<unsigned char>(bytes[ihdr + 17]);
-  const std::string kind = bitdepth == 8 && colourtype == PNG_COLOR_TYPE_GRAY
-                               ? std::string()
-                               : " (" + pngkind(bitdepth, colourtype) + ")";
+  return {be32(bytes, ihdr + 8), be32(bytes, ihdr + 12),
+          static_cast<unsigned char>(bytes[ihdr + 16]),
+          static_cast<unsigned char>(bytes[ihdr + 17])};
+}
+
+// Refuses a PNG (its kind in words, or none) that is not of the frames' size.
+void checkpngsize(const PngHeader& header, const std::string& kind, const PictureSize& size) {
+  const std::uint32_t w = header.width;
+  const std::uint32_t h = header.height;
   if (w != static_cast<std::uint32_t>(size.width) || h != static_cast<std::uint32_t>(size.height)) {
     throw BadInput("PNG" + kind + " of " + std::to_string(w) + " x " + std::to_string(h) +
                    " pixels, " + notofsize(w, h, size));
   }
-  std::vector<std::uint8_t> levels(size.pixelcount());
+}
+
+// The pictures' rows, each `rowbytes` long, in one block of memory.
+std::vector<png_bytep> rowsof(std::uint8_t* data, const PictureSize& size, std::size_t rowbytes) {
   std::vector<png_bytep> rows(static_cast<std::size_t>(size.height));
   for (std::size_t row = 0; row < rows.size(); ++row) {
-    rows[row] = levels.data() + row * static_cast<std::size_t>(size.width);
+    rows[row] = data + row * rowbytes;
   }
+  return rows;
+}
+
+// The grey levels of a PNG of the frames' size, read as OpenCV's grayscale load reads them.
+std::vector<std::uint8_t> readpngmask(std::string_view bytes, const PictureSize& size) {
+  const PngHeader header = pngheader(bytes);
+  const std::string kind = header.bitdepth == 8 && header.colourtype == PNG_COLOR_TYPE_GRAY
+                               ? std::string()
+                               : " (" + pngkind(header.bitdepth, header.colourtype) + ")";
+  checkpngsize(header, kind, size);
+  const auto w = static_cast<std::size_t>(size.width);
+  std::vector<std::uint8_t> levels(size.pixelcount());
+  std::vector<png_bytep> rows = rowsof(levels.data(), size, w);
   PngSource source{bytes};
-  if (!readsamples(source, rows.data(), w)) {
+  if (!readsamples(source, rows.data(), w, 1, Samples::greylikeopencv)) {
     throw BadInput("bad PNG" + kind + ": " + source.message);
   }
   return levels;
@@ -335,6 +371,38 @@ std::vector<Flow> readflo(std::string_view bytes, const PictureSize& size) {
     flow[i] = {lefloat(bytes, header + i * 8), lefloat(bytes, header + i * 8 + 4)};
   }
   return flow;
+}
+
+std::vector<Flow> readkittiflow(std::string_view bytes, const PictureSize& size) {
+  if (bytes.substr(0, pngsignature.size()) != pngsignature) {
+    throw BadInput("not a PNG file, as KITTI's flow is");
+  }
+  const PngHeader header = pngheader(bytes);
+  const std::string kind = " (" + pngkind(header.bitdepth, header.colourtype) + ")";
+  if (header.bitdepth != 16 || header.colourtype != PNG_COLOR_TYPE_RGB) {
+    throw BadInput("PNG" + kind + ", not KITTI's flow, which is 16-bit RGB");
+  }
+  checkpngsize(header, kind, size);
+  constexpr std::size_t pixelbytes = 6;  // three 16-bit samples
+  const std::size_t rowbytes = static_cast<std::size_t>(size.width) * pixelbytes;
+  std::vector<std::uint8_t> samples(size.pixelcount() * pixelbytes);
+  std::vector<png_bytep> rows = rowsof(samples.data(), size, rowbytes);
+  PngSource source{bytes};
+  if (!readsamples(source, rows.data(), rowbytes, 3, Samples::asstored)) {
+    throw BadInput("bad PNG" + kind + ": " + source.message);
+  }
+  const auto sample = [&](std::size_t at) {
+    return static_cast<unsigned>(samples[at]) << 8U | samples[at + 1];
+  };
+  std::vector<Flow> field(size.pixelcount());
+  for (std::size_t i = 0; i < field.size(); ++i) {
+    const std::size_t at = i * pixelbytes;
+    // Valid where the third sample is not 0, as the kit reads it; (u, v) = (sample - 2^15) / 64.
+    field[i] = sample(at + 4) == 0 ? Flow{unknownflow, unknownflow}
+                                   : Flow{(static_cast<float>(sample(at)) - 32768.0F) / 64.0F,
+                                          (static_cast<float>(sample(at + 2)) - 32768.0F) / 64.0F};
+  }
+  return field;
 }
 
 std::vector<TrackedBox> readresults(std::string_view text) {

@@ -39,6 +39,12 @@ std::vector<Flow> readflo(std::string_view bytes, const PictureSize& size = {});
 constexpr std::size_t floheader = 12;
 void checkfloheader(std::string_view bytes, const PictureSize& size);
 
+// The motion of every pixel from a flow file of the KITTI benchmark's layout: a PNG of the
+// frames' size, 16-bit RGB, red and green holding u and v as 2^15 + 64 x the motion, blue not 0
+// where the motion is valid, as KITTI's development kit reads it. An invalid vector is read as
+// the .flo layout's unknown (unknownflow), so that it is missing to what scores it.
+std::vector<Flow> readkittiflow(std::string_view bytes, const PictureSize& size = {});
+
 // Whether a motion vector holds a value: both components finite and not the .flo layout's unknown
 // (above 1e9).
 bool holdsvalue(const Flow& vector);

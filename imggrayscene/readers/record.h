@@ -37,6 +37,14 @@ struct Layouts {
 // where the text is not that.
 std::optional<Layouts> parselayouts(std::string_view text, std::string& error);
 
+// How the layouts number a take that starts at frame `first`. CDnet's video opens with
+// cdnetleadin frames of the road alone, then the take's, from 1: frame `frame` is its frame
+// cdnetindex(frame, first). KITTI's flow pairs and tracking frames count from 0: the pair from
+// frame `frame`, and the frame itself, are kittiindex(frame, first).
+constexpr int cdnetleadin = 100;
+constexpr int cdnetindex(int frame, int first) { return cdnetleadin + frame - first + 1; }
+constexpr int kittiindex(int frame, int first) { return frame - first; }
+
 struct RenderRecord {
   Range frames;
   Conditions conditions;  // the size among them

@@ -24,7 +24,7 @@ namespace {
 constexpr std::string_view scoreusage =
     "imggrayscene score masks|flow|boxes [--csv | --json] [--sequence FIRST[-LAST]] "
     "[--frame-number K] [--nonzero] [--require 'FIGURE>=X']... [--truth DIR] "
-    "[--condition NAME[,NAME...]] [--size WxH] [--threads N] FILE...";
+    "[--condition NAME[,NAME...]] [--size WxH] [--layout kitti|cdnet] [--threads N] FILE...";
 
 constexpr std::string_view scorehelp =
     "Usage: imggrayscene score masks|flow|boxes [OPTION...] FILE...\n"
@@ -49,6 +49,10 @@ constexpr std::string_view scorehelp =
     "                            (default 1-60, the scene's own numbers); boxes: the frames\n"
     "                            scored\n"
     "  --frame-number K          the frame is the K-th number of each file's name\n"
+    "  --layout cdnet            masks: a CDnet results folder, or its binNNNNNN.png files\n"
+    "                            (frame N - 100 of the take; its lead-in is left out)\n"
+    "  --layout kitti            flow: KITTI's 16-bit PNG fields, a folder of PPPPPP_10.png\n"
+    "                            or those files (the pair from frame P of the take, from 0)\n"
     "  --nonzero                 masks: any value but 0 is change\n"
     "  --csv                     comma-separated values under a header line\n"
     "  --json                    one JSON document: options, rows and pooled figures\n"
@@ -200,6 +204,35 @@ int wholevalue(std::string_view option, std::string_view text, int most) {
   return static_cast<int>(number);
 }
 
+// The layout --layout names, where the kind's results come in it: CDnet's masks, KITTI's flow.
+ResultsLayout parseresultslayout(std::string_view text, Kind kind) {
+  struct Accepted {
+    Kind kind;
+    std::string_view name;
+    ResultsLayout layout;
+  };
+  static constexpr std::array<Accepted, 2> accepted{{
+      {Kind::masks, "cdnet", ResultsLayout::cdnet},
+      {Kind::flow, "kitti", ResultsLayout::kitti},
+  }};
+  const auto* found = std::find_if(accepted.begin(), accepted.end(), [&](const Accepted& entry) {
+    return entry.kind == kind && entry.name == text;
+  });
+  if (found != accepted.end()) {
+    return found->layout;
+  }
+  std::string layouts;
+  for (const Accepted& entry : accepted) {
+    if (entry.kind == kind) {
+      addtolist(layouts, entry.name, " or ");
+    }
+  }
+  throw UsageError{"--layout for " + std::string(kindname(kind)) + " takes " +
+                       (layouts.empty() ? std::string("no layout") : layouts) + ", not '" +
+                       std::string(text) + "'",
+                   scoreusage};
+}
+
 // Sets what an option with a value says.
 void takevalue(std::string_view name, std::string_view value, const LegacyThreshold* legacy,
                Options& options) {
@@ -227,6 +260,8 @@ void takevalue(std::string_view name, std::string_view value, const LegacyThresh
       throw UsageError{"--truth needs a render's folder", scoreusage};
     }
     options.truth = fs::path(value);
+  } else if (name == "--layout") {
+    options.layout = parseresultslayout(value, options.kind);
   } else if (name == "--threads") {
     setthreads(static_cast<unsigned>(wholevalue(name, value, 256)));
   } else if (name == "--require") {
@@ -248,7 +283,7 @@ std::size_t takeoption(const std::vector<std::string_view>& arguments, std::size
   const LegacyThreshold* legacy = legacythreshold(name, options.kind);
   const bool takesvalue = name == "--sequence" || name == "--frame-number" || name == "--require" ||
                           name == "--threads" || name == "--condition" || name == "--size" ||
-                          name == "--truth" || legacy != nullptr;
+                          name == "--truth" || name == "--layout" || legacy != nullptr;
   std::string_view value;
   if (equals != std::string_view::npos) {
     if (!takesvalue) {
@@ -323,8 +358,22 @@ std::optional<Options> parseoptions(const std::vector<std::string_view>& argumen
     throw UsageError{"boxes are scored from one results file", scoreusage};
   }
   options.conditions.size = options.size;
+  takefolders(options);
   taketruthofrender(options);
   return options;
+}
+
+// The layout as --layout names it; none for the scene's own.
+Cell layoutcell(ResultsLayout layout) {
+  switch (layout) {
+    case ResultsLayout::kitti:
+      return std::string("kitti");
+    case ResultsLayout::cdnet:
+      return std::string("cdnet");
+    case ResultsLayout::own:
+      break;
+  }
+  return {};
 }
 
 bool meets(double figure, const Requirement& requirement) {
@@ -373,7 +422,8 @@ int score(const std::vector<std::string_view>& arguments) {
        {"frame_number", options->framenumber ? Cell{long{*options->framenumber}} : Cell{}},
        {"condition", options->conditions.name()},
        {"truth", options->truth ? Cell{options->truth->string()} : Cell{}},
-       {"size", std::to_string(options->size.width) + "x" + std::to_string(options->size.height)}});
+       {"size", std::to_string(options->size.width) + "x" + std::to_string(options->size.height)},
+       {"layout", layoutcell(options->layout)}});
   std::ostringstream out;
   writereport(out, report, options->format);
   std::cout << out.str();

@@ -74,10 +74,11 @@ FlowRegions regionsof(const Rendered& from, const Rendered& to) {
   return regions;
 }
 
-// A motion field's file, read; one of another size is told so by its header, before its length
-// is held against it.
+// A motion field's file, read: a .flo, or with --layout kitti KITTI's PNG. A .flo of another
+// size is told so by its header, before its length is held against it.
 std::vector<Flow> readfield(const FrameFile& file, const Options& options) {
-  const std::string head = readhead(file.path, floheader);
+  const bool kitti = options.layout == ResultsLayout::kitti;
+  const std::string head = kitti ? std::string() : readhead(file.path, floheader);
   if (head.size() == floheader) {
     try {
       checkfloheader(head, options.size);
@@ -85,10 +86,14 @@ std::vector<Flow> readfield(const FrameFile& file, const Options& options) {
       throw BadInput(file.path.string() + ": " + error.what());
     }
   }
-  return readfile(file.path, sizelimit(Kind::flow, options.size), [&](const std::string& bytes) {
-    std::vector<Flow> field = readflo(bytes, options.size);
+  // A PNG may carry other chunks, as a mask's may.
+  const std::uintmax_t limit = sizelimit(kitti ? Kind::masks : Kind::flow, options.size);
+  return readfile(file.path, limit, [&](const std::string& bytes) {
+    std::vector<Flow> field =
+        kitti ? readkittiflow(bytes, options.size) : readflo(bytes, options.size);
     if (std::none_of(field.begin(), field.end(), holdsvalue)) {
-      throw BadInput("holds no vector with a value (every one NaN, infinite or unknown)");
+      throw BadInput(kitti ? "holds no valid vector (the third sample 0 everywhere)"
+                           : "holds no vector with a value (every one NaN, infinite or unknown)");
     }
     return field;
   });

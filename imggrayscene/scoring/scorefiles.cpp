@@ -419,32 +419,141 @@ long numberofname(const fs::path& path, const NameParts& parts, const Options& o
 
 }  // namespace
 
-std::vector<FrameFile> framesoffiles(const Options& options) {
-  const std::size_t allowed = options.kind == Kind::flow ? 2 : 1;
+namespace {
+
+// How a benchmark's layout names a result file: the text before and after its six digits, and
+// its first number, the take's first frame.
+struct LayoutName {
+  std::string_view before;
+  std::string_view after;
+  long first;
+  std::string_view example;
+};
+
+LayoutName layoutname(ResultsLayout layout) {
+  if (layout == ResultsLayout::cdnet) {
+    return {"bin", ".png", cdnetindex(passfirstframe, passfirstframe), "CDnet's binNNNNNN.png"};
+  }
+  return {"", "_10.png", kittiindex(passfirstframe, passfirstframe), "KITTI's PPPPPP_10.png"};
+}
+
+// The number in a file's name where it is named as the layout names its results.
+std::optional<long> layoutnumber(const fs::path& path, const LayoutName& name) {
+  constexpr std::size_t digits = 6;
+  const std::string file = path.filename().string();
+  if (file.size() != name.before.size() + digits + name.after.size() ||
+      !file.starts_with(name.before) || !file.ends_with(name.after)) {
+    return std::nullopt;
+  }
+  const std::string number = file.substr(name.before.size(), digits);
+  if (number.find_first_not_of("0123456789") != std::string::npos) {
+    return std::nullopt;
+  }
+  return std::stol(number);
+}
+
+// The scene's frame of a file named by a benchmark's layout, or nothing for one before the take
+// (CDnet's lead-in). The layout counts from the first frame of the sequence given, or else of
+// the render.
+std::optional<int> layoutframe(const fs::path& path, const Options& options) {
+  const LayoutName name = layoutname(options.layout);
+  const auto number = layoutnumber(path, name);
+  if (!number) {
+    bad(path, "not named as " + std::string(name.example) + " names a result");
+  }
+  const long offset = *number - name.first;
+  if (offset < 0) {
+    return std::nullopt;
+  }
+  const int first = options.rendered ? options.rendered->first : passfirstframe;
+  return sceneframe(options.sequencegiven ? offset + 1 : first + offset, options, path.string());
+}
+
+// The numbers in the files' names, for names of the scene's own files: where names hold more
+// numbers than a frame needs, the place of the frame's among them, if the names tell it.
+struct OwnNames {
   std::vector<NameParts> names;
-  names.reserve(options.files.size());
+  std::optional<std::size_t> place;
+};
+
+OwnNames ownnames(const Options& options) {
+  const std::size_t allowed = options.kind == Kind::flow ? 2 : 1;
+  OwnNames own;
+  own.names.reserve(options.files.size());
   std::vector<NameParts> crowded;  // names with more numbers than a frame needs
   for (const fs::path& path : options.files) {
-    names.push_back(partsofname(path));
-    if (names.back().numbers.empty()) {
+    own.names.push_back(partsofname(path));
+    if (own.names.back().numbers.empty()) {
       bad(path, "its name carries no frame number");
     }
-    if (names.back().numbers.size() > allowed) {
-      crowded.push_back(names.back());
+    if (own.names.back().numbers.size() > allowed) {
+      crowded.push_back(own.names.back());
     }
   }
-  const auto place = crowded.empty() || options.framenumber
-                         ? std::nullopt
-                         : placefromdifferences(crowded, options.kind);
+  own.place = crowded.empty() || options.framenumber ? std::nullopt
+                                                     : placefromdifferences(crowded, options.kind);
+  return own;
+}
+
+}  // namespace
+
+void takefolders(Options& options) {
+  if (options.layout == ResultsLayout::own) {
+    return;
+  }
+  const LayoutName name = layoutname(options.layout);
+  std::vector<fs::path> files;
+  for (const fs::path& given : options.files) {
+    std::error_code error;
+    if (given == "-" || !fs::is_directory(given, error)) {
+      files.push_back(given);
+      continue;
+    }
+    std::vector<fs::path> held;
+    for (fs::directory_iterator entry(given, error), end; !error && entry != end;
+         entry.increment(error)) {
+      if (layoutnumber(entry->path(), name)) {
+        held.push_back(entry->path());
+      }
+    }
+    if (error) {
+      bad(given, error.message());
+    }
+    if (held.empty()) {
+      bad(given,
+          "a folder that holds no file named as " + std::string(name.example) + " names a result");
+    }
+    std::sort(held.begin(), held.end());
+    files.insert(files.end(), held.begin(), held.end());
+  }
+  options.files = std::move(files);
+}
+
+std::vector<FrameFile> framesoffiles(const Options& options) {
+  const bool own = options.layout == ResultsLayout::own;
+  const OwnNames names = own ? ownnames(options) : OwnNames{};
+  // The last frame of the files' frames: a pair must end by it.
+  const int filesend =
+      options.rendered && !options.sequencegiven ? options.rendered->last : options.sequencelast;
   std::vector<FrameFile> files;
-  for (std::size_t k = 0; k < names.size(); ++k) {
+  for (std::size_t k = 0; k < options.files.size(); ++k) {
     const fs::path& path = options.files[k];
-    const NameParts& parts = names[k];
-    const bool backward = !options.framenumber && backwardbyname(parts, options.kind);
-    const int frame = sceneframe(numberofname(path, parts, options, place), options, path.string());
-    if (options.kind == Kind::flow && frame == options.sequencelast) {
+    bool backward = false;
+    int frame = 0;
+    if (own) {
+      const NameParts& parts = names.names[k];
+      backward = !options.framenumber && backwardbyname(parts, options.kind);
+      frame = sceneframe(numberofname(path, parts, options, names.place), options, path.string());
+    } else if (const auto numbered = layoutframe(path, options)) {
+      frame = *numbered;
+    } else {
+      continue;  // CDnet's lead-in
+    }
+    if (options.kind == Kind::flow && frame == filesend) {
       bad(path, "the pair from frame " + std::to_string(frame) + " has no second frame in " +
-                    (options.sequencegiven ? "the sequence" : "the pass"));
+                    (options.sequencegiven ? "the sequence"
+                     : options.rendered    ? "the render in " + options.truth->string()
+                                           : std::string("the pass")));
     }
     const auto same = std::find_if(files.begin(), files.end(), [&](const FrameFile& file) {
       return file.frame == frame && file.backward == backward;
@@ -456,6 +565,12 @@ std::vector<FrameFile> framesoffiles(const Options& options) {
                     " (the first is " + same->path.string() + ")");
     }
     files.push_back({frame, path, backward});
+  }
+  if (files.empty()) {
+    throw BadInput("every file given is of CDnet's lead-in (bin" +
+                   zeropadded(cdnetindex(passfirstframe, passfirstframe) - cdnetleadin, 6) +
+                   ".png to bin" + zeropadded(cdnetleadin, 6) +
+                   ".png), before the take: no file is of a frame scored");
   }
   std::sort(files.begin(), files.end(), [](const FrameFile& a, const FrameFile& b) {
     return std::pair{a.backward, a.frame} < std::pair{b.backward, b.frame};

@@ -29,6 +29,12 @@ namespace fs = std::filesystem;
 enum class Kind { masks, flow, boxes };
 enum class Format { table, csv, json };
 
+// How the files are laid out and named: as the scene's own files are (a frame's number in each
+// name), or as a benchmark lays out its results, which --layout names: KITTI's flow fields
+// (PPPPPP_10.png, pair P from 0) and tracking results (label_02's text), CDnet's change masks
+// (binNNNNNN.png, the take's frames from cdnetleadin + 1).
+enum class ResultsLayout { own, kitti, cdnet };
+
 // A threshold on a pooled figure: `figure` compared with `bound` by `comparison`.
 struct Requirement {
   std::string figure;
@@ -57,6 +63,7 @@ struct Options {
   // files lie in says; its record then fixes the size, the conditions and the frames.
   std::optional<fs::path> truth;
   std::optional<Range> rendered;  // the frames that render holds: files must cover them
+  ResultsLayout layout = ResultsLayout::own;
   std::vector<fs::path> files;
 };
 
@@ -126,10 +133,18 @@ struct FrameFile {
   bool backward = false;  // a field of the motion from the later frame back to the earlier
 };
 
+// The files named by a benchmark's layout that the folders given hold, in their place among the
+// files (each folder's in name order); files given themselves are kept. Refuses (BadInput) a
+// folder that holds none.
+void takefolders(Options& options);
+
 // Each file given with its frame, in frame order (fields: those of forward motion first, then
 // those of backward motion, named MM-NN with MM = NN + 1). Refuses (BadInput) a name whose frame
 // cannot be told for sure, a frame outside the pass or the sequence, two files of one frame (one
-// pair in one direction), and a set with a gap.
+// pair in one direction), and a set with a gap. Files of a benchmark's layout are numbered as it
+// numbers them, from the first frame of the sequence, or else of the render: CDnet's lead-in,
+// before the take, is left out, as CDnet's comparator scores only its temporal region of
+// interest.
 std::vector<FrameFile> framesoffiles(const Options& options);
 
 // The scene's frame that a file's frame number stands for, within the sequence; `where` names

@@ -223,6 +223,97 @@ INSTANTIATE_TEST_SUITE_P(
 
 constexpr float none = std::numeric_limits<float>::quiet_NaN();
 
+// ---------------------------------------------------------------------------------------------
+// KITTI's 16-bit PNG flow.
+
+// (sample - 2^15) / 64 for u and v, valid wherever the third sample is not 0, at the ends of the
+// range too; a pixel of three 0 samples (the rest of the fixture) is invalid.
+TEST(KittiFlow, DecodesAsTheKitReadsIt) {
+  const PngCase c{"kitti",
+                  16,
+                  PNG_COLOR_TYPE_RGB,
+                  {32768 + 176, 32768 - 11, 1, 0, 65535, 7, 40000, 40000, 0},
+                  {},
+                  {},
+                  0.0,
+                  {}};
+  const std::vector<Flow> field = scene::readkittiflow(writepng(c));
+  ASSERT_EQ(field.size(), 19200U);
+  EXPECT_EQ(field[0].dx, 2.75F);
+  EXPECT_EQ(field[0].dy, -0.171875F);
+  EXPECT_EQ(field[1].dx, -512.0F);
+  EXPECT_EQ(field[1].dy, 511.984375F);
+  for (const std::size_t invalid : {2U, 3U, 19199U}) {
+    EXPECT_FALSE(scene::holdsvalue(field[invalid])) << invalid;
+  }
+}
+
+struct KittiRefusal {
+  const char* name;
+  int bitdepth;
+  int colourtype;
+  scene::PictureSize size;
+  std::size_t keep;  // bytes of the file kept; all where 0
+  // cppcheck-suppress unusedStructMember
+  std::string message;
+};
+
+void PrintTo(const KittiRefusal& c, std::ostream* out) { *out << c.name; }
+
+class KittiFlowRefuses : public testing::TestWithParam<KittiRefusal> {};
+
+TEST_P(KittiFlowRefuses, WhatIsNotItsLayout) {
+  const KittiRefusal& c = GetParam();
+  std::string bytes = writepng({c.name, c.bitdepth, c.colourtype, {}, {}, {}, 0.0, {}});
+  if (c.keep != 0) {
+    bytes.resize(c.keep);
+  }
+  try {
+    (void)scene::readkittiflow(bytes, c.size);
+    ADD_FAILURE() << "read";
+  } catch (const scene::BadInput& error) {
+    EXPECT_EQ(std::string(error.what()), c.message);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Layouts, KittiFlowRefuses,
+    testing::Values(
+        KittiRefusal{"eight_bit",
+                     8,
+                     PNG_COLOR_TYPE_RGB,
+                     {},
+                     0,
+                     "PNG (RGB, 8-bit), not KITTI's flow, which is 16-bit RGB"},
+        KittiRefusal{"grey",
+                     16,
+                     PNG_COLOR_TYPE_GRAY,
+                     {},
+                     0,
+                     "PNG (grey, 16-bit), not KITTI's flow, which is 16-bit RGB"},
+        KittiRefusal{"with_alpha",
+                     16,
+                     PNG_COLOR_TYPE_RGB_ALPHA,
+                     {},
+                     0,
+                     "PNG (RGB with alpha, 16-bit), not KITTI's flow, which is 16-bit RGB"},
+        KittiRefusal{"other_size",
+                     16,
+                     PNG_COLOR_TYPE_RGB,
+                     {164, 123},
+                     0,
+                     "PNG (RGB, 16-bit) of 160 x 120 pixels, not 164 x 123 (score it with "
+                     "--size 160x120)"},
+        KittiRefusal{"cut_short",
+                     16,
+                     PNG_COLOR_TYPE_RGB,
+                     {},
+                     100,
+                     "bad PNG (RGB, 16-bit): the file ends too soon"},
+        KittiRefusal{
+            "header_alone", 16, PNG_COLOR_TYPE_RGB, {}, 8, "not a PNG file (no header chunk)"}),
+    [](const auto& test) { return std::string(test.param.name); });
+
 struct FillCase {
   const char* name;
   int width;

@@ -1169,6 +1169,279 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& test) { return std::string(test.param.name); });
 
 // ---------------------------------------------------------------------------------------------
+// Results in the benchmarks' own layouts (--layout): KITTI's 16-bit PNG flow and CDnet's results
+// folder, numbered as those layouts number the take of a render.
+
+// KITTI's flow samples of a field: 2^15 + 64 x (u, v), and a third sample 1, or all three 0
+// where `valid` says no.
+std::vector<std::uint16_t> kittisamples(const std::vector<Motion>& field,
+                                        const std::function<bool(std::size_t)>& valid) {
+  std::vector<std::uint16_t> samples(field.size() * 3, 0);
+  for (std::size_t i = 0; i < field.size(); ++i) {
+    if (valid(i)) {
+      samples[3 * i] = static_cast<std::uint16_t>(std::lround(32768.0 + 64.0 * field[i].dx));
+      samples[3 * i + 1] = static_cast<std::uint16_t>(std::lround(32768.0 + 64.0 * field[i].dy));
+      samples[3 * i + 2] = 1;
+    }
+  }
+  return samples;
+}
+
+// A .flo holding the motion KITTI's samples decode to, the unknown where they are not valid.
+void writekittiasflo(const fs::path& path, const std::vector<std::uint16_t>& samples) {
+  std::vector<unsigned char> bytes{'P', 'I', 'E', 'H', 160, 0, 0, 0, 120, 0, 0, 0};
+  bytes.resize(12 + samples.size() / 3 * 8);
+  for (std::size_t i = 0; i < samples.size() / 3; ++i) {
+    const bool valid = samples[3 * i + 2] != 0;
+    for (std::size_t c = 0; c < 2; ++c) {
+      putfloat(bytes, 12 + 8 * i + 4 * c,
+               valid ? (static_cast<float>(samples[3 * i + c]) - 32768.0F) / 64.0F : 1e10F);
+    }
+  }
+  writebytes(path, bytes);
+}
+
+// The pooled row of a CSV report by column.
+std::map<std::string, std::string> pooledof(const Outcome& outcome) {
+  EXPECT_EQ(outcome.status, 0) << outcome.err;
+  return pooled(outcome.out);
+}
+
+class LayoutResults : public testing::Test {
+ protected:
+  // Frames 21 to 25 with the van, in both layouts.
+  static void SetUpTestSuite() {
+    work = std::make_unique<ScratchDir>();
+    RunOptions options;
+    options.arguments = {"render",      "--condition", "traffic", "--layout",
+                         "kitti,cdnet", "21-25",       "r"};
+    ASSERT_EQ(runprogram(imggrayscene, work->path(), options).status, 0);
+  }
+  static void TearDownTestSuite() { work.reset(); }
+  static const fs::path& dir() { return work->path(); }
+  static std::unique_ptr<ScratchDir> work;
+};
+
+std::unique_ptr<ScratchDir> LayoutResults::work;
+
+const std::vector<std::string> layoutpairs{"21-22", "22-23", "23-24", "24-25"};
+
+// The render's own KITTI flow scores perfectly. A field written as KITTI's PNG scores exactly
+// as the same vectors in a .flo named for the pair, pair for pair: KITTI's pair P is the pair
+// from the take's frame 21 + P, and its invalid pixels are missing, filled as the kit fills
+// them. Every vector off by (0.5, -0.25) is off by their length, 0.559017, on every pixel.
+TEST_F(LayoutResults, KittiFlowIsTheFieldItsPngHolds) {
+  const auto own =
+      pooledof(score(dir(), {"flow", "--csv", "--layout", "kitti", "r/kitti/flow_occ"}));
+  EXPECT_EQ(own.at("pairs"), "4");
+  for (const char* column : {"aee_moving", "aee_still", "fl", "fl_fg"}) {
+    EXPECT_EQ(own.at(column), "0.000000") << column;
+  }
+  for (const bool stripe : {false, true}) {
+    const fs::path kitti = dir() / (stripe ? "kittistripe" : "kitti");
+    const fs::path flo = dir() / (stripe ? "flostripe" : "flo");
+    long striped = 0;  // known pixels of the first pair without a valid vector
+    fs::create_directories(kitti);
+    fs::create_directories(flo);
+    for (std::size_t p = 0; p < layoutpairs.size(); ++p) {
+      auto field = readflo(dir() / "r" / "flow" / (layoutpairs[p] + ".flo"));
+      for (Motion& motion : field) {
+        motion = motion.known() ? Motion{motion.dx + 0.5F, motion.dy - 0.25F} : motion;
+      }
+      // With a stripe, columns 40 to 49 hold no valid vector.
+      const auto samples = kittisamples(field, [&](std::size_t i) {
+        return field[i].known() && !(stripe && i % 160 >= 40 && i % 160 < 50);
+      });
+      writepng16(kitti / (zeropadded(static_cast<int>(p), 6) + "_10.png"), 3, 160, 120, samples);
+      if (p == 0) {
+        for (std::size_t i = 0; i < field.size(); ++i) {
+          striped += field[i].known() && samples[3 * i + 2] == 0 ? 1 : 0;
+        }
+      }
+      writekittiasflo(flo / (layoutpairs[p] + ".flo"), samples);
+    }
+    std::vector<std::string> floarguments{"flow", "--csv", "--truth", "r"};
+    for (const std::string& pair : layoutpairs) {
+      floarguments.push_back((flo / (pair + ".flo")).string());
+    }
+    const Outcome askitti =
+        score(dir(), {"flow", "--csv", "--truth", "r", "--layout", "kitti", kitti.string()});
+    const Outcome asflo = score(dir(), floarguments);
+    ASSERT_EQ(askitti.status, 0) << askitti.err;
+    ASSERT_EQ(asflo.status, 0) << asflo.err;
+    auto kittirows = csvrows(askitti.out);
+    auto florows = csvrows(asflo.out);
+    ASSERT_EQ(kittirows.size(), 6U);
+    for (const char* name : {"21-22", "22-23", "23-24", "24-25", "all"}) {
+      auto kittirow = kittirows.at(name);
+      auto florow = florows.at(name);
+      kittirow.at(10) = florow.at(10) = "";  // the file
+      EXPECT_EQ(kittirow, florow) << name << (stripe ? " with a stripe" : "");
+    }
+    if (!stripe) {
+      EXPECT_EQ(kittirows.at("all").at(3), "0.559017");
+      EXPECT_EQ(kittirows.at("all").at(4), "0.559017");
+    } else {
+      EXPECT_GT(striped, 1000) << "most of 10 columns of 120 pixels";
+      EXPECT_EQ(kittirows.at("21-22").at(8), std::to_string(striped));
+    }
+  }
+}
+
+// CDnet's results folder scores as the same masks named as the scene names them, and by counts
+// worked out from the labels: a mask of the car and its shadow finds every car pixel and flags
+// every shadow pixel, each a false positive. Its lead-in, bin000001 to bin000100, is not scored.
+TEST_F(LayoutResults, CdnetResultsScoreAsTheirFrames) {
+  const fs::path results = dir() / "cdnetrun" / "results";
+  const fs::path own = dir() / "ownrun";
+  fs::create_directories(results);
+  fs::create_directories(own);
+  const std::vector<unsigned char> nothing(160 * 120, 0);
+  for (int index = 1; index <= 100; ++index) {
+    writepng(results / ("bin" + zeropadded(index, 6) + ".png"), 160, 120, PNG_FORMAT_GRAY,
+             index % 2 == 0 ? nothing : std::vector<unsigned char>(160 * 120, 255));
+  }
+  long car = 0;
+  long shadow = 0;
+  for (int frame = 21; frame <= 25; ++frame) {
+    auto mask = readgray(dir() / "r" / "masks" / ("gt" + zeropadded(frame, 6) + ".png")).pixels;
+    car += std::count(mask.begin(), mask.end(), 255);
+    shadow += std::count(mask.begin(), mask.end(), 50);
+    std::transform(mask.begin(), mask.end(), mask.begin(),
+                   [](unsigned char label) { return label == 255 || label == 50 ? 255 : 0; });
+    writepng(results / ("bin" + zeropadded(frame - 21 + 101, 6) + ".png"), 160, 120,
+             PNG_FORMAT_GRAY, mask);
+    writepng(own / ("mine" + zeropadded(frame, 6) + ".png"), 160, 120, PNG_FORMAT_GRAY, mask);
+  }
+  ASSERT_GT(shadow, 0);
+  const auto ascdnet =
+      pooledof(score(dir(), {"masks", "--csv", "--truth", "r", "--layout", "cdnet", results}));
+  std::vector<std::string> ownarguments{"masks", "--csv", "--truth", "r"};
+  for (int frame = 21; frame <= 25; ++frame) {
+    ownarguments.push_back((own / ("mine" + zeropadded(frame, 6) + ".png")).string());
+  }
+  const auto asown = pooledof(score(dir(), ownarguments));
+  EXPECT_EQ(ascdnet.at("frames"), "5");
+  EXPECT_EQ(ascdnet.at("tp"), std::to_string(car));
+  EXPECT_EQ(ascdnet.at("fn"), "0");
+  EXPECT_EQ(ascdnet.at("fp"), std::to_string(shadow));
+  EXPECT_EQ(ascdnet.at("fpr_s"), "1.000000");
+  EXPECT_EQ(ascdnet, asown);
+}
+
+class LayoutRefusals : public LayoutResults, public testing::WithParamInterface<RenderTruthCase> {
+ protected:
+  static void SetUpTestSuite() {
+    LayoutResults::SetUpTestSuite();
+    const fs::path& work = dir();
+    for (const char* folder : {"leadin", "past", "gap", "empty", "k8", "kinvalid", "kpast"}) {
+      fs::create_directories(work / folder);
+    }
+    const auto labels = [&](int frame) {
+      return readgray(work / "r" / "masks" / ("gt" + zeropadded(frame, 6) + ".png")).pixels;
+    };
+    writepng(work / "leadin" / "bin000100.png", 160, 120, PNG_FORMAT_GRAY, labels(21));
+    for (int frame = 21; frame <= 26; ++frame) {
+      const std::string name = "bin" + zeropadded(frame - 21 + 101, 6) + ".png";
+      writepng(work / "past" / name, 160, 120, PNG_FORMAT_GRAY, labels(std::min(frame, 25)));
+      if (frame != 23 && frame != 26) {
+        writepng(work / "gap" / name, 160, 120, PNG_FORMAT_GRAY, labels(frame));
+      }
+    }
+    // KITTI folders of the render's own fields, one of them bad.
+    for (const char* folder : {"k8", "kinvalid", "kpast"}) {
+      fs::copy(work / "r" / "kitti" / "flow_occ", work / folder);
+    }
+    writepng(work / "k8" / "000000_10.png", 160, 120, PNG_FORMAT_RGB,
+             std::vector<unsigned char>(160 * 120 * 3, 128));
+    std::vector<std::uint16_t> invalid(160 * 120 * 3, 32768);
+    for (std::size_t i = 2; i < invalid.size(); i += 3) {
+      invalid[i] = 0;  // (0, 0) everywhere, none of it valid
+    }
+    writepng16(work / "kinvalid" / "000002_10.png", 3, 160, 120, invalid);
+    fs::copy_file(work / "kpast" / "000003_10.png", work / "kpast" / "000004_10.png");
+  }
+};
+
+TEST_P(LayoutRefusals, WithOneLine) {
+  std::vector<std::string> arguments{GetParam().arguments.front(), "--csv", "--truth", "r"};
+  arguments.insert(arguments.end(), GetParam().arguments.begin() + 1, GetParam().arguments.end());
+  const Outcome outcome = score(dir(), arguments);
+  EXPECT_EQ(outcome.status, 2);
+  EXPECT_EQ(outcome.out, "");
+  EXPECT_EQ(outcome.err.rfind("imggrayscene: " + GetParam().refusal, 0), 0U) << outcome.err;
+  EXPECT_EQ(std::count(outcome.err.begin(), outcome.err.end(), '\n'), 1) << outcome.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Layouts, LayoutRefusals,
+    testing::Values(
+        RenderTruthCase{"cdnet_lead_in_alone",
+                        {"masks", "--layout", "cdnet", "leadin"},
+                        "",
+                        "",
+                        "every file given is of CDnet's lead-in (bin000001.png to bin000100.png), "
+                        "before the take: no file is of a frame scored\n"},
+        RenderTruthCase{"cdnet_past_the_take",
+                        {"masks", "--layout", "cdnet", "past"},
+                        "",
+                        "",
+                        "past/bin000106.png: frame 26 is outside the render in r, of frames 21 to "
+                        "25\n"},
+        RenderTruthCase{"cdnet_with_a_gap",
+                        {"masks", "--layout", "cdnet", "gap"},
+                        "",
+                        "",
+                        "no file is a mask for frame 23: the render in r holds frames 21 to 25, "
+                        "and every one is scored; score a set without gaps\n"},
+        RenderTruthCase{"cdnet_groundtruth_names",
+                        {"masks", "--layout", "cdnet", "r/cdnet/groundtruth/gt000101.png"},
+                        "",
+                        "",
+                        "r/cdnet/groundtruth/gt000101.png: not named as CDnet's binNNNNNN.png "
+                        "names a result\n"},
+        RenderTruthCase{"cdnet_folder_without_results",
+                        {"masks", "--layout", "cdnet", "empty"},
+                        "",
+                        "",
+                        "empty: a folder that holds no file named as CDnet's binNNNNNN.png names "
+                        "a result\n"},
+        RenderTruthCase{"kitti_flo_file",
+                        {"flow", "--layout", "kitti", "r/flow/21-22.flo"},
+                        "",
+                        "",
+                        "r/flow/21-22.flo: not named as KITTI's PPPPPP_10.png names a result\n"},
+        RenderTruthCase{"kitti_8_bit",
+                        {"flow", "--layout", "kitti", "k8"},
+                        "",
+                        "",
+                        "k8/000000_10.png: PNG (RGB, 8-bit), not KITTI's flow, which is 16-bit "
+                        "RGB\n"},
+        RenderTruthCase{"kitti_nothing_valid",
+                        {"flow", "--layout", "kitti", "kinvalid"},
+                        "",
+                        "",
+                        "kinvalid/000002_10.png: holds no valid vector (the third sample 0 "
+                        "everywhere)\n"},
+        RenderTruthCase{"kitti_pair_past_the_take",
+                        {"flow", "--layout", "kitti", "kpast"},
+                        "",
+                        "",
+                        "kpast/000004_10.png: the pair from frame 25 has no second frame in the "
+                        "render in r\n"},
+        RenderTruthCase{"layout_of_another_kind_for_flow",
+                        {"flow", "--layout", "cdnet", "r/kitti/flow_occ"},
+                        "",
+                        "",
+                        "--layout for flow takes kitti, not 'cdnet'; usage: "},
+        RenderTruthCase{"layout_of_another_kind_for_masks",
+                        {"masks", "--layout", "kitti", "r/cdnet/groundtruth"},
+                        "",
+                        "",
+                        "--layout for masks takes cdnet, not 'kitti'; usage: "}),
+    [](const auto& test) { return std::string(test.param.name); });
+
+// ---------------------------------------------------------------------------------------------
 // Output for pipelines.
 
 TEST(Score, JsonHoldsTheOptionsTheRowsAndThePooledFigures) {
@@ -1188,7 +1461,8 @@ TEST(Score, JsonHoldsTheOptionsTheRowsAndThePooledFigures) {
             "{\n"
             "  \"kind\": \"masks\",\n"
             "  \"options\": {\"sequence\": \"1-60\", \"frame_number\": null, "
-            "\"condition\": \"\", \"truth\": null, \"size\": \"160x120\", \"change\": \"255\"},\n"
+            "\"condition\": \"\", \"truth\": null, \"size\": \"160x120\", \"layout\": null, "
+            "\"change\": \"255\"},\n"
             "  \"rows\": [\n"
             "    {\"frame\": 23, " +
                 counts +

@@ -207,6 +207,44 @@ std::vector<std::uint16_t> readpng16(const std::filesystem::path& path, int chan
   return values;
 }
 
+void writepng16(const std::filesystem::path& path, int channels, int width, int height,
+                const std::vector<std::uint16_t>& samples) {
+  std::vector<png_byte> bytes(samples.size() * 2);
+  for (std::size_t k = 0; k < samples.size(); ++k) {
+    bytes[2 * k] = static_cast<png_byte>(samples[k] >> 8U);  // PNG: most significant first
+    bytes[2 * k + 1] = static_cast<png_byte>(samples[k] & 0xFFU);
+  }
+  std::vector<png_bytep> rows(static_cast<std::size_t>(height));
+  for (std::size_t row = 0; row < rows.size(); ++row) {
+    rows[row] = bytes.data() + row * static_cast<std::size_t>(width * channels) * 2;
+  }
+  std::FILE* file = std::fopen(path.c_str(), "wb");
+  if (file == nullptr) {
+    throw std::runtime_error("cannot create " + path.string());
+  }
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png_create_info_struct(png);
+  bool written = false;
+  // cppcheck-suppress setjmpCalled
+  if (setjmp(png_jmpbuf(png)) == 0) {  // NOLINT(cert-err52-cpp): libpng's faults return here
+    png_init_io(png, file);
+    png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 16,
+                 channels == 3 ? PNG_COLOR_TYPE_RGB : PNG_COLOR_TYPE_GRAY, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    png_write_image(png, rows.data());
+    png_write_end(png, nullptr);
+    written = true;
+  } else {
+    written = false;
+  }
+  png_destroy_write_struct(&png, &info);
+  (void)std::fclose(file);
+  if (!written) {
+    throw std::runtime_error("cannot write " + path.string());
+  }
+}
+
 namespace {
 
 // libjpeg's faults jump back to readgreyjpeg with their message.

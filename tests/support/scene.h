@@ -157,6 +157,10 @@ Png readgreyjpeg(const std::filesystem::path& path);
 std::vector<std::uint16_t> readpng16(const std::filesystem::path& path, int channels, int width,
                                      int height);
 
+// Writes samples (row-major, `channels` a pixel: 1 grey or 3 RGB) as a 16-bit PNG.
+void writepng16(const std::filesystem::path& path, int channels, int width, int height,
+                const std::vector<std::uint16_t>& samples);
+
 // The mean difference between each known moving pixel's level, on the car (labelled 255) or
 // off it as `car` says, and the level its motion, moved by (offsetx, offsety), carries it to in
 // the next frame (bilinear), brought back to this frame's light; and how many pixels it is taken
