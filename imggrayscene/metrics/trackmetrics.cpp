@@ -439,14 +439,10 @@ void scorehota(const Sequence& sequence, Tracking& tracking) {
 }  // namespace
 
 double boxiou(const TrackBox& a, const TrackBox& b) {
-  const double aright = a.left + a.width;
-  const double abottom = a.top + a.height;
-  const double bright = b.left + b.width;
-  const double bbottom = b.top + b.height;
-  const double areaa = (aright - a.left) * (abottom - a.top);
-  const double areab = (bright - b.left) * (bbottom - b.top);
-  double intersection = std::max(std::min(aright, bright) - std::max(a.left, b.left), 0.0) *
-                        std::max(std::min(abottom, bbottom) - std::max(a.top, b.top), 0.0);
+  const double areaa = (a.right - a.left) * (a.bottom - a.top);
+  const double areab = (b.right - b.left) * (b.bottom - b.top);
+  double intersection = std::max(std::min(a.right, b.right) - std::max(a.left, b.left), 0.0) *
+                        std::max(std::min(a.bottom, b.bottom) - std::max(a.top, b.top), 0.0);
   double area = areaa + areab - intersection;
   if (areaa <= epsilon || areab <= epsilon || area <= epsilon) {
     intersection = 0.0;
@@ -468,6 +464,68 @@ Tracking scoretracking(const std::vector<FrameBoxes>& truth,
                  0.5 * static_cast<double>(tracking.idfn));
   scorehota(sequence, tracking);
   return tracking;
+}
+
+namespace {
+
+// Kitti2DBox's bounds for class car: a true car is scored where its levels are at most these,
+// and a result paired with no true box is dropped where it is at most minheight pixels high.
+constexpr int maxtruncation = 0;
+constexpr int maxocclusion = 2;
+constexpr double minheight = 25.0;
+
+bool scoredcar(const KittiBox& object) {
+  return object.type == KittiClass::car && object.truncated <= maxtruncation &&
+         object.occluded <= maxocclusion;
+}
+
+}  // namespace
+
+KittiFrame kitticars(const std::vector<KittiBox>& truth, const std::vector<KittiBox>& results) {
+  std::vector<const KittiBox*> objects;  // cars and vans
+  for (const KittiBox& object : truth) {
+    if (object.type != KittiClass::other) {
+      objects.push_back(&object);
+    }
+  }
+  std::vector<std::size_t> cars;  // the result cars, by their place
+  for (std::size_t k = 0; k < results.size(); ++k) {
+    if (results[k].type == KittiClass::car) {
+      cars.push_back(k);
+    }
+  }
+  std::vector<bool> dropped(cars.size(), false);
+  std::vector<bool> paired(cars.size(), false);
+  if (!objects.empty() && !cars.empty()) {
+    // The assignment maximises the IoU of pairs at 0.5 or above (less one epsilon), the others 0.
+    std::vector<double> cost(objects.size() * cars.size());
+    for (std::size_t g = 0; g < objects.size(); ++g) {
+      for (std::size_t r = 0; r < cars.size(); ++r) {
+        const double iou = boxiou(objects[g]->box, results[cars[r]].box);
+        cost[g * cars.size() + r] = iou < 0.5 - epsilon ? 0.0 : -iou;
+      }
+    }
+    for (const auto& [g, r] : leastcostassignment(cost, objects.size(), cars.size())) {
+      if (-cost[g * cars.size() + r] > epsilon) {
+        paired[r] = true;
+        dropped[r] = !scoredcar(*objects[g]);
+      }
+    }
+  }
+  KittiFrame frame;
+  for (std::size_t r = 0; r < cars.size(); ++r) {
+    const TrackBox& box = results[cars[r]].box;
+    const bool small = !paired[r] && box.bottom - box.top <= minheight + epsilon;
+    if (!dropped[r] && !small) {
+      frame.kept.push_back(cars[r]);
+    }
+  }
+  for (const KittiBox* object : objects) {
+    if (scoredcar(*object)) {
+      frame.truth.push_back(object->box);
+    }
+  }
+  return frame;
 }
 
 }  // namespace scene

@@ -10,21 +10,28 @@
 
 namespace scene {
 
-// A box of a true object or of a result track, in pixels: left, top, width, height.
+// A box of a true object or of a result track, in pixels, by its corners: left, top, right,
+// bottom, as TrackEval holds every box (x0, y0, x1, y1).
 struct TrackBox {
   int id;
   double left;
   double top;
-  double width;
-  double height;
+  double right;
+  double bottom;
 };
+
+// A box given by its left, top, width and height, as the tracking benchmark's files give it:
+// its corners are left + width and top + height, added as TrackEval adds them.
+inline TrackBox sizedbox(int id, double left, double top, double width, double height) {
+  return {id, left, top, left + width, top + height};
+}
 
 // The boxes of one frame, true objects or results, in the order their file gives them; one per
 // id.
 using FrameBoxes = std::vector<TrackBox>;
 
-// Intersection over union as TrackEval takes it: boxes by their corners (left, top, left +
-// width, top + height); a box of no area overlaps nothing.
+// Intersection over union as TrackEval takes it, of the boxes' corners; a box of no area
+// overlaps nothing.
 double boxiou(const TrackBox& a, const TrackBox& b);
 
 // What CLEAR made of one true object in a frame: the result id it matched, if any, with their
@@ -84,5 +91,32 @@ struct Tracking {
 // ordinary input.
 Tracking scoretracking(const std::vector<FrameBoxes>& truth,
                        const std::vector<FrameBoxes>& results);
+
+// KITTI tracking's classes as TrackEval's Kitti2DBox tells them apart when it scores cars: the
+// class scored, its distractor class (vans), and the others.
+enum class KittiClass { car, van, other };
+
+// A box of KITTI's tracking layout: a true object's, with its levels of truncation and
+// occlusion, or a result's (its levels unused).
+struct KittiBox {
+  TrackBox box;
+  KittiClass type;
+  int truncated = 0;
+  int occluded = 0;
+};
+
+// What Kitti2DBox scores of one frame for class car.
+struct KittiFrame {
+  FrameBoxes truth;               // the true cars scored
+  std::vector<std::size_t> kept;  // the results scored, by their place among those given
+};
+
+// Kitti2DBox's preparation of a frame, as TrackEval makes it for class car: the true cars and
+// vans and the result cars are kept, the rest dropped. Result cars are assigned to them by the
+// optimal assignment of IoU (pairs under 0.5 less one epsilon not paired); a result paired with
+// a van, or with a car truncated (level above 0) or occluded above level 2, is dropped, and so
+// is a result paired with none whose height is 25 pixels or less (plus one epsilon). Then the
+// vans and those cars are dropped from the truth: neither counted nor held against a result.
+KittiFrame kitticars(const std::vector<KittiBox>& truth, const std::vector<KittiBox>& results);
 
 }  // namespace scene

@@ -39,20 +39,6 @@ std::vector<std::uint8_t> asrgb(const Gray8& grey) {
   return rgb;
 }
 
-// KITTI tracking's truncation level of a body: 0 in the picture wholly, 1 in part (as the
-// tracklets of KITTI's raw data number them; 2, out of the picture, has no line).
-int truncationlevel(const CarExtent& body) { return body.inpicture == 1.0 ? 0 : 1; }
-
-// Its occlusion level, of the part in the picture: 0 fully visible, 1 partly occluded (less than
-// half of it hidden), 2 largely occluded (half or more).
-int occlusionlevel(const CarExtent& body) {
-  const double hidden = 1.0 - body.visibility / body.inpicture;
-  if (hidden <= 0.0) {
-    return 0;
-  }
-  return hidden < 0.5 ? 1 : 2;
-}
-
 }  // namespace
 
 std::vector<std::uint16_t> kittiflow(const std::vector<Flow>& field, const Gray8& occluded) {
@@ -103,26 +89,18 @@ void writekittipair(const fs::path& kittidir, const Rendered& from, const Render
 void writekittitracks(const fs::path& kittidir, const Conditions& conditions, int first, int last) {
   const auto count = static_cast<std::size_t>(last) - static_cast<std::size_t>(first) + 1;
   std::vector<std::string> lines(count);
-  const int picturewidth = conditions.size.width;
-  const int pictureheight = conditions.size.height;
   parallelloop(count, [&](std::size_t k) {
     const int frame = first + static_cast<int>(k);
     const auto line = [&](int id, const char* type, const CarExtent& body) {
-      if (body.inpicture == 0.0) {
+      const auto label = kittilabel(body, conditions.size);
+      if (!label) {
         return;
       }
-      // The box's edges within the picture, in 0-based pixel coordinates: right - left is its
-      // width, as the devkit's and TrackEval's overlap take it.
-      const PixelBox& box = body.box;
-      const double left = std::max(box.left, 0);
-      const double top = std::max(box.top, 0);
-      const double right = std::min(box.left + box.width, picturewidth);
-      const double bottom = std::min(box.top + box.height, pictureheight);
       std::array<char, 160> text{};
       const int written = std::snprintf(
           text.data(), text.size(),
           "%zu %d %s %d %d -10 %.6f %.6f %.6f %.6f -1 -1 -1 -1000 -1000 -1000 -10\n", k, id, type,
-          truncationlevel(body), occlusionlevel(body), left, top, right, bottom);
+          label->truncated, label->occluded, label->left, label->top, label->right, label->bottom);
       lines[k].append(text.data(), static_cast<std::size_t>(written));
     };
     line(instance::car, "Car", carextent(frame, conditions));

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <cmath>
 #include <csetjmp>
 #include <cstdio>
@@ -269,25 +270,36 @@ char separatorof(std::string_view line) {
   return found == preferred.end() ? ',' : *found;
 }
 
-TrackedBox parseline(std::string_view line, char separator) {
-  constexpr std::size_t usedfields = 6;
-  static constexpr const char* names[usedfields] = {"frame",  "id",       "bb_left",
-                                                    "bb_top", "bb_width", "bb_height"};
-  std::vector<Field> fields;
+// The first `count` fields of a line (fewer where it has fewer), as TrackEval's reader splits
+// it: at each separator, spaces at a field's start skipped.
+std::vector<std::string_view> splitfields(std::string_view line, char separator,
+                                          std::size_t count) {
+  std::vector<std::string_view> fields;
   std::size_t start = 0;
-  while (fields.size() < usedfields) {
-    // Spaces at a field's start are skipped, as TrackEval's reader skips them.
+  while (fields.size() < count) {
     start = std::min(line.find_first_not_of(' ', start), line.size());
     const auto end = line.find(separator, start);
-    fields.push_back(numberfield(line.substr(start, end - start), names[fields.size()]));
+    fields.push_back(line.substr(start, end - start));
     if (end == std::string_view::npos) {
       break;
     }
     start = end + 1;
   }
-  if (fields.size() < usedfields) {
-    throw BadInput(std::to_string(fields.size()) +
+  return fields;
+}
+
+TrackedBox parseline(std::string_view line, char separator) {
+  constexpr std::size_t usedfields = 6;
+  static constexpr const char* names[usedfields] = {"frame",  "id",       "bb_left",
+                                                    "bb_top", "bb_width", "bb_height"};
+  const std::vector<std::string_view> texts = splitfields(line, separator, usedfields);
+  if (texts.size() < usedfields) {
+    throw BadInput(std::to_string(texts.size()) +
                    " fields, not frame,id,bb_left,bb_top,bb_width,bb_height,...");
+  }
+  std::vector<Field> fields;
+  for (std::size_t k = 0; k < usedfields; ++k) {
+    fields.push_back(numberfield(texts[k], names[k]));
   }
   TrackedBox box{0,
                  wholenumber(fields[0], names[0]),
@@ -300,6 +312,81 @@ TrackedBox parseline(std::string_view line, char separator) {
     throw BadInput("a box of negative size");
   }
   return box;
+}
+
+// A type as Kitti2DBox reads it: in any case, one of kittitypes.
+std::string kittitype(std::string_view text) {
+  const auto first = text.find_first_not_of(" \t");
+  const auto last = text.find_last_not_of(" \t");
+  std::string type(first == std::string_view::npos ? std::string_view{}
+                                                   : text.substr(first, last - first + 1));
+  std::transform(type.begin(), type.end(), type.begin(), [](char c) {
+    return static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  });
+  if (std::find(kittitypes.begin(), kittitypes.end(), type) == kittitypes.end()) {
+    throw BadInput("type '" + std::string(text) +
+                   "' is none of KITTI's (Car, Van, Truck, Pedestrian, Person, Cyclist, Tram, "
+                   "Misc, DontCare)");
+  }
+  return type;
+}
+
+KittiTrackedBox parsekittiline(std::string_view line, char separator) {
+  constexpr std::size_t usedfields = 10;
+  static constexpr const char* names[usedfields] = {
+      "frame", "id", "type", "truncated", "occluded", "alpha", "left", "top", "right", "bottom"};
+  const std::vector<std::string_view> texts = splitfields(line, separator, usedfields);
+  if (texts.size() < usedfields) {
+    throw BadInput(std::to_string(texts.size()) +
+                   " fields, not KITTI's frame id type truncated occluded alpha left top right "
+                   "bottom ...");
+  }
+  std::vector<Field> fields;
+  for (std::size_t k = 0; k < usedfields; ++k) {
+    fields.push_back(k == 2 ? Field{} : numberfield(texts[k], names[k]));
+  }
+  KittiTrackedBox box{0,
+                      wholenumber(fields[0], names[0]),
+                      wholenumber(fields[1], names[1]),
+                      kittitype(texts[2]),
+                      finitenumber(fields[6], names[6]),
+                      finitenumber(fields[7], names[7]),
+                      finitenumber(fields[8], names[8]),
+                      finitenumber(fields[9], names[9])};
+  if (box.right < box.left || box.bottom < box.top) {
+    throw BadInput("a box of negative size (right below left, or bottom below top)");
+  }
+  return box;
+}
+
+// The lines of a results file read by `parse`, blank lines skipped, each numbered; the separator
+// told from the first.
+template <typename Parse>
+auto readlines(std::string_view text, Parse parse) {
+  std::vector<decltype(parse(std::string_view{}, ','))> boxes;
+  std::optional<char> separator;
+  std::size_t start = 0;
+  for (int number = 1; start < text.size(); ++number) {
+    const auto end = text.find('\n', start);
+    std::string_view line = text.substr(start, end - start);
+    start = end == std::string_view::npos ? text.size() : end + 1;
+    if (!line.empty() && line.back() == '\r') {
+      line.remove_suffix(1);
+    }
+    if (line.find_first_not_of(" \t") == std::string_view::npos) {
+      continue;
+    }
+    if (!separator) {
+      separator = separatorof(line);
+    }
+    try {
+      boxes.push_back(parse(line, *separator));
+      boxes.back().line = number;
+    } catch (const BadInput& error) {
+      throw BadInput("line " + std::to_string(number) + ": " + error.what());
+    }
+  }
+  return boxes;
 }
 
 }  // namespace
@@ -405,31 +492,10 @@ std::vector<Flow> readkittiflow(std::string_view bytes, const PictureSize& size)
   return field;
 }
 
-std::vector<TrackedBox> readresults(std::string_view text) {
-  std::vector<TrackedBox> boxes;
-  std::optional<char> separator;
-  std::size_t start = 0;
-  for (int number = 1; start < text.size(); ++number) {
-    const auto end = text.find('\n', start);
-    std::string_view line = text.substr(start, end - start);
-    start = end == std::string_view::npos ? text.size() : end + 1;
-    if (!line.empty() && line.back() == '\r') {
-      line.remove_suffix(1);
-    }
-    if (line.find_first_not_of(" \t") == std::string_view::npos) {
-      continue;
-    }
-    if (!separator) {
-      separator = separatorof(line);
-    }
-    try {
-      boxes.push_back(parseline(line, *separator));
-      boxes.back().line = number;
-    } catch (const BadInput& error) {
-      throw BadInput("line " + std::to_string(number) + ": " + error.what());
-    }
-  }
-  return boxes;
+std::vector<TrackedBox> readresults(std::string_view text) { return readlines(text, parseline); }
+
+std::vector<KittiTrackedBox> readkittiresults(std::string_view text) {
+  return readlines(text, parsekittiline);
 }
 
 namespace {

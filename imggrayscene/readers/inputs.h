@@ -4,9 +4,11 @@
 // that says what is wrong, never a crash; each has a fuzz target in fuzz/.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <stdexcept>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -76,5 +78,30 @@ struct TrackedBox {
 // a colon that the first line holds, spaces at a field's start skipped. A malformed line is a
 // BadInput naming its line number.
 std::vector<TrackedBox> readresults(std::string_view text);
+
+// One line of KITTI tracking's results, in its labels' layout (label_02): frame (from 0), track
+// id, type, truncated, occluded, alpha, the box's left, top, right and bottom in 0-based pixel
+// coordinates, then fields not used here (the 3D box, a score).
+struct KittiTrackedBox {
+  int line;  // in the file, from 1
+  int frame;
+  int id;
+  std::string type;  // lower case: one of kittitypes
+  double left;
+  double top;
+  double right;
+  double bottom;
+};
+
+// The types a line may name, in lower case, as TrackEval's Kitti2DBox reads them (any case);
+// "car_2" is its second name for a car.
+constexpr std::array<std::string_view, 10> kittitypes{
+    "car", "van", "truck", "pedestrian", "person", "cyclist", "tram", "misc", "dontcare", "car_2"};
+
+// The lines of a KITTI tracking results file, in file order; blank lines are skipped. Fields
+// are separated as readresults separates them (KITTI's are by spaces). A malformed line, one of
+// fewer than 10 fields, of a type not in kittitypes, or of a box of negative size, is a BadInput
+// naming its line number.
+std::vector<KittiTrackedBox> readkittiresults(std::string_view text);
 
 }  // namespace scene

@@ -477,6 +477,22 @@ CarExtent vanextent(int frame, const Conditions& conditions) {
       [&](double x, double y) { return insidecar(tocar(x, y, car)); });
 }
 
+std::optional<KittiLabel> kittilabel(const CarExtent& body, const PictureSize& size) {
+  if (body.inpicture == 0.0) {
+    return std::nullopt;
+  }
+  const PixelBox& box = body.box;
+  const double hidden = 1.0 - body.visibility / body.inpicture;
+  return KittiLabel{static_cast<double>(std::max(box.left, 0)),
+                    static_cast<double>(std::max(box.top, 0)),
+                    static_cast<double>(std::min(box.left + box.width, size.width)),
+                    static_cast<double>(std::min(box.top + box.height, size.height)),
+                    body.inpicture == 1.0 ? 0 : 1,
+                    hidden <= 0.0  ? 0
+                    : hidden < 0.5 ? 1
+                                   : 2};
+}
+
 namespace {
 
 // How many frames a batch holds: one per thread, within the memory a batch may take.

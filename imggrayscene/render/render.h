@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <vector>
 
 #include "scene/conditions.h"
@@ -105,6 +106,22 @@ CarExtent carextent(int frame, const Conditions& conditions = {});
 // The same of the traffic condition's van; its visibility counts the part the car hides as out
 // of view.
 CarExtent vanextent(int frame, const Conditions& conditions);
+
+// A vehicle as KITTI tracking's labels give it: its box clipped to the picture, in 0-based pixel
+// coordinates with right - left its width (as KITTI's development kit and TrackEval take a box's
+// overlap), and its levels of truncation (0 wholly in the picture, 1 in part, as the tracklets
+// of KITTI's raw data number them) and occlusion (of its part in the picture: 0 fully visible, 1
+// partly hidden, less than half of it, 2 largely, half or more). Nothing for a vehicle wholly
+// out of the picture, which KITTI does not label.
+struct KittiLabel {
+  double left;
+  double top;
+  double right;
+  double bottom;
+  int truncated;
+  int occluded;
+};
+std::optional<KittiLabel> kittilabel(const CarExtent& body, const PictureSize& size);
 
 // Renders frames one at a time, in any order; the background, the same in every frame of a still
 // camera, is worked out once, and each frame renders anew only the pixels its vehicles and the

@@ -53,6 +53,8 @@ constexpr std::string_view scorehelp =
     "                            (frame N - 100 of the take; its lead-in is left out)\n"
     "  --layout kitti            flow: KITTI's 16-bit PNG fields, a folder of PPPPPP_10.png\n"
     "                            or those files (the pair from frame P of the take, from 0)\n"
+    "                            boxes: KITTI tracking's results (label_02's layout, frames\n"
+    "                            from 0), scored as TrackEval's Kitti2DBox scores cars\n"
     "  --nonzero                 masks: any value but 0 is change\n"
     "  --csv                     comma-separated values under a header line\n"
     "  --json                    one JSON document: options, rows and pooled figures\n"
@@ -204,16 +206,18 @@ int wholevalue(std::string_view option, std::string_view text, int most) {
   return static_cast<int>(number);
 }
 
-// The layout --layout names, where the kind's results come in it: CDnet's masks, KITTI's flow.
+// The layout --layout names, where the kind's results come in it: CDnet's masks, KITTI's flow
+// and tracks.
 ResultsLayout parseresultslayout(std::string_view text, Kind kind) {
   struct Accepted {
     Kind kind;
     std::string_view name;
     ResultsLayout layout;
   };
-  static constexpr std::array<Accepted, 2> accepted{{
+  static constexpr std::array<Accepted, 3> accepted{{
       {Kind::masks, "cdnet", ResultsLayout::cdnet},
       {Kind::flow, "kitti", ResultsLayout::kitti},
+      {Kind::boxes, "kitti", ResultsLayout::kitti},
   }};
   const auto* found = std::find_if(accepted.begin(), accepted.end(), [&](const Accepted& entry) {
     return entry.kind == kind && entry.name == text;

@@ -498,7 +498,7 @@ OwnNames ownnames(const Options& options) {
 }  // namespace
 
 void takefolders(Options& options) {
-  if (options.layout == ResultsLayout::own) {
+  if (options.layout == ResultsLayout::own || options.kind == Kind::boxes) {
     return;
   }
   const LayoutName name = layoutname(options.layout);

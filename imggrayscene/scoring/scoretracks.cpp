@@ -15,12 +15,14 @@ namespace {
 
 constexpr double threshold = 0.5;
 
-TrackBox boxof(const TrackedBox& box) { return {box.id, box.left, box.top, box.width, box.height}; }
+TrackBox boxof(const TrackedBox& box) {
+  return sizedbox(box.id, box.left, box.top, box.width, box.height);
+}
 
 // A true object's box of whole pixels in the benchmarks' 1-based pixel coordinates.
 TrackBox benchmarkbox(int id, const PixelBox& box) {
-  return {id, box.left + 1.0, box.top + 1.0, static_cast<double>(box.width),
-          static_cast<double>(box.height)};
+  return sizedbox(id, box.left + 1.0, box.top + 1.0, static_cast<double>(box.width),
+                  static_cast<double>(box.height));
 }
 
 // The car's box, true object 1.
@@ -127,27 +129,9 @@ void addframerows(int frame, const FrameClear& clear, Report& report) {
   }
 }
 
-}  // namespace
-
-Report scoretracks(const Options& options) {
-  const fs::path& path = options.files.front();
-  const std::vector<TrackedBox> results =
-      readfile(path, sizelimit(Kind::boxes, options.size),
-               [](const std::string& text) { return readresults(text); });
-  auto perframe = boxesperframe(path, results, options);
-  std::vector<FrameBoxes> truth;
-  std::vector<FrameBoxes> found;
-  for (int frame = options.sequencefirst; frame <= options.sequencelast; ++frame) {
-    truth.push_back({truebox(frame, options.conditions)});
-    if (options.conditions.traffic) {
-      truth.back().push_back(benchmarkbox(2, vanextent(frame, options.conditions).box));
-    }
-    const auto& boxes = perframe[frame];
-    found.emplace_back(boxes.size());
-    std::transform(boxes.begin(), boxes.end(), found.back().begin(), boxof);
-  }
-  const Tracking tracking = scoretracking(truth, found);
-
+// The report of a sequence's tracking: a frame's rows per true object and unmatched box, and the
+// pooled figures.
+Report trackreport(const Tracking& tracking, const Options& options) {
   Report report;
   report.kind = Kind::boxes;
   for (std::size_t t = 0; t < tracking.frames.size(); ++t) {
@@ -178,6 +162,114 @@ Report scoretracks(const Options& options) {
                    tracking.detpr,
                    tracking.assre,
                    tracking.asspr};
+  return report;
+}
+
+// The class of a KITTI type, as Kitti2DBox scores cars.
+KittiClass kitticlass(const std::string& type) {
+  if (type == "car" || type == "car_2") {
+    return KittiClass::car;
+  }
+  return type == "van" ? KittiClass::van : KittiClass::other;
+}
+
+// The scene's vehicles in a frame as KITTI tracking labels them (kitti/label_02/0000.txt): the
+// car, a Car, and with traffic the van, a Van, each where it is in the picture.
+std::vector<KittiBox> kittitruth(int frame, const Conditions& conditions) {
+  std::vector<KittiBox> objects;
+  const auto add = [&](int id, KittiClass type, const CarExtent& body) {
+    if (const auto label = kittilabel(body, conditions.size)) {
+      objects.push_back({{id, label->left, label->top, label->right, label->bottom},
+                         type,
+                         label->truncated,
+                         label->occluded});
+    }
+  };
+  add(1, KittiClass::car, carextent(frame, conditions));
+  if (conditions.traffic) {
+    add(2, KittiClass::van, vanextent(frame, conditions));
+  }
+  return objects;
+}
+
+// Tracks in KITTI tracking's layout, scored as TrackEval's Kitti2DBox scores class car: lines of
+// a negative id are dropped, as its reader drops them; each frame is prepared by kitticars; then
+// the metrics are the same. Frames count from 0 for the sequence.
+Report scorekittitracks(const Options& options) {
+  const fs::path& path = options.files.front();
+  const std::vector<KittiTrackedBox> results =
+      readfile(path, sizelimit(Kind::boxes, options.size),
+               [](const std::string& text) { return readkittiresults(text); });
+  std::map<int, std::vector<const KittiTrackedBox*>> perframe;
+  for (const KittiTrackedBox& box : results) {
+    const int count = options.sequencelast - options.sequencefirst + 1;
+    if (box.frame < 0 || box.frame >= count) {
+      throw BadInput(path.string() + ": line " + std::to_string(box.line) + ": frame " +
+                     std::to_string(box.frame) + " is outside the sequence of frames " +
+                     std::to_string(options.sequencefirst) + " to " +
+                     std::to_string(options.sequencelast) + ", which KITTI numbers 0 to " +
+                     std::to_string(count - 1));
+    }
+    if (box.id >= 0) {
+      perframe[options.sequencefirst + box.frame].push_back(&box);
+    }
+  }
+  std::vector<FrameBoxes> truth;
+  std::vector<FrameBoxes> found;
+  for (int frame = options.sequencefirst; frame <= options.sequencelast; ++frame) {
+    const auto& lines = perframe[frame];
+    std::vector<KittiBox> boxes;
+    for (const KittiTrackedBox* line : lines) {
+      boxes.push_back(
+          {{line->id, line->left, line->top, line->right, line->bottom}, kitticlass(line->type)});
+    }
+    KittiFrame prepared = kitticars(kittitruth(frame, options.conditions), boxes);
+    truth.push_back(std::move(prepared.truth));
+    found.emplace_back();
+    // One box per id in a frame, among those scored, as TrackEval checks after preparing.
+    std::vector<const KittiTrackedBox*> scored;
+    for (const std::size_t k : prepared.kept) {
+      scored.push_back(lines[k]);
+      found.back().push_back(boxes[k].box);
+    }
+    std::sort(scored.begin(), scored.end(), [](const auto* a, const auto* b) {
+      return a->id != b->id ? a->id < b->id : a->line < b->line;
+    });
+    const auto repeated = std::adjacent_find(
+        scored.begin(), scored.end(), [](const auto* a, const auto* b) { return a->id == b->id; });
+    if (repeated != scored.end()) {
+      throw BadInput(path.string() + ": line " + std::to_string((*(repeated + 1))->line) +
+                     ": a second box of id " + std::to_string((*repeated)->id) + " in frame " +
+                     std::to_string((*repeated)->frame));
+    }
+  }
+  return trackreport(scoretracking(truth, found), options);
+}
+
+}  // namespace
+
+Report scoretracks(const Options& options) {
+  if (options.layout == ResultsLayout::kitti) {
+    return scorekittitracks(options);
+  }
+  const fs::path& path = options.files.front();
+  const std::vector<TrackedBox> results =
+      readfile(path, sizelimit(Kind::boxes, options.size),
+               [](const std::string& text) { return readresults(text); });
+  auto perframe = boxesperframe(path, results, options);
+  std::vector<FrameBoxes> truth;
+  std::vector<FrameBoxes> found;
+  for (int frame = options.sequencefirst; frame <= options.sequencelast; ++frame) {
+    truth.push_back({truebox(frame, options.conditions)});
+    if (options.conditions.traffic) {
+      truth.back().push_back(benchmarkbox(2, vanextent(frame, options.conditions).box));
+    }
+    const auto& boxes = perframe[frame];
+    found.emplace_back(boxes.size());
+    std::transform(boxes.begin(), boxes.end(), found.back().begin(), boxof);
+  }
+  const Tracking tracking = scoretracking(truth, found);
+  Report report = trackreport(tracking, options);
   if (tracking.matches == 0 && !results.empty()) {
     if (auto warning = numberingwarning(path, results, options)) {
       report.warnings.push_back(std::move(*warning));

@@ -114,7 +114,7 @@ TEST(Assignment, ChoosesAsSciPyOnSquareTies) {
 constexpr int framecount = 10;
 
 TrackBox at(int id, double left, double top = 0.0, double width = 10.0, double height = 10.0) {
-  return {id, left, top, width, height};
+  return scene::sizedbox(id, left, top, width, height);
 }
 
 // Each frame's boxes from a function of the frame (0 to framecount - 1).
@@ -512,5 +512,110 @@ TEST(Metrics, ANewIdForEveryBox) {
   const std::array<long, 3> square{idtp, idfp, idfn};
   EXPECT_EQ(sparse, square);
 }
+
+// ---------------------------------------------------------------------------------------------
+// KITTI tracking's preparation of a frame for class car (TrackEval's Kitti2DBox).
+
+using scene::KittiBox;
+using scene::KittiClass;
+
+// A box of 40 x 40 pixels at (left, top); `height` where given.
+KittiBox kittibox(int id, KittiClass type, double left, double top = 0.0, double height = 40.0,
+                  int truncated = 0, int occluded = 0) {
+  return {{id, left, top, left + 40.0, top + height}, type, truncated, occluded};
+}
+
+struct KittiCase {
+  const char* name;
+  // cppcheck-suppress unusedStructMember
+  std::vector<KittiBox> truth;
+  // cppcheck-suppress unusedStructMember
+  std::vector<KittiBox> results;
+  // cppcheck-suppress unusedStructMember
+  std::vector<int> truthids;  // the true boxes scored
+  // cppcheck-suppress unusedStructMember
+  std::vector<std::size_t> kept;  // the results scored, by their place
+};
+
+void PrintTo(const KittiCase& c, std::ostream* out) { *out << c.name; }
+
+class KittiCars : public testing::TestWithParam<KittiCase> {};
+
+TEST_P(KittiCars, KeepsWhatKitti2DBoxScores) {
+  const auto frame = scene::kitticars(GetParam().truth, GetParam().results);
+  std::vector<int> ids;
+  std::transform(frame.truth.begin(), frame.truth.end(), std::back_inserter(ids),
+                 [](const TrackBox& box) { return box.id; });
+  EXPECT_EQ(ids, GetParam().truthids);
+  EXPECT_EQ(frame.kept, GetParam().kept);
+}
+
+constexpr auto car = KittiClass::car;
+constexpr auto van = KittiClass::van;
+constexpr auto other = KittiClass::other;
+
+// A result box of the true box's top and height, `width` wide from its left: 80 covers the
+// 40 x 40 true box at an IoU of 0.5 exactly.
+KittiBox wide(int id, double width) { return {{id, 0.0, 0.0, width, 40.0}, car}; }
+
+INSTANTIATE_TEST_SUITE_P(
+    Kitti2DBox, KittiCars,
+    testing::Values(
+        KittiCase{"cars_kept", {kittibox(1, car, 0.0)}, {kittibox(5, car, 0.0)}, {1}, {0}},
+        // Only result cars are scored; true vans are not counted.
+        KittiCase{"other_classes_dropped",
+                  {kittibox(1, car, 0.0), kittibox(2, van, 100.0)},
+                  {kittibox(5, van, 0.0), kittibox(6, other, 100.0), kittibox(7, car, 300.0)},
+                  {1},
+                  {2}},
+        // A result car on a van is the van's, dropped; at an IoU of 0.5, or less by no more than
+        // one epsilon (TrackEval's tolerance), paired; under it, not, and scored as a false box.
+        KittiCase{"on_a_van_dropped", {kittibox(2, van, 0.0)}, {kittibox(5, car, 0.0)}, {}, {}},
+        KittiCase{"van_at_iou_one_half", {kittibox(2, van, 0.0)}, {wide(5, 80.0)}, {}, {}},
+        KittiCase{"van_within_one_epsilon",
+                  {kittibox(2, van, 0.0)},
+                  {wide(5, std::nextafter(80.0, 100.0))},
+                  {},
+                  {}},
+        KittiCase{"van_under_one_half", {kittibox(2, van, 0.0)}, {wide(5, 80.001)}, {}, {0}},
+        // Truncated cars, and cars occluded above level 2, are distractors: results on them
+        // dropped, themselves not counted. Level 2 is scored.
+        KittiCase{"truncated_car",
+                  {kittibox(1, car, 0.0, 0.0, 40.0, 1)},
+                  {kittibox(5, car, 0.0)},
+                  {},
+                  {}},
+        KittiCase{"occluded_level_3",
+                  {kittibox(1, car, 0.0, 0.0, 40.0, 0, 3)},
+                  {kittibox(5, car, 0.0)},
+                  {},
+                  {}},
+        KittiCase{"occluded_level_2",
+                  {kittibox(1, car, 0.0, 0.0, 40.0, 0, 2)},
+                  {kittibox(5, car, 0.0)},
+                  {1},
+                  {0}},
+        // An unpaired result of 25 pixels' height or less is dropped, the next double up kept; a
+        // paired one is kept however low.
+        KittiCase{"unpaired_heights",
+                  {kittibox(1, car, 0.0)},
+                  {kittibox(5, car, 200.0, 0.0, 25.0),
+                   kittibox(6, car, 300.0, 0.0, std::nextafter(25.0, 30.0)),
+                   kittibox(7, car, 400.0, 0.0, 10.0)},
+                  {1},
+                  {1}},
+        KittiCase{"paired_low_box",
+                  {kittibox(1, car, 0.0, 0.0, 20.0)},
+                  {kittibox(5, car, 0.0, 0.0, 20.0)},
+                  {1},
+                  {0}},
+        // Result 5 overlaps the van (IoU 0.54) and more the car (0.67), result 6 the car alone
+        // (1.0): the optimal assignment pairs 5 with the van, dropping it, and 6 with the car.
+        KittiCase{"assignment_decides",
+                  {kittibox(2, van, 0.0), kittibox(1, car, 20.0)},
+                  {kittibox(5, car, 12.0), kittibox(6, car, 20.0)},
+                  {1},
+                  {1}}),
+    [](const auto& test) { return std::string(test.param.name); });
 
 }  // namespace

@@ -314,6 +314,31 @@ INSTANTIATE_TEST_SUITE_P(
             "header_alone", 16, PNG_COLOR_TYPE_RGB, {}, 8, "not a PNG file (no header chunk)"}),
     [](const auto& test) { return std::string(test.param.name); });
 
+// KITTI tracking's results: types in any case, the 3D fields and a score after the box or not,
+// blank lines and Windows line ends passed over, tabs as separators where the first line has
+// them.
+TEST(KittiResults, ReadsTheLabelsLayout) {
+  const auto boxes = scene::readkittiresults(
+      "0 1 Car 0 0 -10 27.5 74 66 93 -1 -1 -1 -1000 -1000 -1000 -10 0.9\r\n"
+      "\n"
+      "3 -1 DONTCARE -1 -1 -10 0 0 10 10\n");
+  ASSERT_EQ(boxes.size(), 2U);
+  EXPECT_EQ(boxes[0].line, 1);
+  EXPECT_EQ(boxes[0].type, "car");
+  EXPECT_EQ(boxes[0].left, 27.5);
+  EXPECT_EQ(boxes[0].bottom, 93.0);
+  EXPECT_EQ(boxes[1].line, 3);
+  EXPECT_EQ(boxes[1].frame, 3);
+  EXPECT_EQ(boxes[1].id, -1);
+  EXPECT_EQ(boxes[1].type, "dontcare");
+  const auto tabbed = scene::readkittiresults("2\t4\tCar_2\t0\t0\t-10\t1\t2\t3\t4\n");
+  ASSERT_EQ(tabbed.size(), 1U);
+  EXPECT_EQ(tabbed[0].type, "car_2");
+  EXPECT_EQ(tabbed[0].right, 3.0);
+  EXPECT_THROW((void)scene::readkittiresults("0 1 Car 0 0 -10 1 2 x 4\n"), scene::BadInput);
+  EXPECT_THROW((void)scene::readkittiresults("0.5 1 Car 0 0 -10 1 2 3 4\n"), scene::BadInput);
+}
+
 struct FillCase {
   const char* name;
   int width;

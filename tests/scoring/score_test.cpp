@@ -1329,6 +1329,37 @@ TEST_F(LayoutResults, CdnetResultsScoreAsTheirFrames) {
   EXPECT_EQ(ascdnet, asown);
 }
 
+// KITTI tracking results, scored as TrackEval's Kitti2DBox scores them, by hand. Frames 0 to 4
+// are 21 to 25. 0: the car's box, and a "Car" on the van, the van's (a distractor: dropped).
+// 1: the car's, and a false car, 40 high. 2: the car's under another id (a switch), and a false
+// car 20 high (25 or less: dropped). 3: no car, a pedestrian on it (not a car: dropped). 4: the
+// car's, its type in lower case, and a false car of a negative id (dropped as the reader drops
+// it). So 5 true boxes, 4 matched, one false, one missed, one switch; ids 1 and 3 match 2 frames
+// each: IDTP 2, IDFP 3, IDFN 3; DetA 4 / 6, AssA 2 / 5.
+TEST_F(LayoutResults, KittiTracksScoreAsKitti2DBox) {
+  const auto own =
+      pooledof(score(dir(), {"boxes", "--csv", "--layout", "kitti", "r/kitti/label_02/0000.txt"}));
+  EXPECT_EQ(own.at("gt"), "5") << "the car, never truncated in frames 21 to 25; the van is not";
+  EXPECT_EQ(own.at("hota"), "1.000000");
+  const std::string unset = " -1 -1 -1 -1000 -1000 -1000 -10\n";
+  std::ofstream(dir() / "tracks.txt")
+      << "0 1 Car 0 0 -10 27 74 66 93" << unset << "0 7 Car 0 0 -10 81 59 128 87" << unset
+      << "1 1 Car 0 0 -10 30 74 69 93" << unset << "1 9 Car 0 0 -10 100 0 140 40" << unset
+      << "2 3 Car 0 0 -10 33 74 72 93" << unset << "2 9 Car 0 0 -10 100 0 140 20" << unset
+      << "3 4 Pedestrian 0 0 -10 35 74 75 93" << unset << "4 3 car 0 0 -10 38 75 77 93" << unset
+      << "4 -1 Car 0 0 -10 100 0 140 40" << unset;
+  const auto scoredtracks =
+      pooledof(score(dir(), {"boxes", "--csv", "--truth", "r", "--layout", "kitti", "tracks.txt"}));
+  const std::map<std::string, std::string> expected{
+      {"gt", "5"},          {"matches", "4"},     {"fp", "1"},          {"fn", "1"},
+      {"idsw", "1"},        {"boxes", "5"},       {"mota", "0.400000"}, {"idf1", "0.400000"},
+      {"idtp", "2"},        {"idfp", "3"},        {"idfn", "3"},        {"deta", "0.666667"},
+      {"assa", "0.400000"}, {"hota", "0.516398"}, {"frames", "5"}};
+  for (const auto& [column, figure] : expected) {
+    EXPECT_EQ(scoredtracks.at(column), figure) << column;
+  }
+}
+
 class LayoutRefusals : public LayoutResults, public testing::WithParamInterface<RenderTruthCase> {
  protected:
   static void SetUpTestSuite() {
@@ -1360,6 +1391,14 @@ class LayoutRefusals : public LayoutResults, public testing::WithParamInterface<
     }
     writepng16(work / "kinvalid" / "000002_10.png", 3, 160, 120, invalid);
     fs::copy_file(work / "kpast" / "000003_10.png", work / "kpast" / "000004_10.png");
+    // KITTI tracking results, each bad in one way.
+    const std::string box = " 0 0 -10 27 74 66 93 -1 -1 -1 -1000 -1000 -1000 -10\n";
+    std::ofstream(work / "kframe.txt") << "5 1 Car" << box;
+    std::ofstream(work / "kbus.txt") << "0 1 Car" << box << "1 1 Bus" << box;
+    std::ofstream(work / "kshort.txt") << "0 1 Car 0 0 -10 27 74 66\n";
+    std::ofstream(work / "ktwice.txt")
+        << "0 1 Car" << box << "0 1 Car 0 0 -10 100 0 140 40 -1 -1 -1 -1000 -1000 -1000 -10\n";
+    std::ofstream(work / "kinverted.txt") << "0 1 Car 0 0 -10 66 74 27 93\n";
   }
 };
 
@@ -1429,6 +1468,40 @@ INSTANTIATE_TEST_SUITE_P(
                         "",
                         "kpast/000004_10.png: the pair from frame 25 has no second frame in the "
                         "render in r\n"},
+        RenderTruthCase{"kitti_frame_past_the_sequence",
+                        {"boxes", "--layout", "kitti", "kframe.txt"},
+                        "",
+                        "",
+                        "kframe.txt: line 1: frame 5 is outside the sequence of frames 21 to 25, "
+                        "which KITTI numbers 0 to 4\n"},
+        RenderTruthCase{"kitti_type_unknown",
+                        {"boxes", "--layout", "kitti", "kbus.txt"},
+                        "",
+                        "",
+                        "kbus.txt: line 2: type 'Bus' is none of KITTI's (Car, Van, Truck, "
+                        "Pedestrian, Person, Cyclist, Tram, Misc, DontCare)\n"},
+        RenderTruthCase{"kitti_line_short",
+                        {"boxes", "--layout", "kitti", "kshort.txt"},
+                        "",
+                        "",
+                        "kshort.txt: line 1: 9 fields, not KITTI's frame id type truncated "
+                        "occluded alpha left top right bottom ...\n"},
+        RenderTruthCase{"kitti_id_twice",
+                        {"boxes", "--layout", "kitti", "ktwice.txt"},
+                        "",
+                        "",
+                        "ktwice.txt: line 2: a second box of id 1 in frame 0\n"},
+        RenderTruthCase{"kitti_box_inverted",
+                        {"boxes", "--layout", "kitti", "kinverted.txt"},
+                        "",
+                        "",
+                        "kinverted.txt: line 1: a box of negative size (right below left, or "
+                        "bottom below top)\n"},
+        RenderTruthCase{"layout_of_another_kind_for_boxes",
+                        {"boxes", "--layout", "cdnet", "kframe.txt"},
+                        "",
+                        "",
+                        "--layout for boxes takes kitti, not 'cdnet'; usage: "},
         RenderTruthCase{"layout_of_another_kind_for_flow",
                         {"flow", "--layout", "cdnet", "r/kitti/flow_occ"},
                         "",
