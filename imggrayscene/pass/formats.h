@@ -34,10 +34,12 @@ void writesizes(const fs::path& path, const Shot& small, const Shot& large);
 // imggray25_char.bin for frames 24 and 25, as imggraybin names them).
 void writeframe(const fs::path& dir, const Shot& shot, int first, bool raw);
 
-// One line of ground-truth.csv: the car's centre where the camera sees it and the box of pixels
-// it touches; and the file, its header over the lines, one per frame.
+// A frame's lines of ground-truth.csv: the car's centre where the camera sees it and the box of
+// pixels it touches; with the van, each line ends in the vehicle's id (1 the car, 2 the van), and
+// the van has a line where it is in view, its box that of the pixels of it in view. And the file,
+// its header (with `ids`, ending in id) over the lines of each frame in turn.
 std::string groundtruthline(const Rendered& rendered);
-void writegroundtruth(const fs::path& path, const std::vector<std::string>& lines);
+void writegroundtruth(const fs::path& path, const std::vector<std::string>& lines, bool ids);
 
 // flow/NN-MM.flo and .png: the true motion from frame NN to frame MM, which it returns.
 std::vector<Flow> writeflow(const fs::path& flowdir, const Rendered& from, const Rendered& to);

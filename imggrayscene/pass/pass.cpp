@@ -70,7 +70,7 @@ void writepass(const fs::path& dir, const Renderer& renderer, int first, int las
         }
       },
       afterbatch);
-  writegroundtruth(dir / "ground-truth.csv", truthlines);
+  writegroundtruth(dir / "ground-truth.csv", truthlines, renderer.conditions().traffic);
 }
 
 }  // namespace scene

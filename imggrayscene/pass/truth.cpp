@@ -2,6 +2,7 @@
 // change-detection labels and the background plate as PNG, and a multi-object-tracking sequence.
 #include <algorithm>
 #include <iomanip>
+#include <optional>
 #include <sstream>
 #include <string>
 
@@ -28,20 +29,63 @@ std::string conditionlabel(const Conditions& conditions) {
 
 }  // namespace
 
-std::string groundtruthline(const Rendered& rendered) {
-  // Where the camera sees it.
-  const Point centre =
-      topicture({rendered.centre.x - rendered.offset.x, rendered.centre.y - rendered.offset.y},
-                rendered.size);
-  const PixelBox box = coveredbox(rendered);
+namespace {
+
+// A vehicle's line: its centre where the camera sees it, the box of the pixels of it in view, and
+// where the scene holds more than one vehicle, its id.
+std::string vehicleline(const Rendered& rendered, Point centre, const PixelBox& box,
+                        std::optional<int> id) {
+  const Point seen =
+      topicture({centre.x - rendered.offset.x, centre.y - rendered.offset.y}, rendered.size);
   std::ostringstream line;
-  line << std::fixed << std::setprecision(6) << rendered.frame << ',' << centre.x << ',' << centre.y
-       << ',' << box.left << ',' << box.top << ',' << box.width << ',' << box.height << '\n';
+  line << std::fixed << std::setprecision(6) << rendered.frame << ',' << seen.x << ',' << seen.y
+       << ',' << box.left << ',' << box.top << ',' << box.width << ',' << box.height;
+  if (id) {
+    line << ',' << *id;
+  }
+  line << '\n';
   return line.str();
 }
 
-void writegroundtruth(const fs::path& path, const std::vector<std::string>& lines) {
-  std::string text = "frame,center_x,center_y,left,top,width,height\n";
+// The box of the pixels the van touches where the car leaves it in view, if it touches any.
+std::optional<PixelBox> vanbox(const Rendered& rendered) {
+  const int w = rendered.size.width;
+  PixelBox box{w, rendered.size.height, 0, 0};
+  int right = -1;
+  int bottom = -1;
+  for (std::size_t i = 0; i < rendered.van.size(); ++i) {
+    if (rendered.van[i] > 0) {
+      const int column = static_cast<int>(i % static_cast<std::size_t>(w));
+      const int row = static_cast<int>(i / static_cast<std::size_t>(w));
+      box.left = std::min(box.left, column);
+      box.top = std::min(box.top, row);
+      right = std::max(right, column);
+      bottom = std::max(bottom, row);
+    }
+  }
+  if (right < 0) {
+    return std::nullopt;
+  }
+  box.width = right - box.left + 1;
+  box.height = bottom - box.top + 1;
+  return box;
+}
+
+}  // namespace
+
+std::string groundtruthline(const Rendered& rendered) {
+  const bool van = !rendered.van.empty();
+  std::string lines = vehicleline(rendered, rendered.centre, coveredbox(rendered),
+                                  van ? std::optional<int>(instance::car) : std::nullopt);
+  if (const auto box = van ? vanbox(rendered) : std::nullopt) {
+    lines += vehicleline(rendered, rendered.vancentre, *box, instance::van);
+  }
+  return lines;
+}
+
+void writegroundtruth(const fs::path& path, const std::vector<std::string>& lines, bool ids) {
+  std::string text = "frame,center_x,center_y,left,top,width,height";
+  text += ids ? ",id\n" : "\n";
   for (const std::string& line : lines) {
     text += line;
   }

@@ -474,6 +474,55 @@ TEST_P(Van, InstancesAgreeWithTheLabelsAndTheBoxes) {
   EXPECT_GT(seen[2], 0);
 }
 
+// ground-truth.csv holds each vehicle with its id: the car's line as the pass without the van
+// has it, and the van's, in every frame it is in view, its box that of its pixels in view: every
+// pixel of the van's instance inside it, and it inside the box of the pixels labelled a vehicle
+// with the van and not covered wholly by the car without it; its centre inside the box grown by
+// half the box (where it is in the picture).
+TEST_P(Van, GroundTruthHoldsEachVehicleWithItsId) {
+  const auto lines = readgroundtruth(with() / "ground-truth.csv");
+  const auto carlines = readgroundtruth(without() / "ground-truth.csv");
+  std::map<std::pair<int, int>, CarTruth> byid;
+  for (const CarTruth& line : lines) {
+    ASSERT_TRUE(byid.emplace(std::pair{line.frame, line.id}, line).second)
+        << "frame " << line.frame << ", id " << line.id << " twice";
+  }
+  ASSERT_EQ(carlines.size(), 60U);
+  ASSERT_EQ(lines.size(), 120U) << "the car and the van in each frame";
+  for (int number = 1; number <= 60; ++number) {
+    const CarTruth& car = byid.at({number, 1});
+    const CarTruth& alone = carlines.at(static_cast<std::size_t>(number - 1));
+    EXPECT_EQ(car.box, alone.box) << number;
+    EXPECT_EQ(car.centrex, alone.centrex) << number;
+    const CarTruth& van = byid.at({number, 2});
+    const Png both = labels(with(), number);
+    const Png carlabels = labels(without(), number);
+    const auto ids = readgray16(with() / "instances" / (zeropadded(number, 6) + ".png"));
+    Box outer{framewidth, frameheight, 0, 0};
+    for (int row = 0; row < frameheight; ++row) {
+      for (int column = 0; column < framewidth; ++column) {
+        const std::size_t i = pixelindex(column, row);
+        if (ids[i] == 2) {
+          ASSERT_TRUE(van.box.contains(column, row)) << number << " (" << column << ", " << row;
+        }
+        if ((both.pixels[i] == 255 || both.pixels[i] == 170) && carlabels.pixels[i] != 255) {
+          outer = {std::min(outer.left, column), std::min(outer.top, row),
+                   std::max(outer.right, column + 1), std::max(outer.bottom, row + 1)};
+        }
+      }
+    }
+    EXPECT_TRUE(outer.contains(van.box.left, van.box.top) &&
+                outer.contains(van.box.right - 1, van.box.bottom - 1))
+        << "frame " << number;
+    const int halfwidth = (van.box.right - van.box.left) / 2;
+    const int halfheight = (van.box.bottom - van.box.top) / 2;
+    EXPECT_TRUE(van.box.left == 0 || van.box.right == framewidth ||
+                van.box.grown(std::max(halfwidth, halfheight))
+                    .contains(static_cast<int>(van.centrex), static_cast<int>(van.centrey)))
+        << "frame " << number;
+  }
+}
+
 // Whether the car touches a pixel of a frame around (x, y), from the labels of a pass without
 // the van: of the pixels (x, y) certainly overlaps where margin < 0, or of those it may overlap
 // where margin > 0.

@@ -28,9 +28,11 @@ std::filesystem::path sourcepath(const std::string& relative) {
 std::vector<CarTruth> readgroundtruth(const std::filesystem::path& path) {
   std::ifstream in(path.empty() ? sourcepath("docs/ground-truth.csv") : path);
   std::string line;
-  if (!std::getline(in, line) || line != "frame,center_x,center_y,left,top,width,height") {
+  const std::string header = "frame,center_x,center_y,left,top,width,height";
+  if (!std::getline(in, line) || (line != header && line != header + ",id")) {
     throw std::runtime_error("ground-truth.csv: missing or wrong header");
   }
+  const bool ids = line != header;
   std::vector<CarTruth> truth;
   while (std::getline(in, line)) {
     std::istringstream fields(line);
@@ -40,6 +42,9 @@ std::vector<CarTruth> readgroundtruth(const std::filesystem::path& path) {
     char comma = 0;
     fields >> car.frame >> comma >> car.centrex >> comma >> car.centrey >> comma >> car.box.left >>
         comma >> car.box.top >> comma >> width >> comma >> height;
+    if (ids) {
+      fields >> comma >> car.id;
+    }
     if (!fields || fields.peek() != std::char_traits<char>::eof()) {
       throw std::runtime_error("ground-truth.csv: bad line: " + line);
     }

@@ -77,12 +77,13 @@ struct CarTruth {
   double centrex;
   double centrey;
   Box box;
+  int id = 1;  // the vehicle's, where the file has the column (a scene with the van)
 };
 
 std::filesystem::path sourcepath(const std::string& relative);
 
 // Reads a ground-truth CSV (docs/ground-truth.csv unless told), checking its header; one entry
-// per frame, in frame order.
+// per line, in file order: per frame, or with an id column, per vehicle in view in each frame.
 std::vector<CarTruth> readgroundtruth(const std::filesystem::path& path = {});
 
 // One line of a tracking sequence's gt/gt.txt.
