@@ -2,7 +2,9 @@
 # Times imggrayscene on the whole pass: rendering frames 1 to 60, and scoring the whole pass
 # (60 change masks, 59 motion fields, one tracking results file), each on 1, 2, 4 and all
 # threads, so that the scaling shows; then rendering the pass at 640 x 480 and 1280 x 960 on all
-# threads, and the peak memory of a render at each size. Needs hyperfine (Debian package
+# threads, the pass with the benchmarks' layouts (KITTI's and CDnet's) beside the plain one at
+# 160 x 120 and 640 x 480, scoring the pass in those layouts, and the peak memory of a render at
+# each size. Needs hyperfine (Debian package
 # hyperfine) and GNU time (package time).
 #
 # Usage: bench/render_and_scoring.sh [RUNS] [largest]    (default: 10 timed runs of each command; with
@@ -17,6 +19,13 @@ mkdir "$work/out"
 cp "$work"/pass/masks/gt0000*.png "$work/out/"
 cp "$work"/pass/flow/*.flo "$work/out/"
 cp "$work/pass/mot/gt/gt.txt" "$work/out/tracks.txt"
+# The same truth in the benchmarks' layouts: a CDnet results folder, KITTI's flow and tracks.
+"$scene" render --layout kitti,cdnet 1-60 "$work/layouts" >/dev/null
+mkdir "$work/results"
+for gt in "$work"/layouts/cdnet/groundtruth/gt*.png; do
+  name=$(basename "$gt")
+  cp "$gt" "$work/results/bin${name#gt}"
+done
 
 cores=$(nproc)
 counts=$(printf '%s\n' 1 2 4 "$cores" | sort -nu)
@@ -33,6 +42,12 @@ for size in 640x480 1280x960; do
   commands+=(--command-name "render --size $size 1-60, $cores threads"
     "$scene render --size $size 1-60 $work/render-$size")
 done
+for size in 160x120 640x480; do
+  commands+=(--command-name "render --layout kitti,cdnet --size $size 1-60, $cores threads"
+    "$scene render --layout kitti,cdnet --size $size 1-60 $work/layouts-$size")
+done
+commands+=(--command-name "score the pass in the layouts, $cores threads"
+  "sh -c '$scene score masks --layout cdnet --truth $work/layouts $work/results >/dev/null && $scene score flow --layout kitti $work/layouts/kitti/flow_occ >/dev/null && $scene score boxes --layout kitti $work/layouts/kitti/label_02/0000.txt >/dev/null'")
 cd "$work"
 hyperfine --warmup 1 --runs "$runs" "${commands[@]}"
 

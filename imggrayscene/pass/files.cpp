@@ -77,8 +77,12 @@ void writefile(const fs::path& path, const std::string& content) {
   }
 }
 
-std::string encodepng(const fs::path& path, int w, int h, int channels,
-                      const std::vector<std::uint8_t>& pixels) {
+namespace {
+
+// A PNG through libpng's simplified writer, at zlib's default level: the bytes every render has
+// written since the first.
+std::string encodeimage(const fs::path& path, int w, int h, int channels,
+                        const std::vector<std::uint8_t>& pixels) {
   png_image image{};
   image.version = PNG_IMAGE_VERSION;
   image.width = static_cast<png_uint_32>(w);
@@ -97,10 +101,8 @@ std::string encodepng(const fs::path& path, int w, int h, int channels,
   return encoded;
 }
 
-namespace {
-
-// libpng's state for writing one 16-bit PNG to memory. A fault calls the error function, which
-// keeps the message and jumps back to encodesamples16.
+// libpng's state for writing one PNG to memory. A fault calls the error function, which keeps the
+// message and jumps back to encodesamples.
 struct PngSink {
   std::string bytes;
   char message[128] = {};
@@ -121,9 +123,10 @@ void pngwritedata(png_structp png, png_bytep data, png_size_t length) {
 
 void pngflush(png_structp /*png*/) {}
 
-// Encodes rows of big-endian 16-bit samples; false with sink.message on a fault. Kept free of
-// C++ objects that own memory, as libpng's faults return by longjmp.
-bool encodesamples16(PngSink& sink, png_bytep* rows, png_uint_32 w, png_uint_32 h, int colour) {
+// Encodes rows of samples of `bitdepth` bits (16-bit ones big-endian); false with sink.message
+// on a fault. Kept free of C++ objects that own memory, as libpng's faults return by longjmp.
+bool encodesamples(PngSink& sink, png_bytep* rows, png_uint_32 w, png_uint_32 h, int bitdepth,
+                   int colour, int level) {
   png_structp png =
       png_create_write_struct(PNG_LIBPNG_VER_STRING, &sink, pngwriteerror, pngwritewarning);
   if (png == nullptr) {
@@ -137,7 +140,8 @@ bool encodesamples16(PngSink& sink, png_bytep* rows, png_uint_32 w, png_uint_32 
     return false;
   }
   png_set_write_fn(png, &sink, pngwritedata, pngflush);
-  png_set_IHDR(png, info, w, h, 16, colour, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+  png_set_compression_level(png, level);
+  png_set_IHDR(png, info, w, h, bitdepth, colour, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                PNG_FILTER_TYPE_DEFAULT);
   png_write_info(png, info);
   png_write_image(png, rows);
@@ -148,8 +152,27 @@ bool encodesamples16(PngSink& sink, png_bytep* rows, png_uint_32 w, png_uint_32 
 
 }  // namespace
 
+std::string encodepng(const fs::path& path, int w, int h, int channels,
+                      const std::vector<std::uint8_t>& pixels, int level) {
+  if (level == zlibdefaultlevel) {
+    return encodeimage(path, w, h, channels, pixels);
+  }
+  std::vector<png_bytep> rows(static_cast<std::size_t>(h));
+  const auto rowbytes = static_cast<std::size_t>(w) * static_cast<std::size_t>(channels);
+  std::vector<std::uint8_t> copy = pixels;  // libpng takes rows it may not change as writable
+  for (std::size_t row = 0; row < rows.size(); ++row) {
+    rows[row] = copy.data() + row * rowbytes;
+  }
+  PngSink sink;
+  if (!encodesamples(sink, rows.data(), static_cast<png_uint_32>(w), static_cast<png_uint_32>(h), 8,
+                     channels == 1 ? PNG_COLOR_TYPE_GRAY : PNG_COLOR_TYPE_RGB, level)) {
+    throw Failure(path, sink.message);
+  }
+  return sink.bytes;
+}
+
 void writepng16(const fs::path& path, int w, int h, int channels,
-                const std::vector<std::uint16_t>& samples) {
+                const std::vector<std::uint16_t>& samples, int level) {
   // PNG stores 16-bit samples most significant byte first.
   std::vector<png_byte> bytes(samples.size() * 2);
   for (std::size_t k = 0; k < samples.size(); ++k) {
@@ -162,8 +185,8 @@ void writepng16(const fs::path& path, int w, int h, int channels,
     rows[row] = bytes.data() + row * rowbytes;
   }
   PngSink sink;
-  if (!encodesamples16(sink, rows.data(), static_cast<png_uint_32>(w), static_cast<png_uint_32>(h),
-                       channels == 1 ? PNG_COLOR_TYPE_GRAY : PNG_COLOR_TYPE_RGB)) {
+  if (!encodesamples(sink, rows.data(), static_cast<png_uint_32>(w), static_cast<png_uint_32>(h),
+                     16, channels == 1 ? PNG_COLOR_TYPE_GRAY : PNG_COLOR_TYPE_RGB, level)) {
     throw Failure(path, sink.message);
   }
   writefile(path, sink.bytes);

@@ -30,10 +30,14 @@ void makefolders(const std::filesystem::path& folder);
 // Writes a whole file, creating its folder.
 void writefile(const std::filesystem::path& path, const std::string& content);
 
-// An 8-bit PNG, grey (one channel) or RGB (three), encoded by libpng; `path` is the file it is
-// for, named in a failure.
+// zlib's compression level of a PNG: 1 (fastest) to 9 (smallest), or zlib's default (-1, which
+// is 6).
+constexpr int zlibdefaultlevel = -1;
+
+// An 8-bit PNG, grey (one channel) or RGB (three), encoded by libpng at that level; `path` is the
+// file it is for, named in a failure.
 std::string encodepng(const std::filesystem::path& path, int w, int h, int channels,
-                      const std::vector<std::uint8_t>& pixels);
+                      const std::vector<std::uint8_t>& pixels, int level = zlibdefaultlevel);
 
 // Writes an 8-bit PNG, grey (one channel) or RGB (three), encoded by libpng.
 void writepng(const std::filesystem::path& path, int w, int h, int channels,
@@ -41,9 +45,9 @@ void writepng(const std::filesystem::path& path, int w, int h, int channels,
 
 // A PNG of 16-bit samples (grey, or RGB for 3 channels), each stored as given, most significant
 // byte first as PNG has it, with no chunk that asks a reader to change them; written whole or
-// not at all.
+// not at all, at that compression level.
 void writepng16(const std::filesystem::path& path, int w, int h, int channels,
-                const std::vector<std::uint16_t>& samples);
+                const std::vector<std::uint16_t>& samples, int level = zlibdefaultlevel);
 
 // The quality of the JPEG pictures written (libjpeg's scale, 1 to 100): high, as the
 // change-detection benchmark's videos are, so that little of the picture is lost.

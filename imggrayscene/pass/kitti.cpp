@@ -30,6 +30,11 @@ std::string kittipairname(int index, int frame) {
   return zeropadded(index, 6) + "_" + std::to_string(frame) + ".png";
 }
 
+// zlib's level for the RGB pictures: noisy pictures three times the grey frame's bytes take zlib's
+// default level a third longer to render with the layout than at this one (measured at 640 x
+// 480), and come out no larger.
+constexpr int picturelevel = 3;
+
 // A grey picture as the RGB one KITTI's colour cameras give: each level three times.
 std::vector<std::uint8_t> asrgb(const Gray8& grey) {
   std::vector<std::uint8_t> rgb(grey.size() * 3);
@@ -61,7 +66,7 @@ void writekittiframe(const fs::path& kittidir, const Shot& shot, int first, int 
   const fs::path sequencepath =
       kittidir / "image_02" / "0000" / (zeropadded(kittiindex(frame, first), 6) + ".png");
   const std::string picture =
-      encodepng(sequencepath, size.width, size.height, 3, asrgb(shot.frame));
+      encodepng(sequencepath, size.width, size.height, 3, asrgb(shot.frame), picturelevel);
   writefile(sequencepath, picture);
   if (frame < last) {
     writefile(kittidir / "image_2" / kittipairname(kittiindex(frame, first), 10), picture);
