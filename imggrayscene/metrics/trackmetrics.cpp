@@ -481,6 +481,40 @@ bool scoredcar(const KittiBox& object) {
 
 }  // namespace
 
+namespace {
+
+// What the pairing of a frame's result cars with its true cars and vans made of each result car.
+struct Pairing {
+  std::vector<bool> paired;
+  std::vector<bool> dropped;  // paired with a van, or a car that is not scored
+};
+
+// The optimal assignment of IoU between the true objects and the result cars, pairs under 0.5
+// (less one epsilon) not paired.
+Pairing paircars(const std::vector<const KittiBox*>& objects,
+                 const std::vector<const KittiBox*>& cars) {
+  Pairing pairing{std::vector<bool>(cars.size(), false), std::vector<bool>(cars.size(), false)};
+  if (objects.empty() || cars.empty()) {
+    return pairing;
+  }
+  std::vector<double> cost(objects.size() * cars.size());
+  for (std::size_t g = 0; g < objects.size(); ++g) {
+    for (std::size_t r = 0; r < cars.size(); ++r) {
+      const double iou = boxiou(objects[g]->box, cars[r]->box);
+      cost[g * cars.size() + r] = iou < 0.5 - epsilon ? 0.0 : -iou;
+    }
+  }
+  for (const auto& [g, r] : leastcostassignment(cost, objects.size(), cars.size())) {
+    if (-cost[g * cars.size() + r] > epsilon) {
+      pairing.paired[r] = true;
+      pairing.dropped[r] = !scoredcar(*objects[g]);
+    }
+  }
+  return pairing;
+}
+
+}  // namespace
+
 KittiFrame kitticars(const std::vector<KittiBox>& truth, const std::vector<KittiBox>& results) {
   std::vector<const KittiBox*> objects;  // cars and vans
   for (const KittiBox& object : truth) {
@@ -488,36 +522,21 @@ KittiFrame kitticars(const std::vector<KittiBox>& truth, const std::vector<Kitti
       objects.push_back(&object);
     }
   }
-  std::vector<std::size_t> cars;  // the result cars, by their place
+  std::vector<std::size_t> places;  // of the result cars
+  std::vector<const KittiBox*> cars;
   for (std::size_t k = 0; k < results.size(); ++k) {
     if (results[k].type == KittiClass::car) {
-      cars.push_back(k);
+      places.push_back(k);
+      cars.push_back(&results[k]);
     }
   }
-  std::vector<bool> dropped(cars.size(), false);
-  std::vector<bool> paired(cars.size(), false);
-  if (!objects.empty() && !cars.empty()) {
-    // The assignment maximises the IoU of pairs at 0.5 or above (less one epsilon), the others 0.
-    std::vector<double> cost(objects.size() * cars.size());
-    for (std::size_t g = 0; g < objects.size(); ++g) {
-      for (std::size_t r = 0; r < cars.size(); ++r) {
-        const double iou = boxiou(objects[g]->box, results[cars[r]].box);
-        cost[g * cars.size() + r] = iou < 0.5 - epsilon ? 0.0 : -iou;
-      }
-    }
-    for (const auto& [g, r] : leastcostassignment(cost, objects.size(), cars.size())) {
-      if (-cost[g * cars.size() + r] > epsilon) {
-        paired[r] = true;
-        dropped[r] = !scoredcar(*objects[g]);
-      }
-    }
-  }
+  const Pairing pairing = paircars(objects, cars);
   KittiFrame frame;
   for (std::size_t r = 0; r < cars.size(); ++r) {
-    const TrackBox& box = results[cars[r]].box;
-    const bool small = !paired[r] && box.bottom - box.top <= minheight + epsilon;
-    if (!dropped[r] && !small) {
-      frame.kept.push_back(cars[r]);
+    const TrackBox& box = cars[r]->box;
+    const bool low = !pairing.paired[r] && box.bottom - box.top <= minheight + epsilon;
+    if (!pairing.dropped[r] && !low) {
+      frame.kept.push_back(places[r]);
     }
   }
   for (const KittiBox* object : objects) {

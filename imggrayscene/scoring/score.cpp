@@ -212,7 +212,7 @@ ResultsLayout parseresultslayout(std::string_view text, Kind kind) {
   struct Accepted {
     Kind kind;
     std::string_view name;
-    ResultsLayout layout;
+    ResultsLayout layout;  // cppcheck-suppress unusedStructMember
   };
   static constexpr std::array<Accepted, 3> accepted{{
       {Kind::masks, "cdnet", ResultsLayout::cdnet},

@@ -495,6 +495,19 @@ OwnNames ownnames(const Options& options) {
   return own;
 }
 
+// Refuses a file of a frame (a pair in one direction) that an earlier file is of.
+void refuserepeat(const std::vector<FrameFile>& files, const FrameFile& file, Kind kind) {
+  const auto same = std::find_if(files.begin(), files.end(), [&](const FrameFile& earlier) {
+    return earlier.frame == file.frame && earlier.backward == file.backward;
+  });
+  if (same != files.end()) {
+    bad(file.path, "a second file for " +
+                       (kind == Kind::flow ? unitof(file.frame, kind, file.backward)
+                                           : "frame " + std::to_string(file.frame)) +
+                       " (the first is " + same->path.string() + ")");
+  }
+}
+
 }  // namespace
 
 void takefolders(Options& options) {
@@ -555,15 +568,7 @@ std::vector<FrameFile> framesoffiles(const Options& options) {
                      : options.rendered    ? "the render in " + options.truth->string()
                                            : std::string("the pass")));
     }
-    const auto same = std::find_if(files.begin(), files.end(), [&](const FrameFile& file) {
-      return file.frame == frame && file.backward == backward;
-    });
-    if (same != files.end()) {
-      bad(path, "a second file for " +
-                    (options.kind == Kind::flow ? unitof(frame, options.kind, backward)
-                                                : "frame " + std::to_string(frame)) +
-                    " (the first is " + same->path.string() + ")");
-    }
+    refuserepeat(files, {frame, path, backward}, options.kind);
     files.push_back({frame, path, backward});
   }
   if (files.empty()) {

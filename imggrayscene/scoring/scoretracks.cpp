@@ -218,11 +218,11 @@ Report scorekittitracks(const Options& options) {
   std::vector<FrameBoxes> found;
   for (int frame = options.sequencefirst; frame <= options.sequencelast; ++frame) {
     const auto& lines = perframe[frame];
-    std::vector<KittiBox> boxes;
-    for (const KittiTrackedBox* line : lines) {
-      boxes.push_back(
-          {{line->id, line->left, line->top, line->right, line->bottom}, kitticlass(line->type)});
-    }
+    std::vector<KittiBox> boxes(lines.size());
+    std::transform(lines.begin(), lines.end(), boxes.begin(), [](const KittiTrackedBox* line) {
+      return KittiBox{{line->id, line->left, line->top, line->right, line->bottom},
+                      kitticlass(line->type)};
+    });
     KittiFrame prepared = kitticars(kittitruth(frame, options.conditions), boxes);
     truth.push_back(std::move(prepared.truth));
     found.emplace_back();
@@ -235,12 +235,12 @@ Report scorekittitracks(const Options& options) {
     std::sort(scored.begin(), scored.end(), [](const auto* a, const auto* b) {
       return a->id != b->id ? a->id < b->id : a->line < b->line;
     });
-    const auto repeated = std::adjacent_find(
-        scored.begin(), scored.end(), [](const auto* a, const auto* b) { return a->id == b->id; });
-    if (repeated != scored.end()) {
-      throw BadInput(path.string() + ": line " + std::to_string((*(repeated + 1))->line) +
-                     ": a second box of id " + std::to_string((*repeated)->id) + " in frame " +
-                     std::to_string((*repeated)->frame));
+    for (std::size_t k = 1; k < scored.size(); ++k) {
+      if (scored[k]->id == scored[k - 1]->id) {
+        throw BadInput(path.string() + ": line " + std::to_string(scored[k]->line) +
+                       ": a second box of id " + std::to_string(scored[k]->id) + " in frame " +
+                       std::to_string(scored[k]->frame));
+      }
     }
   }
   return trackreport(scoretracking(truth, found), options);

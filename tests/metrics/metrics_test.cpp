@@ -556,7 +556,7 @@ constexpr auto other = KittiClass::other;
 
 // A result box of the true box's top and height, `width` wide from its left: 80 covers the
 // 40 x 40 true box at an IoU of 0.5 exactly.
-KittiBox wide(int id, double width) { return {{id, 0.0, 0.0, width, 40.0}, car}; }
+KittiBox widebox(int id, double width) { return {{id, 0.0, 0.0, width, 40.0}, car}; }
 
 INSTANTIATE_TEST_SUITE_P(
     Kitti2DBox, KittiCars,
@@ -571,13 +571,13 @@ INSTANTIATE_TEST_SUITE_P(
         // A result car on a van is the van's, dropped; at an IoU of 0.5, or less by no more than
         // one epsilon (TrackEval's tolerance), paired; under it, not, and scored as a false box.
         KittiCase{"on_a_van_dropped", {kittibox(2, van, 0.0)}, {kittibox(5, car, 0.0)}, {}, {}},
-        KittiCase{"van_at_iou_one_half", {kittibox(2, van, 0.0)}, {wide(5, 80.0)}, {}, {}},
+        KittiCase{"van_at_iou_one_half", {kittibox(2, van, 0.0)}, {widebox(5, 80.0)}, {}, {}},
         KittiCase{"van_within_one_epsilon",
                   {kittibox(2, van, 0.0)},
-                  {wide(5, std::nextafter(80.0, 100.0))},
+                  {widebox(5, std::nextafter(80.0, 100.0))},
                   {},
                   {}},
-        KittiCase{"van_under_one_half", {kittibox(2, van, 0.0)}, {wide(5, 80.001)}, {}, {0}},
+        KittiCase{"van_under_one_half", {kittibox(2, van, 0.0)}, {widebox(5, 80.001)}, {}, {0}},
         // Truncated cars, and cars occluded above level 2, are distractors: results on them
         // dropped, themselves not counted. Level 2 is scored.
         KittiCase{"truncated_car",

@@ -1225,11 +1225,37 @@ class LayoutResults : public testing::Test {
 std::unique_ptr<ScratchDir> LayoutResults::work;
 
 const std::vector<std::string> layoutpairs{"21-22", "22-23", "23-24", "24-25"};
+constexpr std::size_t layoutpixels = std::size_t{160} * 120;
 
 // The render's own KITTI flow scores perfectly. A field written as KITTI's PNG scores exactly
 // as the same vectors in a .flo named for the pair, pair for pair: KITTI's pair P is the pair
 // from the take's frame 21 + P, and its invalid pixels are missing, filled as the kit fills
 // them. Every vector off by (0.5, -0.25) is off by their length, 0.559017, on every pixel.
+// The render's fields off by (0.5, -0.25), as KITTI's PNG in `kitti` and as the vectors they
+// decode to in .flo files in `flo`; with a stripe, columns 40 to 49 hold no valid vector. Returns
+// the known pixels of the first pair without one.
+long writeoffsetfields(const fs::path& render, const fs::path& kitti, const fs::path& flo,
+                       bool stripe) {
+  fs::create_directories(kitti);
+  fs::create_directories(flo);
+  long striped = 0;
+  for (std::size_t p = 0; p < layoutpairs.size(); ++p) {
+    auto field = readflo(render / "flow" / (layoutpairs[p] + ".flo"));
+    std::transform(field.begin(), field.end(), field.begin(), [](Motion motion) {
+      return motion.known() ? Motion{motion.dx + 0.5F, motion.dy - 0.25F} : motion;
+    });
+    const auto samples = kittisamples(field, [&](std::size_t i) {
+      return field[i].known() && !(stripe && i % 160 >= 40 && i % 160 < 50);
+    });
+    writepng16(kitti / (zeropadded(static_cast<int>(p), 6) + "_10.png"), 3, 160, 120, samples);
+    writekittiasflo(flo / (layoutpairs[p] + ".flo"), samples);
+    for (std::size_t i = 0; p == 0 && i < field.size(); ++i) {
+      striped += field[i].known() && samples[3 * i + 2] == 0 ? 1 : 0;
+    }
+  }
+  return striped;
+}
+
 TEST_F(LayoutResults, KittiFlowIsTheFieldItsPngHolds) {
   const auto own =
       pooledof(score(dir(), {"flow", "--csv", "--layout", "kitti", "r/kitti/flow_occ"}));
@@ -1240,30 +1266,10 @@ TEST_F(LayoutResults, KittiFlowIsTheFieldItsPngHolds) {
   for (const bool stripe : {false, true}) {
     const fs::path kitti = dir() / (stripe ? "kittistripe" : "kitti");
     const fs::path flo = dir() / (stripe ? "flostripe" : "flo");
-    long striped = 0;  // known pixels of the first pair without a valid vector
-    fs::create_directories(kitti);
-    fs::create_directories(flo);
-    for (std::size_t p = 0; p < layoutpairs.size(); ++p) {
-      auto field = readflo(dir() / "r" / "flow" / (layoutpairs[p] + ".flo"));
-      for (Motion& motion : field) {
-        motion = motion.known() ? Motion{motion.dx + 0.5F, motion.dy - 0.25F} : motion;
-      }
-      // With a stripe, columns 40 to 49 hold no valid vector.
-      const auto samples = kittisamples(field, [&](std::size_t i) {
-        return field[i].known() && !(stripe && i % 160 >= 40 && i % 160 < 50);
-      });
-      writepng16(kitti / (zeropadded(static_cast<int>(p), 6) + "_10.png"), 3, 160, 120, samples);
-      if (p == 0) {
-        for (std::size_t i = 0; i < field.size(); ++i) {
-          striped += field[i].known() && samples[3 * i + 2] == 0 ? 1 : 0;
-        }
-      }
-      writekittiasflo(flo / (layoutpairs[p] + ".flo"), samples);
-    }
+    const long striped = writeoffsetfields(dir() / "r", kitti, flo, stripe);
     std::vector<std::string> floarguments{"flow", "--csv", "--truth", "r"};
-    for (const std::string& pair : layoutpairs) {
-      floarguments.push_back((flo / (pair + ".flo")).string());
-    }
+    std::transform(layoutpairs.begin(), layoutpairs.end(), std::back_inserter(floarguments),
+                   [&](const std::string& pair) { return (flo / (pair + ".flo")).string(); });
     const Outcome askitti =
         score(dir(), {"flow", "--csv", "--truth", "r", "--layout", "kitti", kitti.string()});
     const Outcome asflo = score(dir(), floarguments);
@@ -1278,12 +1284,12 @@ TEST_F(LayoutResults, KittiFlowIsTheFieldItsPngHolds) {
       kittirow.at(10) = florow.at(10) = "";  // the file
       EXPECT_EQ(kittirow, florow) << name << (stripe ? " with a stripe" : "");
     }
-    if (!stripe) {
-      EXPECT_EQ(kittirows.at("all").at(3), "0.559017");
-      EXPECT_EQ(kittirows.at("all").at(4), "0.559017");
-    } else {
+    if (stripe) {
       EXPECT_GT(striped, 1000) << "most of 10 columns of 120 pixels";
       EXPECT_EQ(kittirows.at("21-22").at(8), std::to_string(striped));
+    } else {
+      EXPECT_EQ(kittirows.at("all").at(3), "0.559017");
+      EXPECT_EQ(kittirows.at("all").at(4), "0.559017");
     }
   }
 }
@@ -1296,10 +1302,10 @@ TEST_F(LayoutResults, CdnetResultsScoreAsTheirFrames) {
   const fs::path own = dir() / "ownrun";
   fs::create_directories(results);
   fs::create_directories(own);
-  const std::vector<unsigned char> nothing(160 * 120, 0);
+  const std::vector<unsigned char> nothing(layoutpixels, 0);
   for (int index = 1; index <= 100; ++index) {
     writepng(results / ("bin" + zeropadded(index, 6) + ".png"), 160, 120, PNG_FORMAT_GRAY,
-             index % 2 == 0 ? nothing : std::vector<unsigned char>(160 * 120, 255));
+             index % 2 == 0 ? nothing : std::vector<unsigned char>(layoutpixels, 255));
   }
   long car = 0;
   long shadow = 0;
@@ -1384,8 +1390,8 @@ class LayoutRefusals : public LayoutResults, public testing::WithParamInterface<
       fs::copy(work / "r" / "kitti" / "flow_occ", work / folder);
     }
     writepng(work / "k8" / "000000_10.png", 160, 120, PNG_FORMAT_RGB,
-             std::vector<unsigned char>(160 * 120 * 3, 128));
-    std::vector<std::uint16_t> invalid(160 * 120 * 3, 32768);
+             std::vector<unsigned char>(layoutpixels * 3, 128));
+    std::vector<std::uint16_t> invalid(layoutpixels * 3, 32768);
     for (std::size_t i = 2; i < invalid.size(); i += 3) {
       invalid[i] = 0;  // (0, 0) everywhere, none of it valid
     }
