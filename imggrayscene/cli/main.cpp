@@ -341,6 +341,7 @@ void regenerate(const std::vector<std::string_view>& arguments) {
     const auto builtin = static_cast<std::size_t>(sizesframe - firstframe);
     writesizes(dir / "docs" / "sizes.png", {take.rendered[builtin], take.frames[builtin]},
                {largeframe, largerenderer.expose(largeframe)});
+    writelayoutstrip(dir / "docs" / "layouts.png", Renderer(), take);
     // Each condition shown by a frame, its labels and its motion.
     for (const ConditionRow& row : conditiontable()) {
       std::string ignored;

@@ -2,6 +2,7 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <numbers>
 #include <string>
 
@@ -101,30 +102,61 @@ void writeflowkey(const fs::path& path) {
   writepng(path, size, size, 3, rgb);
 }
 
-void writeconditionstrip(const fs::path& path, const Take& take) {
+namespace {
+
+// A pixel's colour in each tile of a strip.
+using Colour = std::array<std::uint8_t, 3>;
+using Tile = std::function<Colour(std::size_t)>;
+
+Colour grey(std::uint8_t level) { return {level, level, level}; }
+
+// The grey a vehicle's id (1 or 2, near black as stored) is shown in, in the layouts' strip.
+constexpr std::uint8_t layoutstripobject = 128;
+
+// Tiles of the frames' size side by side, 4 white pixels apart, as one RGB picture.
+void writestrip(const fs::path& path, const std::vector<Tile>& tiles) {
   constexpr int gap = 4;
-  constexpr int tiles = 3;
-  constexpr int stripw = tiles * width + (tiles - 1) * gap;
+  const int count = static_cast<int>(tiles.size());
+  const int stripw = count * width + (count - 1) * gap;
   std::vector<std::uint8_t> strip(static_cast<std::size_t>(stripw) * height * 3, 255);
-  const Gray8& frame = take.frames.front();
-  const Gray8 labelled = labels(take.rendered.front());
-  const auto motion = truemotion(take.rendered[0], take.rendered[1]);
   for (int row = 0; row < height; ++row) {
     for (int column = 0; column < width; ++column) {
       const std::size_t i = pixelat(column, row);
-      const std::array<std::array<std::uint8_t, 3>, tiles> colours{
-          {{frame[i], frame[i], frame[i]},
-           {labelled[i], labelled[i], labelled[i]},
-           flowcolour(motion[i], 4.0)}};
-      for (int tile = 0; tile < tiles; ++tile) {
+      for (int tile = 0; tile < count; ++tile) {
+        const Colour colour = tiles[static_cast<std::size_t>(tile)](i);
         const std::size_t at = pixelat(tile * (width + gap) + column, row, stripw) * 3;
-        std::copy(colours[static_cast<std::size_t>(tile)].begin(),
-                  colours[static_cast<std::size_t>(tile)].end(),
-                  strip.begin() + static_cast<std::ptrdiff_t>(at));
+        std::copy(colour.begin(), colour.end(), strip.begin() + static_cast<std::ptrdiff_t>(at));
       }
     }
   }
   writepng(path, stripw, height, 3, strip);
+}
+
+}  // namespace
+
+void writeconditionstrip(const fs::path& path, const Take& take) {
+  const Gray8& frame = take.frames.front();
+  const Gray8 labelled = labels(take.rendered.front());
+  const auto motion = truemotion(take.rendered[0], take.rendered[1]);
+  writestrip(path, {[&](std::size_t i) { return grey(frame[i]); },
+                    [&](std::size_t i) { return grey(labelled[i]); },
+                    [&](std::size_t i) { return flowcolour(motion[i], 4.0); }});
+}
+
+void writelayoutstrip(const fs::path& path, const Renderer& renderer, const Take& take) {
+  const Gray8 road = renderer.exposeroad(take.rendered.front(), 0);
+  const Rendered& from = take.rendered[1];
+  const Rendered& to = take.rendered[2];
+  const std::vector<std::uint16_t> noc = kittiflow(truemotion(from, to), occlusion(from, to));
+  const std::vector<std::uint16_t> ids = instances(from);
+  writestrip(path, {[&](std::size_t i) { return grey(road[i]); },
+                    [&](std::size_t i) { return grey(take.frames[1][i]); },
+                    [&](std::size_t i) { return grey(noc[3 * i + 2] != 0 ? 255 : 0); },
+                    [&](std::size_t i) {
+                      return grey(ids[i] == instance::none      ? 0
+                                  : ids[i] == instance::unknown ? kittibandobject
+                                                                : layoutstripobject);
+                    }});
 }
 
 std::vector<Flow> writeflow(const fs::path& flowdir, const Rendered& from, const Rendered& to) {

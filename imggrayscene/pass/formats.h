@@ -22,6 +22,12 @@ void writesheet(const fs::path& path, const Take& take);
 // the second frame in colour, side by side.
 void writeconditionstrip(const fs::path& path, const Take& take);
 
+// A strip that shows the layouts of a take of at least three frames: CDnet's lead-in (the road
+// alone under the first frame's light and from its camera), the second frame, KITTI's flow_noc
+// of the second and third frames as its valid flag (white valid, black invalid) and KITTI's
+// obj_map of the second frame (black background, grey a vehicle, white its outline).
+void writelayoutstrip(const fs::path& path, const Renderer& renderer, const Take& take);
+
 // A picture of one frame at two sizes side by side: `small` enlarged to the height of `large`
 // pixel by pixel, and `large` as it is.
 void writesizes(const fs::path& path, const Shot& small, const Shot& large);

@@ -43,7 +43,7 @@ std::vector<std::string> generatedfiles() {
   }
   const std::vector<std::string> once{
       "docs/frames/sheet.png", "docs/flow/key.png",  "docs/ground-truth.csv", "docs/background.png",
-      "docs/mot/seqinfo.ini",  "docs/mot/gt/gt.txt", "docs/sizes.png"};
+      "docs/mot/seqinfo.ini",  "docs/mot/gt/gt.txt", "docs/sizes.png",        "docs/layouts.png"};
   names.insert(names.end(), once.begin(), once.end());
   const std::vector<std::string> conditions{"noise",  "darkening", "light-switch",
                                             "jitter", "traffic",   "stop"};
