@@ -41,16 +41,16 @@ void writepass(const fs::path& dir, const Renderer& renderer, int first, int las
   std::vector<std::string> truthlines(static_cast<std::size_t>(last) -
                                       static_cast<std::size_t>(first) + 1);
   // Each frame's files in four tasks, so that even a batch of one large frame takes several
-  // threads.
+  // threads; and KITTI's pictures, three times the frame's bytes, in a fifth of their own.
+  const int tasks = layouts.kitti ? 5 : 4;
   shootinbatches(
-      renderer, first, last, 4,
+      renderer, first, last, tasks,
       [&](const Shot* before, const Shot& shot, int task) {
         const Rendered& rendered = shot.rendered;
-        if (task == 0) {
+        if (task == 4) {
+          writekittiframe(kittidir, shot, first, last);
+        } else if (task == 0) {
           writeframe(dir, shot, first, raw);
-          if (layouts.kitti) {
-            writekittiframe(kittidir, shot, first, last);
-          }
           if (layouts.cdnet) {
             writecdnetframe(cdnetdir, shot, first);
           }
