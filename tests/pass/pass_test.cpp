@@ -268,6 +268,7 @@ TEST(Pass, Frames21To25AreExactlyTheCheckedInDocs) {
   }
   checkedin.erase("frames/sheet.png");  // the contact sheet is the built-in frames' alone
   checkedin.erase("sizes.png");         // frame 23 at two sizes
+  checkedin.erase("layouts.png");       // the benchmarks' layouts, shown
   std::erase_if(checkedin, [](const std::string& name) {
     return name.starts_with("conditions/");  // pictures of the challenge conditions
   });
