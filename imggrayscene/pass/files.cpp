@@ -159,9 +159,9 @@ std::string encodepng(const fs::path& path, int w, int h, int channels,
   }
   std::vector<png_bytep> rows(static_cast<std::size_t>(h));
   const auto rowbytes = static_cast<std::size_t>(w) * static_cast<std::size_t>(channels);
-  std::vector<std::uint8_t> copy = pixels;  // libpng takes rows it may not change as writable
   for (std::size_t row = 0; row < rows.size(); ++row) {
-    rows[row] = copy.data() + row * rowbytes;
+    // libpng takes the rows as writable, and only reads them.
+    rows[row] = const_cast<png_bytep>(pixels.data() + row * rowbytes);
   }
   PngSink sink;
   if (!encodesamples(sink, rows.data(), static_cast<png_uint_32>(w), static_cast<png_uint_32>(h), 8,

@@ -27,10 +27,6 @@ std::string conditionlabel(const Conditions& conditions) {
   return label;
 }
 
-}  // namespace
-
-namespace {
-
 // A vehicle's line: its centre where the camera sees it, the box of the pixels of it in view, and
 // where the scene holds more than one vehicle, its id.
 std::string vehicleline(const Rendered& rendered, Point centre, const PixelBox& box,
@@ -47,37 +43,14 @@ std::string vehicleline(const Rendered& rendered, Point centre, const PixelBox& 
   return line.str();
 }
 
-// The box of the pixels the van touches where the car leaves it in view, if it touches any.
-std::optional<PixelBox> vanbox(const Rendered& rendered) {
-  const int w = rendered.size.width;
-  PixelBox box{w, rendered.size.height, 0, 0};
-  int right = -1;
-  int bottom = -1;
-  for (std::size_t i = 0; i < rendered.van.size(); ++i) {
-    if (rendered.van[i] > 0) {
-      const int column = static_cast<int>(i % static_cast<std::size_t>(w));
-      const int row = static_cast<int>(i / static_cast<std::size_t>(w));
-      box.left = std::min(box.left, column);
-      box.top = std::min(box.top, row);
-      right = std::max(right, column);
-      bottom = std::max(bottom, row);
-    }
-  }
-  if (right < 0) {
-    return std::nullopt;
-  }
-  box.width = right - box.left + 1;
-  box.height = bottom - box.top + 1;
-  return box;
-}
-
 }  // namespace
 
 std::string groundtruthline(const Rendered& rendered) {
   const bool van = !rendered.van.empty();
   std::string lines = vehicleline(rendered, rendered.centre, coveredbox(rendered),
                                   van ? std::optional<int>(instance::car) : std::nullopt);
-  if (const auto box = van ? vanbox(rendered) : std::nullopt) {
+  // The van's box: the pixels it touches where the car leaves it in view.
+  if (const auto box = van ? coveragebox(rendered.van, rendered.size) : std::nullopt) {
     lines += vehicleline(rendered, rendered.vancentre, *box, instance::van);
   }
   return lines;

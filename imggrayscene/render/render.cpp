@@ -387,15 +387,14 @@ std::vector<std::uint16_t> instances(const Rendered& rendered) {
   return out;
 }
 
-PixelBox coveredbox(const Rendered& rendered) {
-  const PictureSize& size = rendered.size;
+std::optional<PixelBox> coveragebox(const Coverage& coverage, const PictureSize& size) {
   int left = size.width;
   int top = size.height;
   int right = -1;
   int bottom = -1;
   for (int row = 0; row < size.height; ++row) {
     for (int column = 0; column < size.width; ++column) {
-      if (rendered.car[pixelat(column, row, size.width)] > 0) {
+      if (coverage[pixelat(column, row, size.width)] > 0) {
         left = std::min(left, column);
         right = std::max(right, column);
         top = std::min(top, row);
@@ -403,7 +402,17 @@ PixelBox coveredbox(const Rendered& rendered) {
       }
     }
   }
-  return {left, top, right - left + 1, bottom - top + 1};
+  if (right < 0) {
+    return std::nullopt;
+  }
+  return PixelBox{left, top, right - left + 1, bottom - top + 1};
+}
+
+PixelBox coveredbox(const Rendered& rendered) {
+  const PictureSize& size = rendered.size;
+  // Where the car is out of view: the empty box the search leaves.
+  return coveragebox(rendered.car, size)
+      .value_or(PixelBox{size.width, size.height, -size.width, -size.height});
 }
 
 namespace {

@@ -90,6 +90,9 @@ constexpr std::uint16_t unknown = 65535;
 }  // namespace instance
 std::vector<std::uint16_t> instances(const Rendered& rendered);
 
+// The smallest box of whole pixels that holds every pixel a coverage touches, if it touches any.
+std::optional<PixelBox> coveragebox(const Coverage& coverage, const PictureSize& size);
+
 // The smallest box of whole pixels that holds every pixel the car touches in the picture.
 PixelBox coveredbox(const Rendered& rendered);
 

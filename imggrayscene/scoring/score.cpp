@@ -206,33 +206,34 @@ int wholevalue(std::string_view option, std::string_view text, int most) {
   return static_cast<int>(number);
 }
 
-// The layout --layout names, where the kind's results come in it: CDnet's masks, KITTI's flow
-// and tracks.
+// The layouts --layout names, and the kinds whose results come in them: CDnet's masks, KITTI's
+// flow and tracks.
+struct ResultsLayoutName {
+  Kind kind;
+  std::string_view name;
+  ResultsLayout layout;  // cppcheck-suppress unusedStructMember
+};
+constexpr std::array<ResultsLayoutName, 3> resultslayouts{{
+    {Kind::masks, "cdnet", ResultsLayout::cdnet},
+    {Kind::flow, "kitti", ResultsLayout::kitti},
+    {Kind::boxes, "kitti", ResultsLayout::kitti},
+}};
+
+// The layout --layout names for results of the kind.
 ResultsLayout parseresultslayout(std::string_view text, Kind kind) {
-  struct Accepted {
-    Kind kind;
-    std::string_view name;
-    ResultsLayout layout;  // cppcheck-suppress unusedStructMember
-  };
-  static constexpr std::array<Accepted, 3> accepted{{
-      {Kind::masks, "cdnet", ResultsLayout::cdnet},
-      {Kind::flow, "kitti", ResultsLayout::kitti},
-      {Kind::boxes, "kitti", ResultsLayout::kitti},
-  }};
-  const auto* found = std::find_if(accepted.begin(), accepted.end(), [&](const Accepted& entry) {
-    return entry.kind == kind && entry.name == text;
-  });
-  if (found != accepted.end()) {
+  const auto* found = std::find_if(
+      resultslayouts.begin(), resultslayouts.end(),
+      [&](const ResultsLayoutName& entry) { return entry.kind == kind && entry.name == text; });
+  if (found != resultslayouts.end()) {
     return found->layout;
   }
   std::string layouts;
-  for (const Accepted& entry : accepted) {
+  for (const ResultsLayoutName& entry : resultslayouts) {
     if (entry.kind == kind) {
       addtolist(layouts, entry.name, " or ");
     }
   }
-  throw UsageError{"--layout for " + std::string(kindname(kind)) + " takes " +
-                       (layouts.empty() ? std::string("no layout") : layouts) + ", not '" +
+  throw UsageError{"--layout for " + std::string(kindname(kind)) + " takes " + layouts + ", not '" +
                        std::string(text) + "'",
                    scoreusage};
 }
@@ -369,15 +370,10 @@ std::optional<Options> parseoptions(const std::vector<std::string_view>& argumen
 
 // The layout as --layout names it; none for the scene's own.
 Cell layoutcell(ResultsLayout layout) {
-  switch (layout) {
-    case ResultsLayout::kitti:
-      return std::string("kitti");
-    case ResultsLayout::cdnet:
-      return std::string("cdnet");
-    case ResultsLayout::own:
-      break;
-  }
-  return {};
+  const auto* found =
+      std::find_if(resultslayouts.begin(), resultslayouts.end(),
+                   [&](const ResultsLayoutName& entry) { return entry.layout == layout; });
+  return found == resultslayouts.end() ? Cell{} : Cell{std::string(found->name)};
 }
 
 bool meets(double figure, const Requirement& requirement) {

@@ -572,9 +572,8 @@ std::vector<FrameFile> framesoffiles(const Options& options) {
     files.push_back({frame, path, backward});
   }
   if (files.empty()) {
-    throw BadInput("every file given is of CDnet's lead-in (bin" +
-                   zeropadded(cdnetindex(passfirstframe, passfirstframe) - cdnetleadin, 6) +
-                   ".png to bin" + zeropadded(cdnetleadin, 6) +
+    throw BadInput("every file given is of CDnet's lead-in (bin000001.png to bin" +
+                   zeropadded(cdnetleadin, 6) +
                    ".png), before the take: no file is of a frame scored");
   }
   std::sort(files.begin(), files.end(), [](const FrameFile& a, const FrameFile& b) {

@@ -1408,6 +1408,11 @@ class LayoutRefusals : public LayoutResults, public testing::WithParamInterface<
   }
 };
 
+// A case of a refusal: the start of its one line.
+RenderTruthCase refusal(const char* name, std::vector<std::string> arguments, std::string message) {
+  return {name, std::move(arguments), "", "", std::move(message)};
+}
+
 TEST_P(LayoutRefusals, WithOneLine) {
   std::vector<std::string> arguments{GetParam().arguments.front(), "--csv", "--truth", "r"};
   arguments.insert(arguments.end(), GetParam().arguments.begin() + 1, GetParam().arguments.end());
@@ -1421,103 +1426,55 @@ TEST_P(LayoutRefusals, WithOneLine) {
 INSTANTIATE_TEST_SUITE_P(
     Layouts, LayoutRefusals,
     testing::Values(
-        RenderTruthCase{"cdnet_lead_in_alone",
-                        {"masks", "--layout", "cdnet", "leadin"},
-                        "",
-                        "",
-                        "every file given is of CDnet's lead-in (bin000001.png to bin000100.png), "
-                        "before the take: no file is of a frame scored\n"},
-        RenderTruthCase{"cdnet_past_the_take",
-                        {"masks", "--layout", "cdnet", "past"},
-                        "",
-                        "",
-                        "past/bin000106.png: frame 26 is outside the render in r, of frames 21 to "
-                        "25\n"},
-        RenderTruthCase{"cdnet_with_a_gap",
-                        {"masks", "--layout", "cdnet", "gap"},
-                        "",
-                        "",
-                        "no file is a mask for frame 23: the render in r holds frames 21 to 25, "
-                        "and every one is scored; score a set without gaps\n"},
-        RenderTruthCase{"cdnet_groundtruth_names",
-                        {"masks", "--layout", "cdnet", "r/cdnet/groundtruth/gt000101.png"},
-                        "",
-                        "",
-                        "r/cdnet/groundtruth/gt000101.png: not named as CDnet's binNNNNNN.png "
-                        "names a result\n"},
-        RenderTruthCase{"cdnet_folder_without_results",
-                        {"masks", "--layout", "cdnet", "empty"},
-                        "",
-                        "",
-                        "empty: a folder that holds no file named as CDnet's binNNNNNN.png names "
-                        "a result\n"},
-        RenderTruthCase{"kitti_flo_file",
-                        {"flow", "--layout", "kitti", "r/flow/21-22.flo"},
-                        "",
-                        "",
-                        "r/flow/21-22.flo: not named as KITTI's PPPPPP_10.png names a result\n"},
-        RenderTruthCase{"kitti_8_bit",
-                        {"flow", "--layout", "kitti", "k8"},
-                        "",
-                        "",
-                        "k8/000000_10.png: PNG (RGB, 8-bit), not KITTI's flow, which is 16-bit "
-                        "RGB\n"},
-        RenderTruthCase{"kitti_nothing_valid",
-                        {"flow", "--layout", "kitti", "kinvalid"},
-                        "",
-                        "",
-                        "kinvalid/000002_10.png: holds no valid vector (the third sample 0 "
-                        "everywhere)\n"},
-        RenderTruthCase{"kitti_pair_past_the_take",
-                        {"flow", "--layout", "kitti", "kpast"},
-                        "",
-                        "",
-                        "kpast/000004_10.png: the pair from frame 25 has no second frame in the "
-                        "render in r\n"},
-        RenderTruthCase{"kitti_frame_past_the_sequence",
-                        {"boxes", "--layout", "kitti", "kframe.txt"},
-                        "",
-                        "",
-                        "kframe.txt: line 1: frame 5 is outside the sequence of frames 21 to 25, "
-                        "which KITTI numbers 0 to 4\n"},
-        RenderTruthCase{"kitti_type_unknown",
-                        {"boxes", "--layout", "kitti", "kbus.txt"},
-                        "",
-                        "",
-                        "kbus.txt: line 2: type 'Bus' is none of KITTI's (Car, Van, Truck, "
-                        "Pedestrian, Person, Cyclist, Tram, Misc, DontCare)\n"},
-        RenderTruthCase{"kitti_line_short",
-                        {"boxes", "--layout", "kitti", "kshort.txt"},
-                        "",
-                        "",
-                        "kshort.txt: line 1: 9 fields, not KITTI's frame id type truncated "
-                        "occluded alpha left top right bottom ...\n"},
-        RenderTruthCase{"kitti_id_twice",
-                        {"boxes", "--layout", "kitti", "ktwice.txt"},
-                        "",
-                        "",
-                        "ktwice.txt: line 2: a second box of id 1 in frame 0\n"},
-        RenderTruthCase{"kitti_box_inverted",
-                        {"boxes", "--layout", "kitti", "kinverted.txt"},
-                        "",
-                        "",
-                        "kinverted.txt: line 1: a box of negative size (right below left, or "
-                        "bottom below top)\n"},
-        RenderTruthCase{"layout_of_another_kind_for_boxes",
-                        {"boxes", "--layout", "cdnet", "kframe.txt"},
-                        "",
-                        "",
-                        "--layout for boxes takes kitti, not 'cdnet'; usage: "},
-        RenderTruthCase{"layout_of_another_kind_for_flow",
-                        {"flow", "--layout", "cdnet", "r/kitti/flow_occ"},
-                        "",
-                        "",
-                        "--layout for flow takes kitti, not 'cdnet'; usage: "},
-        RenderTruthCase{"layout_of_another_kind_for_masks",
-                        {"masks", "--layout", "kitti", "r/cdnet/groundtruth"},
-                        "",
-                        "",
-                        "--layout for masks takes cdnet, not 'kitti'; usage: "}),
+        refusal("cdnet_lead_in_alone", {"masks", "--layout", "cdnet", "leadin"},
+                "every file given is of CDnet's lead-in (bin000001.png to bin000100.png), "
+                "before the take: no file is of a frame scored\n"),
+        refusal("cdnet_past_the_take", {"masks", "--layout", "cdnet", "past"},
+                "past/bin000106.png: frame 26 is outside the render in r, of frames 21 to "
+                "25\n"),
+        refusal("cdnet_with_a_gap", {"masks", "--layout", "cdnet", "gap"},
+                "no file is a mask for frame 23: the render in r holds frames 21 to 25, "
+                "and every one is scored; score a set without gaps\n"),
+        refusal("cdnet_groundtruth_names",
+                {"masks", "--layout", "cdnet", "r/cdnet/groundtruth/gt000101.png"},
+                "r/cdnet/groundtruth/gt000101.png: not named as CDnet's binNNNNNN.png "
+                "names a result\n"),
+        refusal("cdnet_folder_without_results", {"masks", "--layout", "cdnet", "empty"},
+                "empty: a folder that holds no file named as CDnet's binNNNNNN.png names "
+                "a result\n"),
+        refusal("kitti_flo_file", {"flow", "--layout", "kitti", "r/flow/21-22.flo"},
+                "r/flow/21-22.flo: not named as KITTI's PPPPPP_10.png names a result\n"),
+        refusal("kitti_8_bit", {"flow", "--layout", "kitti", "k8"},
+                "k8/000000_10.png: PNG (RGB, 8-bit), not KITTI's flow, which is 16-bit "
+                "RGB\n"),
+        refusal("kitti_nothing_valid", {"flow", "--layout", "kitti", "kinvalid"},
+                "kinvalid/000002_10.png: holds no valid vector (the third sample 0 "
+                "everywhere)\n"),
+        refusal("kitti_pair_past_the_take", {"flow", "--layout", "kitti", "kpast"},
+                "kpast/000004_10.png: the pair from frame 25 has no second frame in the "
+                "render in r\n"),
+        refusal("kitti_frame_past_the_sequence", {"boxes", "--layout", "kitti", "kframe.txt"},
+                "kframe.txt: line 1: frame 5 is outside the sequence of frames 21 to 25, "
+                "which KITTI numbers 0 to 4\n"),
+        refusal("kitti_type_unknown", {"boxes", "--layout", "kitti", "kbus.txt"},
+                "kbus.txt: line 2: type 'Bus' is none of KITTI's (Car, Van, Truck, "
+                "Pedestrian, Person, Cyclist, Tram, Misc, DontCare)\n"),
+        refusal("kitti_line_short", {"boxes", "--layout", "kitti", "kshort.txt"},
+                "kshort.txt: line 1: 9 fields, not KITTI's frame id type truncated "
+                "occluded alpha left top right bottom ...\n"),
+        refusal("kitti_id_twice", {"boxes", "--layout", "kitti", "ktwice.txt"},
+                "ktwice.txt: line 2: a second box of id 1 in frame 0\n"),
+        refusal("kitti_box_inverted", {"boxes", "--layout", "kitti", "kinverted.txt"},
+                "kinverted.txt: line 1: a box of negative size (right below left, or "
+                "bottom below top)\n"),
+        refusal("layout_of_another_kind_for_boxes", {"boxes", "--layout", "cdnet", "kframe.txt"},
+                "--layout for boxes takes kitti, not 'cdnet'; usage: "),
+        refusal("layout_of_another_kind_for_flow",
+                {"flow", "--layout", "cdnet", "r/kitti/flow_occ"},
+                "--layout for flow takes kitti, not 'cdnet'; usage: "),
+        refusal("layout_of_another_kind_for_masks",
+                {"masks", "--layout", "kitti", "r/cdnet/groundtruth"},
+                "--layout for masks takes cdnet, not 'kitti'; usage: ")),
     [](const auto& test) { return std::string(test.param.name); });
 
 // ---------------------------------------------------------------------------------------------
