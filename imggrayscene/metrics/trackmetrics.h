@@ -22,8 +22,8 @@ struct TrackBox {
 
 // A box given by its left, top, width and height, as the tracking benchmark's files give it:
 // its corners are left + width and top + height, added as TrackEval adds them.
-inline TrackBox sizedbox(int id, double left, double top, double width, double height) {
-  return {id, left, top, left + width, top + height};
+inline TrackBox sizedbox(int id, double left, double top, double boxwidth, double boxheight) {
+  return {id, left, top, left + boxwidth, top + boxheight};
 }
 
 // The boxes of one frame, true objects or results, in the order their file gives them; one per

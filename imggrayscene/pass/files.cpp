@@ -1,6 +1,5 @@
 #include "pass/files.h"
 
-#include <png.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -77,119 +76,24 @@ void writefile(const fs::path& path, const std::string& content) {
   }
 }
 
-namespace {
-
-// A PNG through libpng's simplified writer, at zlib's default level: the bytes every render has
-// written since the first.
-std::string encodeimage(const fs::path& path, int w, int h, int channels,
-                        const std::vector<std::uint8_t>& pixels) {
-  png_image image{};
-  image.version = PNG_IMAGE_VERSION;
-  image.width = static_cast<png_uint_32>(w);
-  image.height = static_cast<png_uint_32>(h);
-  image.format = channels == 1 ? PNG_FORMAT_GRAY : PNG_FORMAT_RGB;
-  png_alloc_size_t size = 0;
-  // The first call measures, the second encodes.
-  if (png_image_write_to_memory(&image, nullptr, &size, 0, pixels.data(), 0, nullptr) == 0) {
-    throw Failure(path, image.message);
-  }
-  std::string encoded(size, '\0');
-  if (png_image_write_to_memory(&image, encoded.data(), &size, 0, pixels.data(), 0, nullptr) == 0) {
-    throw Failure(path, image.message);
-  }
-  encoded.resize(size);
-  return encoded;
-}
-
-// libpng's state for writing one PNG to memory. A fault calls the error function, which keeps the
-// message and jumps back to encodesamples.
-struct PngSink {
-  std::string bytes;
-  char message[128] = {};
-};
-
-void pngwriteerror(png_structp png, png_const_charp message) {
-  auto* sink = static_cast<PngSink*>(png_get_error_ptr(png));
-  (void)std::snprintf(sink->message, sizeof sink->message, "%s", message);
-  png_longjmp(png, 1);
-}
-
-void pngwritewarning(png_structp /*png*/, png_const_charp /*message*/) {}
-
-void pngwritedata(png_structp png, png_bytep data, png_size_t length) {
-  static_cast<PngSink*>(png_get_io_ptr(png))
-      ->bytes.append(reinterpret_cast<const char*>(data), length);
-}
-
-void pngflush(png_structp /*png*/) {}
-
-// Encodes rows of samples of `bitdepth` bits (16-bit ones big-endian); false with sink.message
-// on a fault. Kept free of C++ objects that own memory, as libpng's faults return by longjmp.
-bool encodesamples(PngSink& sink, png_bytep* rows, png_uint_32 w, png_uint_32 h, int bitdepth,
-                   int colour, int level) {
-  png_structp png =
-      png_create_write_struct(PNG_LIBPNG_VER_STRING, &sink, pngwriteerror, pngwritewarning);
-  if (png == nullptr) {
-    (void)std::snprintf(sink.message, sizeof sink.message, "out of memory");
-    return false;
-  }
-  png_infop info = png_create_info_struct(png);
-  // cppcheck-suppress setjmpCalled
-  if (info == nullptr || setjmp(png_jmpbuf(png)) != 0) {  // NOLINT(cert-err52-cpp)
-    png_destroy_write_struct(&png, &info);
-    return false;
-  }
-  png_set_write_fn(png, &sink, pngwritedata, pngflush);
-  png_set_compression_level(png, level);
-  png_set_IHDR(png, info, w, h, bitdepth, colour, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-               PNG_FILTER_TYPE_DEFAULT);
-  png_write_info(png, info);
-  png_write_image(png, rows);
-  png_write_end(png, nullptr);
-  png_destroy_write_struct(&png, &info);
-  return true;
-}
-
-}  // namespace
-
 std::string encodepng(const fs::path& path, int w, int h, int channels,
                       const std::vector<std::uint8_t>& pixels, int level) {
-  if (level == zlibdefaultlevel) {
-    return encodeimage(path, w, h, channels, pixels);
+  try {
+    return encodepng(w, h, channels, pixels, level);
+  } catch (const PngError& error) {
+    throw Failure(path, error.what());
   }
-  std::vector<png_bytep> rows(static_cast<std::size_t>(h));
-  const auto rowbytes = static_cast<std::size_t>(w) * static_cast<std::size_t>(channels);
-  for (std::size_t row = 0; row < rows.size(); ++row) {
-    // libpng takes the rows as writable, and only reads them.
-    rows[row] = const_cast<png_bytep>(pixels.data() + row * rowbytes);
-  }
-  PngSink sink;
-  if (!encodesamples(sink, rows.data(), static_cast<png_uint_32>(w), static_cast<png_uint_32>(h), 8,
-                     channels == 1 ? PNG_COLOR_TYPE_GRAY : PNG_COLOR_TYPE_RGB, level)) {
-    throw Failure(path, sink.message);
-  }
-  return sink.bytes;
 }
 
 void writepng16(const fs::path& path, int w, int h, int channels,
                 const std::vector<std::uint16_t>& samples, int level) {
-  // PNG stores 16-bit samples most significant byte first.
-  std::vector<png_byte> bytes(samples.size() * 2);
-  for (std::size_t k = 0; k < samples.size(); ++k) {
-    bytes[2 * k] = static_cast<png_byte>(samples[k] >> 8U);
-    bytes[2 * k + 1] = static_cast<png_byte>(samples[k] & 0xffU);
+  std::string encoded;
+  try {
+    encoded = encodepng16(w, h, channels, samples, level);
+  } catch (const PngError& error) {
+    throw Failure(path, error.what());
   }
-  const auto rowbytes = static_cast<std::size_t>(w) * static_cast<std::size_t>(channels) * 2;
-  std::vector<png_bytep> rows(static_cast<std::size_t>(h));
-  for (std::size_t row = 0; row < rows.size(); ++row) {
-    rows[row] = bytes.data() + row * rowbytes;
-  }
-  PngSink sink;
-  if (!encodesamples(sink, rows.data(), static_cast<png_uint_32>(w), static_cast<png_uint_32>(h),
-                     16, channels == 1 ? PNG_COLOR_TYPE_GRAY : PNG_COLOR_TYPE_RGB, level)) {
-    throw Failure(path, sink.message);
-  }
-  writefile(path, sink.bytes);
+  writefile(path, encoded);
 }
 
 void writepng(const fs::path& path, int w, int h, int channels,

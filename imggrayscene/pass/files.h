@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "png/png.h"
 #include "readers/manifest.h"
 
 namespace scene {
@@ -29,10 +30,6 @@ void makefolders(const std::filesystem::path& folder);
 
 // Writes a whole file, creating its folder.
 void writefile(const std::filesystem::path& path, const std::string& content);
-
-// zlib's compression level of a PNG: 1 (fastest) to 9 (smallest), or zlib's default (-1, which
-// is 6).
-constexpr int zlibdefaultlevel = -1;
 
 // An 8-bit PNG, grey (one channel) or RGB (three), encoded by libpng at that level; `path` is the
 // file it is for, named in a failure.

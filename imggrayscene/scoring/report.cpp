@@ -30,9 +30,6 @@ std::string fixedtext(double value) {
   return text.str();
 }
 
-namespace {
-
-// A cell as the table and the CSV show it; an empty cell is `empty`.
 std::string celltext(const Cell& cell, std::string_view empty) {
   if (const auto* count = std::get_if<long>(&cell)) {
     return std::to_string(*count);
@@ -45,6 +42,8 @@ std::string celltext(const Cell& cell, std::string_view empty) {
   }
   return std::string(empty);
 }
+
+namespace {
 
 // A CSV field, quoted as RFC 4180 quotes one where it holds a comma, a quote or a line break.
 std::string csvfield(const std::string& text) {

@@ -24,7 +24,8 @@ namespace {
 constexpr std::string_view scoreusage =
     "imggrayscene score masks|flow|boxes [--csv | --json] [--sequence FIRST[-LAST]] "
     "[--frame-number K] [--nonzero] [--require 'FIGURE>=X']... [--truth DIR] "
-    "[--condition NAME[,NAME...]] [--size WxH] [--layout kitti|cdnet] [--threads N] FILE...";
+    "[--condition NAME[,NAME...]] [--size WxH] [--layout kitti|cdnet] [--report FILE.html] "
+    "[--threads N] FILE...";
 
 constexpr std::string_view scorehelp =
     "Usage: imggrayscene score masks|flow|boxes [OPTION...] FILE...\n"
@@ -58,6 +59,9 @@ constexpr std::string_view scorehelp =
     "  --nonzero                 masks: any value but 0 is change\n"
     "  --csv                     comma-separated values under a header line\n"
     "  --json                    one JSON document: options, rows and pooled figures\n"
+    "  --report FILE.html        also write a page for a browser: the summary, the figure\n"
+    "                            frame by frame, and the worst frames drawn with their\n"
+    "                            errors; it needs nothing from anywhere else\n"
     "  --threads N               render the truth on N threads (default: all cores)\n"
     "  --condition NAME[,NAME...]  score against the truth under those conditions\n"
     "                            (see imggrayscene render --help)\n"
@@ -104,8 +108,8 @@ std::string kindhelp(Kind kind) {
   }
   return usage + "Columns: " + columns +
          "\nOptions: --truth DIR, --sequence FIRST[-LAST], --frame-number K, --csv, --json,\n"
-         "--require 'FIGURE>=X', --condition NAME[,NAME...], --size WxH, --threads N (see\n"
-         "imggrayscene score --help).\n";
+         "--report FILE.html, --require 'FIGURE>=X', --condition NAME[,NAME...], --size WxH,\n"
+         "--threads N (see imggrayscene score --help).\n";
 }
 
 double numbervalue(std::string_view option, std::string_view text) {
@@ -267,6 +271,11 @@ void takevalue(std::string_view name, std::string_view value, const LegacyThresh
     options.truth = fs::path(value);
   } else if (name == "--layout") {
     options.layout = parseresultslayout(value, options.kind);
+  } else if (name == "--report") {
+    if (value.empty()) {
+      throw UsageError{"--report needs a file to write", scoreusage};
+    }
+    options.report = fs::path(value);
   } else if (name == "--threads") {
     setthreads(static_cast<unsigned>(wholevalue(name, value, 256)));
   } else if (name == "--require") {
@@ -288,7 +297,8 @@ std::size_t takeoption(const std::vector<std::string_view>& arguments, std::size
   const LegacyThreshold* legacy = legacythreshold(name, options.kind);
   const bool takesvalue = name == "--sequence" || name == "--frame-number" || name == "--require" ||
                           name == "--threads" || name == "--condition" || name == "--size" ||
-                          name == "--truth" || name == "--layout" || legacy != nullptr;
+                          name == "--truth" || name == "--layout" || name == "--report" ||
+                          legacy != nullptr;
   std::string_view value;
   if (equals != std::string_view::npos) {
     if (!takesvalue) {
@@ -317,6 +327,20 @@ std::size_t takeoption(const std::vector<std::string_view>& arguments, std::size
     takevalue(name, value, legacy, options);
   }
   return k;
+}
+
+// A report written over a file given to score would destroy it.
+void refusereportoverinput(const Options& options) {
+  if (!options.report) {
+    return;
+  }
+  std::error_code error;
+  for (const fs::path& file : options.files) {
+    if (file == *options.report || fs::equivalent(file, *options.report, error)) {
+      throw UsageError{"--report " + options.report->string() + " is a file given to score",
+                       scoreusage};
+    }
+  }
 }
 
 bool ishelp(std::string_view argument) { return argument == "--help" || argument == "-h"; }
@@ -363,6 +387,7 @@ std::optional<Options> parseoptions(const std::vector<std::string_view>& argumen
     throw UsageError{"boxes are scored from one results file", scoreusage};
   }
   options.conditions.size = options.size;
+  refusereportoverinput(options);
   takefolders(options);
   taketruthofrender(options);
   return options;
@@ -424,6 +449,15 @@ int score(const std::vector<std::string_view>& arguments) {
        {"truth", options->truth ? Cell{options->truth->string()} : Cell{}},
        {"size", std::to_string(options->size.width) + "x" + std::to_string(options->size.height)},
        {"layout", layoutcell(options->layout)}});
+  std::vector<RequirementOutcome> outcomes;
+  for (const Requirement& requirement : options->requirements) {
+    const double figure = pooledfigure(report, requirement.figure).value_or(std::nan(""));
+    outcomes.push_back({requirement.text, figure, meets(figure, requirement)});
+  }
+  // The report first: where it cannot be written, the run fails before it prints anything.
+  if (options->report) {
+    writewhole(*options->report, htmlreport(*options, report, outcomes));
+  }
   std::ostringstream out;
   writereport(out, report, options->format);
   std::cout << out.str();
@@ -431,12 +465,12 @@ int score(const std::vector<std::string_view>& arguments) {
     std::cerr << "imggrayscene: warning: " << warning << '\n';
   }
   int status = 0;
-  for (const Requirement& requirement : options->requirements) {
-    const double figure = pooledfigure(report, requirement.figure).value_or(std::nan(""));
-    if (!meets(figure, requirement)) {
-      std::cerr << "imggrayscene: " << requirement.figure << " "
+  for (std::size_t k = 0; k < outcomes.size(); ++k) {
+    if (!outcomes[k].met) {
+      const double figure = outcomes[k].figure;
+      std::cerr << "imggrayscene: " << options->requirements[k].figure << " "
                 << (std::isnan(figure) ? "nan (no value)" : exactnumber(figure))
-                << " does not meet " << requirement.text << '\n';
+                << " does not meet " << outcomes[k].text << '\n';
       status = 1;
     }
   }

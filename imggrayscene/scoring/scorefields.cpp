@@ -99,7 +99,64 @@ std::vector<Flow> readfield(const FrameFile& file, const Options& options) {
   });
 }
 
+// Arrows of a field over a frame, at every `step`-th pixel each way where its motion is at least
+// `least` pixels long; each drawn `lengthen` times its length, from the pixel's centre. Where the
+// truth is unknown none is drawn.
+std::vector<Mark> arrowsof(const std::vector<Flow>& field, const std::vector<Flow>& truth,
+                           const PictureSize& size, Mark::Style style) {
+  const int step = std::max(1, static_cast<int>(std::lround(6.0 * size.scale())));
+  const double least = 0.5 * size.scale();
+  constexpr double lengthen = 2.0;
+  std::vector<Mark> arrows;
+  for (int row = step / 2; row < size.height; row += step) {
+    for (int column = step / 2; column < size.width; column += step) {
+      const std::size_t at = pixelat(column, row, size.width);
+      const Flow& v = field[at];
+      if (!holdsvalue(truth[at]) || std::hypot(v.dx, v.dy) < least) {
+        continue;
+      }
+      const double x = column + 0.5;
+      const double y = row + 0.5;
+      arrows.push_back({style, x, y, x + lengthen * v.dx, y + lengthen * v.dy, {}});
+    }
+  }
+  return arrows;
+}
+
 }  // namespace
+
+std::vector<ReportPicture> fieldpictures(const Options& options, const FrameFile& file) {
+  const Renderer renderer(options.conditions);
+  const int fromframe = file.backward ? file.frame + 1 : file.frame;
+  const int toframe = file.backward ? file.frame : file.frame + 1;
+  const Rendered from = renderer.render(fromframe);
+  const Rendered to = renderer.render(toframe);
+  // The field as it was scored: its missing vectors filled in.
+  std::vector<Flow> field = readfield(file, options);
+  (void)fillmissing(field, options.size);
+  const std::vector<Flow> truth = truemotion(from, to);
+  ReportPicture error{"endpoint error of " + file.path.string() + ", pair " + pairnameof(file),
+                      options.size,
+                      {},
+                      {}};
+  error.rgb.reserve(truth.size() * 3);
+  for (std::size_t i = 0; i < truth.size(); ++i) {
+    const Flow& t = truth[i];
+    const Flow& v = field[i];
+    const Rgb colour = holdsvalue(t) ? errorcolour(std::hypot(static_cast<double>(v.dx) - t.dx,
+                                                          static_cast<double>(v.dy) - t.dy))
+                                  : unknowncolour;
+    error.rgb.insert(error.rgb.end(), colour.begin(), colour.end());
+  }
+  const std::vector<std::uint8_t> frame = framepicture(renderer, from);
+  ReportPicture truthpicture{"true motion over frame " + std::to_string(fromframe), options.size,
+                           frame, arrowsof(truth, truth, options.size,
+                                           Mark::Style::truearrow)};
+  ReportPicture scored{"scored motion over frame " + std::to_string(fromframe), options.size,
+                       frame,
+                       arrowsof(field, truth, options.size, Mark::Style::scoredarrow)};
+  return {std::move(error), std::move(truthpicture), std::move(scored)};
+}
 
 Report scorefields(const Options& options) {
   const std::vector<FrameFile> files = framesoffiles(options);

@@ -14,6 +14,14 @@ namespace scene {
 
 namespace {
 
+// A mask, read as the score reads it.
+std::vector<std::uint8_t> readmaskfile(const fs::path& path, const Options& options) {
+  return readfile(path, sizelimit(Kind::masks, options.size),
+                  [&](const std::string& bytes) { return readmask(bytes, options.size); });
+}
+
+bool ischange(std::uint8_t level, bool nonzero) { return nonzero ? level != 0 : level == 255; }
+
 double ratio(long part, long whole) {
   return whole == 0 ? std::numeric_limits<double>::quiet_NaN()
                     : static_cast<double>(part) / static_cast<double>(whole);
@@ -61,7 +69,7 @@ struct MaskCounts {
 MaskCounts countmask(const Gray8& labels, const std::vector<std::uint8_t>& levels, bool nonzero) {
   MaskCounts counts;
   for (std::size_t i = 0; i < labels.size(); ++i) {
-    const bool change = nonzero ? levels[i] != 0 : levels[i] == 255;
+    const bool change = ischange(levels[i], nonzero);
     switch (labels[i]) {
       case label::unknown:
         break;
@@ -105,6 +113,31 @@ struct ChangeValues {
 
 }  // namespace
 
+std::vector<ReportPicture> maskpictures(const Options& options, const FrameFile& file) {
+  const std::vector<std::uint8_t> mask = readmaskfile(file.path, options);
+  const Renderer renderer(options.conditions);
+  const Rendered rendered = renderer.render(file.frame);
+  const Gray8 truth = labels(rendered);
+  ReportPicture picture{"frame " + std::to_string(file.frame) + " with " + file.path.string() +
+                            " over it",
+                        options.size,
+                        framepicture(renderer, rendered),
+                        {}};
+  for (std::size_t i = 0; i < truth.size(); ++i) {
+    const bool change = ischange(mask[i], options.nonzero);
+    const Rgb* colour = nullptr;
+    if (truth[i] == label::car) {
+      colour = change ? &truepositive : &falsenegative;
+    } else if (truth[i] != label::unknown && change) {
+      colour = &falsepositive;
+    }
+    if (colour != nullptr) {
+      std::copy(colour->begin(), colour->end(), picture.rgb.begin() + static_cast<std::ptrdiff_t>(3 * i));
+    }
+  }
+  return {picture};
+}
+
 Report scoremasks(const Options& options) {
   const std::vector<FrameFile> files = framesoffiles(options);
   // A few masks at a time: read, scored against their truth and let go, so that masks of a large
@@ -117,8 +150,7 @@ Report scoremasks(const Options& options) {
     const std::size_t end = std::min(files.size(), start + batch);
     std::vector<std::vector<std::uint8_t>> masks(end - start);
     parallelloop(masks.size(), [&](std::size_t k) {
-      masks[k] = readfile(files[start + k].path, sizelimit(Kind::masks, options.size),
-                          [&](const std::string& bytes) { return readmask(bytes, options.size); });
+      masks[k] = readmaskfile(files[start + k].path, options);
     });
     std::vector<int> frames;
     for (std::size_t k = start; k < end; ++k) {

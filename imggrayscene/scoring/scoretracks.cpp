@@ -130,12 +130,17 @@ void addframerows(int frame, const FrameClear& clear, Report& report) {
 }
 
 // The report of a sequence's tracking: a frame's rows per true object and unmatched box, and the
-// pooled figures.
-Report trackreport(const Tracking& tracking, const Options& options) {
+// pooled figures; and each frame's boxes as scored, whose coordinates put the picture's first
+// pixel at `origin`.
+Report trackreport(const std::vector<FrameBoxes>& truth, const std::vector<FrameBoxes>& found,
+                   double origin, const Tracking& tracking, const Options& options) {
   Report report;
   report.kind = Kind::boxes;
+  report.boxorigin = origin;
   for (std::size_t t = 0; t < tracking.frames.size(); ++t) {
-    addframerows(options.sequencefirst + static_cast<int>(t), tracking.frames[t], report);
+    const int frame = options.sequencefirst + static_cast<int>(t);
+    addframerows(frame, tracking.frames[t], report);
+    report.tracks.push_back({frame, truth[t], found[t]});
   }
   report.pooled = {std::string("all"),
                    {},
@@ -243,10 +248,59 @@ Report scorekittitracks(const Options& options) {
       }
     }
   }
-  return trackreport(scoretracking(truth, found), options);
+  return trackreport(truth, found, 0.0, scoretracking(truth, found), options);
 }
 
 }  // namespace
+
+std::vector<ReportPicture> trackpictures(const Options& options, const Report& report, int frame) {
+  const auto tracks = std::find_if(report.tracks.begin(), report.tracks.end(),
+                                   [&](const FrameTracks& t) { return t.frame == frame; });
+  if (tracks == report.tracks.end()) {
+    return {};
+  }
+  // What the frame's rows say of each true object and each result id.
+  std::map<int, Mark::Style> truthstyle;
+  std::map<int, Mark::Style> resultstyle;
+  for (const Row& row : report.rows) {
+    if (std::get<long>(row[0]) != frame) {
+      continue;
+    }
+    const auto* truthid = std::get_if<long>(&row[1]);
+    const auto* resultid = std::get_if<long>(&row[2]);
+    const bool switched = std::get<long>(row[8]) != 0;
+    if (truthid != nullptr) {
+      truthstyle[static_cast<int>(*truthid)] =
+          resultid != nullptr ? Mark::Style::truth : Mark::Style::missed;
+    }
+    if (resultid != nullptr) {
+      resultstyle[static_cast<int>(*resultid)] =
+          truthid == nullptr ? Mark::Style::falsebox
+                             : (switched ? Mark::Style::switched : Mark::Style::result);
+    }
+  }
+  const Renderer renderer(options.conditions);
+  ReportPicture picture{"frame " + std::to_string(frame) + " with the true and the result boxes",
+                        options.size, framepicture(renderer, renderer.render(frame)), {}};
+  const auto mark = [&](const TrackBox& box, Mark::Style style, std::string label) {
+    const double o = report.boxorigin;
+    picture.marks.push_back(
+        {style, box.left - o, box.top - o, box.right - o, box.bottom - o, std::move(label)});
+  };
+  for (const TrackBox& box : tracks->truth) {
+    const Mark::Style style = truthstyle.at(box.id);
+    mark(box, style,
+         "true " + std::to_string(box.id) + (style == Mark::Style::missed ? " missed" : ""));
+  }
+  for (const TrackBox& box : tracks->results) {
+    const Mark::Style style = resultstyle.at(box.id);
+    const std::string said = style == Mark::Style::falsebox   ? " false"
+                             : style == Mark::Style::switched ? " switch"
+                                                              : "";
+    mark(box, style, "id " + std::to_string(box.id) + said);
+  }
+  return {std::move(picture)};
+}
 
 Report scoretracks(const Options& options) {
   if (options.layout == ResultsLayout::kitti) {
@@ -269,7 +323,7 @@ Report scoretracks(const Options& options) {
     std::transform(boxes.begin(), boxes.end(), found.back().begin(), boxof);
   }
   const Tracking tracking = scoretracking(truth, found);
-  Report report = trackreport(tracking, options);
+  Report report = trackreport(truth, found, 1.0, tracking, options);
   if (tracking.matches == 0 && !results.empty()) {
     if (auto warning = numberingwarning(path, results, options)) {
       report.warnings.push_back(std::move(*warning));

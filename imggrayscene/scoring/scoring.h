@@ -8,6 +8,7 @@
 // (CLEAR MOT and the identity measures as TrackEval computes them); report.cpp the output.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <map>
@@ -17,6 +18,7 @@
 #include <variant>
 #include <vector>
 
+#include "metrics/trackmetrics.h"
 #include "readers/inputs.h"
 #include "readers/record.h"
 #include "render/render.h"
@@ -65,6 +67,7 @@ struct Options {
   std::optional<Range> rendered;  // the frames that render holds: files must cover them
   ResultsLayout layout = ResultsLayout::own;
   std::vector<fs::path> files;
+  std::optional<fs::path> report;  // the HTML report to write, where asked for
 };
 
 // The columns of each kind's report, in order. The first names the row (a frame, a pair, or
@@ -75,12 +78,23 @@ const std::vector<std::string_view>& columnsof(Kind kind);
 using Cell = std::variant<std::monostate, long, double, std::string>;
 using Row = std::vector<Cell>;  // one cell per column
 
+// A frame's boxes as tracks were scored in it: the true objects' and the results'.
+struct FrameTracks {
+  int frame;
+  FrameBoxes truth;
+  FrameBoxes results;
+};
+
 struct Report {
   Kind kind = Kind::masks;
   std::vector<std::pair<std::string, Cell>> options;  // the options that shaped the scores
   std::vector<Row> rows;                              // one per frame or pair
   Row pooled;                                         // over them all
   std::vector<std::string> warnings;                  // one line each, for standard error
+  std::vector<FrameTracks> tracks;                    // boxes: each frame's, for the pictures
+  // boxes: the coordinate of the picture's left and top edges (1 for the tracking benchmark's
+  // boxes, 0 for KITTI's)
+  double boxorigin = 0.0;
 };
 
 // The name of a kind as the command line spells it.
@@ -95,6 +109,9 @@ std::optional<double> pooledfigure(const Report& report, std::string_view column
 
 // A figure as the table and the CSV show it: six decimals, or nan.
 std::string fixedtext(double value);
+
+// A cell as the table and the CSV show it; an empty cell is `empty`.
+std::string celltext(const Cell& cell, std::string_view empty);
 
 // A number as the shortest text that reads back as the same double.
 std::string exactnumber(double value);
@@ -169,5 +186,85 @@ class Truth {
 Report scoremasks(const Options& options);
 Report scorefields(const Options& options);
 Report scoretracks(const Options& options);
+
+// The report's colours: Okabe and Ito's palette ("Color Universal Design", 2008), whose colours
+// people with each common form of colour blindness tell apart. Each also differs in its label or
+// its line, never in colour alone.
+using Rgb = std::array<std::uint8_t, 3>;
+namespace okabeito {
+constexpr Rgb orange{230, 159, 0};
+constexpr Rgb skyblue{86, 180, 233};
+constexpr Rgb yellow{240, 228, 66};
+constexpr Rgb blue{0, 114, 178};
+constexpr Rgb vermillion{213, 94, 0};
+constexpr Rgb reddishpurple{204, 121, 167};
+}  // namespace okabeito
+
+inline Rgb greyof(std::uint8_t level) { return {level, level, level}; }
+
+// The colours of a mask's pixels in its picture: found change (true positive), change found where
+// there is none (false positive), change missed (false negative).
+constexpr Rgb truepositive = okabeito::yellow;
+constexpr Rgb falsepositive = okabeito::vermillion;
+constexpr Rgb falsenegative = okabeito::blue;
+
+// An endpoint error's colour on a scale from 0 to errorscaletop pixels (KITTI's outlier
+// threshold) and above: matplotlib's viridis, readable by colour-blind people and in grey, as its
+// five stops at 0, 1/4, 1/2, 3/4 and 1, with straight lines between them. Pixels of unknown truth
+// are unknowncolour, which the scale does not hold.
+constexpr double errorscaletop = 3.0;
+constexpr std::array<Rgb, 5> viridisstops{
+    {{68, 1, 84}, {59, 82, 139}, {33, 145, 140}, {94, 201, 98}, {253, 231, 37}}};
+constexpr Rgb unknowncolour{160, 160, 160};
+Rgb errorcolour(double error);
+
+// What the HTML report draws over a picture: a box (of a true object or a result) with its label,
+// or an arrow of motion from (x0, y0) to (x1, y1), in the picture's pixels (0, 0 its top-left
+// corner).
+struct Mark {
+  enum class Style { truth, missed, result, falsebox, switched, truearrow, scoredarrow };
+  Style style;
+  double x0;
+  double y0;
+  double x1;
+  double y1;
+  std::string label;
+};
+
+// A picture of the HTML report: RGB pixels, what is drawn over them, and what it shows.
+struct ReportPicture {
+  std::string caption;
+  PictureSize size;
+  std::vector<std::uint8_t> rgb;
+  std::vector<Mark> marks;
+};
+
+// A rendered frame as the camera delivers it, in RGB, for a picture to be drawn over.
+std::vector<std::uint8_t> framepicture(const Renderer& renderer, const Rendered& rendered);
+
+// The pictures of one scored file: a mask's frame with its errors coloured over it; a field's
+// error per pixel, with the true and the scored motion over the frame.
+std::vector<ReportPicture> maskpictures(const Options& options, const FrameFile& file);
+std::vector<ReportPicture> fieldpictures(const Options& options, const FrameFile& file);
+// A frame of tracks: the frame with the true and the result boxes drawn over it, labelled by id,
+// what was missed, false or an identity switch said in the label.
+std::vector<ReportPicture> trackpictures(const Options& options, const Report& report, int frame);
+
+// The outcome of a --require: its text, the pooled figure, and whether it was met.
+struct RequirementOutcome {
+  std::string text;
+  double figure;
+  bool met;
+};
+
+// The report as one page of HTML that needs nothing from anywhere else: what was scored against
+// which truth, the pooled figures and the requirements, the timeline of the per-frame figure,
+// and the worst frames drawn. The files are those framesoffiles() gave the room.
+std::string htmlreport(const Options& options, const Report& report,
+                       const std::vector<RequirementOutcome>& requirements);
+
+// Writes a file whole or not at all: into a new file beside it, then renamed over it. Throws a
+// runtime_error naming the path and the system's reason.
+void writewhole(const fs::path& path, const std::string& content);
 
 }  // namespace scene
