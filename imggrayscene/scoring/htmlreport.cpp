@@ -263,7 +263,7 @@ std::string timeline(const std::string& figure, const std::vector<Series>& serie
   std::ostringstream svg;
   svg << "<svg class=\"timeline\" role=\"img\" aria-label=\"" << escaped(figure)
       << " frame by frame\" viewBox=\"0 0 " << left + plotwidth + right << ' '
-      << above + plotheight + below << "\" xmlns=\"http://www.w3.org/2000/svg\">\n";
+      << above + plotheight + below << "\">\n";
   for (const Worst& w : worst) {
     svg << "<rect class=\"worst\" x=\"" << coordinate(x(w.frame - 0.5)) << "\" y=\"" << above
         << "\" width=\"" << coordinate(plotwidth / span) << "\" height=\"" << plotheight
@@ -381,7 +381,7 @@ std::string picturehtml(const ReportPicture& picture, int& markers) {
        << "\">";
   if (!picture.marks.empty()) {
     html << "<svg viewBox=\"0 0 " << size.width << ' ' << size.height
-         << "\" xmlns=\"http://www.w3.org/2000/svg\" aria-hidden=\"true\">";
+         << "\" aria-hidden=\"true\">";
     const int marker = markers++;
     html << "<defs><marker id=\"head" << marker
          << "\" viewBox=\"0 0 10 10\" refX=\"8\" refY=\"5\" markerWidth=\"4\" markerHeight=\"4\" "
