@@ -115,8 +115,9 @@ std::string encodepng16(int w, int h, int channels, const std::vector<std::uint1
     bytes[2 * k] = static_cast<png_byte>(samples[k] >> 8U);
     bytes[2 * k + 1] = static_cast<png_byte>(samples[k] & 0xffU);
   }
-  return encoderows(bytes.data(), static_cast<std::size_t>(w) * static_cast<std::size_t>(channels) * 2,
-                    w, h, 16, channels, level);
+  return encoderows(bytes.data(),
+                    static_cast<std::size_t>(w) * static_cast<std::size_t>(channels) * 2, w, h, 16,
+                    channels, level);
 }
 
 std::string base64(const std::string& bytes) {

@@ -137,8 +137,8 @@ std::string coordinate(double value) {
 // A column's cell of a row as a number: NaN where it holds none.
 double numberin(const Row& row, Kind kind, std::string_view column) {
   const auto& columns = columnsof(kind);
-  const auto at = static_cast<std::size_t>(std::find(columns.begin(), columns.end(), column) -
-                                           columns.begin());
+  const auto at =
+      static_cast<std::size_t>(std::find(columns.begin(), columns.end(), column) - columns.begin());
   if (const auto* count = std::get_if<long>(&row.at(at))) {
     return static_cast<double>(*count);
   }
@@ -167,7 +167,7 @@ struct Event {
 struct Worst {
   std::size_t index;  // the file's, or for tracks the frame's
   int frame;
-  double badness;  // the larger the worse
+  double badness;   // the larger the worse
   double tiebreak;  // of equal badness, the larger the worse
   std::string heading;
 };
@@ -190,12 +190,12 @@ std::vector<Event> sceneevents(const Conditions& conditions, int first, int last
   if (conditions.traffic) {
     inview("van", [&](int frame) { return vanextent(frame, conditions); });
   }
-  const std::array<Event, 4> marks{{{conditions.switchframe, "light switch"},
-                                    {conditions.brakeframe, "car brakes"},
-                                    {conditions.brakeframe + conditions.brakeframes, "car stands"},
-                                    {conditions.brakeframe + conditions.brakeframes +
-                                         conditions.standframes,
-                                     "car drives off"}}};
+  const std::array<Event, 4> marks{
+      {{conditions.switchframe, "light switch"},
+       {conditions.brakeframe, "car brakes"},
+       {conditions.brakeframe + conditions.brakeframes, "car stands"},
+       {conditions.brakeframe + conditions.brakeframes + conditions.standframes,
+        "car drives off"}}};
   for (std::size_t k = 0; k < marks.size(); ++k) {
     const bool happens = k == 0 ? conditions.switchframe > 0 : conditions.brakeframe > 0;
     if (happens && marks[k].frame >= first && marks[k].frame <= last) {
@@ -324,14 +324,14 @@ std::string timeline(const std::string& figure, const std::vector<Series>& serie
       if (std::isfinite(value)) {
         svg << "<circle cx=\"" << coordinate(x(frame)) << "\" cy=\""
             << coordinate(y(std::min(value, ytop))) << "\" r=\"2.5\" fill=\"" << colour
-            << "\"><title>" << escaped(line.name) << ", frame " << frame << ": "
-            << fixedtext(value) << "</title></circle>";
+            << "\"><title>" << escaped(line.name) << ", frame " << frame << ": " << fixedtext(value)
+            << "</title></circle>";
       }
     }
     svg << "</g>\n";
   }
-  svg << "<rect x=\"" << left << "\" y=\"" << above << "\" width=\"" << plotwidth
-      << "\" height=\"" << plotheight << "\" fill=\"none\" stroke=\"#333333\"/>\n</svg>\n";
+  svg << "<rect x=\"" << left << "\" y=\"" << above << "\" width=\"" << plotwidth << "\" height=\""
+      << plotheight << "\" fill=\"none\" stroke=\"#333333\"/>\n</svg>\n";
   // The key, in words beside each line's look.
   svg << "<ul class=\"key\">";
   for (const Series& line : series) {
@@ -341,8 +341,9 @@ std::string timeline(const std::string& figure, const std::vector<Series>& serie
         << (line.dash.empty() ? "" : " stroke-dasharray=\"" + line.dash + "\"") << "/></svg> "
         << escaped(line.name) << "</li>";
   }
-  svg << (worst.empty() ? "" : "<li><span class=\"swatch\" style=\"background:#e8e8e8\"></span> "
-                               "the worst frames, drawn below</li>")
+  svg << (worst.empty() ? ""
+                        : "<li><span class=\"swatch\" style=\"background:#e8e8e8\"></span> "
+                          "the worst frames, drawn below</li>")
       << "</ul>\n";
   return svg.str();
 }
@@ -380,8 +381,7 @@ std::string picturehtml(const ReportPicture& picture, int& markers) {
        << shown * size.height / size.width << "\" src=\"data:image/png;base64," << base64(png)
        << "\">";
   if (!picture.marks.empty()) {
-    html << "<svg viewBox=\"0 0 " << size.width << ' ' << size.height
-         << "\" aria-hidden=\"true\">";
+    html << "<svg viewBox=\"0 0 " << size.width << ' ' << size.height << "\" aria-hidden=\"true\">";
     const int marker = markers++;
     html << "<defs><marker id=\"head" << marker
          << "\" viewBox=\"0 0 10 10\" refX=\"8\" refY=\"5\" markerWidth=\"4\" markerHeight=\"4\" "
@@ -401,8 +401,8 @@ std::string picturehtml(const ReportPicture& picture, int& markers) {
            << "\" width=\"" << coordinate(mark.x1 - mark.x0) << "\" height=\""
            << coordinate(mark.y1 - mark.y0) << "\" fill=\"none\" stroke=\"" << colour
            << "\" stroke-width=\"" << coordinate(2 * unit) << "\""
-           << (dashed ? " stroke-dasharray=\"" + coordinate(4 * unit) + " " +
-                            coordinate(3 * unit) + "\""
+           << (dashed ? " stroke-dasharray=\"" + coordinate(4 * unit) + " " + coordinate(3 * unit) +
+                            "\""
                       : "")
            << "/><text x=\"" << coordinate(std::max(0.0, mark.x0)) << "\" y=\""
            << coordinate(dashed ? mark.y1 + 12 * unit : mark.y0 - 3 * unit) << "\" font-size=\""
@@ -432,8 +432,8 @@ std::string pictureskey(Kind kind) {
     case Kind::flow: {
       std::string stops;
       for (std::size_t k = 0; k < viridisstops.size(); ++k) {
-        stops += "<stop offset=\"" + coordinate(static_cast<double>(k) / 4.0) +
-                 "\" stop-color=\"" + hexof(viridisstops[k]) + "\"/>";
+        stops += "<stop offset=\"" + coordinate(static_cast<double>(k) / 4.0) + "\" stop-color=\"" +
+                 hexof(viridisstops[k]) + "\"/>";
       }
       return "<div class=\"key\"><svg class=\"scale\" width=\"330\" height=\"34\" "
              "role=\"img\" aria-label=\"endpoint error scale\"><defs><linearGradient "
@@ -453,10 +453,11 @@ std::string pictureskey(Kind kind) {
     case Kind::boxes:
       break;
   }
-  return "<p class=\"key\">" + swatch(okabeito::skyblue) + " true object, dashed (\"missed\" where "
-         "no result matched it) " + swatch(okabeito::orange) + " result box matched " +
-         swatch(okabeito::vermillion) + " result box matching nothing (\"false\") " +
-         swatch(okabeito::reddishpurple) +
+  return "<p class=\"key\">" + swatch(okabeito::skyblue) +
+         " true object, dashed (\"missed\" where "
+         "no result matched it) " +
+         swatch(okabeito::orange) + " result box matched " + swatch(okabeito::vermillion) +
+         " result box matching nothing (\"false\") " + swatch(okabeito::reddishpurple) +
          " result box whose match switched identity (\"switch\"); labels are the ids.</p>\n";
 }
 
@@ -490,11 +491,9 @@ std::string plural(long count, const std::string& one, const std::string& many) 
 // The frames to draw: the worst few, those with an error only, the worst first (of equals the
 // earliest).
 std::vector<Worst> worstof(std::vector<Worst> candidates) {
-  std::stable_sort(candidates.begin(), candidates.end(),
-                   [](const Worst& a, const Worst& b) {
-                     return a.badness != b.badness ? a.badness > b.badness
-                                                   : a.tiebreak > b.tiebreak;
-                   });
+  std::stable_sort(candidates.begin(), candidates.end(), [](const Worst& a, const Worst& b) {
+    return a.badness != b.badness ? a.badness > b.badness : a.tiebreak > b.tiebreak;
+  });
   candidates.resize(std::min(candidates.size(), worstshown));
   return candidates;
 }
@@ -521,11 +520,12 @@ Plot maskplot(const Report& report, const std::vector<FrameFile>& files) {
       return static_cast<long>(numberin(row, Kind::masks, column));
     };
     if (count("fp") + count("fn") > 0) {
-      candidates.push_back(
-          {k, files[k].frame, std::isnan(f) ? 1.0 : -f,
-           static_cast<double>(count("fp") + count("fn")), "Frame " + std::to_string(files[k].frame) + ": F-measure " + fixedtext(f) + " (TP " +
-               std::to_string(count("tp")) + ", FP " + std::to_string(count("fp")) + ", FN " +
-               std::to_string(count("fn")) + ")"});
+      candidates.push_back({k, files[k].frame, std::isnan(f) ? 1.0 : -f,
+                            static_cast<double>(count("fp") + count("fn")),
+                            "Frame " + std::to_string(files[k].frame) + ": F-measure " +
+                                fixedtext(f) + " (TP " + std::to_string(count("tp")) + ", FP " +
+                                std::to_string(count("fp")) + ", FN " +
+                                std::to_string(count("fn")) + ")"});
     }
   }
   plot.worst = worstof(candidates);
@@ -534,8 +534,8 @@ Plot maskplot(const Report& report, const std::vector<FrameFile>& files) {
 }
 
 Plot fieldplot(const Report& report, const std::vector<FrameFile>& files) {
-  const bool bothways = std::any_of(files.begin(), files.end(),
-                                    [](const FrameFile& file) { return file.backward; });
+  const bool bothways =
+      std::any_of(files.begin(), files.end(), [](const FrameFile& file) { return file.backward; });
   Plot plot{"average endpoint error (px)", std::nullopt, false, {}, {}, {}, {}};
   for (const bool backward : {false, true}) {
     if (backward && !bothways) {
@@ -630,15 +630,15 @@ constexpr std::array<OptionWords, 7> optionwords{{
 std::string summary(const Options& options, const Report& report,
                     const std::vector<RequirementOutcome>& requirements) {
   std::ostringstream html;
-  html << "<section id=\"summary\"><h2>Summary</h2>\n<table class=\"what\">\n<tr><th>Scored</th><td>"
-       << plural(static_cast<long>(options.files.size()), "file", "files") << " of "
-       << kindname(report.kind) << ": " << escaped(options.files.front().string())
-       << (options.files.size() > 1 ? " &hellip; " + escaped(options.files.back().string()) : "")
-       << "</td></tr>\n";
+  html
+      << "<section id=\"summary\"><h2>Summary</h2>\n<table class=\"what\">\n<tr><th>Scored</th><td>"
+      << plural(static_cast<long>(options.files.size()), "file", "files") << " of "
+      << kindname(report.kind) << ": " << escaped(options.files.front().string())
+      << (options.files.size() > 1 ? " &hellip; " + escaped(options.files.back().string()) : "")
+      << "</td></tr>\n";
   for (const OptionWords& words : optionwords) {
-    const auto option =
-        std::find_if(report.options.begin(), report.options.end(),
-                     [&](const auto& entry) { return entry.first == words.name; });
+    const auto option = std::find_if(report.options.begin(), report.options.end(),
+                                     [&](const auto& entry) { return entry.first == words.name; });
     if (option == report.options.end()) {
       continue;
     }
@@ -697,7 +697,8 @@ std::string rowstable(const Report& report) {
   return html.str();
 }
 
-constexpr std::string_view style = R"(body{font:15px/1.45 system-ui,sans-serif;margin:1.5em auto;max-width:72em;padding:0 1em;color:#222}
+constexpr std::string_view style =
+    R"(body{font:15px/1.45 system-ui,sans-serif;margin:1.5em auto;max-width:72em;padding:0 1em;color:#222}
 h1{font-size:1.5em}h2{font-size:1.25em;margin-top:1.6em;border-bottom:1px solid #ccc}
 table{border-collapse:collapse}th,td{padding:.15em .6em;text-align:right;border-bottom:1px solid #e4e4e4}
 table.what th,table.what td{text-align:left}table.rows{font-size:13px}
@@ -722,7 +723,8 @@ std::string htmlreport(const Options& options, const Report& report,
   Plot plot = report.kind == Kind::masks  ? maskplot(report, files)
               : report.kind == Kind::flow ? fieldplot(report, files)
                                           : trackplot(report);
-  for (Event& event : sceneevents(options.conditions, options.sequencefirst, options.sequencelast)) {
+  for (Event& event :
+       sceneevents(options.conditions, options.sequencefirst, options.sequencelast)) {
     plot.events.push_back(std::move(event));
   }
   std::stable_sort(plot.events.begin(), plot.events.end(),
@@ -744,14 +746,13 @@ std::string htmlreport(const Options& options, const Report& report,
           "data:; style-src 'unsafe-inline'\">\n"
           "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n<title>"
        << headline << " scored: " << escaped(options.files.front().filename().string())
-       << (options.files.size() > 1 ? " &hellip;" : "")
-       << "</title>\n<style>\n"
+       << (options.files.size() > 1 ? " &hellip;" : "") << "</title>\n<style>\n"
        << style << "</style>\n</head>\n<body>\n<h1>" << headline
        << " scored against the scene's exact truth</h1>\n"
-       << summary(options, report, requirements) << "<section id=\"timeline\"><h2>Frame by frame: "
-       << escaped(plot.figure) << "</h2>\n"
-       << timeline(plot.figure, plot.series, plot.events, plot.worst,
-                   options.sequencefirst, options.sequencelast, plot.top, plot.counts)
+       << summary(options, report, requirements)
+       << "<section id=\"timeline\"><h2>Frame by frame: " << escaped(plot.figure) << "</h2>\n"
+       << timeline(plot.figure, plot.series, plot.events, plot.worst, options.sequencefirst,
+                   options.sequencelast, plot.top, plot.counts)
        << "</section>\n<section id=\"worst\"><h2>The worst frames</h2>\n<p>" << plot.worstrule
        << (plot.worst.empty() ? ": none, not one frame has an error." : ", the worst first.")
        << "</p>\n"

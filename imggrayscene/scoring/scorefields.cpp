@@ -144,16 +144,14 @@ std::vector<ReportPicture> fieldpictures(const Options& options, const FrameFile
     const Flow& t = truth[i];
     const Flow& v = field[i];
     const Rgb colour = holdsvalue(t) ? errorcolour(std::hypot(static_cast<double>(v.dx) - t.dx,
-                                                          static_cast<double>(v.dy) - t.dy))
-                                  : unknowncolour;
+                                                              static_cast<double>(v.dy) - t.dy))
+                                     : unknowncolour;
     error.rgb.insert(error.rgb.end(), colour.begin(), colour.end());
   }
   const std::vector<std::uint8_t> frame = framepicture(renderer, from);
   ReportPicture truthpicture{"true motion over frame " + std::to_string(fromframe), options.size,
-                           frame, arrowsof(truth, truth, options.size,
-                                           Mark::Style::truearrow)};
-  ReportPicture scored{"scored motion over frame " + std::to_string(fromframe), options.size,
-                       frame,
+                             frame, arrowsof(truth, truth, options.size, Mark::Style::truearrow)};
+  ReportPicture scored{"scored motion over frame " + std::to_string(fromframe), options.size, frame,
                        arrowsof(field, truth, options.size, Mark::Style::scoredarrow)};
   return {std::move(error), std::move(truthpicture), std::move(scored)};
 }

@@ -118,11 +118,11 @@ std::vector<ReportPicture> maskpictures(const Options& options, const FrameFile&
   const Renderer renderer(options.conditions);
   const Rendered rendered = renderer.render(file.frame);
   const Gray8 truth = labels(rendered);
-  ReportPicture picture{"frame " + std::to_string(file.frame) + " with " + file.path.string() +
-                            " over it",
-                        options.size,
-                        framepicture(renderer, rendered),
-                        {}};
+  ReportPicture picture{
+      "frame " + std::to_string(file.frame) + " with " + file.path.string() + " over it",
+      options.size,
+      framepicture(renderer, rendered),
+      {}};
   for (std::size_t i = 0; i < truth.size(); ++i) {
     const bool change = ischange(mask[i], options.nonzero);
     const Rgb* colour = nullptr;
@@ -132,7 +132,8 @@ std::vector<ReportPicture> maskpictures(const Options& options, const FrameFile&
       colour = &falsepositive;
     }
     if (colour != nullptr) {
-      std::copy(colour->begin(), colour->end(), picture.rgb.begin() + static_cast<std::ptrdiff_t>(3 * i));
+      std::copy(colour->begin(), colour->end(),
+                picture.rgb.begin() + static_cast<std::ptrdiff_t>(3 * i));
     }
   }
   return {picture};
@@ -149,9 +150,8 @@ Report scoremasks(const Options& options) {
   for (std::size_t start = 0; start < files.size(); start += batch) {
     const std::size_t end = std::min(files.size(), start + batch);
     std::vector<std::vector<std::uint8_t>> masks(end - start);
-    parallelloop(masks.size(), [&](std::size_t k) {
-      masks[k] = readmaskfile(files[start + k].path, options);
-    });
+    parallelloop(masks.size(),
+                 [&](std::size_t k) { masks[k] = readmaskfile(files[start + k].path, options); });
     std::vector<int> frames;
     for (std::size_t k = start; k < end; ++k) {
       values.look(files[k], masks[k - start]);

@@ -281,7 +281,9 @@ std::vector<ReportPicture> trackpictures(const Options& options, const Report& r
   }
   const Renderer renderer(options.conditions);
   ReportPicture picture{"frame " + std::to_string(frame) + " with the true and the result boxes",
-                        options.size, framepicture(renderer, renderer.render(frame)), {}};
+                        options.size,
+                        framepicture(renderer, renderer.render(frame)),
+                        {}};
   const auto mark = [&](const TrackBox& box, Mark::Style style, std::string label) {
     const double o = report.boxorigin;
     picture.marks.push_back(

@@ -185,14 +185,14 @@ class MaskReport : public ::testing::Test {
         labels23 = readgray(sourcepath("docs/masks/gt000023.png")).pixels;
         falsepositive = pixelindex(5, 5);
         mask[falsepositive] = 255;
-        missed = static_cast<std::size_t>(
-            std::find(labels23.begin(), labels23.end(), 255) - labels23.begin());
+        missed = static_cast<std::size_t>(std::find(labels23.begin(), labels23.end(), 255) -
+                                          labels23.begin());
         mask[missed] = 0;
-        found = static_cast<std::size_t>(
-            std::find(labels23.rbegin(), labels23.rend(), 255) - labels23.rbegin());
+        found = static_cast<std::size_t>(std::find(labels23.rbegin(), labels23.rend(), 255) -
+                                         labels23.rbegin());
         found = labels23.size() - 1 - found;
-        unknown = static_cast<std::size_t>(
-            std::find(labels23.begin(), labels23.end(), 170) - labels23.begin());
+        unknown = static_cast<std::size_t>(std::find(labels23.begin(), labels23.end(), 170) -
+                                           labels23.begin());
         mask[unknown] = 255;
       }
       if (frame == 24) {
@@ -266,8 +266,8 @@ TEST_F(MaskReport, ShowsTheTablesNumbersAndDrawsTheWorstFrames) {
 }
 
 TEST_F(MaskReport, SaysEachRequirementMetOrMissed) {
-  std::vector<std::string> arguments{"masks",   "--report",         "report.html", "--require",
-                                     "fp<=0",   "--require",        "recall>=0.5"};
+  std::vector<std::string> arguments{"masks", "--report",  "report.html", "--require",
+                                     "fp<=0", "--require", "recall>=0.5"};
   const auto names = files();
   arguments.insert(arguments.end(), names.begin(), names.end());
   const Outcome outcome = score(dir.path(), arguments);
@@ -345,18 +345,18 @@ TEST_P(ReportWrite, WholeOrNotAtAll) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ReportWrite,
-    ::testing::Values(
-        WriteCase{"replaces_an_old_report", "old.html", 0, ""},
-        WriteCase{"into_a_new_file", "new.html", 0, ""},
-        WriteCase{"inside_a_file", "mask000021.bin/report.html", 1,
-                  "imggrayscene: mask000021.bin/report.html: Not a directory"},
-        WriteCase{"over_a_folder", "folder", 1, "imggrayscene: folder: Is a directory"},
-        WriteCase{"over_a_file_scored", "mask000023.bin", 2,
-                  "--report mask000023.bin is a file given to score"},
-        WriteCase{"over_a_file_scored_by_another_name", "./mask000023.bin", 2,
-                  "--report ./mask000023.bin is a file given to score"},
-        WriteCase{"into_a_missing_folder", "missing/report.html", 1,
-                  "imggrayscene: missing/report.html: No such file or directory"}),
+    ::testing::Values(WriteCase{"replaces_an_old_report", "old.html", 0, ""},
+                      WriteCase{"into_a_new_file", "new.html", 0, ""},
+                      WriteCase{"inside_a_file", "mask000021.bin/report.html", 1,
+                                "imggrayscene: mask000021.bin/report.html: Not a directory"},
+                      WriteCase{"over_a_folder", "folder", 1,
+                                "imggrayscene: folder: Is a directory"},
+                      WriteCase{"over_a_file_scored", "mask000023.bin", 2,
+                                "--report mask000023.bin is a file given to score"},
+                      WriteCase{"over_a_file_scored_by_another_name", "./mask000023.bin", 2,
+                                "--report ./mask000023.bin is a file given to score"},
+                      WriteCase{"into_a_missing_folder", "missing/report.html", 1,
+                                "imggrayscene: missing/report.html: No such file or directory"}),
     [](const ::testing::TestParamInfo<WriteCase>& param) { return param.param.name; });
 
 TEST_F(MaskReport, NoReportOfFilesThatCannotBeScored) {
@@ -397,8 +397,7 @@ TEST(Report, FlowDrawsTheErrorOfEachPixelAndBothMotions) {
   for (const char* column : {"moving", "still", "aee_moving", "aee_still", "fl", "pairs"}) {
     EXPECT_EQ(page.at(column), table.at(column)) << column;
   }
-  EXPECT_EQ(worstframes(html), std::vector<std::string>{"frame-23"})
-      << "the other pairs are exact";
+  EXPECT_EQ(worstframes(html), std::vector<std::string>{"frame-23"}) << "the other pairs are exact";
   const std::string worst = article(html, "frame-23");
   const auto drawn = pictures(worst);
   ASSERT_EQ(drawn.size(), 3U) << "the error, the true and the scored motion";
