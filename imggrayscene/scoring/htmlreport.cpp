@@ -366,13 +366,64 @@ std::string markcolour(Mark::Style style) {
   return hexof(okabeito::yellow);
 }
 
-// The pixels a picture is shown at: twice or more where it is small, so that a pixel can be seen.
-int shownwidth(const PictureSize& size) { return size.width * std::max(1, 360 / size.width); }
+// Pictures wider than this are shown at a whole fraction of their size, so that the page stays
+// of a size a browser opens at once.
+constexpr int widestshown = 960;
+
+// The fraction of a picture's pixels each way that the page holds: 1, or k for 1/k.
+int shrinkage(const PictureSize& size) { return (size.width + widestshown - 1) / widestshown; }
+
+// The pixels a picture is shown at: twice or more where it is small, so that a pixel can be seen;
+// 1/k of them where it is large.
+int shownwidth(const PictureSize& size) {
+  const int k = shrinkage(size);
+  return k > 1 ? (size.width + k - 1) / k : size.width * std::max(1, 360 / size.width);
+}
+
+// How far a colour is from grey: its largest channel less its smallest.
+int colourfulness(const std::uint8_t* pixel) {
+  const auto [least, most] = std::minmax({pixel[0], pixel[1], pixel[2]});
+  return most - least;
+}
+
+// An RGB picture at 1/k of its size each way: each pixel the most colourful of the k x k it stands
+// for (the first of equals), so that an error of one pixel stays in sight, or where all are grey
+// their mean.
+std::vector<std::uint8_t> shrunk(const std::vector<std::uint8_t>& rgb, const PictureSize& size,
+                                 int k) {
+  const int w = (size.width + k - 1) / k;
+  const int h = (size.height + k - 1) / k;
+  std::vector<std::uint8_t> out(static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 3);
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0; x < w; ++x) {
+      const std::uint8_t* chosen = nullptr;
+      int sum = 0;
+      int pixels = 0;
+      for (int row = y * k; row < std::min(size.height, (y + 1) * k); ++row) {
+        for (int column = x * k; column < std::min(size.width, (x + 1) * k); ++column) {
+          const std::uint8_t* pixel = &rgb[3 * pixelat(column, row, size.width)];
+          if (colourfulness(pixel) > (chosen == nullptr ? 0 : colourfulness(chosen))) {
+            chosen = pixel;
+          }
+          sum += pixel[0];
+          ++pixels;
+        }
+      }
+      const auto mean = static_cast<std::uint8_t>((sum + pixels / 2) / pixels);
+      const std::array<std::uint8_t, 3> grey{mean, mean, mean};
+      std::copy_n(chosen != nullptr ? chosen : grey.data(), 3, &out[3 * pixelat(x, y, w)]);
+    }
+  }
+  return out;
+}
 
 // A picture: the PNG, and over it its marks as SVG in the picture's own pixels.
 std::string picturehtml(const ReportPicture& picture, int& markers) {
   const PictureSize& size = picture.size;
-  const std::string png = encodepng(size.width, size.height, 3, picture.rgb);
+  const int k = shrinkage(size);
+  const std::string png = k == 1 ? encodepng(size.width, size.height, 3, picture.rgb)
+                                 : encodepng((size.width + k - 1) / k, (size.height + k - 1) / k, 3,
+                                             shrunk(picture.rgb, size, k));
   const int shown = shownwidth(size);
   const double unit = static_cast<double>(size.width) / shown;  // a shown pixel, in the picture's
   std::ostringstream html;
@@ -412,7 +463,13 @@ std::string picturehtml(const ReportPicture& picture, int& markers) {
     }
     html << "</svg>";
   }
-  html << "</div><figcaption>" << escaped(picture.caption) << "</figcaption></figure>";
+  html << "</div><figcaption>" << escaped(picture.caption)
+       << (k == 1 ? ""
+                  : " (at 1/" + std::to_string(k) +
+                        " of its size: each pixel shown the most "
+                        "coloured of the " +
+                        std::to_string(k * k) + " it stands for)")
+       << "</figcaption></figure>";
   return html.str();
 }
 

@@ -475,6 +475,42 @@ TEST(Report, PerfectResultsHaveNoWorstFrames) {
   EXPECT_NE(html.find("none, not one frame has an error"), std::string::npos);
 }
 
+// A large picture is shown at a fraction of its size, an error of one pixel still in sight.
+TEST(Report, LargePicturesShrinkKeepingEachError) {
+  ScratchDir dir;
+  constexpr int w = 1280;
+  constexpr int h = 960;
+  std::vector<std::string> arguments{"masks", "--size", "1280x960", "--report", "report.html"};
+  for (int frame = 21; frame <= 22; ++frame) {
+    std::vector<unsigned char> mask(std::size_t{w} * h, 0);
+    if (frame == 22) {
+      mask[pixelindex(1001, 501, w)] = 255;  // the sky: a false positive of one pixel
+    }
+    const std::string name = "mask" + zeropadded(frame, 6) + ".bin";
+    writebytes(dir.path() / name, mask);
+    arguments.push_back(name);
+  }
+  const Outcome outcome = score(dir.path(), arguments);
+  ASSERT_EQ(outcome.status, 0) << outcome.err;
+  const std::string html = readtext(dir.path() / "report.html");
+  EXPECT_EQ(worstframes(html), (std::vector<std::string>{"frame-22", "frame-21"}))
+      << "the same F-measure, 0; frame 22 has the more errors";
+  const auto drawn = pictures(article(html, "frame-22"));
+  ASSERT_EQ(drawn.size(), 1U);
+  ASSERT_EQ(drawn[0].width, 640);
+  ASSERT_EQ(drawn[0].height, 480);
+  EXPECT_EQ(colourat(drawn[0], pixelindex(500, 250, 640)), vermillion);
+  long falsepositives = 0;
+  long missed = 0;
+  for (std::size_t i = 0; i < std::size_t{640} * 480; ++i) {
+    falsepositives += colourat(drawn[0], i) == vermillion ? 1 : 0;
+    missed += colourat(drawn[0], i) == blue ? 1 : 0;
+  }
+  EXPECT_EQ(falsepositives, 1);
+  EXPECT_GT(missed, 1000) << "the car, all missed";
+  EXPECT_NE(html.find("(at 1/2 of its size"), std::string::npos);
+}
+
 // The whole pass, with an error in every frame: the page stays small.
 TEST(Report, OfSixtyFramesStaysUnderTwoMegabytes) {
   ScratchDir dir;
