@@ -125,6 +125,33 @@ std::string hexof(const Rgb& colour) {
   return out;
 }
 
+constexpr char quote = '"';
+
+// The attributes of an element, names and values; one of empty value is left out.
+using Attributes = std::initializer_list<std::pair<std::string_view, std::string>>;
+
+// An element's start tag (or with end "/>" the whole of an element without content), its
+// attributes' values escaped.
+std::string tag(std::string_view name, Attributes attributes, std::string_view end = ">") {
+  std::string out = "<" + std::string(name);
+  for (const auto& [attribute, value] : attributes) {
+    if (!value.empty()) {
+      out += ' ' + std::string(attribute) + '=' + quote + escaped(value) + quote;
+    }
+  }
+  return out + std::string(end);
+}
+
+// A whole element: its start tag, its content (markup, as given) and its end tag.
+std::string element(std::string_view name, Attributes attributes, std::string_view content) {
+  return tag(name, attributes) + std::string(content) + "</" + std::string(name) + ">";
+}
+
+// An element without content, closed as SVG closes it.
+std::string closed(std::string_view name, Attributes attributes) {
+  return tag(name, attributes, "/>");
+}
+
 // A coordinate of a plot or a mark, to two decimals.
 std::string coordinate(double value) {
   std::ostringstream text;
@@ -238,114 +265,203 @@ std::string axisvalue(double value) {
   return text.str();
 }
 
+// Where the timeline draws: the plot's place in the picture, and the frames and values it spans.
+struct PlotArea {
+  static constexpr double left = 60.0;
+  static constexpr double above = 34.0;
+  static constexpr double width = 760.0;
+  static constexpr double height = 220.0;
+  static constexpr double right = 16.0;
+  static constexpr double below = 40.0;
+  int first;
+  int last;
+  Axis axis;
+
+  [[nodiscard]] double span() const { return std::max(1, last - first); }
+  [[nodiscard]] double x(double frame) const { return left + (frame - first) / span() * width; }
+  [[nodiscard]] double y(double value) const {
+    return above + height * (1.0 - std::min(value, axis.top) / axis.top);
+  }
+};
+
+// The axes: the values' lines and numbers, the frames' numbers, the names of both.
+std::string axes(const PlotArea& area, const std::string& figure) {
+  std::string svg;
+  for (int tick = 0; tick <= area.axis.steps; ++tick) {
+    const double value = area.axis.top * tick / area.axis.steps;
+    const std::string at = coordinate(area.y(value));
+    svg += closed("line", {{"x1", coordinate(PlotArea::left)},
+                           {"x2", coordinate(PlotArea::left + PlotArea::width)},
+                           {"y1", at},
+                           {"y2", at},
+                           {"stroke", "#d0d0d0"}}) +
+           element("text",
+                   {{"x", coordinate(PlotArea::left - 6)},
+                    {"y", coordinate(area.y(value) + 4)},
+                    {"text-anchor", "end"}},
+                   axisvalue(value)) +
+           "\n";
+  }
+  const int every = area.span() > 30 ? 10 : (area.span() > 10 ? 5 : 1);
+  const std::string numbers = coordinate(PlotArea::above + PlotArea::height + 16);
+  for (int frame = area.first; frame <= area.last; ++frame) {
+    if (frame % every == 0 || frame == area.first || frame == area.last) {
+      svg += element("text",
+                     {{"x", coordinate(area.x(frame))}, {"y", numbers}, {"text-anchor", "middle"}},
+                     std::to_string(frame)) +
+             "\n";
+    }
+  }
+  const std::string middle = coordinate(PlotArea::above + PlotArea::height / 2);
+  return svg +
+         element("text",
+                 {{"x", coordinate(PlotArea::left + PlotArea::width / 2)},
+                  {"y", coordinate(PlotArea::above + PlotArea::height + 34)},
+                  {"text-anchor", "middle"}},
+                 "frame") +
+         element("text",
+                 {{"x", "14"},
+                  {"y", middle},
+                  {"text-anchor", "middle"},
+                  {"transform", "rotate(-90 14 " + middle + ")"}},
+                 escaped(figure)) +
+         "\n";
+}
+
+// The events as dashed lines across the plot, named above it (every other one higher, so that
+// neighbours' names stand apart).
+std::string eventlines(const PlotArea& area, const std::vector<Event>& events) {
+  std::string svg;
+  for (std::size_t k = 0; k < events.size(); ++k) {
+    const std::string at = coordinate(area.x(events[k].frame));
+    svg +=
+        element(
+            "g", {{"class", "event"}},
+            closed("line", {{"x1", at},
+                            {"x2", at},
+                            {"y1", coordinate(PlotArea::above - 4)},
+                            {"y2", coordinate(PlotArea::above + PlotArea::height)},
+                            {"stroke", "#555555"},
+                            {"stroke-dasharray", "2 3"}}) +
+                element("text",
+                        {{"x", at},
+                         {"y", coordinate(PlotArea::above - (k % 2 == 0 ? 8 : 22))},
+                         {"text-anchor", "middle"}},
+                        escaped(events[k].text + " (" + std::to_string(events[k].frame) + ")"))) +
+        "\n";
+  }
+  return svg;
+}
+
+// A series: its line, broken where a frame has no value, and a point per value that says its
+// frame and value when pointed at.
+std::string serieslines(const PlotArea& area, const Series& line) {
+  const std::string colour = hexof(line.colour);
+  std::string svg;
+  std::string points;
+  const auto flush = [&] {
+    if (!points.empty()) {
+      svg += closed("polyline", {{"fill", "none"},
+                                 {"stroke", colour},
+                                 {"stroke-width", "2"},
+                                 {"stroke-dasharray", line.dash},
+                                 {"points", points}});
+    }
+    points.clear();
+  };
+  int previous = 0;
+  for (const auto& [frame, value] : line.values) {
+    if (!std::isfinite(value) || frame != previous + 1) {
+      flush();
+    }
+    if (std::isfinite(value)) {
+      points +=
+          (points.empty() ? "" : " ") + coordinate(area.x(frame)) + "," + coordinate(area.y(value));
+    }
+    previous = frame;
+  }
+  flush();
+  for (const auto& [frame, value] : line.values) {
+    if (std::isfinite(value)) {
+      svg += element("circle",
+                     {{"cx", coordinate(area.x(frame))},
+                      {"cy", coordinate(area.y(value))},
+                      {"r", "2.5"},
+                      {"fill", colour}},
+                     element("title", {},
+                             escaped(line.name + ", frame " + std::to_string(frame) + ": " +
+                                     fixedtext(value))));
+    }
+  }
+  return element("g", {{"class", "series"}, {"data-series", line.name}}, svg) + "\n";
+}
+
+// The key of the timeline: each line's look beside its name.
+std::string timelinekey(const std::vector<Series>& series, bool worst) {
+  std::string key;
+  for (const Series& line : series) {
+    key += element("li", {},
+                   element("svg", {{"width", "36"}, {"height", "10"}, {"aria-hidden", "true"}},
+                           closed("line", {{"x1", "0"},
+                                           {"y1", "5"},
+                                           {"x2", "36"},
+                                           {"y2", "5"},
+                                           {"stroke", hexof(line.colour)},
+                                           {"stroke-width", "2"},
+                                           {"stroke-dasharray", line.dash}})) +
+                       " " + escaped(line.name));
+  }
+  if (worst) {
+    key += element("li", {},
+                   element("span", {{"class", "swatch"}, {"style", "background:#e8e8e8"}}, "") +
+                       " the worst frames, drawn below");
+  }
+  return element("ul", {{"class", "key"}}, key) + "\n";
+}
+
 // The timeline as inline SVG: the series against the frame, the events as dashed lines, the
-// worst frames as shaded bands; each point says its frame and value when pointed at.
+// worst frames as shaded bands; and its key.
 std::string timeline(const std::string& figure, const std::vector<Series>& series,
                      const std::vector<Event>& events, const std::vector<Worst>& worst, int first,
                      int last, std::optional<double> top, bool counts) {
-  constexpr double plotwidth = 760.0;
-  constexpr double plotheight = 220.0;
-  constexpr double left = 60.0;
-  constexpr double right = 16.0;
-  constexpr double above = 34.0;
-  constexpr double below = 40.0;
   double largest = 0.0;
   for (const Series& line : series) {
     for (const auto& [frame, value] : line.values) {
       largest = std::isfinite(value) ? std::max(largest, value) : largest;
     }
   }
-  const Axis axis = top ? Axis{*top, 5} : axisfor(largest, counts);
-  const double ytop = axis.top;
-  const double span = std::max(1, last - first);
-  const auto x = [&](double frame) { return left + (frame - first) / span * plotwidth; };
-  const auto y = [&](double value) { return above + plotheight * (1.0 - value / ytop); };
-  std::ostringstream svg;
-  svg << "<svg class=\"timeline\" role=\"img\" aria-label=\"" << escaped(figure)
-      << " frame by frame\" viewBox=\"0 0 " << left + plotwidth + right << ' '
-      << above + plotheight + below << "\">\n";
+  const PlotArea area{first, last, top ? Axis{*top, 5} : axisfor(largest, counts)};
+  std::string svg;
   for (const Worst& w : worst) {
-    svg << "<rect class=\"worst\" x=\"" << coordinate(x(w.frame - 0.5)) << "\" y=\"" << above
-        << "\" width=\"" << coordinate(plotwidth / span) << "\" height=\"" << plotheight
-        << "\" fill=\"#e8e8e8\"><title>worst: frame " << w.frame << "</title></rect>\n";
+    svg += element("rect",
+                   {{"class", "worst"},
+                    {"x", coordinate(area.x(w.frame - 0.5))},
+                    {"y", coordinate(PlotArea::above)},
+                    {"width", coordinate(PlotArea::width / area.span())},
+                    {"height", coordinate(PlotArea::height)},
+                    {"fill", "#e8e8e8"}},
+                   element("title", {}, "worst: frame " + std::to_string(w.frame))) +
+           "\n";
   }
-  for (int tick = 0; tick <= axis.steps; ++tick) {
-    const double value = ytop * tick / axis.steps;
-    svg << "<line x1=\"" << left << "\" x2=\"" << left + plotwidth << "\" y1=\""
-        << coordinate(y(value)) << "\" y2=\"" << coordinate(y(value))
-        << "\" stroke=\"#d0d0d0\"/><text x=\"" << left - 6 << "\" y=\"" << coordinate(y(value) + 4)
-        << "\" text-anchor=\"end\">" << axisvalue(value) << "</text>\n";
-  }
-  const int every = span > 30 ? 10 : (span > 10 ? 5 : 1);
-  for (int frame = first; frame <= last; ++frame) {
-    if (frame % every == 0 || frame == first || frame == last) {
-      svg << "<text x=\"" << coordinate(x(frame)) << "\" y=\"" << above + plotheight + 16
-          << "\" text-anchor=\"middle\">" << frame << "</text>\n";
-    }
-  }
-  svg << "<text x=\"" << left + plotwidth / 2 << "\" y=\"" << above + plotheight + 34
-      << "\" text-anchor=\"middle\">frame</text>\n<text x=\"14\" y=\"" << above + plotheight / 2
-      << "\" text-anchor=\"middle\" transform=\"rotate(-90 14 " << above + plotheight / 2 << ")\">"
-      << escaped(figure) << "</text>\n";
-  for (std::size_t k = 0; k < events.size(); ++k) {
-    const std::string at = coordinate(x(events[k].frame));
-    svg << "<g class=\"event\"><line x1=\"" << at << "\" x2=\"" << at << "\" y1=\"" << above - 4
-        << "\" y2=\"" << above + plotheight
-        << "\" stroke=\"#555555\" stroke-dasharray=\"2 3\"/><text x=\"" << at << "\" y=\""
-        << (k % 2 == 0 ? above - 8 : above - 22) << "\" text-anchor=\"middle\">"
-        << escaped(events[k].text) << " (" << events[k].frame << ")</text></g>\n";
-  }
+  svg += axes(area, figure) + eventlines(area, events);
   for (const Series& line : series) {
-    const std::string colour = hexof(line.colour);
-    svg << "<g class=\"series\" data-series=\"" << escaped(line.name) << "\">";
-    // The line breaks where a frame has no value.
-    std::string points;
-    int previous = 0;
-    const auto flush = [&] {
-      if (!points.empty()) {
-        svg << "<polyline fill=\"none\" stroke=\"" << colour << "\" stroke-width=\"2\""
-            << (line.dash.empty() ? "" : " stroke-dasharray=\"" + line.dash + "\"") << " points=\""
-            << points << "\"/>";
-      }
-      points.clear();
-    };
-    for (const auto& [frame, value] : line.values) {
-      if (!std::isfinite(value) || frame != previous + 1) {
-        flush();
-      }
-      if (std::isfinite(value)) {
-        points += (points.empty() ? "" : " ") + coordinate(x(frame)) + "," +
-                  coordinate(y(std::min(value, ytop)));
-      }
-      previous = frame;
-    }
-    flush();
-    for (const auto& [frame, value] : line.values) {
-      if (std::isfinite(value)) {
-        svg << "<circle cx=\"" << coordinate(x(frame)) << "\" cy=\""
-            << coordinate(y(std::min(value, ytop))) << "\" r=\"2.5\" fill=\"" << colour
-            << "\"><title>" << escaped(line.name) << ", frame " << frame << ": " << fixedtext(value)
-            << "</title></circle>";
-      }
-    }
-    svg << "</g>\n";
+    svg += serieslines(area, line);
   }
-  svg << "<rect x=\"" << left << "\" y=\"" << above << "\" width=\"" << plotwidth << "\" height=\""
-      << plotheight << "\" fill=\"none\" stroke=\"#333333\"/>\n</svg>\n";
-  // The key, in words beside each line's look.
-  svg << "<ul class=\"key\">";
-  for (const Series& line : series) {
-    svg << "<li><svg width=\"36\" height=\"10\" aria-hidden=\"true\"><line x1=\"0\" y1=\"5\" "
-           "x2=\"36\" y2=\"5\" stroke=\""
-        << hexof(line.colour) << "\" stroke-width=\"2\""
-        << (line.dash.empty() ? "" : " stroke-dasharray=\"" + line.dash + "\"") << "/></svg> "
-        << escaped(line.name) << "</li>";
-  }
-  svg << (worst.empty() ? ""
-                        : "<li><span class=\"swatch\" style=\"background:#e8e8e8\"></span> "
-                          "the worst frames, drawn below</li>")
-      << "</ul>\n";
-  return svg.str();
+  svg += closed("rect", {{"x", coordinate(PlotArea::left)},
+                         {"y", coordinate(PlotArea::above)},
+                         {"width", coordinate(PlotArea::width)},
+                         {"height", coordinate(PlotArea::height)},
+                         {"fill", "none"},
+                         {"stroke", "#333333"}});
+  const std::string size = coordinate(PlotArea::left + PlotArea::width + PlotArea::right) + " " +
+                           coordinate(PlotArea::above + PlotArea::height + PlotArea::below);
+  return element("svg",
+                 {{"class", "timeline"},
+                  {"role", "img"},
+                  {"aria-label", figure + " frame by frame"},
+                  {"viewBox", "0 0 " + size}},
+                 "\n" + svg + "\n") +
+         "\n" + timelinekey(series, !worst.empty());
 }
 
 std::string markcolour(Mark::Style style) {
@@ -417,7 +533,43 @@ std::vector<std::uint8_t> shrunk(const std::vector<std::uint8_t>& rgb, const Pic
   return out;
 }
 
-// A picture: the PNG, and over it its marks as SVG in the picture's own pixels.
+// A mark over a picture, `unit` the picture's pixels to one pixel shown: an arrow (its head the
+// marker `head`), or a box with its label (a true object's dashed, its label under it).
+std::string markover(const Mark& mark, double unit, const std::string& head) {
+  const std::string colour = markcolour(mark.style);
+  if (mark.style == Mark::Style::truearrow || mark.style == Mark::Style::scoredarrow) {
+    return closed("line", {{"x1", coordinate(mark.x0)},
+                           {"y1", coordinate(mark.y0)},
+                           {"x2", coordinate(mark.x1)},
+                           {"y2", coordinate(mark.y1)},
+                           {"stroke", colour},
+                           {"stroke-width", coordinate(1.5 * unit)},
+                           {"marker-end", "url(#" + head + ")"}});
+  }
+  const bool dashed = mark.style == Mark::Style::truth || mark.style == Mark::Style::missed;
+  return closed("rect", {{"class", "box"},
+                         {"x", coordinate(mark.x0)},
+                         {"y", coordinate(mark.y0)},
+                         {"width", coordinate(mark.x1 - mark.x0)},
+                         {"height", coordinate(mark.y1 - mark.y0)},
+                         {"fill", "none"},
+                         {"stroke", colour},
+                         {"stroke-width", coordinate(2 * unit)},
+                         {"stroke-dasharray",
+                          dashed ? coordinate(4 * unit) + " " + coordinate(3 * unit) : ""}}) +
+         element("text",
+                 {{"x", coordinate(std::max(0.0, mark.x0))},
+                  {"y", coordinate(dashed ? mark.y1 + 12 * unit : mark.y0 - 3 * unit)},
+                  {"font-size", coordinate(12 * unit)},
+                  {"fill", colour},
+                  {"stroke", "#000000"},
+                  {"stroke-width", coordinate(3 * unit)},
+                  {"paint-order", "stroke"}},
+                 escaped(mark.label));
+}
+
+// A picture: the PNG, and over it its marks as SVG in the picture's own pixels. `markers` counts
+// the arrowheads defined on the page, each of which needs a name of its own.
 std::string picturehtml(const ReportPicture& picture, int& markers) {
   const PictureSize& size = picture.size;
   const int k = shrinkage(size);
@@ -425,97 +577,114 @@ std::string picturehtml(const ReportPicture& picture, int& markers) {
                                  : encodepng((size.width + k - 1) / k, (size.height + k - 1) / k, 3,
                                              shrunk(picture.rgb, size, k));
   const int shown = shownwidth(size);
-  const double unit = static_cast<double>(size.width) / shown;  // a shown pixel, in the picture's
-  std::ostringstream html;
-  html << "<figure><div class=\"picture\" style=\"width:" << shown << "px\"><img alt=\""
-       << escaped(picture.caption) << "\" width=\"" << shown << "\" height=\""
-       << shown * size.height / size.width << "\" src=\"data:image/png;base64," << base64(png)
-       << "\">";
+  const double unit = static_cast<double>(size.width) / shown;
+  std::string over;
   if (!picture.marks.empty()) {
-    html << "<svg viewBox=\"0 0 " << size.width << ' ' << size.height << "\" aria-hidden=\"true\">";
-    const int marker = markers++;
-    html << "<defs><marker id=\"head" << marker
-         << "\" viewBox=\"0 0 10 10\" refX=\"8\" refY=\"5\" markerWidth=\"4\" markerHeight=\"4\" "
-            "orient=\"auto\"><path d=\"M0,0 L10,5 L0,10 z\" fill=\""
-         << hexof(okabeito::yellow) << "\"/></marker></defs>";
+    const std::string head = "head" + std::to_string(markers++);
+    std::string marks = element(
+        "defs", {},
+        element("marker",
+                {{"id", head},
+                 {"viewBox", "0 0 10 10"},
+                 {"refX", "8"},
+                 {"refY", "5"},
+                 {"markerWidth", "4"},
+                 {"markerHeight", "4"},
+                 {"orient", "auto"}},
+                closed("path", {{"d", "M0,0 L10,5 L0,10 z"}, {"fill", hexof(okabeito::yellow)}})));
     for (const Mark& mark : picture.marks) {
-      const std::string colour = markcolour(mark.style);
-      if (mark.style == Mark::Style::truearrow || mark.style == Mark::Style::scoredarrow) {
-        html << "<line x1=\"" << coordinate(mark.x0) << "\" y1=\"" << coordinate(mark.y0)
-             << "\" x2=\"" << coordinate(mark.x1) << "\" y2=\"" << coordinate(mark.y1)
-             << "\" stroke=\"" << colour << "\" stroke-width=\"" << coordinate(1.5 * unit)
-             << "\" marker-end=\"url(#head" << marker << ")\"/>";
-        continue;
-      }
-      const bool dashed = mark.style == Mark::Style::truth || mark.style == Mark::Style::missed;
-      html << "<rect class=\"box\" x=\"" << coordinate(mark.x0) << "\" y=\"" << coordinate(mark.y0)
-           << "\" width=\"" << coordinate(mark.x1 - mark.x0) << "\" height=\""
-           << coordinate(mark.y1 - mark.y0) << "\" fill=\"none\" stroke=\"" << colour
-           << "\" stroke-width=\"" << coordinate(2 * unit) << "\""
-           << (dashed ? " stroke-dasharray=\"" + coordinate(4 * unit) + " " + coordinate(3 * unit) +
-                            "\""
-                      : "")
-           << "/><text x=\"" << coordinate(std::max(0.0, mark.x0)) << "\" y=\""
-           << coordinate(dashed ? mark.y1 + 12 * unit : mark.y0 - 3 * unit) << "\" font-size=\""
-           << coordinate(12 * unit) << "\" fill=\"" << colour
-           << "\" stroke=\"#000000\" stroke-width=\"" << coordinate(3 * unit)
-           << "\" paint-order=\"stroke\">" << escaped(mark.label) << "</text>";
+      marks += markover(mark, unit, head);
     }
-    html << "</svg>";
+    over = element(
+        "svg",
+        {{"viewBox", "0 0 " + std::to_string(size.width) + " " + std::to_string(size.height)},
+         {"aria-hidden", "true"}},
+        marks);
   }
-  html << "</div><figcaption>" << escaped(picture.caption)
-       << (k == 1 ? ""
-                  : " (at 1/" + std::to_string(k) +
-                        " of its size: each pixel shown the most "
-                        "coloured of the " +
-                        std::to_string(k * k) + " it stands for)")
-       << "</figcaption></figure>";
-  return html.str();
+  const std::string shrinking = k == 1 ? ""
+                                       : " (at 1/" + std::to_string(k) +
+                                             " of its size: each pixel shown the most coloured " +
+                                             "of the " + std::to_string(k * k) + " it stands for)";
+  return element(
+      "figure", {},
+      element("div", {{"class", "picture"}, {"style", "width:" + std::to_string(shown) + "px"}},
+              tag("img", {{"alt", picture.caption},
+                          {"width", std::to_string(shown)},
+                          {"height", std::to_string(shown * size.height / size.width)},
+                          {"src", "data:image/png;base64," + base64(png)}}) +
+                  over) +
+          element("figcaption", {}, escaped(picture.caption + shrinking)));
 }
 
 std::string swatch(const Rgb& colour) {
-  return "<span class=\"swatch\" style=\"background:" + hexof(colour) + "\"></span>";
+  return element("span", {{"class", "swatch"}, {"style", "background:" + hexof(colour)}}, "");
+}
+
+// The scale of the endpoint error: its colours from 0 to the top, and their numbers.
+std::string errorscale() {
+  std::string stops;
+  for (std::size_t k = 0; k < viridisstops.size(); ++k) {
+    stops += closed("stop", {{"offset", coordinate(static_cast<double>(k) / 4.0)},
+                             {"stop-color", hexof(viridisstops[k])}});
+  }
+  std::string numbers;
+  for (int value = 0; value <= 3; ++value) {
+    numbers += element(
+        "text",
+        {{"x", coordinate(10.0 + 280.0 * value / 3.0)}, {"y", "30"}, {"text-anchor", "middle"}},
+        value < 3 ? std::to_string(value) : "3+ px");
+  }
+  return element("svg",
+                 {{"class", "scale"},
+                  {"width", "330"},
+                  {"height", "34"},
+                  {"role", "img"},
+                  {"aria-label", "endpoint error scale"}},
+                 element("defs", {}, element("linearGradient", {{"id", "errorscale"}}, stops)) +
+                     closed("rect", {{"x", "10"},
+                                     {"y", "2"},
+                                     {"width", "280"},
+                                     {"height", "14"},
+                                     {"fill", "url(#errorscale)"}}) +
+                     numbers);
 }
 
 // What the colours of a kind's pictures mean.
 std::string pictureskey(Kind kind) {
   switch (kind) {
     case Kind::masks:
-      return "<p class=\"key\">" + swatch(truepositive) + " change found (true positive) " +
-             swatch(falsepositive) + " change found where there is none (false positive) " +
-             swatch(falsenegative) +
-             " change missed (false negative); elsewhere the frame, also where the truth is "
-             "unknown (the vehicles' anti-aliased outlines, left out of the score).</p>\n";
-    case Kind::flow: {
-      std::string stops;
-      for (std::size_t k = 0; k < viridisstops.size(); ++k) {
-        stops += "<stop offset=\"" + coordinate(static_cast<double>(k) / 4.0) + "\" stop-color=\"" +
-                 hexof(viridisstops[k]) + "\"/>";
-      }
-      return "<div class=\"key\"><svg class=\"scale\" width=\"330\" height=\"34\" "
-             "role=\"img\" aria-label=\"endpoint error scale\"><defs><linearGradient "
-             "id=\"errorscale\">" +
-             stops +
-             "</linearGradient></defs><rect x=\"10\" y=\"2\" width=\"280\" height=\"14\" "
-             "fill=\"url(#errorscale)\"/><text x=\"10\" y=\"30\" text-anchor=\"middle\">0</text>"
-             "<text x=\"103\" y=\"30\" text-anchor=\"middle\">1</text><text x=\"197\" y=\"30\" "
-             "text-anchor=\"middle\">2</text><text x=\"290\" y=\"30\" "
-             "text-anchor=\"middle\">3+ px</text></svg><p>Endpoint error of each pixel, 0 to 3 "
-             "pixels (KITTI's outlier threshold) and above; " +
-             swatch(unknowncolour) +
-             " truth unknown (left out of the score). Motion: arrows of twice its length, every "
-             "sixth pixel of the scene, where it is at least half a pixel and the truth is "
-             "known.</p></div>\n";
-    }
+      return element(
+                 "p", {{"class", "key"}},
+                 swatch(truepositive) + " change found (true positive) " + swatch(falsepositive) +
+                     " change found where there is none (false positive) " + swatch(falsenegative) +
+                     " change missed (false negative); elsewhere the frame, also where the "
+                     "truth is unknown (the vehicles' anti-aliased outlines, left out of the "
+                     "score).") +
+             "\n";
+    case Kind::flow:
+      return element("div", {{"class", "key"}},
+                     errorscale() +
+                         element("p", {},
+                                 "Endpoint error of each pixel, 0 to 3 pixels (KITTI's outlier "
+                                 "threshold) and above; " +
+                                     swatch(unknowncolour) +
+                                     " truth unknown (left out of the score). Motion: arrows of "
+                                     "twice its length, every sixth pixel of the scene, where it "
+                                     "is at least half a pixel and the truth is known.")) +
+             "\n";
     case Kind::boxes:
       break;
   }
-  return "<p class=\"key\">" + swatch(okabeito::skyblue) +
-         " true object, dashed (\"missed\" where "
-         "no result matched it) " +
-         swatch(okabeito::orange) + " result box matched " + swatch(okabeito::vermillion) +
-         " result box matching nothing (\"false\") " + swatch(okabeito::reddishpurple) +
-         " result box whose match switched identity (\"switch\"); labels are the ids.</p>\n";
+  return element("p", {{"class", "key"}},
+                 swatch(okabeito::skyblue) +
+                     " true object, dashed (&quot;missed&quot; where no result matched it) " +
+                     swatch(okabeito::orange) + " result box matched " +
+                     swatch(okabeito::vermillion) +
+                     " result box matching nothing (&quot;false&quot;) " +
+                     swatch(okabeito::reddishpurple) +
+                     " result box whose match switched identity (&quot;switch&quot;); labels "
+                     "are the ids.") +
+         "\n";
 }
 
 // The per-frame counts of tracks: the frame's rows summed.
@@ -684,75 +853,135 @@ constexpr std::array<OptionWords, 7> optionwords{{
     {"change", "Change is", ""},
 }};
 
-std::string summary(const Options& options, const Report& report,
-                    const std::vector<RequirementOutcome>& requirements) {
-  std::ostringstream html;
-  html
-      << "<section id=\"summary\"><h2>Summary</h2>\n<table class=\"what\">\n<tr><th>Scored</th><td>"
-      << plural(static_cast<long>(options.files.size()), "file", "files") << " of "
-      << kindname(report.kind) << ": " << escaped(options.files.front().string())
-      << (options.files.size() > 1 ? " &hellip; " + escaped(options.files.back().string()) : "")
-      << "</td></tr>\n";
+// A row of a table of two columns: a heading and its text.
+std::string headedrow(std::string_view heading, const std::string& text) {
+  return element("tr", {}, element("th", {}, heading) + element("td", {}, escaped(text))) + "\n";
+}
+
+// What was scored against which truth.
+std::string scored(const Options& options, const Report& report) {
+  const std::size_t files = options.files.size();
+  std::string rows = headedrow(
+      "Scored", plural(static_cast<long>(files), "file", "files") + " of " +
+                    std::string(kindname(report.kind)) + ": " + options.files.front().string() +
+                    (files > 1 ? " \u2026 " + options.files.back().string() : ""));
   for (const OptionWords& words : optionwords) {
     const auto option = std::find_if(report.options.begin(), report.options.end(),
                                      [&](const auto& entry) { return entry.first == words.name; });
-    if (option == report.options.end()) {
-      continue;
+    const std::string value = option == report.options.end() ? "" : celltext(option->second, "");
+    if (option != report.options.end() && !(value.empty() && words.unset.empty())) {
+      rows += headedrow(words.label, value.empty() ? std::string(words.unset) : value);
     }
-    const std::string value = celltext(option->second, "");
-    if (value.empty() && words.unset.empty()) {
-      continue;
-    }
-    html << "<tr><th>" << words.label << "</th><td>"
-         << escaped(value.empty() ? std::string(words.unset) : value) << "</td></tr>\n";
   }
-  html << "</table>\n<h3>Pooled figures</h3>\n<dl class=\"pooled\">";
+  return element("table", {{"class", "what"}}, "\n" + rows) + "\n";
+}
+
+// The pooled figures, each with its column's name.
+std::string pooledfigures(const Report& report) {
   const auto& columns = columnsof(report.kind);
+  std::string figures;
   for (std::size_t c = 1; c < columns.size(); ++c) {
     if (!std::holds_alternative<std::monostate>(report.pooled[c])) {
-      html << "<div><dt>" << columns[c] << "</dt><dd data-column=\"" << columns[c] << "\">"
-           << celltext(report.pooled[c], "") << "</dd></div>";
+      const std::string column(columns[c]);
+      figures +=
+          element("div", {},
+                  element("dt", {}, column) + element("dd", {{"data-column", column}},
+                                                      escaped(celltext(report.pooled[c], ""))));
     }
   }
-  html << "</dl>\n";
-  if (!requirements.empty()) {
-    html << "<h3>Requirements</h3>\n<ul class=\"requirements\">";
-    for (const RequirementOutcome& requirement : requirements) {
-      html << "<li class=\"" << (requirement.met ? "met" : "missed") << "\">"
-           << (requirement.met ? "&#10003; met: " : "&#10007; missed: ")
-           << escaped(requirement.text) << " (the figure is "
-           << (std::isnan(requirement.figure) ? "nan" : exactnumber(requirement.figure))
-           << ")</li>";
-    }
-    html << "</ul>\n";
+  return element("dl", {{"class", "pooled"}}, figures) + "\n";
+}
+
+// Each requirement, met or missed, in words as well as colour.
+std::string requirementlist(const std::vector<RequirementOutcome>& requirements) {
+  std::string items;
+  for (const RequirementOutcome& requirement : requirements) {
+    items +=
+        element("li", {{"class", requirement.met ? "met" : "missed"}},
+                (requirement.met ? "&#10003; met: " : "&#10007; missed: ") +
+                    escaped(requirement.text + " (the figure is " +
+                            (std::isnan(requirement.figure) ? std::string("nan")
+                                                            : exactnumber(requirement.figure)) +
+                            ")"));
   }
-  html << "</section>\n";
-  return html.str();
+  return element("ul", {{"class", "requirements"}}, items) + "\n";
+}
+
+std::string summary(const Options& options, const Report& report,
+                    const std::vector<RequirementOutcome>& requirements) {
+  return element("section", {{"id", "summary"}},
+                 element("h2", {}, "Summary") + "\n" + scored(options, report) +
+                     element("h3", {}, "Pooled figures") + "\n" + pooledfigures(report) +
+                     (requirements.empty() ? ""
+                                           : element("h3", {}, "Requirements") + "\n" +
+                                                 requirementlist(requirements))) +
+         "\n";
 }
 
 // Every row of the table, as the table shows it.
 std::string rowstable(const Report& report) {
-  const auto& columns = columnsof(report.kind);
-  std::ostringstream html;
-  html << "<section id=\"rows\"><h2>Every row</h2>\n<details><summary>The table of "
-       << report.rows.size() << " rows and the pooled row, as score prints it</summary>\n"
-       << "<table class=\"rows\"><tr>";
-  for (const std::string_view column : columns) {
-    html << "<th>" << column << "</th>";
+  std::string header;
+  for (const std::string_view column : columnsof(report.kind)) {
+    header += element("th", {}, column);
   }
-  html << "</tr>\n";
+  std::string rows = element("tr", {}, header) + "\n";
   const auto write = [&](const Row& row) {
-    html << "<tr>";
+    std::string cells;
     for (const Cell& cell : row) {
-      html << "<td>" << escaped(celltext(cell, "-")) << "</td>";
+      cells += element("td", {}, escaped(celltext(cell, "-")));
     }
-    html << "</tr>\n";
+    rows += element("tr", {}, cells) + "\n";
   };
   std::for_each(report.rows.begin(), report.rows.end(), write);
   write(report.pooled);
-  html << "</table></details></section>\n";
-  return html.str();
+  return element("section", {{"id", "rows"}},
+                 element("h2", {}, "Every row") + "\n" +
+                     element("details", {},
+                             element("summary", {},
+                                     "The table of " + std::to_string(report.rows.size()) +
+                                         " rows and the pooled row, as score prints it") +
+                                 "\n" + element("table", {{"class", "rows"}}, rows))) +
+         "\n";
 }
+
+// The worst frames, each with its heading and its pictures, as wide as its pictures, so that
+// frames of one picture each stand side by side.
+std::string worstframes(const Plot& plot, const std::vector<std::vector<ReportPicture>>& pictures) {
+  int markers = 0;
+  std::string frames;
+  for (std::size_t k = 0; k < plot.worst.size(); ++k) {
+    int shown = 0;
+    std::string drawn;
+    for (const ReportPicture& picture : pictures[k]) {
+      shown += shownwidth(picture.size) + (shown == 0 ? 0 : 16);
+      drawn += picturehtml(picture, markers);
+    }
+    frames += element("article",
+                      {{"class", "worst"},
+                       {"id", "frame-" + std::to_string(plot.worst[k].frame)},
+                       {"style", "max-width:" + std::to_string(std::max(shown, 360)) + "px"}},
+                      element("h3", {}, escaped(plot.worst[k].heading)) + "\n" +
+                          element("div", {{"class", "pictures"}}, drawn)) +
+              "\n";
+  }
+  return element("div", {{"class", "worstframes"}}, frames);
+}
+
+// The page's head, up to its title: the policy lets the page load nothing but its own
+// pictures and style.
+constexpr std::string_view head = R"(<!DOCTYPE html>
+<html lang="en">
+<head>
+<meta charset="utf-8">
+<meta http-equiv="Content-Security-Policy" content="default-src 'none'; img-src data:; style-src 'unsafe-inline'">
+<meta name="viewport" content="width=device-width, initial-scale=1">
+)";
+
+constexpr std::string_view footer =
+    R"(<footer><p>Written by imggrayscene score. Colours: Okabe and Ito's palette for colour-blind readers (Color Universal Design, 2008); the error scale is matplotlib's viridis (van der Walt and Smith), readable in grey.</p></footer>
+</body>
+</html>
+)";
 
 constexpr std::string_view style =
     R"(body{font:15px/1.45 system-ui,sans-serif;margin:1.5em auto;max-width:72em;padding:0 1em;color:#222}
@@ -797,45 +1026,26 @@ std::string htmlreport(const Options& options, const Report& report,
   const std::string headline = report.kind == Kind::masks  ? "Change masks"
                                : report.kind == Kind::flow ? "Motion fields"
                                                            : "Tracks";
-  std::ostringstream html;
-  html << "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
-          "<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; img-src "
-          "data:; style-src 'unsafe-inline'\">\n"
-          "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n<title>"
-       << headline << " scored: " << escaped(options.files.front().filename().string())
-       << (options.files.size() > 1 ? " &hellip;" : "") << "</title>\n<style>\n"
-       << style << "</style>\n</head>\n<body>\n<h1>" << headline
-       << " scored against the scene's exact truth</h1>\n"
-       << summary(options, report, requirements)
-       << "<section id=\"timeline\"><h2>Frame by frame: " << escaped(plot.figure) << "</h2>\n"
-       << timeline(plot.figure, plot.series, plot.events, plot.worst, options.sequencefirst,
-                   options.sequencelast, plot.top, plot.counts)
-       << "</section>\n<section id=\"worst\"><h2>The worst frames</h2>\n<p>" << plot.worstrule
-       << (plot.worst.empty() ? ": none, not one frame has an error." : ", the worst first.")
-       << "</p>\n"
-       << (plot.worst.empty() ? "" : pictureskey(report.kind));
-  int markers = 0;
-  html << "<div class=\"worstframes\">";
-  for (std::size_t k = 0; k < plot.worst.size(); ++k) {
-    // As wide as its pictures, so that the frames of one picture each stand side by side.
-    int shown = 0;
-    for (const ReportPicture& picture : pictures[k]) {
-      shown += shownwidth(picture.size) + (shown == 0 ? 0 : 16);
-    }
-    html << "<article class=\"worst\" id=\"frame-" << plot.worst[k].frame
-         << "\" style=\"max-width:" << std::max(shown, 360) << "px\"><h3>"
-         << escaped(plot.worst[k].heading) << "</h3>\n<div class=\"pictures\">";
-    for (const ReportPicture& picture : pictures[k]) {
-      html << picturehtml(picture, markers);
-    }
-    html << "</div></article>\n";
-  }
-  html << "</div></section>\n"
-       << rowstable(report)
-       << "<footer><p>Written by imggrayscene score. Colours: Okabe and Ito's palette for "
-          "colour-blind readers (Color Universal Design, 2008); the error scale is matplotlib's "
-          "viridis (van der Walt and Smith), readable in grey.</p></footer>\n</body>\n</html>\n";
-  return html.str();
+  const std::string title = headline + " scored: " + options.files.front().filename().string() +
+                            (options.files.size() > 1 ? " \u2026" : "");
+  return std::string(head) + element("title", {}, escaped(title)) + "\n" +
+         element("style", {}, style) + "\n</head>\n<body>\n" +
+         element("h1", {}, headline + " scored against the scene's exact truth") + "\n" +
+         summary(options, report, requirements) +
+         element("section", {{"id", "timeline"}},
+                 element("h2", {}, "Frame by frame: " + escaped(plot.figure)) + "\n" +
+                     timeline(plot.figure, plot.series, plot.events, plot.worst,
+                              options.sequencefirst, options.sequencelast, plot.top, plot.counts)) +
+         "\n" +
+         element("section", {{"id", "worst"}},
+                 element("h2", {}, "The worst frames") + "\n" +
+                     element("p", {},
+                             plot.worstrule + (plot.worst.empty()
+                                                   ? ": none, not one frame has an error."
+                                                   : ", the worst first.")) +
+                     "\n" + (plot.worst.empty() ? "" : pictureskey(report.kind)) +
+                     worstframes(plot, pictures)) +
+         "\n" + rowstable(report) + std::string(footer);
 }
 
 }  // namespace scene

@@ -251,17 +251,15 @@ Report scorekittitracks(const Options& options) {
   return trackreport(truth, found, 0.0, scoretracking(truth, found), options);
 }
 
-}  // namespace
+// How a frame's boxes are drawn, by id: a true object matched or missed, a result matched,
+// switched or false, as the frame's rows say.
+struct FrameStyles {
+  std::map<int, Mark::Style> truth;
+  std::map<int, Mark::Style> results;
+};
 
-std::vector<ReportPicture> trackpictures(const Options& options, const Report& report, int frame) {
-  const auto tracks = std::find_if(report.tracks.begin(), report.tracks.end(),
-                                   [&](const FrameTracks& t) { return t.frame == frame; });
-  if (tracks == report.tracks.end()) {
-    return {};
-  }
-  // What the frame's rows say of each true object and each result id.
-  std::map<int, Mark::Style> truthstyle;
-  std::map<int, Mark::Style> resultstyle;
+FrameStyles stylesof(const Report& report, int frame) {
+  FrameStyles styles;
   for (const Row& row : report.rows) {
     if (std::get<long>(row[0]) != frame) {
       continue;
@@ -270,15 +268,27 @@ std::vector<ReportPicture> trackpictures(const Options& options, const Report& r
     const auto* resultid = std::get_if<long>(&row[2]);
     const bool switched = std::get<long>(row[8]) != 0;
     if (truthid != nullptr) {
-      truthstyle[static_cast<int>(*truthid)] =
+      styles.truth[static_cast<int>(*truthid)] =
           resultid != nullptr ? Mark::Style::truth : Mark::Style::missed;
     }
     if (resultid != nullptr) {
-      resultstyle[static_cast<int>(*resultid)] =
+      styles.results[static_cast<int>(*resultid)] =
           truthid == nullptr ? Mark::Style::falsebox
                              : (switched ? Mark::Style::switched : Mark::Style::result);
     }
   }
+  return styles;
+}
+
+}  // namespace
+
+std::vector<ReportPicture> trackpictures(const Options& options, const Report& report, int frame) {
+  const auto tracks = std::find_if(report.tracks.begin(), report.tracks.end(),
+                                   [&](const FrameTracks& t) { return t.frame == frame; });
+  if (tracks == report.tracks.end()) {
+    return {};
+  }
+  const FrameStyles styles = stylesof(report, frame);
   const Renderer renderer(options.conditions);
   ReportPicture picture{"frame " + std::to_string(frame) + " with the true and the result boxes",
                         options.size,
@@ -290,12 +300,12 @@ std::vector<ReportPicture> trackpictures(const Options& options, const Report& r
         {style, box.left - o, box.top - o, box.right - o, box.bottom - o, std::move(label)});
   };
   for (const TrackBox& box : tracks->truth) {
-    const Mark::Style style = truthstyle.at(box.id);
+    const Mark::Style style = styles.truth.at(box.id);
     mark(box, style,
          "true " + std::to_string(box.id) + (style == Mark::Style::missed ? " missed" : ""));
   }
   for (const TrackBox& box : tracks->results) {
-    const Mark::Style style = resultstyle.at(box.id);
+    const Mark::Style style = styles.results.at(box.id);
     const std::string said = style == Mark::Style::falsebox   ? " false"
                              : style == Mark::Style::switched ? " switch"
                                                               : "";
