@@ -1017,11 +1017,13 @@ std::string htmlreport(const Options& options, const Report& report,
                    [](const Event& a, const Event& b) { return a.frame < b.frame; });
   // The worst frames' pictures, drawn side by side on the threads.
   std::vector<std::vector<ReportPicture>> pictures(plot.worst.size());
+  const Renderer renderer(options.conditions);
   parallelloop(pictures.size(), [&](std::size_t k) {
     const Worst& worst = plot.worst[k];
-    pictures[k] = report.kind == Kind::masks  ? maskpictures(options, files[worst.index])
-                  : report.kind == Kind::flow ? fieldpictures(options, files[worst.index])
-                                              : trackpictures(options, report, worst.frame);
+    pictures[k] = report.kind == Kind::masks ? maskpictures(options, renderer, files[worst.index])
+                  : report.kind == Kind::flow
+                      ? fieldpictures(options, renderer, files[worst.index])
+                      : trackpictures(options, renderer, report, worst.frame);
   });
   const std::string headline = report.kind == Kind::masks  ? "Change masks"
                                : report.kind == Kind::flow ? "Motion fields"

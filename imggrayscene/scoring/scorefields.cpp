@@ -125,8 +125,8 @@ std::vector<Mark> arrowsof(const std::vector<Flow>& field, const std::vector<Flo
 
 }  // namespace
 
-std::vector<ReportPicture> fieldpictures(const Options& options, const FrameFile& file) {
-  const Renderer renderer(options.conditions);
+std::vector<ReportPicture> fieldpictures(const Options& options, const Renderer& renderer,
+                                         const FrameFile& file) {
   const int fromframe = file.backward ? file.frame + 1 : file.frame;
   const int toframe = file.backward ? file.frame : file.frame + 1;
   const Rendered from = renderer.render(fromframe);

@@ -113,9 +113,9 @@ struct ChangeValues {
 
 }  // namespace
 
-std::vector<ReportPicture> maskpictures(const Options& options, const FrameFile& file) {
+std::vector<ReportPicture> maskpictures(const Options& options, const Renderer& renderer,
+                                        const FrameFile& file) {
   const std::vector<std::uint8_t> mask = readmaskfile(file.path, options);
-  const Renderer renderer(options.conditions);
   const Rendered rendered = renderer.render(file.frame);
   const Gray8 truth = labels(rendered);
   ReportPicture picture{

@@ -282,14 +282,14 @@ FrameStyles stylesof(const Report& report, int frame) {
 
 }  // namespace
 
-std::vector<ReportPicture> trackpictures(const Options& options, const Report& report, int frame) {
+std::vector<ReportPicture> trackpictures(const Options& options, const Renderer& renderer,
+                                         const Report& report, int frame) {
   const auto tracks = std::find_if(report.tracks.begin(), report.tracks.end(),
                                    [&](const FrameTracks& t) { return t.frame == frame; });
   if (tracks == report.tracks.end()) {
     return {};
   }
   const FrameStyles styles = stylesof(report, frame);
-  const Renderer renderer(options.conditions);
   ReportPicture picture{"frame " + std::to_string(frame) + " with the true and the result boxes",
                         options.size,
                         framepicture(renderer, renderer.render(frame)),

@@ -242,13 +242,17 @@ struct ReportPicture {
 // A rendered frame as the camera delivers it, in RGB, for a picture to be drawn over.
 std::vector<std::uint8_t> framepicture(const Renderer& renderer, const Rendered& rendered);
 
-// The pictures of one scored file: a mask's frame with its errors coloured over it; a field's
-// error per pixel, with the true and the scored motion over the frame.
-std::vector<ReportPicture> maskpictures(const Options& options, const FrameFile& file);
-std::vector<ReportPicture> fieldpictures(const Options& options, const FrameFile& file);
+// The pictures of one scored file, its frames rendered by `renderer` (of the options'
+// conditions): a mask's frame with its errors coloured over it; a field's error per pixel, with
+// the true and the scored motion over the frame.
+std::vector<ReportPicture> maskpictures(const Options& options, const Renderer& renderer,
+                                        const FrameFile& file);
+std::vector<ReportPicture> fieldpictures(const Options& options, const Renderer& renderer,
+                                         const FrameFile& file);
 // A frame of tracks: the frame with the true and the result boxes drawn over it, labelled by id,
 // what was missed, false or an identity switch said in the label.
-std::vector<ReportPicture> trackpictures(const Options& options, const Report& report, int frame);
+std::vector<ReportPicture> trackpictures(const Options& options, const Renderer& renderer,
+                                         const Report& report, int frame);
 
 // The outcome of a --require: its text, the pooled figure, and whether it was met.
 struct RequirementOutcome {

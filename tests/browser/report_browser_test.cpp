@@ -10,7 +10,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -93,27 +92,18 @@ struct Browser {
 // Runs Chromium headless on a page with `arguments`, its own profile in `profile`.
 Browser browse(const fs::path& page, const fs::path& profile,
                const std::vector<std::string>& arguments) {
-  std::string command = "'" + chromium +
-                        "' --headless --no-sandbox --disable-gpu --no-first-run "
-                        "--enable-logging=stderr --v=0 --user-data-dir='" +
-                        profile.string() + "'";
-  for (const std::string& argument : arguments) {
-    command += " '" + argument + "'";
-  }
-  const fs::path errors = profile / "stderr.txt";
-  command += " 'file://" + fs::absolute(page).string() + "' 2>'" + errors.string() + "'";
-  Browser browser;
-  std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
-  if (pipe == nullptr) {
-    return browser;
-  }
-  std::array<char, 65536> buffer{};
-  for (std::size_t got = 0; (got = std::fread(buffer.data(), 1, buffer.size(), pipe.get())) > 0;) {
-    browser.dom.append(buffer.data(), got);
-  }
-  pipe.reset();
-  browser.errors = readtext(errors);
-  return browser;
+  RunOptions options;
+  options.arguments = {"--headless",
+                       "--no-sandbox",
+                       "--disable-gpu",
+                       "--no-first-run",
+                       "--enable-logging=stderr",
+                       "--v=0",
+                       "--user-data-dir=" + profile.string()};
+  options.arguments.insert(options.arguments.end(), arguments.begin(), arguments.end());
+  options.arguments.push_back("file://" + fs::absolute(page).string());
+  const Outcome outcome = runprogram(chromium, profile, options);
+  return {outcome.out, outcome.err};
 }
 
 // The check's findings in a page: its lines.
@@ -286,7 +276,7 @@ TEST_P(EachKind, DrawsQuietlyWithTheTablesNumbers) {
   std::size_t compared = 0;
   for (const auto& [column, value] : table) {
     if (!value.empty() && column != (kind == "flow" ? "pair" : "frame")) {
-      EXPECT_EQ(shown.count(column) ? shown.at(column) : "(not shown)", value) << column;
+      EXPECT_EQ(shown.contains(column) ? shown.at(column) : "(not shown)", value) << column;
       ++compared;
     }
   }
@@ -308,7 +298,7 @@ TEST_F(BrowserReport, ScreenshotShowsThePicturesColours) {
   const Png picture = readpng(shot);
   ASSERT_EQ(picture.width, 1200);
   ASSERT_EQ(picture.height, 2400);
-  const std::size_t channels = picture.pixels.size() / (1200U * 2400U);
+  const std::size_t channels = picture.pixels.size() / (std::size_t{1200} * 2400);
   ASSERT_GE(channels, 3U);
   const auto seen = [&](std::array<int, 3> colour) {
     for (std::size_t i = 0; i + 2 < picture.pixels.size(); i += channels) {

@@ -86,7 +86,7 @@ std::map<std::string, std::string> pooledofpage(const std::string& html) {
 // The ids of the worst frames' sections, in the page's order.
 std::vector<std::string> worstframes(const std::string& html) {
   std::vector<std::string> ids;
-  const std::string key = "<article class=\"worst\" id=\"";
+  const std::string key = R"(<article class="worst" id=")";
   for (auto at = html.find(key); at != std::string::npos; at = html.find(key, at + 1)) {
     ids.push_back(html.substr(at + key.size(), html.find('"', at + key.size()) - at - key.size()));
   }
@@ -95,7 +95,7 @@ std::vector<std::string> worstframes(const std::string& html) {
 
 // A worst frame's section.
 std::string article(const std::string& html, const std::string& id) {
-  const auto start = html.find("<article class=\"worst\" id=\"" + id + "\"");
+  const auto start = html.find(R"(<article class="worst" id=")" + id + '"');
   if (start == std::string::npos) {
     return {};
   }
@@ -203,7 +203,7 @@ class MaskReport : public ::testing::Test {
     }
   }
 
-  std::vector<std::string> files() const {
+  [[nodiscard]] static std::vector<std::string> files() {
     std::vector<std::string> names;
     for (int frame = 21; frame <= 25; ++frame) {
       names.push_back("mask" + zeropadded(frame, 6) + ".bin");
@@ -231,7 +231,7 @@ TEST_F(MaskReport, ShowsTheTablesNumbersAndDrawsTheWorstFrames) {
   const auto page = pooledofpage(html);
   for (const auto& [column, value] : table) {
     if (!value.empty() && column != "frame") {
-      EXPECT_EQ(page.count(column) ? page.at(column) : "(absent)", value) << column;
+      EXPECT_EQ(page.contains(column) ? page.at(column) : "(absent)", value) << column;
     }
   }
   EXPECT_EQ(page.size(), 13U) << "tp to frames, the empty file cell left out";
@@ -451,8 +451,13 @@ TEST(Report, TracksMarkTheSwitchTheFalseBoxAndTheMiss) {
   // The boxes where the picture's pixels are: the benchmark's 1-based box, less one.
   const Box& car = truth.at(2).box;
   std::ostringstream rect;
-  rect << "<rect class=\"box\" x=\"" << car.left << ".00\" y=\"" << car.top << ".00\" width=\""
-       << car.right - car.left << ".00\" height=\"" << car.bottom - car.top << ".00\"";
+  // <rect class="box" x="L.00" y="T.00" width="W.00" height="H.00"
+  const auto attribute = [&](const char* name, int value) {
+    return std::string(name) + "=" + '"' + std::to_string(value) + ".00" + '"';
+  };
+  rect << R"(<rect class="box" )" << attribute("x", car.left) << ' ' << attribute("y", car.top)
+       << ' ' << attribute("width", car.right - car.left) << ' '
+       << attribute("height", car.bottom - car.top);
   EXPECT_EQ(count(switched, rect.str()), 2U) << rect.str() << ": the true box and the result's";
   const std::string falsebox = article(html, "frame-24");
   EXPECT_NE(falsebox.find(">id 9 false</text>"), std::string::npos);
