@@ -245,17 +245,13 @@ Axis axisfor(double largest, bool counts) {
     return {1.0, counts ? 1 : 5};
   }
   const double power = std::pow(10.0, std::floor(std::log10(largest)));
-  double top = 10.0 * power;
-  for (const double step : {1.0, 2.0, 5.0}) {
-    if (step * power >= largest) {
-      top = step * power;
-      break;
-    }
-  }
-  top = counts ? std::max(top, 1.0) : top;
+  constexpr std::array<double, 4> steps{1.0, 2.0, 5.0, 10.0};
+  const double step =
+      *std::find_if(steps.begin(), steps.end() - 1, [&](double s) { return s * power >= largest; });
+  const double top = counts ? std::max(step * power, 1.0) : step * power;
   const bool two = std::lround(top / std::pow(10.0, std::floor(std::log10(top)))) == 2;
-  const int steps = two ? 4 : 5;
-  return {top, counts && top < steps ? static_cast<int>(top) : steps};
+  const int ticks = two ? 4 : 5;
+  return {top, counts && top < ticks ? static_cast<int>(top) : ticks};
 }
 
 // A value of an axis: as short as it reads exactly, to six decimals at most.
@@ -969,7 +965,7 @@ std::string worstframes(const Plot& plot, const std::vector<std::vector<ReportPi
 
 // The page's head, up to its title: the policy lets the page load nothing but its own
 // pictures and style.
-constexpr std::string_view head = R"(<!DOCTYPE html>
+constexpr std::string_view pagehead = R"(<!DOCTYPE html>
 <html lang="en">
 <head>
 <meta charset="utf-8">
@@ -1030,7 +1026,7 @@ std::string htmlreport(const Options& options, const Report& report,
                                                            : "Tracks";
   const std::string title = headline + " scored: " + options.files.front().filename().string() +
                             (options.files.size() > 1 ? " \u2026" : "");
-  return std::string(head) + element("title", {}, escaped(title)) + "\n" +
+  return std::string(pagehead) + element("title", {}, escaped(title)) + "\n" +
          element("style", {}, style) + "\n</head>\n<body>\n" +
          element("h1", {}, headline + " scored against the scene's exact truth") + "\n" +
          summary(options, report, requirements) +

@@ -158,12 +158,10 @@ std::vector<std::string> problems(const std::vector<std::string>& lines) {
 }
 
 std::string linestarting(const std::vector<std::string>& lines, const std::string& start) {
-  for (const std::string& line : lines) {
-    if (line.rfind(start, 0) == 0) {
-      return line;
-    }
-  }
-  return {};
+  const auto found = std::find_if(lines.begin(), lines.end(), [&](const std::string& line) {
+    return line.rfind(start, 0) == 0;
+  });
+  return found == lines.end() ? std::string() : *found;
 }
 
 // A render of the whole pass, with the van, and three programs' results scored with a report.
@@ -298,9 +296,10 @@ TEST_F(BrowserReport, ScreenshotShowsThePicturesColours) {
   const Png picture = readpng(shot);
   ASSERT_EQ(picture.width, 1200);
   ASSERT_EQ(picture.height, 2400);
-  const std::size_t channels = picture.pixels.size() / (std::size_t{1200} * 2400);
+  constexpr std::size_t pixels = std::size_t{1200} * 2400;
+  const std::size_t channels = picture.pixels.size() / pixels;
   ASSERT_GE(channels, 3U);
-  const auto seen = [&](std::array<int, 3> colour) {
+  const auto seen = [&](const std::array<int, 3>& colour) {
     for (std::size_t i = 0; i + 2 < picture.pixels.size(); i += channels) {
       if (std::abs(picture.pixels[i] - colour[0]) <= 2 &&
           std::abs(picture.pixels[i + 1] - colour[1]) <= 2 &&

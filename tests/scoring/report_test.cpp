@@ -106,17 +106,17 @@ std::vector<unsigned char> frombase64(const std::string& text) {
   const std::string digits = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
   std::vector<unsigned char> bytes;
   unsigned bits = 0;
-  int count = 0;
+  int held = 0;  // bits not yet taken into a byte
   for (const char c : text) {
     const auto value = digits.find(c);
     if (value == std::string::npos) {
       break;
     }
     bits = (bits << 6U) | static_cast<unsigned>(value);
-    count += 6;
-    if (count >= 8) {
-      count -= 8;
-      bytes.push_back(static_cast<unsigned char>((bits >> static_cast<unsigned>(count)) & 255U));
+    held += 6;
+    if (held >= 8) {
+      held -= 8;
+      bytes.push_back(static_cast<unsigned char>((bits >> static_cast<unsigned>(held)) & 255U));
     }
   }
   return bytes;
@@ -286,9 +286,9 @@ TEST_F(MaskReport, NeedsNothingFromElsewhereAndEscapesWhatItQuotes) {
     fs::rename(dir.path() / name, dir.path() / (odd + name));
   }
   std::vector<std::string> arguments{"masks", "--report", "report.html"};
-  for (const std::string& name : files()) {
-    arguments.push_back(odd + name);
-  }
+  const auto names = files();
+  std::transform(names.begin(), names.end(), std::back_inserter(arguments),
+                 [&](const std::string& name) { return odd + name; });
   const Outcome outcome = score(dir.path(), arguments);
   ASSERT_EQ(outcome.status, 0) << outcome.err;
   const std::string html = readtext(dir.path() / "report.html");
