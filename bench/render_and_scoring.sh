@@ -4,7 +4,8 @@
 # threads, so that the scaling shows; then rendering the pass at 640 x 480 and 1280 x 960 on all
 # threads, the pass with the benchmarks' layouts (KITTI's and CDnet's) beside the plain one at
 # 160 x 120 and 640 x 480, scoring the pass in those layouts, and the peak memory of a render at
-# each size. Needs hyperfine (Debian package
+# each size, and each kind scored with and without its HTML report (of outputs with an error in
+# every frame, so that the report draws its worst frames). Needs hyperfine (Debian package
 # hyperfine) and GNU time (package time).
 #
 # Usage: bench/render_and_scoring.sh [RUNS] [largest]    (default: 10 timed runs of each command; with
@@ -27,6 +28,17 @@ for gt in "$work"/layouts/cdnet/groundtruth/gt*.png; do
   cp "$gt" "$work/results/bin${name#gt}"
 done
 
+# Outputs with an error in every frame, for the reports to draw: the files of a render with a
+# shaking camera, scored against the still camera's truth.
+"$scene" render --condition jitter 1-60 "$work/shaken" >/dev/null
+mkdir "$work/wrong"
+cp "$work"/shaken/masks/gt0000*.png "$work/wrong/"
+for field in "$work"/shaken/flow/*.flo; do
+  pair=$(basename "$field" .flo)
+  if ((10#${pair%-*} < 10#${pair#*-})); then cp "$field" "$work/wrong/"; fi
+done
+cp "$work/shaken/mot/gt/gt.txt" "$work/wrong/tracks.txt"
+
 cores=$(nproc)
 counts=$(printf '%s\n' 1 2 4 "$cores" | sort -nu)
 commands=()
@@ -48,6 +60,17 @@ for size in 160x120 640x480; do
 done
 commands+=(--command-name "score the pass in the layouts, $cores threads"
   "sh -c '$scene score masks --layout cdnet --truth $work/layouts $work/results >/dev/null && $scene score flow --layout kitti $work/layouts/kitti/flow_occ >/dev/null && $scene score boxes --layout kitti $work/layouts/kitti/label_02/0000.txt >/dev/null'")
+for kind in masks flow boxes; do
+  case $kind in
+    masks) files="$work/wrong/gt*.png" ;;
+    flow) files="$work/wrong/*.flo" ;;
+    boxes) files="$work/wrong/tracks.txt" ;;
+  esac
+  commands+=(--command-name "score $kind, an error in every frame, $cores threads"
+    "$scene score $kind $files >/dev/null")
+  commands+=(--command-name "the same with --report, $cores threads"
+    "$scene score $kind --report $work/$kind.html $files >/dev/null")
+done
 cd "$work"
 hyperfine --warmup 1 --runs "$runs" "${commands[@]}"
 
@@ -60,6 +83,9 @@ peak() {
 }
 for size in 160x120 640x480 1280x960; do
   peak "$size" "$work/peak-$size"
+done
+for kind in masks flow boxes; do
+  echo "report of $kind: $(stat -c %s "$work/$kind.html") bytes"
 done
 if [[ ${2:-} == largest ]]; then
   peak 3840x2880 "$root/build/bench/largest"

@@ -431,9 +431,11 @@ std::string timeline(const std::string& figure, const std::vector<Series>& serie
   for (const Worst& w : worst) {
     svg += element("rect",
                    {{"class", "worst"},
-                    {"x", coordinate(area.x(w.frame - 0.5))},
+                    {"x", coordinate(std::max(PlotArea::left, area.x(w.frame - 0.5)))},
                     {"y", coordinate(PlotArea::above)},
-                    {"width", coordinate(PlotArea::width / area.span())},
+                    {"width",
+                     coordinate(std::min(area.x(w.frame + 0.5), PlotArea::left + PlotArea::width) -
+                                std::max(PlotArea::left, area.x(w.frame - 0.5)))},
                     {"height", coordinate(PlotArea::height)},
                     {"fill", "#e8e8e8"}},
                    element("title", {}, "worst: frame " + std::to_string(w.frame))) +
@@ -729,6 +731,24 @@ struct Plot {
   std::vector<Event> events;
   std::vector<Worst> worst;
   std::string worstrule;  // how the worst were chosen
+  int first = 0;          // the frames scored (of fields, the pairs' first frames)
+  int last = 0;
+
+  // Sets the frames scored: those the series hold a value for, or where none, `first` to `last`.
+  void spanframes(int sequencefirst, int sequencelast) {
+    first = sequencelast;
+    last = sequencefirst;
+    for (const Series& line : series) {
+      if (!line.values.empty()) {
+        first = std::min(first, line.values.begin()->first);
+        last = std::max(last, line.values.rbegin()->first);
+      }
+    }
+    if (first > last) {
+      first = sequencefirst;
+      last = sequencelast;
+    }
+  }
 };
 
 Plot maskplot(const Report& report, const std::vector<FrameFile>& files) {
@@ -843,7 +863,7 @@ constexpr std::array<OptionWords, 7> optionwords{{
     {"truth", "Truth", "rendered afresh for the options below"},
     {"size", "Size", ""},
     {"condition", "Conditions", "none"},
-    {"sequence", "Frames (the sequence)", ""},
+    {"sequence", "Sequence (--sequence)", ""},
     {"layout", "Layout of the files", "imggrayscene's own names"},
     {"frame_number", "Frame number in the names", ""},
     {"change", "Change is", ""},
@@ -855,12 +875,14 @@ std::string headedrow(std::string_view heading, const std::string& text) {
 }
 
 // What was scored against which truth.
-std::string scored(const Options& options, const Report& report) {
+std::string scored(const Options& options, const Report& report, const Plot& plot) {
   const std::size_t files = options.files.size();
   std::string rows = headedrow(
       "Scored", plural(static_cast<long>(files), "file", "files") + " of " +
                     std::string(kindname(report.kind)) + ": " + options.files.front().string() +
                     (files > 1 ? " \u2026 " + options.files.back().string() : ""));
+  rows += headedrow(report.kind == Kind::flow ? "Pairs scored (first frames)" : "Frames scored",
+                    std::to_string(plot.first) + " to " + std::to_string(plot.last));
   for (const OptionWords& words : optionwords) {
     const auto option = std::find_if(report.options.begin(), report.options.end(),
                                      [&](const auto& entry) { return entry.first == words.name; });
@@ -903,10 +925,10 @@ std::string requirementlist(const std::vector<RequirementOutcome>& requirements)
   return element("ul", {{"class", "requirements"}}, items) + "\n";
 }
 
-std::string summary(const Options& options, const Report& report,
+std::string summary(const Options& options, const Report& report, const Plot& plot,
                     const std::vector<RequirementOutcome>& requirements) {
   return element("section", {{"id", "summary"}},
-                 element("h2", {}, "Summary") + "\n" + scored(options, report) +
+                 element("h2", {}, "Summary") + "\n" + scored(options, report, plot) +
                      element("h3", {}, "Pooled figures") + "\n" + pooledfigures(report) +
                      (requirements.empty() ? ""
                                            : element("h3", {}, "Requirements") + "\n" +
@@ -1005,8 +1027,8 @@ std::string htmlreport(const Options& options, const Report& report,
   Plot plot = report.kind == Kind::masks  ? maskplot(report, files)
               : report.kind == Kind::flow ? fieldplot(report, files)
                                           : trackplot(report);
-  for (Event& event :
-       sceneevents(options.conditions, options.sequencefirst, options.sequencelast)) {
+  plot.spanframes(options.sequencefirst, options.sequencelast);
+  for (Event& event : sceneevents(options.conditions, plot.first, plot.last)) {
     plot.events.push_back(std::move(event));
   }
   std::stable_sort(plot.events.begin(), plot.events.end(),
@@ -1029,11 +1051,11 @@ std::string htmlreport(const Options& options, const Report& report,
   return std::string(pagehead) + element("title", {}, escaped(title)) + "\n" +
          element("style", {}, style) + "\n</head>\n<body>\n" +
          element("h1", {}, headline + " scored against the scene's exact truth") + "\n" +
-         summary(options, report, requirements) +
+         summary(options, report, plot, requirements) +
          element("section", {{"id", "timeline"}},
                  element("h2", {}, "Frame by frame: " + escaped(plot.figure)) + "\n" +
-                     timeline(plot.figure, plot.series, plot.events, plot.worst,
-                              options.sequencefirst, options.sequencelast, plot.top, plot.counts)) +
+                     timeline(plot.figure, plot.series, plot.events, plot.worst, plot.first,
+                              plot.last, plot.top, plot.counts)) +
          "\n" +
          element("section", {{"id", "worst"}},
                  element("h2", {}, "The worst frames") + "\n" +
