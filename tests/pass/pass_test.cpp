@@ -269,6 +269,7 @@ TEST(Pass, Frames21To25AreExactlyTheCheckedInDocs) {
   checkedin.erase("frames/sheet.png");  // the contact sheet is the built-in frames' alone
   checkedin.erase("sizes.png");         // frame 23 at two sizes
   checkedin.erase("layouts.png");       // the benchmarks' layouts, shown
+  checkedin.erase("report.png");        // a report of a score, in a browser
   std::erase_if(checkedin, [](const std::string& name) {
     return name.starts_with("conditions/");  // pictures of the challenge conditions
   });
