@@ -2,7 +2,8 @@
 # The scene renders the same bytes whatever compiles it: imggrayscene built by GCC at -O0 and
 # -O3 -march=native and by clang at -O2 renders the default pass, the pass under every condition
 # at once, and takes at other sizes (the smallest step past 160 x 120, 640 x 480 under every
-# condition, 1280 x 960), the two under every condition in the KITTI and CDnet layouts too, and
+# condition, 1280 x 960, 320 x 240 under conditions at strengths of their own), the two under
+# every condition in the KITTI and CDnet layouts too, and
 # every file must equal what the first build rendered. The pictures' bytes depend on libpng, zlib
 # and libjpeg, the same for all three here.
 source "$(dirname "$0")/common.sh"
@@ -10,6 +11,7 @@ cd "$root"
 need clang++
 builds=("gcc-O0:g++:-O0" "gcc-O3-native:g++:-O3 -march=native" "clang-O2:clang++:-O2")
 conditions=noise,darkening,light-switch,jitter,traffic,stop
+strengths=noise=12.5,darkening=0.2,light-switch=1.5@33,jitter=3.5,stop=3
 first=
 for build in "${builds[@]}"; do
   IFS=: read -r name compiler flags <<<"$build"
@@ -24,6 +26,7 @@ for build in "${builds[@]}"; do
   "$scene" render --size 640x480 --condition "$conditions" --layout kitti,cdnet 30-35 \
     "$scratch/$name/640x480"
   "$scene" render --size 1280x960 30-32 "$scratch/$name/1280x960"
+  "$scene" render --size 320x240 --condition "$strengths" 30-35 "$scratch/$name/strengths"
   if [[ -z $first ]]; then
     first=$name
   else

@@ -76,8 +76,8 @@ constexpr std::string_view renderbody =
     "with progress on standard error where it is a terminal.\n";
 
 constexpr std::string_view helphead =
-    "Usage: imggrayscene render [--size WxH] [--condition NAME[,NAME...]] [--layout NAME[,NAME]]\n"
-    "                           [--threads N] FIRST-LAST OUTDIR\n"
+    "Usage: imggrayscene render [--size WxH] [--condition NAME[=X][,NAME...]]\n"
+    "                           [--layout NAME[,NAME]] [--threads N] FIRST-LAST OUTDIR\n"
     "       imggrayscene score masks|flow|boxes [OPTION...] FILE...\n"
     "       imggrayscene regenerate SOURCEDIR\n"
     "       imggrayscene --help | --version\n"
@@ -96,8 +96,8 @@ constexpr std::string_view helptail =
     "threshold; 2 wrong usage, or a file that cannot be read or scored. See imggrayscene(1).\n";
 
 constexpr std::string_view renderhead =
-    "Usage: imggrayscene render [--size WxH] [--condition NAME[,NAME...]] [--layout NAME[,NAME]]\n"
-    "                           [--threads N] FIRST-LAST OUTDIR\n\n";
+    "Usage: imggrayscene render [--size WxH] [--condition NAME[=X][,NAME...]]\n"
+    "                           [--layout NAME[,NAME]] [--threads N] FIRST-LAST OUTDIR\n\n";
 
 constexpr std::string_view rendertail =
     "\n"
@@ -105,7 +105,7 @@ constexpr std::string_view rendertail =
     "2 wrong usage. See imggrayscene(1).\n";
 
 constexpr std::string_view renderusage =
-    "imggrayscene render [--size WxH] [--condition NAME[,NAME...]] [--layout NAME[,NAME]] "
+    "imggrayscene render [--size WxH] [--condition NAME[=X][,NAME...]] [--layout NAME[,NAME]] "
     "[--threads N] FIRST-LAST OUTDIR (1 <= FIRST < LAST <= 60)";
 constexpr std::string_view regenerateusage = "imggrayscene regenerate SOURCEDIR";
 constexpr std::string_view toplevelusage =
@@ -121,6 +121,12 @@ std::string conditionshelp() {
     std::string name(row.name);
     name.resize(14, ' ');
     text += "  " + name + std::string(row.what) + "\n";
+  }
+  text += "NAME=STRENGTH sets a condition's strength (a bare name keeps the one above):\n";
+  for (const ConditionRow& row : conditiontable()) {
+    if (row.strength.numbers > 0) {
+      text += "  " + std::string(row.strength.what) + "\n";
+    }
   }
   return text;
 }
@@ -248,8 +254,8 @@ void takerenderoption(std::string_view name, std::string_view value, RenderOptio
 }
 
 // The render's options, taken from its arguments before any "--": --threads N, --size WxH,
-// --condition NAME[,NAME...] and --layout NAME[,NAME] (each also as --option=VALUE). Returns the
-// other arguments.
+// --condition NAME[=X][,NAME...] and --layout NAME[,NAME] (each also as --option=VALUE). Returns
+// the other arguments.
 std::vector<std::string_view> takerenderoptions(const std::vector<std::string_view>& arguments,
                                                 Conditions& conditions, Layouts& layouts) {
   RenderOptions options;

@@ -51,7 +51,7 @@ struct RenderRecord {
   Layouts layouts;
 };
 
-// The record's line: "render FIRST-LAST --size WxH", then " --condition NAME[,NAME...]" where
+// The record's line: "render FIRST-LAST --size WxH", then " --condition NAME[=X][,NAME...]" where
 // there are conditions and " --layout NAME[,NAME...]" where there are layouts.
 std::string recordline(const RenderRecord& record);
 

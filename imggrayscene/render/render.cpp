@@ -307,10 +307,13 @@ Gray8 expose(const Rendered& rendered, const Image& still, const Image& anchored
       const std::size_t i = pixelat(column, row, size.width);
       double clean = shaken ? rendered.scene[i] : anchored[i] + (rendered.scene[i] - still[i]);
       clean = light == 1.0 ? clean : clean * light;
-      const int noise =
+      const int drawn =
           conditions.noisedraws == 0
               ? sensornoise(column, row, noiseframe)
               : strongnoise(column, row, noiseframe, conditions.noisedraws, conditions.noisespan);
+      const int noise = conditions.noisescale == 1.0
+                            ? drawn
+                            : static_cast<int>(std::lround(conditions.noisescale * drawn));
       const long level = std::lround(clean) + noise;
       out[i] = static_cast<std::uint8_t>(std::clamp<long>(level, low, high));
     }

@@ -1,39 +1,94 @@
 #include "scene/conditions.h"
 
 #include <algorithm>
+#include <charconv>
+#include <cmath>
 
 #include "scene/noise.h"
 #include "support/text.h"
 
 namespace scene {
 
+namespace {
+
+// Strengths' numbers are plain decimals; the bounds keep the scene a scene (a light above zero,
+// a shake within the picture, a stop the pass can hold).
+constexpr StrengthBound anynumber{0.0, 0.0, false};
+
+// The deviation of the noise condition's sum of three draws from -8 to 8 at its own strength.
+const double noisedeviation = std::sqrt(72.0);
+
+}  // namespace
+
 const std::vector<ConditionRow>& conditiontable() {
   static const std::vector<ConditionRow> table{
-      {"noise", "sensor noise of deviation 8.5 grey levels, four times the default",
+      {"noise",
+       "sensor noise of deviation 8.5 grey levels, four times the default",
        [](Conditions& c) {
          c.noisedraws = 3;  // 3 x (8 x 9 / 3) = 72: a standard deviation of 8.49
          c.noisespan = 8;
        },
-       33},
-      {"darkening", "the light falls steadily, to a third at frame 60, as at dusk",
-       [](Conditions& c) { c.lightatlast = 1.0 / 3.0; }, 55},
-      {"light-switch", "the light drops to 60 % between frames 30 and 31 and stays there",
+       33,
+       {"noise=SIGMA: the noise's standard deviation in grey levels, 0 to 64",
+        1,
+        {{{0.0, 64.0, false}, anynumber}},
+        [](Conditions& c, const std::array<double, 2>& x) {
+          c.noisedraws = 3;
+          c.noisespan = 8;
+          c.noisescale = x[0] / noisedeviation;
+        }}},
+      {"darkening",
+       "the light falls steadily, to a third at frame 60, as at dusk",
+       [](Conditions& c) { c.lightatlast = 1.0 / 3.0; },
+       55,
+       {"darkening=F: the fraction of the light left at frame 60, 0.01 to 1",
+        1,
+        {{{0.01, 1.0, false}, anynumber}},
+        [](Conditions& c, const std::array<double, 2>& x) { c.lightatlast = x[0]; }}},
+      {"light-switch",
+       "the light drops to 60 % between frames 30 and 31 and stays there",
        [](Conditions& c) {
          c.switchframe = 31;
          c.switchedlight = 0.6;
        },
-       31},
-      {"jitter", "the camera shakes: each frame offset by up to 2 px each way",
-       [](Conditions& c) { c.jitter = 2.0; }, 33},
-      {"traffic", "a van drives the other way and passes behind the car",
-       [](Conditions& c) { c.traffic = true; }, 33},
-      {"stop", "the car brakes at frame 30, stands from 36 to 51, then drives on",
+       31,
+       {"light-switch=F[@N]: the light becomes F of itself, 0.05 to 4, from frame N, 2 to 60 "
+        "(31)",
+        2,
+        {{{0.05, 4.0, false}, {2.0, 60.0, true}}},
+        [](Conditions& c, const std::array<double, 2>& x) {
+          c.switchedlight = x[0];
+          c.switchframe = std::isnan(x[1]) ? 31 : static_cast<int>(x[1]);
+        }}},
+      {"jitter",
+       "the camera shakes: each frame offset by up to 2 px each way",
+       [](Conditions& c) { c.jitter = 2.0; },
+       33,
+       {"jitter=D: the shake's reach each way in pixels of 160 x 120, 0 to 16",
+        1,
+        {{{0.0, 16.0, false}, anynumber}},
+        [](Conditions& c, const std::array<double, 2>& x) { c.jitter = x[0]; }}},
+      {"traffic",
+       "a van drives the other way and passes behind the car",
+       [](Conditions& c) { c.traffic = true; },
+       33,
+       {"", 0, {}, nullptr}},
+      {"stop",
+       "the car brakes at frame 30, stands from 36 to 51, then drives on",
        [](Conditions& c) {
          c.brakeframe = 30;
          c.brakeframes = 6;
          c.standframes = 15;
        },
-       40},
+       40,
+       {"stop=N: the frames the car stands, 0 to 100, braking from frame 30",
+        1,
+        {{{0.0, 100.0, true}, anynumber}},
+        [](Conditions& c, const std::array<double, 2>& x) {
+          c.brakeframe = 30;
+          c.brakeframes = 6;
+          c.standframes = static_cast<int>(x[0]);
+        }}},
   };
   return table;
 }
@@ -46,12 +101,60 @@ std::string Conditions::name() const {
   return joined;
 }
 
+namespace {
+
+// A number as the shortest text that reads back as the same double.
+std::string shortest(double value) {
+  std::array<char, 32> text{};
+  const auto result = std::to_chars(text.data(), text.data() + text.size(), value);
+  return {text.data(), result.ptr};
+}
+
+// A strength's numbers, X or X@Y, each within its bounds (Y NaN where it is not given), or
+// nothing with what is wrong in `error`.
+std::optional<std::array<double, 2>> parsestrength(const ConditionRow& row, std::string_view text,
+                                                   std::string& error) {
+  const std::string wrong = "condition " + std::string(row.name) + " takes ";
+  if (row.strength.numbers == 0) {
+    error = wrong + "no strength, not '" + std::string(text) + "'";
+    return std::nullopt;
+  }
+  std::array<double, 2> numbers{std::nan(""), std::nan("")};
+  const auto at = text.find('@');
+  const std::array<std::string_view, 2> parts{
+      text.substr(0, at), at == std::string_view::npos ? std::string_view() : text.substr(at + 1)};
+  const bool toomany = at != std::string_view::npos && row.strength.numbers < 2;
+  for (std::size_t k = 0; k < parts.size(); ++k) {
+    if (k == 1 && at == std::string_view::npos) {
+      break;
+    }
+    const StrengthBound& bound = row.strength.bounds.at(k);
+    double value = 0.0;
+    const auto [end, status] = std::from_chars(parts[k].data(), parts[k].data() + parts[k].size(),
+                                               value, std::chars_format::fixed);
+    if (toomany || parts[k].empty() || status != std::errc() ||
+        end != parts[k].data() + parts[k].size() || !std::isfinite(value) || value < bound.least ||
+        value > bound.most || (bound.whole && value != std::floor(value))) {
+      error = wrong + std::string(row.strength.what) + "; not '" + std::string(text) + "'";
+      return std::nullopt;
+    }
+    numbers.at(k) = value;
+  }
+  return numbers;
+}
+
+}  // namespace
+
 std::optional<Conditions> parseconditions(std::string_view text, std::string& error) {
   const auto& table = conditiontable();
+  // Per row: whether it is named, and its strength's numbers where one is given.
   std::vector<bool> named(table.size(), false);
+  std::vector<std::optional<std::array<double, 2>>> strengths(table.size());
   for (std::size_t start = 0; start <= text.size();) {
     const auto comma = std::min(text.find(',', start), text.size());
-    const std::string_view name = text.substr(start, comma - start);
+    const std::string_view item = text.substr(start, comma - start);
+    const auto equals = item.find('=');
+    const std::string_view name = item.substr(0, equals);
     const auto row = std::find_if(table.begin(), table.end(),
                                   [&](const ConditionRow& r) { return r.name == name; });
     if (row == table.end()) {
@@ -68,14 +171,29 @@ std::optional<Conditions> parseconditions(std::string_view text, std::string& er
       return std::nullopt;
     }
     named[at] = true;
+    if (equals != std::string_view::npos) {
+      strengths[at] = parsestrength(*row, item.substr(equals + 1), error);
+      if (!strengths[at]) {
+        return std::nullopt;
+      }
+    }
     start = comma + 1;
   }
   Conditions conditions;
   for (std::size_t k = 0; k < table.size(); ++k) {
-    if (named[k]) {
-      table[k].apply(conditions);
-      conditions.names.push_back(table[k].name);
+    if (!named[k]) {
+      continue;
     }
+    std::string name(table[k].name);
+    if (strengths[k]) {
+      table[k].strength.apply(conditions, *strengths[k]);
+      const auto& numbers = *strengths[k];
+      name +=
+          "=" + shortest(numbers[0]) + (std::isnan(numbers[1]) ? "" : "@" + shortest(numbers[1]));
+    } else {
+      table[k].apply(conditions);
+    }
+    conditions.names.push_back(std::move(name));
   }
   return conditions;
 }

@@ -4,6 +4,7 @@
 // the default one, byte for byte.
 #pragma once
 
+#include <array>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -19,6 +20,8 @@ struct Conditions {
   // noisespan, independent per pixel and frame.
   int noisedraws = 0;
   int noisespan = 0;
+  // The noise of `noisedraws` times this, rounded to whole levels: a strength of its own.
+  double noisescale = 1.0;
   // The light: it falls in a straight line from 1 in frame 1 to `lightatlast` in frame 60, and
   // from frame `switchframe` on (0: never) it is `switchedlight` of what it would be.
   double lightatlast = 1.0;
@@ -35,7 +38,9 @@ struct Conditions {
   double jitter = 0.0;
   // A second vehicle, a van, drives the other way in the far lane.
   bool traffic = false;
-  std::vector<std::string_view> names;  // the conditions in force, in the table's order
+  // The conditions in force, in the table's order, each as --condition takes it: its name, and
+  // where one was given its strength (noise=12).
+  std::vector<std::string> names;
   // The size the scene is rendered at: the scene is the same at every size, its pixels finer.
   PictureSize size;
 
@@ -48,20 +53,39 @@ struct Conditions {
   [[nodiscard]] std::string name() const;
 };
 
-// One condition: its name, what it changes (for help and messages), and how it sets the
-// parameters.
+// The bounds of one number of a condition's strength.
+struct StrengthBound {
+  double least;
+  double most;
+  bool whole;  // a whole number only
+};
+
+// The strength a condition takes as NAME=X (or NAME=X@Y): what its numbers are, in their units,
+// their bounds, and how they set the parameters. A condition without one has `numbers` 0.
+struct Strength {
+  std::string_view what;  // for help and messages, "" where it takes none
+  int numbers;            // 0, 1, or 2 (X@Y, Y optional)
+  std::array<StrengthBound, 2> bounds;
+  void (*apply)(Conditions&, const std::array<double, 2>&);
+};
+
+// One condition: its name, what it changes (for help and messages), how it sets the parameters
+// at its own strength, the frame that shows it best (in docs/conditions/), and the strength it
+// takes otherwise.
 struct ConditionRow {
   std::string_view name;
   std::string_view what;
   void (*apply)(Conditions&);
-  int shownframe;  // the frame that shows it best, in docs/conditions/
+  int shownframe;
+  Strength strength;
 };
 
 // Every condition, in the order their names are joined.
 const std::vector<ConditionRow>& conditiontable();
 
-// NAME[,NAME...]: the conditions named, or nothing, with what is wrong in `error`, where a name is
-// unknown or given twice.
+// NAME[=STRENGTH][,NAME[=STRENGTH]...]: the conditions named, each at its own strength or the
+// one given, or nothing, with what is wrong in `error`, where a name is unknown or given twice,
+// or a strength is not a number within its bounds or given to a condition that takes none.
 std::optional<Conditions> parseconditions(std::string_view text, std::string& error);
 
 // The fraction of the default light that reaches the scene in a frame.

@@ -24,7 +24,7 @@ namespace {
 constexpr std::string_view scoreusage =
     "imggrayscene score masks|flow|boxes [--csv | --json] [--sequence FIRST[-LAST]] "
     "[--frame-number K] [--nonzero] [--require 'FIGURE>=X']... [--truth DIR] "
-    "[--condition NAME[,NAME...]] [--size WxH] [--layout kitti|cdnet] [--report FILE.html] "
+    "[--condition NAME[=X][,NAME...]] [--size WxH] [--layout kitti|cdnet] [--report FILE.html] "
     "[--threads N] FILE...";
 
 constexpr std::string_view scorehelp =
@@ -63,7 +63,7 @@ constexpr std::string_view scorehelp =
     "                            frame by frame, and the worst frames drawn with their\n"
     "                            errors; it needs nothing from anywhere else\n"
     "  --threads N               render the truth on N threads (default: all cores)\n"
-    "  --condition NAME[,NAME...]  score against the truth under those conditions\n"
+    "  --condition NAME[=X][,NAME...]  score against the truth under those conditions\n"
     "                            (see imggrayscene render --help)\n"
     "  --size WxH                files of that size, against the truth rendered at it\n"
     "                            (default 160x120; see imggrayscene render --help)\n"
@@ -108,7 +108,7 @@ std::string kindhelp(Kind kind) {
   }
   return usage + "Columns: " + columns +
          "\nOptions: --truth DIR, --sequence FIRST[-LAST], --frame-number K, --csv, --json,\n"
-         "--report FILE.html, --require 'FIGURE>=X', --condition NAME[,NAME...], --size WxH,\n"
+         "--report FILE.html, --require 'FIGURE>=X', --condition NAME[=X][,NAME...], --size WxH,\n"
          "--threads N (see imggrayscene score --help).\n";
 }
 

@@ -62,8 +62,9 @@ TEST(SceneCommandLine, HelpGoesToStandardOutput) {
     EXPECT_EQ(outcome.status, 0) << option;
     EXPECT_EQ(outcome.err, "") << option;
     EXPECT_EQ(outcome.out.rfind("Usage: imggrayscene render [--size WxH] [--condition "
-                                "NAME[,NAME...]] [--layout NAME[,NAME]]\n"
-                                "                           [--threads N] FIRST-LAST OUTDIR\n",
+                                "NAME[=X][,NAME...]]\n"
+                                "                           [--layout NAME[,NAME]] [--threads N] "
+                                "FIRST-LAST OUTDIR\n",
                                 0),
               0U)
         << outcome.out;

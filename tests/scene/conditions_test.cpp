@@ -46,6 +46,9 @@ void PrintTo(const ConditionCase& c, std::ostream* out) { *out << c.name; }
 
 double steady(int /*frame*/) { return 1.0; }
 double darkeningandswitching(int frame) { return darkening(frame) * switching(frame); }
+// The light of darkening=0.2 and of light-switch=0.5@40.
+double darkeningtoafifth(int frame) { return 1.0 + (0.2 - 1.0) * (frame - 1) / 59.0; }
+double switchinghalfat40(int frame) { return frame >= 40 ? 0.5 : 1.0; }
 
 // The pass under each set of conditions, rendered once for the suite.
 std::map<std::string, std::unique_ptr<WrittenTree>>& renders() {
@@ -259,6 +262,22 @@ INSTANTIATE_TEST_SUITE_P(
                                   darkeningandswitching, 24, 8.49, 0.95, false}),
     [](const auto& test) { return std::string(test.param.name); });
 
+// The conditions at strengths of their own, NAME=X, in the units the README gives: the noise's
+// deviation (its largest value 24 scaled by 12 / 8.49, and none at all), the light's fraction at
+// frame 60, the switched light and its frame, the stand's length, the shake's reach.
+INSTANTIATE_TEST_SUITE_P(
+    Strengths, Condition,
+    testing::Values(
+        ConditionCase{"noise_12", "noise=12", steady, 34, 12.0, 0.8, true},
+        ConditionCase{"noise_0", "noise=0", steady, 0, 0.0, 0.8, true},
+        ConditionCase{"darkening_0_2", "darkening=0.2", darkeningtoafifth, 4, 1.58, 0.8, true},
+        ConditionCase{"light_switch_0_5_at_40", "light-switch=0.5@40", switchinghalfat40, 4, 1.58,
+                      0.8, true},
+        ConditionCase{"stop_20", "stop=20", steady, 4, 1.58, 0.8, true},
+        ConditionCase{"jitter_3_5", "jitter=3.5", steady, 4, 1.58, 0.8, false},
+        ConditionCase{"together", "noise=3,jitter=1,stop=5", steady, 9, 3.0, 0.8, false}),
+    [](const auto& test) { return std::string(test.param.name); });
+
 // Occlusion both ways agrees with the motion both ways (checkocclusion), in every pair: jitter
 // moves it with the camera, the van adds its own.
 TEST_P(Condition, OcclusionAgreesWithTheMotionBothWays) {
@@ -270,13 +289,16 @@ TEST_P(Condition, OcclusionAgreesWithTheMotionBothWays) {
 
 // The car stops: the same place and no motion from frame 36 to 51, and labelled as change all
 // the while; before it brakes, the pass is the default one, the tool's frames included.
-TEST(Stop, StandsTheCarStillAndLabelledAsChange) {
-  const fs::path& dir = passunder("stop");
+// The stop at its own strength and at a stand of 20 frames: it moves into frame 36 and out of
+// frame 36 + the stand's length.
+class Stop : public testing::TestWithParam<std::pair<std::string, int>> {};
+
+TEST_P(Stop, StandsTheCarStillAndLabelledAsChange) {
+  const fs::path& dir = passunder(GetParam().first);
   const auto truth = readgroundtruth(dir / "ground-truth.csv");
   ASSERT_EQ(truth.size(), 60U);
-  // The frames the README and the help give: it moves into frame 36 and out of frame 51.
   constexpr int standsfrom = 36;
-  constexpr int standsto = 51;
+  const int standsto = standsfrom + GetParam().second;
   for (const int number : {standsfrom, standsto + 1}) {
     EXPECT_GT(truth.at(static_cast<std::size_t>(number - 1)).centrex,
               truth.at(static_cast<std::size_t>(number - 2)).centrex)
@@ -322,6 +344,13 @@ TEST(Stop, StandsTheCarStillAndLabelledAsChange) {
   const Outcome intherender = scorein(dir, {"boxes", "mot/gt/gt.txt"});
   EXPECT_EQ(pooled(intherender.out)["mota"], "1.000000");
 }
+
+INSTANTIATE_TEST_SUITE_P(Stands, Stop,
+                         testing::Values(std::pair<std::string, int>{"stop", 15},
+                                         std::pair<std::string, int>{"stop=20", 20}),
+                         [](const auto& test) {
+                           return "for_" + std::to_string(test.param.second);
+                         });
 
 // The camera shakes: in each pair every known pixel off the car moves by one and the same
 // amount, the difference of two offsets of up to 2 pixels, and not the same in every pair.
@@ -633,13 +662,28 @@ TEST(Conditions, ThreadsChangeNoByte) {
   }
 }
 
-TEST(Conditions, UnknownOrRepeatedAreRefused) {
+TEST(Conditions, UnknownRepeatedOrOutOfBoundsAreRefused) {
   ScratchDir dir;
   for (const auto& [given, message] :
        {std::pair<std::string, std::string>{"fog", "unknown condition 'fog' (the conditions:"},
         {"stop,stop", "condition 'stop' given twice"},
         {"", "unknown condition ''"},
-        {"noise,", "unknown condition ''"}}) {
+        {"noise,", "unknown condition ''"},
+        {"traffic=2", "condition traffic takes no strength, not '2'"},
+        {"noise=65",
+         "condition noise takes noise=SIGMA: the noise's standard deviation in "
+         "grey levels, 0 to 64; not '65'"},
+        {"noise=-1", "condition noise takes noise=SIGMA"},
+        {"noise=", "condition noise takes noise=SIGMA"},
+        {"noise=1e1", "condition noise takes noise=SIGMA"},
+        {"noise=nan", "condition noise takes noise=SIGMA"},
+        {"noise=3@4", "condition noise takes noise=SIGMA"},
+        {"darkening=0", "condition darkening takes darkening=F"},
+        {"light-switch=0.5@1", "condition light-switch takes light-switch=F[@N]"},
+        {"light-switch=0.5@40.5", "condition light-switch takes light-switch=F[@N]"},
+        {"stop=2.5", "condition stop takes stop=N"},
+        {"jitter=17", "condition jitter takes jitter=D"},
+        {"noise=3,noise", "condition 'noise' given twice"}}) {
     RunOptions options;
     options.arguments = {"render", "--condition", given, "1-5", "out"};
     const Outcome outcome = runprogram(imggrayscene, dir.path(), options);
