@@ -2,7 +2,8 @@
 # The scene renders the same bytes whatever compiles it: imggrayscene built by GCC at -O0 and
 # -O3 -march=native and by clang at -O2 renders the default pass, the pass under every condition
 # at once, and takes at other sizes (the smallest step past 160 x 120, 640 x 480 under every
-# condition, 1280 x 960, 320 x 240 under conditions at strengths of their own), the two under
+# condition, 1280 x 960, 320 x 240 under conditions at strengths of their own, 1280 x 720 under
+# every condition), the two under
 # every condition in the KITTI and CDnet layouts too, and
 # every file must equal what the first build rendered. The pictures' bytes depend on libpng, zlib
 # and libjpeg, the same for all three here.
@@ -27,6 +28,7 @@ for build in "${builds[@]}"; do
     "$scratch/$name/640x480"
   "$scene" render --size 1280x960 30-32 "$scratch/$name/1280x960"
   "$scene" render --size 320x240 --condition "$strengths" 30-35 "$scratch/$name/strengths"
+  "$scene" render --size 1280x720 --condition "$conditions" 30-32 "$scratch/$name/1280x720"
   if [[ -z $first ]]; then
     first=$name
   else

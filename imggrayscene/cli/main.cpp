@@ -72,7 +72,8 @@ constexpr std::string_view renderbody =
     "else, naming the first thing in the way. Frames are rendered on all cores, or on N\n"
     "threads with --threads N; the files are the same whatever the threads.\n"
     "--size WxH renders the same take at W x H pixels (4:3, 160x120 to 3840x2880, W a\n"
-    "multiple of 4), every file at that size, motion in its pixels; a few frames at a time,\n"
+    "multiple of 4; or 16:9, 256x144 to 3840x2160, W a multiple of 16, which sees more of the\n"
+    "road on either side), every file at that size, motion in its pixels; a few frames at a time,\n"
     "with progress on standard error where it is a terminal.\n";
 
 constexpr std::string_view helphead =

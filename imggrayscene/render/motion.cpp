@@ -97,8 +97,9 @@ Gray8 occlusion(const Rendered& from, const Rendered& to) {
       bool any = false;
       for (int sy = 0; sy < n && !any; ++sy) {
         for (int sx = 0; sx < n && !any; ++sx) {
-          any = pointoccluded(samplecoordinate(column, sx, n, scale) + from.offset.x,
-                              samplecoordinate(row, sy, n, scale) + from.offset.y, from, to);
+          any =
+              pointoccluded(samplecoordinate(column - size.margin(), sx, n, scale) + from.offset.x,
+                            samplecoordinate(row, sy, n, scale) + from.offset.y, from, to);
         }
       }
       mask[pixelat(column, row, size.width)] = any ? occluded::yes : occluded::no;

@@ -45,7 +45,7 @@ Image stillbackground(const PictureSize& size, int n) {
       double sum = 0.0;
       for (int sy = 0; sy < n; ++sy) {
         for (int sx = 0; sx < n; ++sx) {
-          sum += background(samplecoordinate(column, sx, n, scale),
+          sum += background(samplecoordinate(column - size.margin(), sx, n, scale),
                             samplecoordinate(row, sy, n, scale));
         }
       }
@@ -70,7 +70,8 @@ int supersamplingat(const PictureSize& size) {
 
 Point topicture(Point p, const PictureSize& size) {
   const double scale = size.scale();
-  return scale == 1.0 ? p : Point{(p.x + 0.5) * scale - 0.5, (p.y + 0.5) * scale - 0.5};
+  const Point seen = scale == 1.0 ? p : Point{(p.x + 0.5) * scale - 0.5, (p.y + 0.5) * scale - 0.5};
+  return size.margin() == 0 ? seen : Point{seen.x + size.margin(), seen.y};
 }
 
 Renderer::Renderer(Conditions conditions, Output output)
@@ -184,7 +185,7 @@ void Renderer::renderrow(Rendered& out, int row) const {
     PixelSums sums;
     for (int sy = 0; sy < n; ++sy) {
       for (int sx = 0; sx < n; ++sx) {
-        const double x = samplecoordinate(column, sx, n, scale) + offset.x;
+        const double x = samplecoordinate(column - size.margin(), sx, n, scale) + offset.x;
         const double y = samplecoordinate(row, sy, n, scale) + offset.y;
         addsample(x, y, pictures ? scene::background(x, y) : 0.0, movers, sums);
       }
@@ -307,10 +308,12 @@ Gray8 expose(const Rendered& rendered, const Image& still, const Image& anchored
       const std::size_t i = pixelat(column, row, size.width);
       double clean = shaken ? rendered.scene[i] : anchored[i] + (rendered.scene[i] - still[i]);
       clean = light == 1.0 ? clean : clean * light;
-      const int drawn =
-          conditions.noisedraws == 0
-              ? sensornoise(column, row, noiseframe)
-              : strongnoise(column, row, noiseframe, conditions.noisedraws, conditions.noisespan);
+      // The noise of the 4:3 picture's pixel, where the picture is wider.
+      const int sensorcolumn = column - size.margin();
+      const int drawn = conditions.noisedraws == 0
+                            ? sensornoise(sensorcolumn, row, noiseframe)
+                            : strongnoise(sensorcolumn, row, noiseframe, conditions.noisedraws,
+                                          conditions.noisespan);
       const int noise = conditions.noisescale == 1.0
                             ? drawn
                             : static_cast<int>(std::lround(conditions.noisescale * drawn));
@@ -446,7 +449,7 @@ CarExtent extent(Point centre, double reach, const Conditions& conditions, int f
       int visible = 0;
       for (int k = 0; k < n * n; ++k) {
         // The same arithmetic as the rendering's, so that the same samples fall in the body.
-        const double x = samplecoordinate(column, k % n, n, scale) + offset.x;
+        const double x = samplecoordinate(column - size.margin(), k % n, n, scale) + offset.x;
         const double y = samplecoordinate(row, k / n, n, scale) + offset.y;
         if (inside(x, y)) {
           ++covered;

@@ -17,13 +17,22 @@ constexpr int height = 120;
 constexpr std::size_t pixelcount = std::size_t{width} * height;
 
 // The size a take is rendered at: the scene's 4:3 shape, from imggraybin's 160 x 120 to 3840 x
-// 2880, the width a multiple of 4 (so that the height is whole).
+// 2880, the width a multiple of 4 (so that the height is whole); or 16:9, from 256 x 144 to
+// 3840 x 2160, the width a multiple of 16, which sees the 4:3 picture of its height and as much
+// again of the road on either side, nothing stretched.
 struct PictureSize {
   int width = scene::width;
   int height = scene::height;
 
+  [[nodiscard]] bool widescreen() const { return width * 9 == height * 16; }
   // Picture pixels to a scene pixel.
-  [[nodiscard]] double scale() const { return width / static_cast<double>(scene::width); }
+  [[nodiscard]] double scale() const {
+    return widescreen() ? height / static_cast<double>(scene::height)
+                        : width / static_cast<double>(scene::width);
+  }
+  // The picture's columns left of the 4:3 picture of its height (and as many right of it): a
+  // picture column c shows what that 4:3 picture's column c - margin() would.
+  [[nodiscard]] int margin() const { return widescreen() ? (width - height * 4 / 3) / 2 : 0; }
   [[nodiscard]] bool isdefault() const { return width == scene::width; }
   [[nodiscard]] std::size_t pixelcount() const {
     return static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
@@ -32,6 +41,7 @@ struct PictureSize {
 };
 
 constexpr int largestwidth = 3840;
+constexpr int smallestwidewidth = 256;
 
 // WxH, as --size takes it: the size, or nothing where it is not one the scene renders at.
 inline std::optional<PictureSize> parsesize(std::string_view text) {
@@ -48,7 +58,12 @@ inline std::optional<PictureSize> parsesize(std::string_view text) {
   }
   const auto w = number(text.substr(0, cross));
   const auto h = number(text.substr(cross + 1));
-  if (!w || !h || *w % 4 != 0 || *w * 3 != *h * 4 || *w < width || *w > largestwidth) {
+  if (!w || !h || *w > largestwidth) {
+    return std::nullopt;
+  }
+  const bool standard = *w % 4 == 0 && *w * 3 == *h * 4 && *w >= width;
+  const bool wide = *w % 16 == 0 && *w * 9 == *h * 16 && *w >= smallestwidewidth;
+  if (!standard && !wide) {
     return std::nullopt;
   }
   return PictureSize{*w, *h};
@@ -56,8 +71,8 @@ inline std::optional<PictureSize> parsesize(std::string_view text) {
 
 // What is wrong with a --size value parsesize refuses.
 inline std::string notasize(std::string_view text) {
-  return "--size takes WxH of the scene's 4:3 shape from 160x120 to 3840x2880, W a multiple of "
-         "4, not '" +
+  return "--size takes WxH of 4:3 from 160x120 to 3840x2880, W a multiple of 4, or of 16:9 "
+         "from 256x144 to 3840x2160, W a multiple of 16, not '" +
          std::string(text) + "'";
 }
 

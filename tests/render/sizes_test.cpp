@@ -32,7 +32,11 @@ struct SizeCase {
   [[nodiscard]] std::string text() const {
     return std::to_string(width) + "x" + std::to_string(height);
   }
-  [[nodiscard]] double scale() const { return width / 160.0; }
+  [[nodiscard]] double scale() const { return height / 120.0; }
+  // A 16:9 picture's columns left of the 4:3 picture of its height.
+  [[nodiscard]] int margin() const {
+    return width * 9 == height * 16 ? (width - height * 4 / 3) / 2 : 0;
+  }
 };
 
 void PrintTo(const SizeCase& c, std::ostream* out) { *out << c.name; }
@@ -287,7 +291,7 @@ TEST_P(Size, BoxesHoldTheLabels) {
     EXPECT_TRUE(labelledspan(labelsat(size, number)) == car.box) << "labels and CSV";
     const double scenex = 46.25 + 2.75 * (number - 21);
     const double sceney = 82.75 + 0.171875 * (number - 21);
-    EXPECT_NEAR(car.centrex, (scenex + 0.5) * size.scale() - 0.5, 1e-6);
+    EXPECT_NEAR(car.centrex, (scenex + 0.5) * size.scale() - 0.5 + size.margin(), 1e-6);
     EXPECT_NEAR(car.centrey, (sceney + 0.5) * size.scale() - 0.5, 1e-6);
     const Box tracked = trackbox(tracks[k]);
     const Box clipped{std::max(tracked.left, 0), std::max(tracked.top, 0),
@@ -301,11 +305,57 @@ TEST_P(Size, BoxesHoldTheLabels) {
 INSTANTIATE_TEST_SUITE_P(Sizes, Size,
                          testing::Values(SizeCase{"164x123", 164, 123},
                                          SizeCase{"320x240", 320, 240},
-                                         SizeCase{"640x480", 640, 480}),
+                                         SizeCase{"640x480", 640, 480},
+                                         SizeCase{"256x144", 256, 144}),
                          [](const auto& test) { return std::string(test.param.name); });
 
 // ---------------------------------------------------------------------------------------------
 // The sizes against each other.
+
+// A 16:9 picture is the 4:3 picture of its height with as much again of the road on either
+// side: 256 x 144 holds 192 x 144 in its middle, pixel for pixel (frames, labels, instances,
+// background), and its boxes are those of 192 x 144 moved right by 32 pixels.
+TEST(Sizes, WidescreenIsTheFourThirdsPictureWidened) {
+  const WrittenTree wide(imggrayscene, {"render", "--size", "256x144", "20-30"});
+  const WrittenTree narrow(imggrayscene, {"render", "--size", "192x144", "20-30"});
+  ASSERT_EQ(wide.outcome.status, 0) << wide.outcome.err;
+  ASSERT_EQ(narrow.outcome.status, 0) << narrow.outcome.err;
+  const auto middle = [](const Png& picture) {
+    std::vector<unsigned char> pixels;
+    for (std::ptrdiff_t row = 0; row < 144; ++row) {
+      const auto start = picture.pixels.begin() + row * 256 + 32;
+      pixels.insert(pixels.end(), start, start + 192);
+    }
+    return pixels;
+  };
+  std::vector<std::string> names{"background.png"};
+  for (int number = 20; number <= 30; ++number) {
+    names.push_back("frames/imggray" + zeropadded(number, 2) + ".png");
+    names.push_back("masks/gt" + zeropadded(number, 6) + ".png");
+  }
+  for (const std::string& name : names) {
+    EXPECT_EQ(middle(readgray(wide.dir.path() / name, 256, 144)),
+              readgray(narrow.dir.path() / name, 192, 144).pixels)
+        << name;
+  }
+  const auto wideids = readgray16(wide.dir.path() / "instances" / "000025.png", 256, 144);
+  const auto narrowids = readgray16(narrow.dir.path() / "instances" / "000025.png", 192, 144);
+  for (int row = 0; row < 144; ++row) {
+    for (int column = 0; column < 192; ++column) {
+      ASSERT_EQ(wideids[static_cast<std::size_t>(row * 256 + column + 32)],
+                narrowids[static_cast<std::size_t>(row * 192 + column)]);
+    }
+  }
+  const auto widetracks = readtracklines(wide.dir.path() / "mot" / "gt" / "gt.txt");
+  const auto narrowtracks = readtracklines(narrow.dir.path() / "mot" / "gt" / "gt.txt");
+  ASSERT_EQ(widetracks.size(), narrowtracks.size());
+  for (std::size_t k = 0; k < widetracks.size(); ++k) {
+    Box moved = trackbox(narrowtracks[k]);
+    moved.left += 32;
+    moved.right += 32;
+    EXPECT_TRUE(trackbox(widetracks[k]) == moved) << "line " << k + 1;
+  }
+}
 
 // The car's tracking box at 640 x 480 is four times (and at 164 x 123, 1.025 times) its box at
 // 160 x 120 within a pixel of 160 x 120, and its visibility the same but for sampling.

@@ -1770,10 +1770,20 @@ INSTANTIATE_TEST_SUITE_P(
                                  {"masks", "--condition", "fog", "mask23.bin"},
                                  "imggrayscene: unknown condition 'fog' (the conditions: noise "
                                  "darkening light-switch jitter traffic stop)"},
-                    BadInputCase{"size_not_four_by_three",
+                    BadInputCase{"size_neither_four_by_three_nor_sixteen_by_nine",
                                  {"masks", "--size", "200x100", "mask23.bin"},
-                                 "imggrayscene: --size takes WxH of the scene's 4:3 shape from "
-                                 "160x120 to 3840x2880, W a multiple of 4, not '200x100'"},
+                                 "imggrayscene: --size takes WxH of 4:3 from 160x120 to "
+                                 "3840x2880, W a multiple of 4, or of 16:9 from 256x144 to "
+                                 "3840x2160, W a multiple of 16, not '200x100'"},
+                    BadInputCase{"size_sixteen_by_nine_too_small",
+                                 {"masks", "--size", "240x135", "mask23.bin"},
+                                 "imggrayscene: --size takes WxH"},
+                    BadInputCase{"size_almost_sixteen_by_nine",
+                                 {"masks", "--size", "1280x721", "mask23.bin"},
+                                 "imggrayscene: --size takes WxH"},
+                    BadInputCase{"size_sixteen_by_nine_too_large",
+                                 {"masks", "--size", "4096x2304", "mask23.bin"},
+                                 "imggrayscene: --size takes WxH"},
                     BadInputCase{"size_too_large",
                                  {"masks", "--size=4000x3000", "mask23.bin"},
                                  "imggrayscene: --size takes WxH"},
