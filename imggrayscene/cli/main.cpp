@@ -329,6 +329,10 @@ void render(const std::vector<std::string_view>& arguments) {
 // The frame docs/sizes.png shows at two sizes.
 constexpr int sizesframe = 23;
 
+// The picture of a report, which a browser takes (scripts/report-picture.sh): kept as it is when
+// docs/ is written anew.
+constexpr std::string_view reportpicture = "report.png";
+
 void regenerate(const std::vector<std::string_view>& arguments) {
   const fs::path sourcedir(operands(arguments, 1, regenerateusage)[0]);
   if (!fs::exists(sourcedir / "src" / "imggray.h")) {
@@ -355,6 +359,11 @@ void regenerate(const std::vector<std::string_view>& arguments) {
       const Conditions conditions = *parseconditions(row.name, ignored);
       writeconditionstrip(dir / "docs" / "conditions" / (std::string(row.name) + ".png"),
                           shoot(row.shownframe, row.shownframe + 1, conditions));
+    }
+    std::error_code missing;
+    fs::copy_file(sourcedir / "docs" / reportpicture, dir / "docs" / reportpicture, missing);
+    if (missing && missing != std::errc::no_such_file_or_directory) {
+      throw Failure(sourcedir / "docs" / reportpicture, missing.message());
     }
   });
   std::vector<fs::path> entries;

@@ -95,12 +95,21 @@ struct PixelSums {
   int onvan = 0;
 };
 
-// Where the scene's moving things are in a frame.
+// Where the scene's moving things are in a frame, and how far they take the road's shade.
 struct Movers {
   Point car;
   Point van;
   bool traffic;
+  double camouflage;
 };
+
+// The road's grey on average: the asphalt's base level and the mean of its texture.
+constexpr double roadshade = 96.0;
+
+// A vehicle's shade at a sample, taking the road's grey to the camouflage's fraction.
+double vehicleshade(double own, const Movers& movers) {
+  return movers.camouflage == 0.0 ? own : own + (roadshade - own) * movers.camouflage;
+}
 
 // One sample of the scene at (x, y) over the background level there: the car on top, the van
 // behind it, else the background in or out of the car's shadow.
@@ -108,14 +117,14 @@ void addsample(double x, double y, double level, const Movers& movers, PixelSums
   const Point p = tocar(x, y, movers.car);
   sums.still += level;
   if (insidecar(p)) {
-    sums.scene += carshade(p);
+    sums.scene += vehicleshade(carshade(p), movers);
     ++sums.covered;
     return;
   }
   if (movers.traffic) {
     const Point q = tocar(x, y, movers.van);
     if (insidevan(q)) {
-      sums.scene += vanshade(q);
+      sums.scene += vehicleshade(vanshade(q), movers);
       ++sums.onvan;
       return;
     }
@@ -145,7 +154,7 @@ std::vector<Rendered> Renderer::render(const std::vector<int>& frames) const {
                     pictures && shaken ? Image(count) : Image(),
                     Coverage(count),
                     Coverage(count),
-                    vancentre(frame),
+                    vancentre(frame, conditions_),
                     conditions_.traffic ? Coverage(count) : Coverage()};
   });
   const auto rows = static_cast<std::size_t>(size.height);
@@ -167,7 +176,7 @@ void Renderer::renderrow(Rendered& out, int row) const {
   // the vehicles' reach are its background. What covers a pixel needs no background level.
   const bool pictures = output_ == Output::pictures;
   const bool shaken = !out.still.empty();
-  const Movers movers{out.centre, out.vancentre, conditions_.traffic};
+  const Movers movers{out.centre, out.vancentre, conditions_.traffic, conditions_.camouflage};
   const int n = supersampling_;
   const PixelSpan carspan = pixelsunder(carfootprint(), movers.car, offset, size);
   const PixelSpan vanspan = pixelsunder(vanfootprint(), movers.van, offset, size);
@@ -484,7 +493,7 @@ CarExtent carextent(int frame, const Conditions& conditions) {
 }
 
 CarExtent vanextent(int frame, const Conditions& conditions) {
-  const Point centre = vancentre(frame);
+  const Point centre = vancentre(frame, conditions);
   const Point car = carcentre(frame, conditions);
   return extent(
       centre, vanreach() + 1.0, conditions, frame,

@@ -73,6 +73,24 @@ const std::vector<ConditionRow>& conditiontable() {
        [](Conditions& c) { c.traffic = true; },
        33,
        {"", 0, {}, nullptr}},
+      {"low-framerate",
+       "a third of the frame rate: frame n shows the moment 30 + 3 (n - 30)",
+       [](Conditions& c) { c.framestep = 3; },
+       33,
+       {"low-framerate=K: frame n shows the moment 30 + K (n - 30), K 2 to 10",
+        1,
+        {{{2.0, 10.0, true}, anynumber}},
+        [](Conditions& c, const std::array<double, 2>& x) {
+          c.framestep = static_cast<int>(x[0]);
+        }}},
+      {"camouflage",
+       "the vehicles take on the road's grey: 85 % of the way to it",
+       [](Conditions& c) { c.camouflage = 0.85; },
+       33,
+       {"camouflage=F: how far the vehicles' shades go to the road's grey, 0 to 1",
+        1,
+        {{{0.0, 1.0, false}, anynumber}},
+        [](Conditions& c, const std::array<double, 2>& x) { c.camouflage = x[0]; }}},
       {"stop",
        "the car brakes at frame 30, stands from 36 to 51, then drives on",
        [](Conditions& c) {
@@ -198,14 +216,20 @@ std::optional<Conditions> parseconditions(std::string_view text, std::string& er
   return conditions;
 }
 
+int momentof(const Conditions& conditions, int frame) {
+  constexpr int middle = 30;
+  return conditions.framestep == 1 ? frame : middle + conditions.framestep * (frame - middle);
+}
+
 double lightof(const Conditions& conditions, int frame) {
+  const int moment = momentof(conditions, frame);
   double light = 1.0;
   if (conditions.lightatlast != 1.0) {
-    const double along = static_cast<double>(frame - passfirstframe) /
+    const double along = static_cast<double>(moment - passfirstframe) /
                          static_cast<double>(passlastframe - passfirstframe);
     light = 1.0 + (conditions.lightatlast - 1.0) * along;
   }
-  if (conditions.switchframe != 0 && frame >= conditions.switchframe) {
+  if (conditions.switchframe != 0 && moment >= conditions.switchframe) {
     light *= conditions.switchedlight;
   }
   return light;

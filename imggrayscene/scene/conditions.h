@@ -38,6 +38,11 @@ struct Conditions {
   double jitter = 0.0;
   // A second vehicle, a van, drives the other way in the far lane.
   bool traffic = false;
+  // A low frame rate: frame n shows the moment of frame 30 + framestep (n - 30) of the scene
+  // (1: every moment, as the default).
+  int framestep = 1;
+  // The vehicles take the shade of the road beneath them to this fraction (0: their own).
+  double camouflage = 0.0;
   // The conditions in force, in the table's order, each as --condition takes it: its name, and
   // where one was given its strength (noise=12).
   std::vector<std::string> names;
@@ -47,7 +52,8 @@ struct Conditions {
   [[nodiscard]] bool any() const { return !names.empty(); }
   // Whether the exposure is the default one: the light and the noise unchanged.
   [[nodiscard]] bool defaultexposure() const {
-    return noisedraws == 0 && lightatlast == 1.0 && switchframe == 0 && jitter == 0.0;
+    return noisedraws == 0 && lightatlast == 1.0 && switchframe == 0 && jitter == 0.0 &&
+           framestep == 1 && camouflage == 0.0;
   }
   // The names joined by commas, as --condition takes them; empty for none.
   [[nodiscard]] std::string name() const;
@@ -87,6 +93,11 @@ const std::vector<ConditionRow>& conditiontable();
 // one given, or nothing, with what is wrong in `error`, where a name is unknown or given twice,
 // or a strength is not a number within its bounds or given to a condition that takes none.
 std::optional<Conditions> parseconditions(std::string_view text, std::string& error);
+
+// The moment of the scene a frame shows: the frame itself, or under a low frame rate the frame
+// 30 + framestep (frame - 30). The vehicles, the light and the stop follow the moment; the
+// camera's shake and the sensor noise belong to the frame.
+int momentof(const Conditions& conditions, int frame);
 
 // The fraction of the default light that reaches the scene in a frame.
 double lightof(const Conditions& conditions, int frame);

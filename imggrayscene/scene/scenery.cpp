@@ -94,8 +94,9 @@ constexpr Point carstart{46.25, 82.75};  // in frame 21, the first built-in fram
 }  // namespace
 
 Point carcentre(int frame, const Conditions& conditions) {
+  const int moment = momentof(conditions, frame);
   if (conditions.brakeframe == 0) {
-    const auto k = static_cast<double>(frame - firstframe);
+    const auto k = static_cast<double>(moment - firstframe);
     return {carstart.x + carvelocity.x * k, carstart.y + carvelocity.y * k};
   }
   // The way travelled along the road, in x: at full speed v up to the brake frame, then under a
@@ -104,7 +105,7 @@ Point carcentre(int frame, const Conditions& conditions) {
   const double v = carvelocity.x;
   const auto b = static_cast<double>(conditions.brakeframes);
   const auto s = static_cast<double>(conditions.standframes);
-  const auto t = static_cast<double>(frame - conditions.brakeframe);
+  const auto t = static_cast<double>(moment - conditions.brakeframe);
   const double braked = v * b / 2.0;  // the way braking takes, and speeding up again
   double way = 0.0;
   if (t <= 0.0) {
@@ -177,8 +178,8 @@ constexpr int vanpassingframe = 33;
 
 }  // namespace
 
-Point vancentre(int frame) {
-  const auto k = static_cast<double>(frame - vanpassingframe);
+Point vancentre(int frame, const Conditions& conditions) {
+  const auto k = static_cast<double>(momentof(conditions, frame) - vanpassingframe);
   return {vanpassing.x - vanspeed * k, vanpassing.y - vanspeed * k * roadslope};
 }
 

@@ -55,7 +55,7 @@ double shadowfactor(Point p);
 // car and farther from the camera, so that the car hides its lower edge as they pass. Its
 // coordinates are the car's kind (tocar, about the van's centre); it casts no shadow of its own
 // on the road, its lower edge standing on it.
-Point vancentre(int frame);
+Point vancentre(int frame, const Conditions& conditions = {});
 bool insidevan(Point p);
 double vanshade(Point p);
 double vanreach();

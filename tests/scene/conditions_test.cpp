@@ -40,6 +40,8 @@ struct ConditionCase {
   // noise in dim light the car stands out less.
   double carriedmargin;  // cppcheck-suppress unusedStructMember
   bool stillcamera;      // cppcheck-suppress unusedStructMember
+  // The pairs with the car in view at least: fewer where the frame rate is low.
+  int movedpairs = 30;  // cppcheck-suppress unusedStructMember
 };
 
 void PrintTo(const ConditionCase& c, std::ostream* out) { *out << c.name; }
@@ -220,7 +222,7 @@ TEST_P(Condition, MotionCarriesTheCarToTheNextFrame) {
       }
     }
   }
-  EXPECT_GT(moved, 30);
+  EXPECT_GT(moved, GetParam().movedpairs);
 }
 
 // The tracking sequence's boxes, together, hold every pixel the labels give the vehicles, in
@@ -242,6 +244,9 @@ TEST_P(Condition, BoxesHoldTheLabelledVehicles) {
   ASSERT_EQ(together.size(), 60U);
   for (const auto& [number, box] : together) {
     const Box span = labelledspan(labels(number));
+    if (span.right <= span.left) {
+      continue;  // no vehicle in view
+    }
     EXPECT_TRUE(box.contains(span.left, span.top) && box.contains(span.right - 1, span.bottom - 1))
         << "frame " << number;
   }
@@ -255,6 +260,8 @@ INSTANTIATE_TEST_SUITE_P(
                     ConditionCase{"stop", "stop", steady, 4, 1.58, 0.8, true},
                     ConditionCase{"jitter", "jitter", steady, 4, 1.58, 0.8, false},
                     ConditionCase{"traffic", "traffic", steady, 4, 1.58, 0.8, true},
+                    ConditionCase{"low_framerate", "low-framerate", steady, 4, 1.58, 0.8, true, 15},
+                    ConditionCase{"camouflage", "camouflage", steady, 4, 1.58, 0.8, true},
                     ConditionCase{"still_camera_together", "stop,light-switch,noise,darkening",
                                   darkeningandswitching, 24, 8.49, 0.95, true},
                     ConditionCase{"all_together",
@@ -275,7 +282,9 @@ INSTANTIATE_TEST_SUITE_P(
                       0.8, true},
         ConditionCase{"stop_20", "stop=20", steady, 4, 1.58, 0.8, true},
         ConditionCase{"jitter_3_5", "jitter=3.5", steady, 4, 1.58, 0.8, false},
-        ConditionCase{"together", "noise=3,jitter=1,stop=5", steady, 9, 3.0, 0.8, false}),
+        ConditionCase{"together", "noise=3,jitter=1,stop=5", steady, 9, 3.0, 0.8, false},
+        ConditionCase{"low_framerate_5", "low-framerate=5", steady, 4, 1.58, 0.8, true, 8},
+        ConditionCase{"camouflage_0_5", "camouflage=0.5,traffic", steady, 4, 1.58, 0.8, true}),
     [](const auto& test) { return std::string(test.param.name); });
 
 // Occlusion both ways agrees with the motion both ways (checkocclusion), in every pair: jitter
@@ -351,6 +360,50 @@ INSTANTIATE_TEST_SUITE_P(Stands, Stop,
                          [](const auto& test) {
                            return "for_" + std::to_string(test.param.second);
                          });
+
+// A low frame rate: frame n shows the moment 30 + 3 (n - 30), so the car moves three times as
+// far from frame to frame, and is where the default pass has it at that moment.
+TEST(LowFramerate, ShowsEveryThirdMoment) {
+  const auto fast = readgroundtruth(passunder("low-framerate") / "ground-truth.csv");
+  const auto plain = readgroundtruth(passunder("") / "ground-truth.csv");
+  ASSERT_EQ(fast.size(), 60U);
+  for (int number = 21; number <= 39; ++number) {
+    const int moment = 30 + 3 * (number - 30);
+    const auto& shown = fast.at(static_cast<std::size_t>(number - 1));
+    const auto& then = plain.at(static_cast<std::size_t>(moment - 1));
+    EXPECT_EQ(shown.centrex, then.centrex) << number;
+    EXPECT_EQ(shown.centrey, then.centrey) << number;
+    EXPECT_EQ(shown.box, then.box) << number;
+  }
+  EXPECT_DOUBLE_EQ(fast.at(30).centrex - fast.at(29).centrex, 3 * 2.75);
+}
+
+// Camouflage: the car's pixels stand out from the plate far less than the default's do, and
+// the labels are the same.
+TEST(Camouflage, TheCarStandsOutLessAndIsLabelledTheSame) {
+  const auto contrast = [](const fs::path& dir, int number) {
+    const Png frame = readgray(dir / "frames" / ("imggray" + zeropadded(number, 2) + ".png"));
+    const Png plate = readgray(dir / "background.png");
+    const Png labels = readgray(dir / "masks" / ("gt" + zeropadded(number, 6) + ".png"));
+    double sum = 0.0;
+    long count = 0;
+    for (std::size_t i = 0; i < labels.pixels.size(); ++i) {
+      if (labels.pixels[i] == 255) {
+        sum += std::fabs(frame.pixels[i] - plate.pixels[i]);
+        ++count;
+      }
+    }
+    return sum / static_cast<double>(count);
+  };
+  for (const int number : {23, 33, 43}) {
+    const double plain = contrast(passunder(""), number);
+    const double hidden = contrast(passunder("camouflage"), number);
+    EXPECT_GT(plain, 30.0) << number;
+    EXPECT_LT(hidden, 0.3 * plain) << number;
+    const std::string labels = "masks/gt" + zeropadded(number, 6) + ".png";
+    EXPECT_EQ(whatdiffers(passunder("camouflage") / labels, passunder("") / labels), "");
+  }
+}
 
 // The camera shakes: in each pair every known pixel off the car moves by one and the same
 // amount, the difference of two offsets of up to 2 pixels, and not the same in every pair.
@@ -682,6 +735,8 @@ TEST(Conditions, UnknownRepeatedOrOutOfBoundsAreRefused) {
         {"light-switch=0.5@1", "condition light-switch takes light-switch=F[@N]"},
         {"light-switch=0.5@40.5", "condition light-switch takes light-switch=F[@N]"},
         {"stop=2.5", "condition stop takes stop=N"},
+        {"low-framerate=1", "condition low-framerate takes low-framerate=K"},
+        {"camouflage=1.5", "condition camouflage takes camouflage=F"},
         {"jitter=17", "condition jitter takes jitter=D"},
         {"noise=3,noise", "condition 'noise' given twice"}}) {
     RunOptions options;
