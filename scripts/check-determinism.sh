@@ -11,8 +11,8 @@ source "$(dirname "$0")/common.sh"
 cd "$root"
 need clang++
 builds=("gcc-O0:g++:-O0" "gcc-O3-native:g++:-O3 -march=native" "clang-O2:clang++:-O2")
-conditions=noise,darkening,light-switch,jitter,traffic,low-framerate,camouflage,stop
-strengths=noise=12.5,darkening=0.2,light-switch=1.5@33,jitter=3.5,stop=3,low-framerate=2,camouflage=0.4,traffic
+conditions=noise,darkening,light-switch,jitter,traffic,low-framerate,camouflage,weather,compression,stop
+strengths=noise=12.5,darkening=0.2,light-switch=1.5@33,jitter=3.5,stop=3,low-framerate=2,camouflage=0.4,traffic,weather=0.3,compression=5
 first=
 for build in "${builds[@]}"; do
   IFS=: read -r name compiler flags <<<"$build"

@@ -299,6 +299,59 @@ namespace {
 // What the camera delivers of a frame, built on the still background `anchored` where the camera
 // is still, with the sensor noise of frame `noiseframe` (the frame's own but for the road alone
 // before the pass, see exposeroad).
+// The fog's level, and the scene row below which it thins out: its share falls in a straight
+// line from the top of the picture (the farthest) to nothing at this row.
+constexpr double foglevel = 200.0;
+constexpr double fogclears = 150.0;
+
+// The share of the fog's level in a picture row seen from a camera looking at `offset`.
+double fogshare(const Conditions& conditions, int row, double offset) {
+  const double scene = (row + 0.5) / conditions.size.scale() - 0.5 + offset;
+  return conditions.fog * std::clamp(1.0 - scene / fogclears, 0.0, 1.0);
+}
+
+// A codec's block artefacts: each 8 x 8 block of pixels (less at the right and bottom edges)
+// keeps its mean rounded to steps of Q / 2, and each pixel its difference from that rounded to
+// steps of Q, so that a block's levels differ by multiples of Q; within low to high.
+void compressblocks(Gray8& picture, const PictureSize& size, int step, int low, int high) {
+  constexpr int block = 8;
+  const double q = step;
+  for (int top = 0; top < size.height; top += block) {
+    for (int left = 0; left < size.width; left += block) {
+      const int bottom = std::min(size.height, top + block);
+      const int right = std::min(size.width, left + block);
+      long sum = 0;
+      for (int row = top; row < bottom; ++row) {
+        for (int column = left; column < right; ++column) {
+          sum += picture[pixelat(column, row, size.width)];
+        }
+      }
+      const double mean = static_cast<double>(sum) / ((bottom - top) * (right - left));
+      const double base = q / 2.0 * std::round(mean / (q / 2.0));
+      for (int row = top; row < bottom; ++row) {
+        for (int column = left; column < right; ++column) {
+          std::uint8_t& level = picture[pixelat(column, row, size.width)];
+          const double kept = base + q * std::round((level - base) / q);
+          level = static_cast<std::uint8_t>(std::clamp<long>(std::lround(kept), low, high));
+        }
+      }
+    }
+  }
+}
+
+// The sensor noise of a pixel in a frame: that of the 4:3 picture's pixel, where the picture is
+// wider; the noise condition's at its strength.
+int noiseof(const Conditions& conditions, int column, int row, int frame) {
+  const int sensorcolumn = column - conditions.size.margin();
+  const int drawn =
+      conditions.noisedraws == 0
+          ? sensornoise(sensorcolumn, row, frame)
+          : strongnoise(sensorcolumn, row, frame, conditions.noisedraws, conditions.noisespan);
+  return conditions.noisescale == 1.0
+             ? drawn
+             : static_cast<int>(std::lround(conditions.noisescale * drawn));
+}
+
 Gray8 expose(const Rendered& rendered, const Image& still, const Image& anchored,
              const Conditions& conditions, int noiseframe) {
   const PictureSize& size = rendered.size;
@@ -313,22 +366,18 @@ Gray8 expose(const Rendered& rendered, const Image& still, const Image& anchored
   const bool shaken = !rendered.still.empty();
   Gray8 out(size.pixelcount());
   for (int row = 0; row < size.height; ++row) {
+    const double fog = conditions.fog == 0.0 ? 0.0 : fogshare(conditions, row, rendered.offset.y);
     for (int column = 0; column < size.width; ++column) {
       const std::size_t i = pixelat(column, row, size.width);
       double clean = shaken ? rendered.scene[i] : anchored[i] + (rendered.scene[i] - still[i]);
+      clean = fog == 0.0 ? clean : clean + (foglevel - clean) * fog;
       clean = light == 1.0 ? clean : clean * light;
-      // The noise of the 4:3 picture's pixel, where the picture is wider.
-      const int sensorcolumn = column - size.margin();
-      const int drawn = conditions.noisedraws == 0
-                            ? sensornoise(sensorcolumn, row, noiseframe)
-                            : strongnoise(sensorcolumn, row, noiseframe, conditions.noisedraws,
-                                          conditions.noisespan);
-      const int noise = conditions.noisescale == 1.0
-                            ? drawn
-                            : static_cast<int>(std::lround(conditions.noisescale * drawn));
-      const long level = std::lround(clean) + noise;
+      const long level = std::lround(clean) + noiseof(conditions, column, row, noiseframe);
       out[i] = static_cast<std::uint8_t>(std::clamp<long>(level, low, high));
     }
+  }
+  if (conditions.blockstep != 0) {
+    compressblocks(out, size, conditions.blockstep, low, high);
   }
   if (!builtin) {
     return out;  // the given values are given for the built-in frames only

@@ -43,6 +43,12 @@ struct Conditions {
   int framestep = 1;
   // The vehicles take the shade of the road beneath them to this fraction (0: their own).
   double camouflage = 0.0;
+  // Fog: the share of a level that the fog's takes at the picture's top, the farthest of the
+  // scene, falling towards the bottom (0: clear air).
+  double fog = 0.0;
+  // A codec's block artefacts: each 8 x 8 block's levels kept in steps of `blockstep` about its
+  // mean (0: none).
+  int blockstep = 0;
   // The conditions in force, in the table's order, each as --condition takes it: its name, and
   // where one was given its strength (noise=12).
   std::vector<std::string> names;
@@ -53,7 +59,7 @@ struct Conditions {
   // Whether the exposure is the default one: the light and the noise unchanged.
   [[nodiscard]] bool defaultexposure() const {
     return noisedraws == 0 && lightatlast == 1.0 && switchframe == 0 && jitter == 0.0 &&
-           framestep == 1 && camouflage == 0.0;
+           framestep == 1 && camouflage == 0.0 && fog == 0.0 && blockstep == 0;
   }
   // The names joined by commas, as --condition takes them; empty for none.
   [[nodiscard]] std::string name() const;

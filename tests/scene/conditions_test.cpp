@@ -42,6 +42,9 @@ struct ConditionCase {
   bool stillcamera;      // cppcheck-suppress unusedStructMember
   // The pairs with the car in view at least: fewer where the frame rate is low.
   int movedpairs = 30;  // cppcheck-suppress unusedStructMember
+  // Whether a frame is the plate under the light plus noise: not in fog or through a codec,
+  // which tests of their own check.
+  bool plainexposure = true;  // cppcheck-suppress unusedStructMember
 };
 
 void PrintTo(const ConditionCase& c, std::ostream* out) { *out << c.name; }
@@ -149,6 +152,10 @@ TEST_P(Condition, TruthScoresPerfectlyAgainstItsCondition) {
 // Away from the car and its shadow, a frame is the plate under the frame's light, plus noise of
 // the condition's strength and no more.
 TEST_P(Condition, BackgroundIsThePlateUnderTheLightPlusNoise) {
+  if (!GetParam().plainexposure) {
+    GTEST_SKIP() << "fog and a codec's blocks change the exposure; Weather and Compression "
+                    "check them";
+  }
   if (!GetParam().stillcamera) {
     GTEST_SKIP() << "a shaken camera sees the plate elsewhere in each frame; the motion test "
                     "carries the background by the shake";
@@ -254,19 +261,21 @@ TEST_P(Condition, BoxesHoldTheLabelledVehicles) {
 
 INSTANTIATE_TEST_SUITE_P(
     Conditions, Condition,
-    testing::Values(ConditionCase{"noise", "noise", steady, 24, 8.49, 0.8, true},
-                    ConditionCase{"darkening", "darkening", darkening, 4, 1.58, 0.8, true},
-                    ConditionCase{"light_switch", "light-switch", switching, 4, 1.58, 0.8, true},
-                    ConditionCase{"stop", "stop", steady, 4, 1.58, 0.8, true},
-                    ConditionCase{"jitter", "jitter", steady, 4, 1.58, 0.8, false},
-                    ConditionCase{"traffic", "traffic", steady, 4, 1.58, 0.8, true},
-                    ConditionCase{"low_framerate", "low-framerate", steady, 4, 1.58, 0.8, true, 15},
-                    ConditionCase{"camouflage", "camouflage", steady, 4, 1.58, 0.8, true},
-                    ConditionCase{"still_camera_together", "stop,light-switch,noise,darkening",
-                                  darkeningandswitching, 24, 8.49, 0.95, true},
-                    ConditionCase{"all_together",
-                                  "stop,traffic,jitter,light-switch,noise,darkening",
-                                  darkeningandswitching, 24, 8.49, 0.95, false}),
+    testing::Values(
+        ConditionCase{"noise", "noise", steady, 24, 8.49, 0.8, true},
+        ConditionCase{"darkening", "darkening", darkening, 4, 1.58, 0.8, true},
+        ConditionCase{"light_switch", "light-switch", switching, 4, 1.58, 0.8, true},
+        ConditionCase{"stop", "stop", steady, 4, 1.58, 0.8, true},
+        ConditionCase{"jitter", "jitter", steady, 4, 1.58, 0.8, false},
+        ConditionCase{"traffic", "traffic", steady, 4, 1.58, 0.8, true},
+        ConditionCase{"low_framerate", "low-framerate", steady, 4, 1.58, 0.8, true, 15},
+        ConditionCase{"camouflage", "camouflage", steady, 4, 1.58, 0.8, true},
+        ConditionCase{"weather", "weather", steady, 4, 1.58, 0.8, true, 30, false},
+        ConditionCase{"compression", "compression", steady, 4, 1.58, 0.8, true, 30, false},
+        ConditionCase{"still_camera_together", "stop,light-switch,noise,darkening",
+                      darkeningandswitching, 24, 8.49, 0.95, true},
+        ConditionCase{"all_together", "stop,traffic,jitter,light-switch,noise,darkening",
+                      darkeningandswitching, 24, 8.49, 0.95, false}),
     [](const auto& test) { return std::string(test.param.name); });
 
 // The conditions at strengths of their own, NAME=X, in the units the README gives: the noise's
@@ -284,7 +293,9 @@ INSTANTIATE_TEST_SUITE_P(
         ConditionCase{"jitter_3_5", "jitter=3.5", steady, 4, 1.58, 0.8, false},
         ConditionCase{"together", "noise=3,jitter=1,stop=5", steady, 9, 3.0, 0.8, false},
         ConditionCase{"low_framerate_5", "low-framerate=5", steady, 4, 1.58, 0.8, true, 8},
-        ConditionCase{"camouflage_0_5", "camouflage=0.5,traffic", steady, 4, 1.58, 0.8, true}),
+        ConditionCase{"camouflage_0_5", "camouflage=0.5,traffic", steady, 4, 1.58, 0.8, true},
+        ConditionCase{"weather_1", "weather=1", steady, 4, 1.58, 0.8, true, 30, false},
+        ConditionCase{"compression_4", "compression=4", steady, 4, 1.58, 0.8, true, 30, false}),
     [](const auto& test) { return std::string(test.param.name); });
 
 // Occlusion both ways agrees with the motion both ways (checkocclusion), in every pair: jitter
@@ -376,6 +387,82 @@ TEST(LowFramerate, ShowsEveryThirdMoment) {
     EXPECT_EQ(shown.box, then.box) << number;
   }
   EXPECT_DOUBLE_EQ(fast.at(30).centrex - fast.at(29).centrex, 3 * 2.75);
+}
+
+// Fog: in each row of a frame, the fogged frame is the plain one taken towards the fog's level
+// (200) by the fog's share there, 0.6 (1 - row / 150) at 160 x 120, and its contrast (the row's
+// deviation) falls by as much: the farther, the less of the scene is seen.
+TEST(Weather, FogLowersTheContrastWithDistance) {
+  for (const int number : {10, 30, 50}) {
+    const std::string name = "frames/imggray" + zeropadded(number, 2) + ".png";
+    const Png fogged = readgray(passunder("weather") / name);
+    const Png plain = readgray(passunder("") / name);
+    for (int row = 0; row < frameheight; ++row) {
+      const double share = 0.6 * (1.0 - row / 150.0);
+      double plainsum = 0.0;
+      double plainsquares = 0.0;
+      double foggedsum = 0.0;
+      double foggedsquares = 0.0;
+      for (int column = 0; column < framewidth; ++column) {
+        const double p = plain.pixels[pixelindex(column, row)];
+        const double f = fogged.pixels[pixelindex(column, row)];
+        plainsum += p;
+        plainsquares += p * p;
+        foggedsum += f;
+        foggedsquares += f * f;
+      }
+      const double plainmean = plainsum / framewidth;
+      const double foggedmean = foggedsum / framewidth;
+      EXPECT_NEAR(foggedmean, plainmean + (200.0 - plainmean) * share, 1.0)
+          << "frame " << number << ", row " << row;
+      const double plaindeviation = std::sqrt(plainsquares / framewidth - plainmean * plainmean);
+      const double foggeddeviation =
+          std::sqrt(foggedsquares / framewidth - foggedmean * foggedmean);
+      // The noise is added after the fog: it does not fade.
+      EXPECT_NEAR(foggeddeviation * foggeddeviation,
+                  plaindeviation * plaindeviation * (1.0 - share) * (1.0 - share) +
+                      4.0 * (1.0 - (1.0 - share) * (1.0 - share)),
+                  0.15 * plaindeviation * plaindeviation + 2.0)
+          << "frame " << number << ", row " << row;
+    }
+  }
+}
+
+// A codec's blocks: in each 8 x 8 block the levels differ by multiples of the step (12), and
+// each is within half a step of the frame without the codec (whose noise is the same).
+TEST(Compression, BlocksKeepLevelsInStepsAboutTheirMean) {
+  for (const int number : {10, 30, 50}) {
+    const std::string name = "frames/imggray" + zeropadded(number, 2) + ".png";
+    const Png coded = readgray(passunder("compression") / name);
+    const Png plain = readgray(passunder("") / name);
+    for (std::size_t i = 0; i < coded.pixels.size(); ++i) {
+      ASSERT_LE(std::abs(coded.pixels[i] - plain.pixels[i]), 6) << "frame " << number;
+    }
+    // Levels a block holds, through the codec and without it: far fewer through it.
+    long codedlevels = 0;
+    long plainlevels = 0;
+    for (int top = 0; top < frameheight; top += 8) {
+      for (int left = 0; left < framewidth; left += 8) {
+        const int first = coded.pixels[pixelindex(left, top)];
+        std::set<int> codedset;
+        std::set<int> plainset;
+        for (int row = top; row < top + 8; ++row) {
+          for (int column = left; column < left + 8; ++column) {
+            const int level = coded.pixels[pixelindex(column, row)];
+            codedset.insert(level);
+            plainset.insert(plain.pixels[pixelindex(column, row)]);
+            if (level != 10 && level != 243 && first != 10 && first != 243) {
+              ASSERT_EQ((level - first) % 12, 0)
+                  << "frame " << number << ", block at " << left << ", " << top;
+            }
+          }
+        }
+        codedlevels += static_cast<long>(codedset.size());
+        plainlevels += static_cast<long>(plainset.size());
+      }
+    }
+    EXPECT_LT(3 * codedlevels, plainlevels) << "frame " << number;
+  }
 }
 
 // Camouflage: the car's pixels stand out from the plate far less than the default's do, and
@@ -737,6 +824,8 @@ TEST(Conditions, UnknownRepeatedOrOutOfBoundsAreRefused) {
         {"stop=2.5", "condition stop takes stop=N"},
         {"low-framerate=1", "condition low-framerate takes low-framerate=K"},
         {"camouflage=1.5", "condition camouflage takes camouflage=F"},
+        {"weather=2", "condition weather takes weather=F"},
+        {"compression=1", "condition compression takes compression=Q"},
         {"jitter=17", "condition jitter takes jitter=D"},
         {"noise=3,noise", "condition 'noise' given twice"}}) {
     RunOptions options;
