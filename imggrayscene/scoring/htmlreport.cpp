@@ -225,8 +225,15 @@ std::vector<Event> sceneevents(const Conditions& conditions, int first, int last
         "car drives off"}}};
   for (std::size_t k = 0; k < marks.size(); ++k) {
     const bool happens = k == 0 ? conditions.switchframe > 0 : conditions.brakeframe > 0;
-    if (happens && marks[k].frame >= first && marks[k].frame <= last) {
-      events.push_back(marks[k]);
+    // The marks are moments of the scene: the first frame that shows the moment or a later one
+    // (under a low frame rate, a frame shows every few moments).
+    int frame = first;
+    while (frame <= last && momentof(conditions, frame) < marks[k].frame) {
+      ++frame;
+    }
+    if (happens && frame <= last &&
+        (frame > first || momentof(conditions, first) == marks[k].frame)) {
+      events.push_back({frame, marks[k].text});
     }
   }
   std::stable_sort(events.begin(), events.end(),

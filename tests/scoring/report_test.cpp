@@ -468,6 +468,28 @@ TEST(Report, TracksMarkTheSwitchTheFalseBoxAndTheMiss) {
   EXPECT_EQ(pictures(html).size(), 3U);
 }
 
+// The timeline marks the scene's events where they happen: the light switch and the stop, and
+// under a low frame rate at the first frame that shows their moment.
+TEST(Report, TimelineMarksTheScenesEvents) {
+  ScratchDir dir;
+  for (const auto& [conditions, marks] :
+       {std::pair<std::string, std::vector<std::string>>{
+            "light-switch,stop",
+            {"light switch (31)", "car brakes (30)", "car stands (36)", "car drives off (51)"}},
+        {"low-framerate,light-switch", {"light switch (31)", "car enters (20)"}}}) {
+    RunOptions render;
+    render.arguments = {"render", "--condition", conditions, "1-60", conditions};
+    ASSERT_EQ(runprogram(imggrayscene, dir.path(), render).status, 0);
+    const Outcome outcome = score(dir.path(), {"boxes", "--report", "report.html", "--truth",
+                                               conditions, conditions + "/mot/gt/gt.txt"});
+    ASSERT_EQ(outcome.status, 0) << outcome.err;
+    const std::string html = readtext(dir.path() / "report.html");
+    for (const std::string& mark : marks) {
+      EXPECT_NE(html.find(">" + mark + "</text>"), std::string::npos) << conditions << ": " << mark;
+    }
+  }
+}
+
 // A perfect result has no worst frame to draw, and says so.
 TEST(Report, PerfectResultsHaveNoWorstFrames) {
   ScratchDir dir;
