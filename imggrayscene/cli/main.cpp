@@ -21,6 +21,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <csignal>
 #include <exception>
 #include <functional>
@@ -329,9 +330,10 @@ void render(const std::vector<std::string_view>& arguments) {
 // The frame docs/sizes.png shows at two sizes.
 constexpr int sizesframe = 23;
 
-// The picture of a report, which a browser takes (scripts/report-picture.sh): kept as it is when
-// docs/ is written anew.
-constexpr std::string_view reportpicture = "report.png";
+// The pictures of docs/ that no render draws, kept as they are when docs/ is written anew: a
+// report as a browser shows it (scripts/report-picture.sh), and methods' figures against the
+// conditions' strengths (methods/strengthsweep.py).
+constexpr std::array<std::string_view, 2> keptpictures{"report.png", "sweeps.png"};
 
 void regenerate(const std::vector<std::string_view>& arguments) {
   const fs::path sourcedir(operands(arguments, 1, regenerateusage)[0]);
@@ -360,10 +362,12 @@ void regenerate(const std::vector<std::string_view>& arguments) {
       writeconditionstrip(dir / "docs" / "conditions" / (std::string(row.name) + ".png"),
                           shoot(row.shownframe, row.shownframe + 1, conditions));
     }
-    std::error_code missing;
-    fs::copy_file(sourcedir / "docs" / reportpicture, dir / "docs" / reportpicture, missing);
-    if (missing && missing != std::errc::no_such_file_or_directory) {
-      throw Failure(sourcedir / "docs" / reportpicture, missing.message());
+    for (const std::string_view kept : keptpictures) {
+      std::error_code missing;
+      fs::copy_file(sourcedir / "docs" / kept, dir / "docs" / kept, missing);
+      if (missing && missing != std::errc::no_such_file_or_directory) {
+        throw Failure(sourcedir / "docs" / kept, missing.message());
+      }
     }
   });
   std::vector<fs::path> entries;

@@ -270,6 +270,7 @@ TEST(Pass, Frames21To25AreExactlyTheCheckedInDocs) {
   checkedin.erase("sizes.png");         // frame 23 at two sizes
   checkedin.erase("layouts.png");       // the benchmarks' layouts, shown
   checkedin.erase("report.png");        // a report of a score, in a browser
+  checkedin.erase("sweeps.png");        // methods against the conditions' strengths
   std::erase_if(checkedin, [](const std::string& name) {
     return name.starts_with("conditions/");  // pictures of the challenge conditions
   });

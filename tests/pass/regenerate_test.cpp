@@ -79,8 +79,10 @@ TEST(Regenerate, WritesTheListedFilesAndDocsHoldsNoOther) {
   std::set<std::string> docs;
   std::copy_if(listed.begin(), listed.end(), std::inserter(docs, docs.end()),
                [](const std::string& name) { return name.rfind("docs/", 0) == 0; });
-  // The picture of a report is taken in a browser by scripts/report-picture.sh.
+  // Pictures no render draws: a report taken in a browser by scripts/report-picture.sh, and
+  // methods' figures plotted by methods/strengthsweep.py.
   docs.insert("docs/report.png");
+  docs.insert("docs/sweeps.png");
   EXPECT_EQ(fileswithin(sourcepath(""), "docs"), docs) << "docs/ holds a file nobody generates";
 }
 
