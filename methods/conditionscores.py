@@ -19,7 +19,8 @@ import subprocess
 import sys
 import tempfile
 
-CONDITIONS = ["", "noise", "darkening", "light-switch", "jitter", "traffic", "stop"]
+CONDITIONS = ["", "noise", "darkening", "light-switch", "jitter", "traffic", "stop", "low-framerate",
+              "camouflage", "weather", "compression"]
 MASKS = [("mog2", "MOG2"), ("knn", "KNN"), ("platediff", "plate diff."),
          ("framediff", "frame diff.")]
 FLOWS = [("farneback", "Farneback"), ("dis", "DIS")]
