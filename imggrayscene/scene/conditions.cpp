@@ -139,13 +139,6 @@ std::string Conditions::name() const {
 
 namespace {
 
-// A number as the shortest text that reads back as the same double.
-std::string shortest(double value) {
-  std::array<char, 32> text{};
-  const auto result = std::to_chars(text.data(), text.data() + text.size(), value);
-  return {text.data(), result.ptr};
-}
-
 // A strength's numbers, X or X@Y, each within its bounds (Y NaN where it is not given), or
 // nothing with what is wrong in `error`.
 std::optional<std::array<double, 2>> parsestrength(const ConditionRow& row, std::string_view text,
@@ -224,8 +217,8 @@ std::optional<Conditions> parseconditions(std::string_view text, std::string& er
     if (strengths[k]) {
       table[k].strength.apply(conditions, *strengths[k]);
       const auto& numbers = *strengths[k];
-      name +=
-          "=" + shortest(numbers[0]) + (std::isnan(numbers[1]) ? "" : "@" + shortest(numbers[1]));
+      name += "=" + exactnumber(numbers[0]) +
+              (std::isnan(numbers[1]) ? "" : "@" + exactnumber(numbers[1]));
     } else {
       table[k].apply(conditions);
     }

@@ -17,6 +17,7 @@
 #include "png/png.h"
 #include "scoring/scoring.h"
 #include "support/parallel.h"
+#include "support/text.h"
 
 namespace scene {
 
@@ -163,16 +164,7 @@ std::string coordinate(double value) {
 
 // A column's cell of a row as a number: NaN where it holds none.
 double numberin(const Row& row, Kind kind, std::string_view column) {
-  const auto& columns = columnsof(kind);
-  const auto at =
-      static_cast<std::size_t>(std::find(columns.begin(), columns.end(), column) - columns.begin());
-  if (const auto* count = std::get_if<long>(&row.at(at))) {
-    return static_cast<double>(*count);
-  }
-  if (const auto* figure = std::get_if<double>(&row.at(at))) {
-    return *figure;
-  }
-  return std::nan("");
+  return figurein(row, kind, column).value_or(std::nan(""));
 }
 
 // A line of the timeline: a figure per frame (NaN where it has none), drawn in a colour and a

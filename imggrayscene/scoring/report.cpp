@@ -3,7 +3,6 @@
 // Report; only this file knows how it looks.
 #include <algorithm>
 #include <array>
-#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <iomanip>
@@ -11,6 +10,7 @@
 #include <sstream>
 
 #include "scoring/scoring.h"
+#include "support/text.h"
 
 namespace scene {
 
@@ -218,13 +218,13 @@ void writereport(std::ostream& out, const Report& report, Format format) {
   }
 }
 
-std::optional<double> pooledfigure(const Report& report, std::string_view column) {
-  const auto& columns = columnsof(report.kind);
+std::optional<double> figurein(const Row& row, Kind kind, std::string_view column) {
+  const auto& columns = columnsof(kind);
   const auto at = std::find(columns.begin(), columns.end(), column);
   if (at == columns.end()) {
     return std::nullopt;
   }
-  const Cell& cell = report.pooled[static_cast<std::size_t>(at - columns.begin())];
+  const Cell& cell = row.at(static_cast<std::size_t>(at - columns.begin()));
   if (const auto* count = std::get_if<long>(&cell)) {
     return static_cast<double>(*count);
   }
@@ -234,10 +234,8 @@ std::optional<double> pooledfigure(const Report& report, std::string_view column
   return std::nullopt;
 }
 
-std::string exactnumber(double value) {
-  std::array<char, 32> text{};
-  const auto result = std::to_chars(text.data(), text.data() + text.size(), value);
-  return {text.data(), result.ptr};
+std::optional<double> pooledfigure(const Report& report, std::string_view column) {
+  return figurein(report.pooled, report.kind, column);
 }
 
 }  // namespace scene

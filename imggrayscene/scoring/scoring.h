@@ -104,7 +104,9 @@ std::string_view kindname(Kind kind);
 // one JSON document.
 void writereport(std::ostream& out, const Report& report, Format format);
 
-// The pooled figure of that column, if it is a number (NaN where it has none).
+// The figure of that column in a row of the kind's report, if it is a number (NaN where it has
+// none); and of the pooled row.
+std::optional<double> figurein(const Row& row, Kind kind, std::string_view column);
 std::optional<double> pooledfigure(const Report& report, std::string_view column);
 
 // A figure as the table and the CSV show it: six decimals, or nan.
@@ -112,9 +114,6 @@ std::string fixedtext(double value);
 
 // A cell as the table and the CSV show it; an empty cell is `empty`.
 std::string celltext(const Cell& cell, std::string_view empty);
-
-// A number as the shortest text that reads back as the same double.
-std::string exactnumber(double value);
 
 // The largest file each kind reads of pictures of that size: past it a file is refused unread
 // (a link to /dev/zero would otherwise be read without end).
@@ -199,8 +198,6 @@ constexpr Rgb blue{0, 114, 178};
 constexpr Rgb vermillion{213, 94, 0};
 constexpr Rgb reddishpurple{204, 121, 167};
 }  // namespace okabeito
-
-inline Rgb greyof(std::uint8_t level) { return {level, level, level}; }
 
 // The colours of a mask's pixels in its picture: found change (true positive), change found where
 // there is none (false positive), change missed (false negative).

@@ -2,6 +2,8 @@
 // leading zeros.
 #pragma once
 
+#include <array>
+#include <charconv>
 #include <string>
 #include <string_view>
 
@@ -29,6 +31,13 @@ inline std::string pairname(int from, int to) {
   std::string pair = zeropadded(from, 2);
   pair.append("-").append(zeropadded(to, 2));
   return pair;
+}
+
+// A number as the shortest text that reads back as the same double.
+inline std::string exactnumber(double value) {
+  std::array<char, 32> text{};
+  const auto result = std::to_chars(text.data(), text.data() + text.size(), value);
+  return {text.data(), result.ptr};
 }
 
 }  // namespace scene
