@@ -44,7 +44,7 @@ void writeframe(const fs::path& dir, const Shot& shot, int first, bool raw);
 // pixels it touches; with the van, each line ends in the vehicle's id (1 the car, 2 the van), and
 // the van has a line where it is in view, its box that of the pixels of it in view. And the file,
 // its header (with `ids`, ending in id) over the lines of each frame in turn.
-std::string groundtruthline(const Rendered& rendered);
+std::string groundtruthline(const Rendered& rendered, const Conditions& conditions);
 void writegroundtruth(const fs::path& path, const std::vector<std::string>& lines, bool ids);
 
 // flow/NN-MM.flo and .png: the true motion from frame NN to frame MM, which it returns.

@@ -94,23 +94,22 @@ void writekittipair(const fs::path& kittidir, const Rendered& from, const Render
 void writekittitracks(const fs::path& kittidir, const Conditions& conditions, int first, int last) {
   const auto count = static_cast<std::size_t>(last) - static_cast<std::size_t>(first) + 1;
   std::vector<std::string> lines(count);
+  const Scene scene = scenefor(conditions);
   parallelloop(count, [&](std::size_t k) {
     const int frame = first + static_cast<int>(k);
-    const auto line = [&](int id, const char* type, const CarExtent& body) {
+    for (const ObjectExtent& body : objectextents(scene, frame, conditions)) {
       const auto label = kittilabel(body, conditions.size);
       if (!label) {
-        return;
+        continue;
       }
+      const std::string type(objectkinds()[body.kind].kittitype);
       std::array<char, 160> text{};
-      const int written = std::snprintf(
-          text.data(), text.size(),
-          "%zu %d %s %d %d -10 %.6f %.6f %.6f %.6f -1 -1 -1 -1000 -1000 -1000 -10\n", k, id, type,
-          label->truncated, label->occluded, label->left, label->top, label->right, label->bottom);
+      const int written =
+          std::snprintf(text.data(), text.size(),
+                        "%zu %d %s %d %d -10 %.6f %.6f %.6f %.6f -1 -1 -1 -1000 -1000 -1000 -10\n",
+                        k, body.id, type.c_str(), label->truncated, label->occluded, label->left,
+                        label->top, label->right, label->bottom);
       lines[k].append(text.data(), static_cast<std::size_t>(written));
-    };
-    line(instance::car, "Car", carextent(frame, conditions));
-    if (conditions.traffic) {
-      line(instance::van, "Van", vanextent(frame, conditions));
     }
   });
   std::string text;

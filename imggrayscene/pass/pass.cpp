@@ -57,7 +57,8 @@ void writepass(const fs::path& dir, const Renderer& renderer, int first, int las
         } else if (task == 1) {
           writemask(dir / "masks", rendered);
           writeinstances(dir / "instances", rendered);
-          truthlines[static_cast<std::size_t>(rendered.frame - first)] = groundtruthline(rendered);
+          truthlines[static_cast<std::size_t>(rendered.frame - first)] =
+              groundtruthline(rendered, renderer.conditions());
         } else if (task == 2 && before != nullptr) {
           const std::vector<Flow> field = writeflow(dir / "flow", before->rendered, rendered);
           if (layouts.kitti) {
@@ -70,7 +71,8 @@ void writepass(const fs::path& dir, const Renderer& renderer, int first, int las
         }
       },
       afterbatch);
-  writegroundtruth(dir / "ground-truth.csv", truthlines, renderer.conditions().traffic);
+  writegroundtruth(dir / "ground-truth.csv", truthlines,
+                   renderer.conditions().traffic || renderer.conditions().seed != 0);
 }
 
 }  // namespace scene

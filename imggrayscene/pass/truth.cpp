@@ -8,7 +8,7 @@
 
 #include "pass/files.h"
 #include "pass/formats.h"
-#include "scene/scenery.h"
+#include "scene/objects.h"
 #include "support/parallel.h"
 #include "support/text.h"
 
@@ -18,7 +18,6 @@ namespace {
 
 // The tracking sequence's frame rate: the scene has none of its own, so a camera's common one.
 constexpr int motframerate = 25;
-constexpr int motclasscar = 3;  // the benchmarks' class numbers: 1 pedestrian, ..., 3 car
 
 // The conditions in a sequence's name: joined by '+', as names carry no commas.
 std::string conditionlabel(const Conditions& conditions) {
@@ -45,13 +44,24 @@ std::string vehicleline(const Rendered& rendered, Point centre, const PixelBox& 
 
 }  // namespace
 
-std::string groundtruthline(const Rendered& rendered) {
-  const bool van = !rendered.van.empty();
-  std::string lines = vehicleline(rendered, rendered.centre, coveredbox(rendered),
-                                  van ? std::optional<int>(instance::car) : std::nullopt);
-  // The van's box: the pixels it touches where the car leaves it in view.
-  if (const auto box = van ? coveragebox(rendered.van, rendered.size) : std::nullopt) {
-    lines += vehicleline(rendered, rendered.vancentre, *box, instance::van);
+std::string groundtruthline(const Rendered& rendered, const Conditions& conditions) {
+  // Each object seen, by id: its box the pixels where it is seen. The pass's car has its line in
+  // every frame, with an empty box where it is out of view; where the pass holds it alone, the
+  // lines have no id.
+  const bool ids = conditions.traffic || conditions.seed != 0;
+  std::vector<Placed> objects = rendered.objects;
+  std::sort(objects.begin(), objects.end(),
+            [](const Placed& a, const Placed& b) { return a.id < b.id; });
+  std::string lines;
+  const PictureSize& size = rendered.size;
+  for (const Placed& object : objects) {
+    const auto box = seenbox(rendered, *objectindex(rendered, object.id));
+    if (box || (conditions.seed == 0 && object.id == 1)) {
+      lines +=
+          vehicleline(rendered, object.centre,
+                      box.value_or(PixelBox{size.width, size.height, -size.width, -size.height}),
+                      ids ? std::optional<int>(object.id) : std::nullopt);
+    }
   }
   return lines;
 }
@@ -99,19 +109,17 @@ void writemot(const fs::path& motdir, const Conditions& conditions, int first, i
 
   const auto count = static_cast<std::size_t>(last) - static_cast<std::size_t>(first) + 1;
   std::vector<std::string> lines(count);
+  const Scene scene = scenefor(conditions);
   parallelloop(count, [&](std::size_t k) {
     const int frame = first + static_cast<int>(k);
     const int sequenceframe = static_cast<int>(k) + 1;
     std::ostringstream gt;
     // conf 1: the box is counted. Visibility is printed to 6 significant digits, 1 in full view.
-    const auto line = [&](int id, const CarExtent& body) {
-      gt << sequenceframe << ',' << id << ',' << body.box.left + 1 << ',' << body.box.top + 1 << ','
-         << body.box.width << ',' << body.box.height << ",1," << motclasscar << ','
-         << std::setprecision(6) << body.visibility << '\n';
-    };
-    line(instance::car, carextent(frame, conditions));
-    if (conditions.traffic) {
-      line(instance::van, vanextent(frame, conditions));
+    for (const ObjectExtent& body : truthobjects(scene, frame, conditions)) {
+      gt << sequenceframe << ',' << body.id << ',' << body.box.left + 1 << ',' << body.box.top + 1
+         << ',' << body.box.width << ',' << body.box.height << ",1,"
+         << objectkinds()[body.kind].motclass << ',' << std::setprecision(6) << body.visibility
+         << '\n';
     }
     lines[k] = gt.str();
   });

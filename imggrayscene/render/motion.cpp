@@ -1,10 +1,11 @@
 // The true motion of every pixel between two rendered frames, from the renderer's own coverage,
 // and which of a frame's pixels show points that the other frame does not.
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
 #include "render/render.h"
-#include "scene/scenery.h"
+#include "scene/objects.h"
 
 namespace scene {
 
@@ -31,15 +32,14 @@ bool holdsthere(const Rendered& second, int column, int row, double dx, double d
   return true;
 }
 
-// The pixels a vehicle touches in a rendered frame, moved by (dx, dy) pixels and grown by a
+// The pixels an object touches in a rendered frame, moved by (dx, dy) pixels and grown by a
 // margin; empty where none is touched.
 PixelSpan vehiclepixels(const Rendered& rendered, double dx, double dy, int margin) {
   const PictureSize& size = rendered.size;
   PixelSpan rect{size.width, size.height, 0, 0};
   for (int row = 0; row < size.height; ++row) {
     for (int column = 0; column < size.width; ++column) {
-      const std::size_t i = pixelat(column, row, size.width);
-      if (rendered.car[i] != 0 || (!rendered.van.empty() && rendered.van[i] != 0)) {
+      if (rendered.covered[pixelat(column, row, size.width)] != 0) {
         rect = {std::min(rect.left, column), std::min(rect.top, row),
                 std::max(rect.right, column + 1), std::max(rect.bottom, row + 1)};
       }
@@ -54,19 +54,34 @@ PixelSpan vehiclepixels(const Rendered& rendered, double dx, double dy, int marg
           static_cast<int>(std::ceil(rect.bottom + dy)) + margin};
 }
 
-// Whether the scene point (x, y) of frame `from` is hidden in frame `to` or out of its view.
+// Whether a scene point lies on the body of one of the objects (nearest first) before `end`.
+bool onanyof(const std::vector<Placed>& objects, std::size_t end, double x, double y) {
+  return std::any_of(objects.begin(), objects.begin() + static_cast<std::ptrdiff_t>(end),
+                     [&](const Placed& object) {
+                       return insidebody(objectkinds()[object.kind], tocar(x, y, object.centre));
+                     });
+}
+
+// Whether the scene point (x, y) of frame `from` is hidden in frame `to` or out of its view: a
+// point of an object moves with it and is hidden by the objects nearer than it; a point of the
+// road stays and is hidden by any.
 bool pointoccluded(double x, double y, const Rendered& from, const Rendered& to) {
-  const bool traffic = !from.van.empty();
   Point there{x, y};
-  bool hidden = false;
-  if (insidecar(tocar(x, y, from.centre))) {
-    there = {x + to.centre.x - from.centre.x, y + to.centre.y - from.centre.y};
-  } else if (traffic && insidevan(tocar(x, y, from.vancentre))) {
-    there = {x + to.vancentre.x - from.vancentre.x, y + to.vancentre.y - from.vancentre.y};
-    hidden = insidecar(tocar(there.x, there.y, to.centre));
-  } else {
-    hidden = insidecar(tocar(x, y, to.centre)) || (traffic && insidevan(tocar(x, y, to.vancentre)));
+  std::size_t nearer = to.objects.size();
+  for (std::size_t k = 0; k < from.objects.size(); ++k) {
+    const Placed& object = from.objects[k];
+    if (insidebody(objectkinds()[object.kind], tocar(x, y, object.centre))) {
+      const auto index = objectindex(to, object.id);
+      if (!index) {
+        return true;  // it has left the scene
+      }
+      const Point moved = to.objects[*index].centre;
+      there = {x + moved.x - object.centre.x, y + moved.y - object.centre.y};
+      nearer = *index;
+      break;
+    }
   }
+  const bool hidden = onanyof(to.objects, nearer, there.x, there.y);
   const Point at = topicture({there.x - to.offset.x, there.y - to.offset.y}, to.size);
   const bool inview =
       at.x >= -0.5 && at.x < to.size.width - 0.5 && at.y >= -0.5 && at.y < to.size.height - 0.5;
@@ -79,7 +94,7 @@ Gray8 occlusion(const Rendered& from, const Rendered& to) {
   const PictureSize& size = from.size;
   const double scale = size.scale();
   const auto n = static_cast<int>(std::lround(std::sqrt(from.samples)));
-  // Only a pixel near a vehicle in either frame, or near the picture's edge where the camera
+  // Only a pixel near an object in either frame, or near the picture's edge where the camera
   // moves, can show a point the other frame does not: the rest are seen in both.
   const double shiftx = (to.offset.x - from.offset.x) * scale;
   const double shifty = (to.offset.y - from.offset.y) * scale;
@@ -108,46 +123,77 @@ Gray8 occlusion(const Rendered& from, const Rendered& to) {
   return mask;
 }
 
+namespace {
+
+// The objects of one frame (bit k for its objects[k]) that stand still from the one frame to the
+// other: in both, at the same place.
+ObjectSet standing(const Rendered& of, const Rendered& other) {
+  ObjectSet set = 0;
+  for (std::size_t k = 0; k < of.objects.size(); ++k) {
+    const auto index = objectindex(other, of.objects[k].id);
+    const Point here = of.objects[k].centre;
+    if (index && other.objects[*index].centre.x == here.x &&
+        other.objects[*index].centre.y == here.y) {
+      set |= ObjectSet{1} << k;
+    }
+  }
+  return set;
+}
+
+// The objects of a frame nearer than its object of that id (all, where it has none).
+ObjectSet nearerthan(const Rendered& rendered, int id) {
+  const std::size_t end = objectindex(rendered, id).value_or(rendered.objects.size());
+  return end >= mostobjects ? ~ObjectSet{0} : (ObjectSet{1} << end) - 1;
+}
+
+}  // namespace
+
 std::vector<Flow> truemotion(const Rendered& first, const Rendered& second) {
   const PictureSize& size = first.size;
   std::vector<Flow> flow(size.pixelcount());
-  // The background moves by the camera's shake alone; the car and the van, which move without
-  // turning, by the move of their centres as well. In the picture's pixels: the scene's, scaled.
+  // The background moves by the camera's shake alone; the objects, which move without turning,
+  // by the move of their centres as well. In the picture's pixels: the scene's, scaled.
   const double scale = size.scale();
   const double camerax = (first.offset.x - second.offset.x) * scale;
   const double cameray = (first.offset.y - second.offset.y) * scale;
   const Flow stillmotion{static_cast<float>(camerax), static_cast<float>(cameray)};
-  const double carx = (second.centre.x - first.centre.x) * scale + camerax;
-  const double cary = (second.centre.y - first.centre.y) * scale + cameray;
-  const Flow carmotion{static_cast<float>(carx), static_cast<float>(cary)};
-  const bool van = !first.van.empty();
-  const double vanx = (second.vancentre.x - first.vancentre.x) * scale + camerax;
-  const double vany = (second.vancentre.y - first.vancentre.y) * scale + cameray;
-  const Flow vanmotion{static_cast<float>(vanx), static_cast<float>(vany)};
-  // Whether nothing moving touches a pixel: neither vehicle nor the shadow.
-  const auto open = [van](const Rendered& rendered, std::size_t i) {
-    return rendered.car[i] == 0 && rendered.shaded[i] == 0 && (!van || rendered.van[i] == 0);
+  struct Motion {
+    double dx;
+    double dy;
+    ObjectSet nearer;  // the objects of the second frame that may hide it there
+    bool known;
   };
-  const auto uncovered = [](const Rendered& rendered, std::size_t i) {
-    return rendered.car[i] == 0;
-  };
-  // While the car stands, all but the van stands with it: the pixels of its outline and of its
-  // shadow, which move with nothing else, move exactly as the background does.
-  const bool carstands = first.centre.x == second.centre.x && first.centre.y == second.centre.y;
-  const auto novan = [van](const Rendered& rendered, std::size_t i) {
-    return !van || rendered.van[i] == 0;
+  std::vector<Motion> motions;
+  for (const Placed& object : first.objects) {
+    const auto index = objectindex(second, object.id);
+    const Point to = index ? second.objects[*index].centre : object.centre;
+    motions.push_back({(to.x - object.centre.x) * scale + camerax,
+                       (to.y - object.centre.y) * scale + cameray, nearerthan(second, object.id),
+                       index.has_value()});
+  }
+  // What stands in either frame moves as the road does: a pixel that only standing objects and
+  // their shadows touch, in the first frame and where it goes in the second, moves with the road.
+  const ObjectSet firststanding = standing(first, second);
+  const ObjectSet secondstanding = standing(second, first);
+  const auto still = [](ObjectSet touching, ObjectSet stand) { return (touching & ~stand) == 0; };
+  const auto stillthere = [&](const Rendered& rendered, std::size_t i) {
+    return still(rendered.seen[i] | rendered.darkened[i], secondstanding);
   };
   for (int row = 0; row < size.height; ++row) {
     for (int column = 0; column < size.width; ++column) {
       const std::size_t i = pixelat(column, row, size.width);
-      if (first.car[i] == first.samples) {
-        flow[i] = carmotion;
-      } else if (van && first.van[i] == first.samples &&
-                 holdsthere(second, column, row, vanx, vany, uncovered)) {
-        flow[i] = vanmotion;  // where the car does not hide it in the second frame
-      } else if ((open(first, i) && holdsthere(second, column, row, camerax, cameray, open)) ||
-                 (carstands && novan(first, i) &&
-                  holdsthere(second, column, row, camerax, cameray, novan))) {
+      const ObjectSet seen = first.seen[i];
+      const bool whole = first.covered[i] == first.samples && std::has_single_bit(seen);
+      const Motion* motion =
+          whole ? &motions[static_cast<std::size_t>(std::countr_zero(seen))] : nullptr;
+      if (motion != nullptr && motion->known &&
+          holdsthere(second, column, row, motion->dx, motion->dy,
+                     [&](const Rendered& rendered, std::size_t at) {
+                       return (rendered.seen[at] & motion->nearer) == 0;
+                     })) {
+        flow[i] = {static_cast<float>(motion->dx), static_cast<float>(motion->dy)};
+      } else if (still(seen | first.darkened[i], firststanding) &&
+                 holdsthere(second, column, row, camerax, cameray, stillthere)) {
         flow[i] = stillmotion;
       } else {
         flow[i] = {unknownflow, unknownflow};

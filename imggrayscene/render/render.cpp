@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <numeric>
 #include <optional>
 
 #include "scene/noise.h"
+#include "scene/objects.h"
 #include "scene/scenery.h"
 #include "support/parallel.h"
 
@@ -76,6 +78,7 @@ Point topicture(Point p, const PictureSize& size) {
 
 Renderer::Renderer(Conditions conditions, Output output)
     : conditions_(std::move(conditions)),
+      scene_(scenefor(conditions_)),
       output_(output),
       supersampling_(supersamplingat(conditions_.size)),
       still_(output_ == Output::pictures ? stillbackground(conditions_.size, supersampling_)
@@ -92,44 +95,40 @@ struct PixelSums {
   double scene = 0.0;
   int covered = 0;
   int shaded = 0;
-  int onvan = 0;
-};
-
-// Where the scene's moving things are in a frame, and how far they take the road's shade.
-struct Movers {
-  Point car;
-  Point van;
-  bool traffic;
-  double camouflage;
+  ObjectSet seen = 0;
+  ObjectSet darkened = 0;
 };
 
 // The road's grey on average: the asphalt's base level and the mean of its texture.
 constexpr double roadshade = 96.0;
 
-// A vehicle's shade at a sample, taking the road's grey to the camouflage's fraction.
-double vehicleshade(double own, const Movers& movers) {
-  return movers.camouflage == 0.0 ? own : own + (roadshade - own) * movers.camouflage;
+// An object's shade at a sample, taking the road's grey to the camouflage's fraction.
+double objectshade(double own, double camouflage) {
+  return camouflage == 0.0 ? own : own + (roadshade - own) * camouflage;
 }
 
-// One sample of the scene at (x, y) over the background level there: the car on top, the van
-// behind it, else the background in or out of the car's shadow.
-void addsample(double x, double y, double level, const Movers& movers, PixelSums& sums) {
-  const Point p = tocar(x, y, movers.car);
+ObjectSet bit(std::size_t k) { return ObjectSet{1} << k; }
+
+// One sample of the scene at (x, y) over the background level there: the nearest object on it,
+// else the background in or out of the objects' shadows (the darkest of them).
+void addsample(double x, double y, double level, const std::vector<Placed>& objects,
+               double camouflage, PixelSums& sums) {
   sums.still += level;
-  if (insidecar(p)) {
-    sums.scene += vehicleshade(carshade(p), movers);
-    ++sums.covered;
-    return;
-  }
-  if (movers.traffic) {
-    const Point q = tocar(x, y, movers.van);
-    if (insidevan(q)) {
-      sums.scene += vehicleshade(vanshade(q), movers);
-      ++sums.onvan;
+  for (std::size_t k = 0; k < objects.size(); ++k) {
+    const Point p = tocar(x, y, objects[k].centre);
+    if (insidebody(objectkinds()[objects[k].kind], p)) {
+      sums.scene += objectshade(bodyshade(objects[k], p), camouflage);
+      ++sums.covered;
+      sums.seen |= bit(k);
       return;
     }
   }
-  const double light = shadowfactor(p);
+  double light = 1.0;
+  for (std::size_t k = 0; k < objects.size(); ++k) {
+    const double factor = shadowfactor(objects[k].shadow, tocar(x, y, objects[k].centre));
+    light = std::min(light, factor);
+    sums.darkened |= factor < 1.0 ? bit(k) : 0;
+  }
   sums.scene += level * light;
   sums.shaded += light < 1.0 ? 1 : 0;
 }
@@ -146,16 +145,16 @@ std::vector<Rendered> Renderer::render(const std::vector<int>& frames) const {
     const bool shaken = offset.x != 0.0 || offset.y != 0.0;
     const bool pictures = output_ == Output::pictures;
     return Rendered{frame,
-                    carcentre(frame, conditions_),
                     offset,
                     size,
                     supersampling_ * supersampling_,
                     pictures ? Image(count) : Image(),
                     pictures && shaken ? Image(count) : Image(),
+                    placeobjects(scene_, conditions_, frame),
                     Coverage(count),
                     Coverage(count),
-                    vancentre(frame, conditions_),
-                    conditions_.traffic ? Coverage(count) : Coverage()};
+                    std::vector<ObjectSet>(count),
+                    std::vector<ObjectSet>(count)};
   });
   const auto rows = static_cast<std::size_t>(size.height);
   parallelloop(frames.size() * rows,
@@ -173,18 +172,19 @@ void Renderer::renderrow(Rendered& out, int row) const {
   const PictureSize& size = conditions_.size;
   const Point offset = out.offset;
   // Where the camera shakes, every pixel is rendered anew; where it is still, its pixels out of
-  // the vehicles' reach are its background. What covers a pixel needs no background level.
+  // the objects' reach are its background. What covers a pixel needs no background level.
   const bool pictures = output_ == Output::pictures;
   const bool shaken = !out.still.empty();
-  const Movers movers{out.centre, out.vancentre, conditions_.traffic, conditions_.camouflage};
   const int n = supersampling_;
-  const PixelSpan carspan = pixelsunder(carfootprint(), movers.car, offset, size);
-  const PixelSpan vanspan = pixelsunder(vanfootprint(), movers.van, offset, size);
+  std::vector<PixelSpan> spans;
+  for (const Placed& object : out.objects) {
+    spans.push_back(pixelsunder(footprint(object), object.centre, offset, size));
+  }
   const double scale = size.scale();
   for (int column = 0; column < size.width; ++column) {
     const std::size_t i = pixelat(column, row, size.width);
-    const bool reached =
-        carspan.holds(column, row) || (movers.traffic && vanspan.holds(column, row));
+    const bool reached = std::any_of(
+        spans.begin(), spans.end(), [&](const PixelSpan& span) { return span.holds(column, row); });
     if (!shaken && !reached) {
       if (pictures) {
         out.scene[i] = still_[i];
@@ -196,7 +196,8 @@ void Renderer::renderrow(Rendered& out, int row) const {
       for (int sx = 0; sx < n; ++sx) {
         const double x = samplecoordinate(column - size.margin(), sx, n, scale) + offset.x;
         const double y = samplecoordinate(row, sy, n, scale) + offset.y;
-        addsample(x, y, pictures ? scene::background(x, y) : 0.0, movers, sums);
+        addsample(x, y, pictures ? scene::background(x, y) : 0.0, out.objects,
+                  conditions_.camouflage, sums);
       }
     }
     if (pictures) {
@@ -205,11 +206,10 @@ void Renderer::renderrow(Rendered& out, int row) const {
     if (shaken) {
       out.still[i] = sums.still / out.samples;
     }
-    out.car[i] = static_cast<std::uint8_t>(sums.covered);
+    out.covered[i] = static_cast<std::uint8_t>(sums.covered);
     out.shaded[i] = static_cast<std::uint8_t>(sums.shaded);
-    if (movers.traffic) {
-      out.van[i] = static_cast<std::uint8_t>(sums.onvan);
-    }
+    out.seen[i] = sums.seen;
+    out.darkened[i] = sums.darkened;
   }
 }
 
@@ -418,9 +418,8 @@ Gray8 plate(const Image& anchored) {
 Gray8 labels(const Rendered& rendered) {
   const std::size_t count = rendered.size.pixelcount();
   Gray8 out(count);
-  const bool van = !rendered.van.empty();
   for (std::size_t i = 0; i < count; ++i) {
-    const int covered = rendered.car[i] + (van ? rendered.van[i] : 0);
+    const int covered = rendered.covered[i];
     if (covered == rendered.samples) {
       out[i] = label::car;
     } else if (covered > 0) {
@@ -434,31 +433,40 @@ Gray8 labels(const Rendered& rendered) {
   return out;
 }
 
+std::optional<std::size_t> objectindex(const Rendered& rendered, int id) {
+  const auto found = std::find_if(rendered.objects.begin(), rendered.objects.end(),
+                                  [id](const Placed& object) { return object.id == id; });
+  if (found == rendered.objects.end()) {
+    return std::nullopt;
+  }
+  return static_cast<std::size_t>(found - rendered.objects.begin());
+}
+
 std::vector<std::uint16_t> instances(const Rendered& rendered) {
   const std::size_t count = rendered.size.pixelcount();
   std::vector<std::uint16_t> out(count, instance::none);
-  const bool van = !rendered.van.empty();
   for (std::size_t i = 0; i < count; ++i) {
-    const int onvan = van ? rendered.van[i] : 0;
-    if (rendered.car[i] == rendered.samples) {
-      out[i] = instance::car;
-    } else if (onvan == rendered.samples) {
-      out[i] = instance::van;
-    } else if (rendered.car[i] + onvan > 0) {
+    const ObjectSet seen = rendered.seen[i];
+    if (rendered.covered[i] == rendered.samples && std::has_single_bit(seen)) {
+      out[i] = static_cast<std::uint16_t>(
+          rendered.objects[static_cast<std::size_t>(std::countr_zero(seen))].id);
+    } else if (rendered.covered[i] > 0) {
       out[i] = instance::unknown;
     }
   }
   return out;
 }
 
-std::optional<PixelBox> coveragebox(const Coverage& coverage, const PictureSize& size) {
+std::optional<PixelBox> seenbox(const Rendered& rendered, std::size_t k) {
+  const PictureSize& size = rendered.size;
+  const ObjectSet which = ObjectSet{1} << k;
   int left = size.width;
   int top = size.height;
   int right = -1;
   int bottom = -1;
   for (int row = 0; row < size.height; ++row) {
     for (int column = 0; column < size.width; ++column) {
-      if (coverage[pixelat(column, row, size.width)] > 0) {
+      if ((rendered.seen[pixelat(column, row, size.width)] & which) != 0) {
         left = std::min(left, column);
         right = std::max(right, column);
         top = std::min(top, row);
@@ -472,20 +480,13 @@ std::optional<PixelBox> coveragebox(const Coverage& coverage, const PictureSize&
   return PixelBox{left, top, right - left + 1, bottom - top + 1};
 }
 
-PixelBox coveredbox(const Rendered& rendered) {
-  const PictureSize& size = rendered.size;
-  // Where the car is out of view: the empty box the search leaves.
-  return coveragebox(rendered.car, size)
-      .value_or(PixelBox{size.width, size.height, -size.width, -size.height});
-}
-
 namespace {
 
 // The box of the pixels a body touches, from the same samples as the rendering, over every pixel
 // it can reach, in view or not, and the fraction of its samples in view and not hidden.
 template <typename Inside, typename Hidden>
-CarExtent extent(Point centre, double reach, const Conditions& conditions, int frame, Inside inside,
-                 Hidden hidden) {
+ObjectExtent extent(Point centre, double reach, const Conditions& conditions, int frame,
+                    Inside inside, Hidden hidden) {
   const PictureSize& size = conditions.size;
   const Point offset = cameraoffset(conditions, frame);
   const int n = supersamplingat(size);
@@ -526,31 +527,53 @@ CarExtent extent(Point centre, double reach, const Conditions& conditions, int f
       inpicturesamples += inpicture ? covered : 0;
     }
   }
-  return {{left, top, right - left + 1, bottom - top + 1},
+  return {0,
+          0,
+          {left, top, right - left + 1, bottom - top + 1},
           static_cast<double>(inview) / static_cast<double>(samples),
           static_cast<double>(inpicturesamples) / static_cast<double>(samples)};
 }
 
+// Whether a scene point lies on the body of an object.
+bool onbody(const Placed& object, double x, double y) {
+  return insidebody(objectkinds()[object.kind], tocar(x, y, object.centre));
+}
+
 }  // namespace
 
-CarExtent carextent(int frame, const Conditions& conditions) {
-  const Point centre = carcentre(frame, conditions);
-  return extent(
-      centre, carreach() + 1.0, conditions, frame,
-      [&](double x, double y) { return insidecar(tocar(x, y, centre)); },
-      [](double /*x*/, double /*y*/) { return false; });
+std::vector<ObjectExtent> objectextents(const Scene& scene, int frame,
+                                        const Conditions& conditions) {
+  const std::vector<Placed> objects = placeobjects(scene, conditions, frame);
+  std::vector<ObjectExtent> extents;
+  for (std::size_t k = 0; k < objects.size(); ++k) {
+    const Placed& object = objects[k];
+    const auto nearer = objects.begin() + static_cast<std::ptrdiff_t>(k);
+    ObjectExtent body = extent(
+        object.centre, bodyreach(objectkinds()[object.kind]) + 1.0, conditions, frame,
+        [&](double x, double y) { return onbody(object, x, y); },
+        [&](double x, double y) {
+          return std::any_of(objects.begin(), nearer,
+                             [&](const Placed& other) { return onbody(other, x, y); });
+        });
+    body.id = object.id;
+    body.kind = object.kind;
+    extents.push_back(body);
+  }
+  std::sort(extents.begin(), extents.end(),
+            [](const ObjectExtent& a, const ObjectExtent& b) { return a.id < b.id; });
+  return extents;
 }
 
-CarExtent vanextent(int frame, const Conditions& conditions) {
-  const Point centre = vancentre(frame, conditions);
-  const Point car = carcentre(frame, conditions);
-  return extent(
-      centre, vanreach() + 1.0, conditions, frame,
-      [&](double x, double y) { return insidevan(tocar(x, y, centre)); },
-      [&](double x, double y) { return insidecar(tocar(x, y, car)); });
+std::vector<ObjectExtent> truthobjects(const Scene& scene, int frame,
+                                       const Conditions& conditions) {
+  std::vector<ObjectExtent> extents = objectextents(scene, frame, conditions);
+  if (conditions.seed != 0) {
+    std::erase_if(extents, [](const ObjectExtent& body) { return body.inpicture == 0.0; });
+  }
+  return extents;
 }
 
-std::optional<KittiLabel> kittilabel(const CarExtent& body, const PictureSize& size) {
+std::optional<KittiLabel> kittilabel(const ObjectExtent& body, const PictureSize& size) {
   if (body.inpicture == 0.0) {
     return std::nullopt;
   }
@@ -570,9 +593,9 @@ namespace {
 
 // How many frames a batch holds: one per thread, within the memory a batch may take.
 std::size_t batchframes(const PictureSize& size) {
-  // A frame in flight: its scene (and a shaken camera's still) in doubles, three coverages, the
-  // exposed frame, its motion field, and the pictures being encoded.
-  constexpr std::size_t bytesperpixel = 8 + 8 + 3 + 1 + 8 + 8;
+  // A frame in flight: its scene (and a shaken camera's still) in doubles, two coverages and two
+  // sets of objects, the exposed frame, its motion field, and the pictures being encoded.
+  constexpr std::size_t bytesperpixel = 8 + 8 + 2 + 8 + 1 + 8 + 8;
   constexpr std::size_t batchbytes = std::size_t{768} << 20U;
   const std::size_t fits = batchbytes / (size.pixelcount() * bytesperpixel);
   return std::clamp<std::size_t>(fits, 1, threads());

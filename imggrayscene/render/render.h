@@ -1,8 +1,8 @@
 // Rendering and exposure: the scene sampled 8 x 8 times per pixel at 160 x 120 (as densely in the
 // scene at other sizes), then exposed as a camera would, with the given values of the built-in
 // frames kept exact. Also what the rendering knows
-// of each pixel that the ground truth is made of: how much of it the car covers and how much of
-// it the shadow darkens.
+// of each pixel that the ground truth is made of: how much of it the objects cover, which are
+// seen there, and which shadows darken it.
 #pragma once
 
 #include <cstdint>
@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "scene/conditions.h"
+#include "scene/objects.h"
 #include "scene/picture.h"
 
 namespace scene {
@@ -41,19 +42,23 @@ using Coverage = std::vector<std::uint8_t>;
 // One frame, rendered.
 struct Rendered {
   int frame;         // its number
-  Point centre;      // the car's centre, in the scene's coordinates
   Point offset;      // where the camera looks (see cameraoffset)
   PictureSize size;  // the picture's
   int samples;       // samples per pixel
-  Image scene;       // background, shadow and vehicles, supersampled
+  Image scene;       // background, shadows and objects, supersampled
   Image still;       // the background alone as a shaken camera sees it (empty for a still
                      // camera: the renderer's still background)
-  Coverage car;      // samples of each pixel inside the car
-  Coverage shaded;   // samples of each pixel darkened by the shadow
-  Point vancentre;   // the traffic condition's van, in the scene's coordinates
-  Coverage van;      // samples of each pixel on the van where the car leaves it in view (empty
-                     // without the van)
+  std::vector<Placed> objects;  // the objects in the scene, nearest first
+  Coverage covered;             // samples of each pixel on an object
+  Coverage shaded;              // samples of each pixel darkened by a shadow, on no object
+  // Of each pixel, the objects (bit k for objects[k]) seen at one of its samples, and those whose
+  // shadow darkens one of its samples.
+  std::vector<ObjectSet> seen;
+  std::vector<ObjectSet> darkened;
 };
+
+// The index in a frame's objects of the object of that id, if the frame holds it.
+std::optional<std::size_t> objectindex(const Rendered& rendered, int id);
 
 // A point of the scene where a picture of that size shows it, in its pixels (a pixel's centre at
 // whole numbers).
@@ -67,9 +72,9 @@ Image anchoredbackground(const Image& still, const PictureSize& size);
 // The background plate: the anchored background rounded to 8 bits, no car, no noise.
 Gray8 plate(const Image& anchored);
 
-// Change-detection labels: 255 car (covered wholly, by the car and the van together where there
-// is one), 170 unknown (their anti-aliased outlines), 50 shadow (darkened, touched by neither),
-// 0 static background.
+// Change-detection labels: 255 car (covered wholly by objects, one or several together), 170
+// unknown (their anti-aliased outlines), 50 shadow (darkened, touched by none), 0 static
+// background.
 namespace label {
 constexpr std::uint8_t still = 0;
 constexpr std::uint8_t shadow = 50;
@@ -78,10 +83,10 @@ constexpr std::uint8_t car = 255;
 }  // namespace label
 Gray8 labels(const Rendered& rendered);
 
-// Instance labels, one 16-bit value a pixel: 0 where no vehicle touches it, the vehicle's id in
-// the tracking sequence (1 the car, 2 the van) where that vehicle alone covers it wholly, and
-// `unknown` where the change-detection labels say unknown (vehicles cover it in part) or where
-// the car and the van share it.
+// Instance labels, one 16-bit value a pixel: 0 where no object touches it, the object's id in
+// the tracking sequence (in the pass 1 the car, 2 the van) where that object alone covers it
+// wholly, and `unknown` where the change-detection labels say unknown (objects cover it in part)
+// or where objects share it.
 namespace instance {
 constexpr std::uint16_t none = 0;
 constexpr std::uint16_t car = 1;
@@ -93,22 +98,26 @@ std::vector<std::uint16_t> instances(const Rendered& rendered);
 // The smallest box of whole pixels that holds every pixel a coverage touches, if it touches any.
 std::optional<PixelBox> coveragebox(const Coverage& coverage, const PictureSize& size);
 
-// The smallest box of whole pixels that holds every pixel the car touches in the picture.
-PixelBox coveredbox(const Rendered& rendered);
+// The smallest box of whole pixels that holds every pixel where the frame's object k is seen, if
+// it is seen anywhere.
+std::optional<PixelBox> seenbox(const Rendered& rendered, std::size_t k);
 
-// Where the car is, whether in view or not: the box of whole pixels its body touches, reaching
-// beyond the picture where the car does, the fraction of its body inside the picture and not
-// hidden (its visibility), and the fraction inside the picture, hidden or not.
-struct CarExtent {
+// Where an object is, whether in view or not: the box of whole pixels its body touches, reaching
+// beyond the picture where the object does, the fraction of its body inside the picture and not
+// hidden by nearer objects (its visibility), and the fraction inside the picture, hidden or not.
+struct ObjectExtent {
+  int id;
+  std::size_t kind;
   PixelBox box;
   double visibility;
   double inpicture;
 };
-CarExtent carextent(int frame, const Conditions& conditions = {});
-
-// The same of the traffic condition's van; its visibility counts the part the car hides as out
-// of view.
-CarExtent vanextent(int frame, const Conditions& conditions);
+// Every object in the scene in a frame, by id.
+std::vector<ObjectExtent> objectextents(const Scene& scene, int frame,
+                                        const Conditions& conditions);
+// The objects the tracking truth holds in a frame: the pass's car and van in every frame, in view
+// or not; of a seed's scene those in the picture.
+std::vector<ObjectExtent> truthobjects(const Scene& scene, int frame, const Conditions& conditions);
 
 // A vehicle as KITTI tracking's labels give it: its box clipped to the picture, in 0-based pixel
 // coordinates with right - left its width (as KITTI's development kit and TrackEval take a box's
@@ -124,11 +133,11 @@ struct KittiLabel {
   int truncated;
   int occluded;
 };
-std::optional<KittiLabel> kittilabel(const CarExtent& body, const PictureSize& size);
+std::optional<KittiLabel> kittilabel(const ObjectExtent& body, const PictureSize& size);
 
 // Renders frames one at a time, in any order; the background, the same in every frame of a still
-// camera, is worked out once, and each frame renders anew only the pixels its vehicles and the
-// car's shadow may reach.
+// camera, is worked out once, and each frame renders anew only the pixels its objects and their
+// shadows may reach.
 class Renderer {
  public:
   // What a render is for: the pictures (with what covers each pixel), or only what covers each
@@ -147,6 +156,7 @@ class Renderer {
   // The background a take's plate shows: the still one as the first frame's camera sees it.
   [[nodiscard]] Image background(const Rendered& first) const;
   [[nodiscard]] const Conditions& conditions() const { return conditions_; }
+  [[nodiscard]] const Scene& objects() const { return scene_; }
 
  private:
   void renderrow(Rendered& out, int row) const;
@@ -154,6 +164,7 @@ class Renderer {
   [[nodiscard]] const Image& anchored() const;
 
   Conditions conditions_;
+  Scene scene_;
   Output output_;
   int supersampling_;
   Image still_;     // the background of a still camera
@@ -184,15 +195,16 @@ struct Take {
 };
 Take shoot(int first, int last, const Conditions& conditions = {});
 
-// True motion of each pixel from one frame to the next (render/motion.cpp). Known: pixels the
-// car's body covers wholly in the first frame move with the car; pixels the car and its shadow
-// touch in neither frame stay still. Unknown (unknownflow in both components): everything else
-// (the car's anti-aliased edge, its shadow, and road that the car covers in the second frame).
+// True motion of each pixel from one frame to the next (render/motion.cpp). Known: pixels one
+// object's body covers wholly in the first frame move with it, where no nearer object covers them
+// in the second; pixels that no moving object or its shadow touches in either frame stay still.
+// Unknown (unknownflow in both components): everything else (an object's anti-aliased edge, its
+// shadow, road that an object covers in the second frame, a body a nearer one hides).
 std::vector<Flow> truemotion(const Rendered& first, const Rendered& second);
 
 // Occlusion from one frame to another (render/motion.cpp): 255 at a pixel of `from` where a scene
 // point seen at one of its samples is hidden in `to` (behind a vehicle) or out of its view, 0
-// where every one is seen there. The car is in front of the van, and both in front of the road;
+// where every one is seen there. A nearer object hides those behind it, and all hide the road;
 // a shadow hides nothing. Exact at the renderer's samples; the frames need not be consecutive.
 namespace occluded {
 constexpr std::uint8_t no = 0;

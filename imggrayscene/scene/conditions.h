@@ -5,6 +5,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -49,6 +50,8 @@ struct Conditions {
   // A codec's block artefacts: each 8 x 8 block's levels kept in steps of `blockstep` about its
   // mean (0: none).
   int blockstep = 0;
+  // The scene drawn from this seed (0: the pass, the car and with traffic the van).
+  std::uint32_t seed = 0;
   // The conditions in force, in the table's order, each as --condition takes it: its name, and
   // where one was given its strength (noise=12).
   std::vector<std::string> names;

@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <map>
 #include <random>
 #include <sstream>
 #include <stdexcept>
@@ -195,19 +196,23 @@ struct Worst {
 // the picture, the light switching, the car braking, standing and driving off.
 std::vector<Event> sceneevents(const Conditions& conditions, int first, int last) {
   std::vector<Event> events;
-  const auto inview = [&](const std::string& name, auto extent) {
-    bool before = extent(first).inpicture > 0.0;
-    for (int frame = first + 1; frame <= last; ++frame) {
-      const bool now = extent(frame).inpicture > 0.0;
-      if (now != before) {
-        events.push_back({frame, name + (now ? " enters" : " has left")});
+  // Each object by id: whether it was in the picture in the frame before. The pass's car and van
+  // are named by their kind, a seed's objects by kind and id.
+  std::map<int, bool> inpicture;
+  const Scene scene = scenefor(conditions);
+  for (int frame = first; frame <= last; ++frame) {
+    for (const ObjectExtent& body : objectextents(scene, frame, conditions)) {
+      const bool now = body.inpicture > 0.0;
+      const auto before = inpicture.find(body.id);
+      const bool was = before != inpicture.end() && before->second;
+      if (frame > first && now != was) {
+        const std::string name(objectkinds()[body.kind].name);
+        events.push_back(
+            {frame, (conditions.seed == 0 ? name : name + " " + std::to_string(body.id)) +
+                        (now ? " enters" : " has left")});
       }
-      before = now;
+      inpicture[body.id] = now;
     }
-  };
-  inview("car", [&](int frame) { return carextent(frame, conditions); });
-  if (conditions.traffic) {
-    inview("van", [&](int frame) { return vanextent(frame, conditions); });
   }
   const std::array<Event, 4> marks{
       {{conditions.switchframe, "light switch"},

@@ -25,9 +25,13 @@ TrackBox benchmarkbox(int id, const PixelBox& box) {
                   static_cast<double>(box.height));
 }
 
-// The car's box, true object 1.
-TrackBox truebox(int frame, const Conditions& conditions) {
-  return benchmarkbox(1, carextent(frame, conditions).box);
+// The true objects' boxes in a frame, as gt.txt holds them.
+FrameBoxes trueboxes(const Scene& scene, int frame, const Conditions& conditions) {
+  FrameBoxes boxes;
+  for (const ObjectExtent& body : truthobjects(scene, frame, conditions)) {
+    boxes.push_back(benchmarkbox(body.id, body.box));
+  }
+  return boxes;
 }
 
 // Boxes that match the car in no frame as the file is numbered may be numbered for another
@@ -40,8 +44,9 @@ std::optional<std::string> numberingwarning(const fs::path& path,
     lastnumber = std::max(lastnumber, box.frame);
   }
   std::vector<TrackBox> carboxes;  // the car's box in each frame of the pass, from the first
+  const Scene scene = scenefor(options.conditions);
   for (int frame = passfirstframe; frame <= passlastframe; ++frame) {
-    carboxes.push_back(truebox(frame, options.conditions));
+    carboxes.push_back(trueboxes(scene, frame, options.conditions).front());
   }
   // The numbering under which the most boxes match, and of those the one of the largest IoU.
   int bestfirst = 0;
@@ -180,19 +185,18 @@ KittiClass kitticlass(const std::string& type) {
 
 // The scene's vehicles in a frame as KITTI tracking labels them (kitti/label_02/0000.txt): the
 // car, a Car, and with traffic the van, a Van, each where it is in the picture.
-std::vector<KittiBox> kittitruth(int frame, const Conditions& conditions) {
+std::vector<KittiBox> kittitruth(const Scene& scene, int frame, const Conditions& conditions) {
   std::vector<KittiBox> objects;
-  const auto add = [&](int id, KittiClass type, const CarExtent& body) {
+  for (const ObjectExtent& body : objectextents(scene, frame, conditions)) {
     if (const auto label = kittilabel(body, conditions.size)) {
-      objects.push_back({{id, label->left, label->top, label->right, label->bottom},
-                         type,
+      const std::string_view type = objectkinds()[body.kind].kittitype;
+      objects.push_back({{body.id, label->left, label->top, label->right, label->bottom},
+                         type == "Car"   ? KittiClass::car
+                         : type == "Van" ? KittiClass::van
+                                         : KittiClass::other,
                          label->truncated,
                          label->occluded});
     }
-  };
-  add(1, KittiClass::car, carextent(frame, conditions));
-  if (conditions.traffic) {
-    add(2, KittiClass::van, vanextent(frame, conditions));
   }
   return objects;
 }
@@ -206,6 +210,7 @@ Report scorekittitracks(const Options& options) {
       readfile(path, sizelimit(Kind::boxes, options.size),
                [](const std::string& text) { return readkittiresults(text); });
   std::map<int, std::vector<const KittiTrackedBox*>> perframe;
+  const Scene scene = scenefor(options.conditions);
   for (const KittiTrackedBox& box : results) {
     const int count = options.sequencelast - options.sequencefirst + 1;
     if (box.frame < 0 || box.frame >= count) {
@@ -228,7 +233,7 @@ Report scorekittitracks(const Options& options) {
       return KittiBox{{line->id, line->left, line->top, line->right, line->bottom},
                       kitticlass(line->type)};
     });
-    KittiFrame prepared = kitticars(kittitruth(frame, options.conditions), boxes);
+    KittiFrame prepared = kitticars(kittitruth(scene, frame, options.conditions), boxes);
     truth.push_back(std::move(prepared.truth));
     found.emplace_back();
     // One box per id in a frame, among those scored, as TrackEval checks after preparing.
@@ -325,18 +330,16 @@ Report scoretracks(const Options& options) {
   auto perframe = boxesperframe(path, results, options);
   std::vector<FrameBoxes> truth;
   std::vector<FrameBoxes> found;
+  const Scene scene = scenefor(options.conditions);
   for (int frame = options.sequencefirst; frame <= options.sequencelast; ++frame) {
-    truth.push_back({truebox(frame, options.conditions)});
-    if (options.conditions.traffic) {
-      truth.back().push_back(benchmarkbox(2, vanextent(frame, options.conditions).box));
-    }
+    truth.push_back(trueboxes(scene, frame, options.conditions));
     const auto& boxes = perframe[frame];
     found.emplace_back(boxes.size());
     std::transform(boxes.begin(), boxes.end(), found.back().begin(), boxof);
   }
   const Tracking tracking = scoretracking(truth, found);
   Report report = trackreport(truth, found, 1.0, tracking, options);
-  if (tracking.matches == 0 && !results.empty()) {
+  if (tracking.matches == 0 && !results.empty() && options.conditions.seed == 0) {
     if (auto warning = numberingwarning(path, results, options)) {
       report.warnings.push_back(std::move(*warning));
     }
