@@ -75,11 +75,17 @@ constexpr std::string_view renderbody =
     "--size WxH renders the same take at W x H pixels (4:3, 160x120 to 3840x2880, W a\n"
     "multiple of 4; or 16:9, 256x144 to 3840x2160, W a multiple of 16, which sees more of the\n"
     "road on either side), every file at that size, motion in its pixels; a few frames at a time,\n"
-    "with progress on standard error where it is a terminal.\n";
+    "with progress on standard error where it is a terminal.\n"
+    "--seed N (1 to 4294967295) renders scene N instead of the pass: vehicles of several kinds\n"
+    "(cars, vans, trucks, motorbikes) coming and going in both lanes, queueing and stopping,\n"
+    "people walking and crossing, the sun setting the shadows; frames FIRST to LAST up to\n"
+    "10000, each frame the same whatever the range. scene.json says what the seed drew; every\n"
+    "file holds every object (gt.txt by MOTChallenge's classes: 1 person, 3 car, 5 motorbike).\n"
+    "A seed's scene takes every condition but traffic and stop, which are the pass's own.\n";
 
 constexpr std::string_view helphead =
     "Usage: imggrayscene render [--size WxH] [--condition NAME[=X][,NAME...]]\n"
-    "                           [--layout NAME[,NAME]] [--threads N] FIRST-LAST OUTDIR\n"
+    "                           [--layout NAME[,NAME]] [--seed N] [--threads N] FIRST-LAST OUTDIR\n"
     "       imggrayscene score masks|flow|boxes [OPTION...] FILE...\n"
     "       imggrayscene regenerate SOURCEDIR\n"
     "       imggrayscene --help | --version\n"
@@ -99,7 +105,8 @@ constexpr std::string_view helptail =
 
 constexpr std::string_view renderhead =
     "Usage: imggrayscene render [--size WxH] [--condition NAME[=X][,NAME...]]\n"
-    "                           [--layout NAME[,NAME]] [--threads N] FIRST-LAST OUTDIR\n\n";
+    "                           [--layout NAME[,NAME]] [--seed N] [--threads N] FIRST-LAST "
+    "OUTDIR\n\n";
 
 constexpr std::string_view rendertail =
     "\n"
@@ -108,7 +115,7 @@ constexpr std::string_view rendertail =
 
 constexpr std::string_view renderusage =
     "imggrayscene render [--size WxH] [--condition NAME[=X][,NAME...]] [--layout NAME[,NAME]] "
-    "[--threads N] FIRST-LAST OUTDIR (1 <= FIRST < LAST <= 60)";
+    "[--seed N] [--threads N] FIRST-LAST OUTDIR (1 <= FIRST < LAST <= 60, or 10000 with --seed)";
 constexpr std::string_view regenerateusage = "imggrayscene regenerate SOURCEDIR";
 constexpr std::string_view toplevelusage =
     "imggrayscene render FIRST-LAST OUTDIR | score KIND [OPTION...] FILE... | regenerate "
@@ -221,6 +228,7 @@ bool askshelp(const std::vector<std::string_view>& arguments) {
 // What a render's options set.
 struct RenderOptions {
   std::optional<PictureSize> size;
+  std::uint32_t seed = 0;
   Conditions conditions;
   Layouts layouts;
 };
@@ -240,6 +248,14 @@ void takerenderoption(std::string_view name, std::string_view value, RenderOptio
     if (!options.size) {
       throw UsageError{notasize(value), renderusage};
     }
+  } else if (name == "--seed") {
+    const auto seed = parseseed(value);
+    if (!seed) {
+      throw UsageError{
+          "--seed takes a number from 1 to 4294967295, not '" + std::string(value) + "'",
+          renderusage};
+    }
+    options.seed = *seed;
   } else if (name == "--layout") {
     const auto parsed = parselayouts(value, error);
     if (!parsed) {
@@ -267,8 +283,8 @@ std::vector<std::string_view> takerenderoptions(const std::vector<std::string_vi
     const std::string_view argument = arguments[k];
     optionsended = optionsended || argument == "--";
     const std::string_view name = argument.substr(0, argument.find('='));
-    if (optionsended ||
-        (name != "--threads" && name != "--condition" && name != "--size" && name != "--layout")) {
+    if (optionsended || (name != "--threads" && name != "--condition" && name != "--size" &&
+                         name != "--layout" && name != "--seed")) {
       rest.push_back(argument);
       continue;
     }
@@ -284,6 +300,10 @@ std::vector<std::string_view> takerenderoptions(const std::vector<std::string_vi
   }
   conditions = std::move(options.conditions);
   conditions.size = options.size.value_or(PictureSize{});
+  conditions.seed = options.seed;
+  if (const std::string wrong = notwithseed(conditions); !wrong.empty()) {
+    throw UsageError{wrong, renderusage};
+  }
   layouts = options.layouts;
   return rest;
 }
@@ -296,7 +316,7 @@ void render(const std::vector<std::string_view>& arguments) {
   Conditions conditions;
   Layouts layouts;
   const auto given = operands(takerenderoptions(arguments, conditions, layouts), 2, renderusage);
-  const auto range = parserange(given[0]);
+  const auto range = parserange(given[0], conditions.seed == 0 ? passlastframe : seededlastframe);
   if (!range) {
     throw UsageError{notarange("range", given[0]), renderusage};
   }
@@ -304,7 +324,7 @@ void render(const std::vector<std::string_view>& arguments) {
   catchinterrupts();
   Staging staging{outdir};
   refuseunlessrendered(outdir);
-  const Renderer renderer(conditions);
+  const Renderer renderer(conditions, Renderer::Output::pictures, range->last);
   stage(staging, [&](const fs::path& dir) {
     writepass(dir, renderer, range->first, range->last, true, layouts,
               progress(range->last - range->first + 1));

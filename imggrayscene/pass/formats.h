@@ -69,8 +69,10 @@ void writeinstances(const fs::path& instancesdir, const Rendered& rendered);
 void writeplate(const fs::path& path, const Image& background, const PictureSize& size);
 
 // mot/seqinfo.ini and mot/gt/gt.txt: the take of frames first to last as a multi-object-tracking
-// sequence (its pictures are written frame by frame, by writeframe).
-void writemot(const fs::path& motdir, const Conditions& conditions, int first, int last);
+// sequence (its pictures are written frame by frame, by writeframe); and of a seed's scene,
+// `scenejson`: what the seed drew of the objects in the picture in those frames.
+void writemot(const fs::path& motdir, const Conditions& conditions, int first, int last,
+              const fs::path& scenejson);
 
 // kitti/, the take in KITTI's layouts. Of each frame: image_02/0000/KKKKKK.png, the tracking
 // sequence's picture (K its place in the take, from 0), and the flow benchmark's image_2/ pictures

@@ -94,7 +94,7 @@ void writekittipair(const fs::path& kittidir, const Rendered& from, const Render
 void writekittitracks(const fs::path& kittidir, const Conditions& conditions, int first, int last) {
   const auto count = static_cast<std::size_t>(last) - static_cast<std::size_t>(first) + 1;
   std::vector<std::string> lines(count);
-  const Scene scene = scenefor(conditions);
+  const Scene scene = scenefor(conditions, last);
   parallelloop(count, [&](std::size_t k) {
     const int frame = first + static_cast<int>(k);
     for (const ObjectExtent& body : objectextents(scene, frame, conditions)) {

@@ -11,7 +11,7 @@ namespace scene {
 const std::vector<fs::path> passentries{"frames",         "raw",       "ground-truth.csv",
                                         "background.png", "masks",     "flow",
                                         "occlusion",      "instances", "mot",
-                                        "kitti",          "cdnet"};
+                                        "kitti",          "cdnet",     "scene.json"};
 
 void writepass(const fs::path& dir, const Renderer& renderer, int first, int last, bool raw,
                const Layouts& layouts, const std::function<void(int done)>& afterbatch) {
@@ -22,7 +22,9 @@ void writepass(const fs::path& dir, const Renderer& renderer, int first, int las
   if (raw) {
     makefolders(dir / "raw");
   }
-  writemot(dir / "mot", renderer.conditions(), first, last);
+  const bool seeded = renderer.conditions().seed != 0;
+  writemot(dir / "mot", renderer.conditions(), first, last,
+           seeded ? dir / "scene.json" : fs::path());
   const fs::path kittidir = dir / "kitti";
   if (layouts.kitti) {
     for (const char* folder :

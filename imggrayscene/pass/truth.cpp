@@ -2,6 +2,7 @@
 // change-detection labels and the background plate as PNG, and a multi-object-tracking sequence.
 #include <algorithm>
 #include <iomanip>
+#include <map>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -94,11 +95,52 @@ void writeplate(const fs::path& path, const Image& background, const PictureSize
 // The layout of the multi-object-tracking benchmarks: frames numbered from 1 within the sequence,
 // boxes in 1-based pixel coordinates, one line per object and frame:
 // frame,id,bb_left,bb_top,bb_width,bb_height,conf,class,visibility.
-void writemot(const fs::path& motdir, const Conditions& conditions, int first, int last) {
+namespace {
+
+std::string jsonpoint(Point p) { return "[" + exactnumber(p.x) + ", " + exactnumber(p.y) + "]"; }
+
+// One object of scene.json: who it is, its path as the scene moves it, and the frames of the take
+// it is in the picture in.
+std::string jsonobject(const SceneObject& object, std::pair<int, int> inpicture) {
+  const Path& path = object.path;
+  std::ostringstream text;
+  text << "    {\"id\": " << object.id << ", \"kind\": \"" << objectkinds()[object.kind].name
+       << "\", \"class\": " << objectkinds()[object.kind].motclass
+       << ", \"facing\": " << object.facing << ", \"paint\": " << exactnumber(object.paint)
+       << ", \"frames\": [" << inpicture.first << ", " << inpicture.second << "],\n"
+       << "     \"path\": {\"at\": " << jsonpoint(path.at) << ", \"moment\": " << path.moment
+       << ", \"velocity\": " << jsonpoint(path.velocity) << ", \"brake\": " << path.brake
+       << ", \"brakeframes\": " << path.brakeframes << ", \"standframes\": " << path.standframes
+       << ", \"turn\": " << path.turn << ", \"after\": " << jsonpoint(path.after) << "}}";
+  return text.str();
+}
+
+void writescenejson(const fs::path& path, const Scene& scene, const Conditions& conditions,
+                    int first, int last, const std::map<int, std::pair<int, int>>& inpicture) {
+  std::ostringstream text;
+  text << "{\n  \"seed\": " << conditions.seed << ",\n  \"frames\": [" << first << ", " << last
+       << "],\n  \"sun\": " << jsonpoint(scene.sun) << ",\n  \"objects\": [";
+  const char* separator = "\n";
+  for (const SceneObject& object : scene.objects) {
+    if (const auto seen = inpicture.find(object.id); seen != inpicture.end()) {
+      text << separator << jsonobject(object, seen->second);
+      separator = ",\n";
+    }
+  }
+  text << "\n  ]\n}\n";
+  writefile(path, text.str());
+}
+
+}  // namespace
+
+void writemot(const fs::path& motdir, const Conditions& conditions, int first, int last,
+              const fs::path& scenejson) {
   std::ostringstream info;
   info << "[Sequence]\n"
-       << "name=road-" << zeropadded(first, 2) << '-' << zeropadded(last, 2)
-       << (conditions.any() ? "-" : "") << conditionlabel(conditions) << '\n'
+       << "name=road-"
+       << (conditions.seed != 0 ? "seed" + std::to_string(conditions.seed) + "-" : "")
+       << zeropadded(first, 2) << '-' << zeropadded(last, 2) << (conditions.any() ? "-" : "")
+       << conditionlabel(conditions) << '\n'
        << "imDir=img1\n"
        << "frameRate=" << motframerate << '\n'
        << "seqLength=" << last - first + 1 << '\n'
@@ -109,13 +151,17 @@ void writemot(const fs::path& motdir, const Conditions& conditions, int first, i
 
   const auto count = static_cast<std::size_t>(last) - static_cast<std::size_t>(first) + 1;
   std::vector<std::string> lines(count);
-  const Scene scene = scenefor(conditions);
+  std::vector<std::vector<int>> ids(count);  // the objects in the picture in each frame
+  const Scene scene = scenefor(conditions, last);
   parallelloop(count, [&](std::size_t k) {
     const int frame = first + static_cast<int>(k);
     const int sequenceframe = static_cast<int>(k) + 1;
     std::ostringstream gt;
     // conf 1: the box is counted. Visibility is printed to 6 significant digits, 1 in full view.
     for (const ObjectExtent& body : truthobjects(scene, frame, conditions)) {
+      if (body.inpicture > 0.0) {
+        ids[k].push_back(body.id);
+      }
       gt << sequenceframe << ',' << body.id << ',' << body.box.left + 1 << ',' << body.box.top + 1
          << ',' << body.box.width << ',' << body.box.height << ",1,"
          << objectkinds()[body.kind].motclass << ',' << std::setprecision(6) << body.visibility
@@ -128,6 +174,17 @@ void writemot(const fs::path& motdir, const Conditions& conditions, int first, i
     gt += line;
   }
   writefile(motdir / "gt" / "gt.txt", gt);
+  if (!scenejson.empty()) {
+    std::map<int, std::pair<int, int>> inpicture;  // each object's first and last frame in it
+    for (std::size_t k = 0; k < count; ++k) {
+      const int frame = first + static_cast<int>(k);
+      for (const int id : ids[k]) {
+        const auto [at, added] = inpicture.try_emplace(id, frame, frame);
+        at->second.second = frame;
+      }
+    }
+    writescenejson(scenejson, scene, conditions, first, last, inpicture);
+  }
 }
 
 }  // namespace scene

@@ -8,17 +8,39 @@
 
 namespace scene {
 
-std::optional<Range> parserange(std::string_view text) {
+namespace {
+
+// A number of decimal digits, no more than `most` has, or nothing.
+std::optional<long> digitsupto(std::string_view text, long most) {
+  if (text.empty() || text.size() > std::to_string(most).size() ||
+      text.find_first_not_of("0123456789") != std::string_view::npos) {
+    return std::nullopt;
+  }
+  return std::stol(std::string(text));
+}
+
+}  // namespace
+
+std::optional<Range> parserange(std::string_view text, int most) {
   const auto dash = text.find('-');
   if (dash == std::string_view::npos) {
     return std::nullopt;
   }
-  const auto first = framenumber(text.substr(0, dash));
-  const auto last = framenumber(text.substr(dash + 1));
-  if (!first || !last || *first < passfirstframe || *first >= *last || *last > passlastframe) {
+  const auto first = digitsupto(text.substr(0, dash), most);
+  const auto last = digitsupto(text.substr(dash + 1), most);
+  if (!first || !last || *first < passfirstframe || *first >= *last || *last > most) {
     return std::nullopt;
   }
-  return Range{*first, *last};
+  return Range{static_cast<int>(*first), static_cast<int>(*last)};
+}
+
+std::optional<std::uint32_t> parseseed(std::string_view text) {
+  constexpr long largest = 4294967295L;
+  const auto seed = text.starts_with('0') ? std::nullopt : digitsupto(text, largest);
+  if (!seed || *seed < 1 || *seed > largest) {
+    return std::nullopt;
+  }
+  return static_cast<std::uint32_t>(*seed);
 }
 
 std::string notarange(std::string_view option, std::string_view text) {
@@ -67,6 +89,9 @@ std::string recordline(const RenderRecord& record) {
   std::string line = std::string(recordprefix) + std::to_string(record.frames.first) + "-" +
                      std::to_string(record.frames.last) + " --size " + std::to_string(size.width) +
                      "x" + std::to_string(size.height);
+  if (record.conditions.seed != 0) {
+    line += " --seed " + std::to_string(record.conditions.seed);
+  }
   if (record.conditions.any()) {
     line += " --condition " + record.conditions.name();
   }
@@ -89,14 +114,16 @@ std::optional<RenderRecord> parserecord(std::string_view line) {
   if (words.size() < 3 || words.size() % 2 == 0) {
     return std::nullopt;
   }
-  const auto frames = parserange(words[0]);
+  const bool seeded = words.size() > 4 && words[3] == "--seed";
+  const auto frames = parserange(words[0], seeded ? seededlastframe : passlastframe);
   const auto size = parsesize(words[2]);
-  if (!frames || !size || words[1] != "--size") {
+  const auto seed = seeded ? parseseed(words[4]) : std::optional<std::uint32_t>(0);
+  if (!frames || !size || !seed || words[1] != "--size") {
     return std::nullopt;
   }
   RenderRecord record{*frames, {}, {}};
-  // Then --condition, --layout, or both in that order.
-  std::size_t next = 3;
+  // Then --seed, --condition, --layout, each where there is one, in that order.
+  std::size_t next = seeded ? 5 : 3;
   std::string error;
   // Each option with its value (the count of words is odd, so a value follows each).
   if (next + 1 < words.size() && words[next] == "--condition") {
@@ -119,6 +146,10 @@ std::optional<RenderRecord> parserecord(std::string_view line) {
     return std::nullopt;
   }
   record.conditions.size = *size;
+  record.conditions.seed = *seed;
+  if (!notwithseed(record.conditions).empty()) {
+    return std::nullopt;
+  }
   return record;
 }
 

@@ -3,6 +3,7 @@
 // that files a render wrote are never scored against another truth.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -17,8 +18,13 @@ struct Range {
   int last;   // cppcheck-suppress unusedStructMember
 };
 
-// FIRST-LAST with 1 <= FIRST < LAST <= 60, as render takes it.
-std::optional<Range> parserange(std::string_view text);
+// FIRST-LAST with 1 <= FIRST < LAST <= most (the pass's 60, or a seed's scene's 10,000), as
+// render takes it; the numbers of at most as many digits as `most`.
+constexpr int seededlastframe = 10000;
+std::optional<Range> parserange(std::string_view text, int most = passlastframe);
+
+// N from 1 to 4294967295, as --seed takes it.
+std::optional<std::uint32_t> parseseed(std::string_view text);
 
 // What is wrong with a range `option` (render's "range", score's "--sequence") refuses: one that
 // runs backwards is told so.
@@ -51,8 +57,9 @@ struct RenderRecord {
   Layouts layouts;
 };
 
-// The record's line: "render FIRST-LAST --size WxH", then " --condition NAME[=X][,NAME...]" where
-// there are conditions and " --layout NAME[,NAME...]" where there are layouts.
+// The record's line: "render FIRST-LAST --size WxH", then " --seed N" for a seed's scene,
+// " --condition NAME[=X][,NAME...]" where there are conditions and " --layout NAME[,NAME...]"
+// where there are layouts.
 std::string recordline(const RenderRecord& record);
 
 // The record a line holds, or nothing where it is not one recordline writes.

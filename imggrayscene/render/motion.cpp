@@ -32,26 +32,34 @@ bool holdsthere(const Rendered& second, int column, int row, double dx, double d
   return true;
 }
 
-// The pixels an object touches in a rendered frame, moved by (dx, dy) pixels and grown by a
-// margin; empty where none is touched.
-PixelSpan vehiclepixels(const Rendered& rendered, double dx, double dy, int margin) {
+// The pixels each object is seen at in a rendered frame, moved by (dx, dy) pixels and grown by a
+// margin: one rectangle per object seen.
+std::vector<PixelSpan> objectpixels(const Rendered& rendered, double dx, double dy, int margin) {
   const PictureSize& size = rendered.size;
-  PixelSpan rect{size.width, size.height, 0, 0};
+  std::vector<PixelSpan> rects(rendered.objects.size(), PixelSpan{size.width, size.height, 0, 0});
   for (int row = 0; row < size.height; ++row) {
     for (int column = 0; column < size.width; ++column) {
-      if (rendered.covered[pixelat(column, row, size.width)] != 0) {
+      for (ObjectSet seen = rendered.seen[pixelat(column, row, size.width)]; seen != 0;
+           seen &= seen - 1) {
+        PixelSpan& rect = rects[static_cast<std::size_t>(std::countr_zero(seen))];
         rect = {std::min(rect.left, column), std::min(rect.top, row),
                 std::max(rect.right, column + 1), std::max(rect.bottom, row + 1)};
       }
     }
   }
-  if (rect.left >= rect.right) {
-    return {0, 0, 0, 0};
+  std::erase_if(rects, [](const PixelSpan& rect) { return rect.left >= rect.right; });
+  for (PixelSpan& rect : rects) {
+    rect = {static_cast<int>(std::floor(rect.left + dx)) - margin,
+            static_cast<int>(std::floor(rect.top + dy)) - margin,
+            static_cast<int>(std::ceil(rect.right + dx)) + margin,
+            static_cast<int>(std::ceil(rect.bottom + dy)) + margin};
   }
-  return {static_cast<int>(std::floor(rect.left + dx)) - margin,
-          static_cast<int>(std::floor(rect.top + dy)) - margin,
-          static_cast<int>(std::ceil(rect.right + dx)) + margin,
-          static_cast<int>(std::ceil(rect.bottom + dy)) + margin};
+  return rects;
+}
+
+bool inany(const std::vector<PixelSpan>& rects, int column, int row) {
+  return std::any_of(rects.begin(), rects.end(),
+                     [&](const PixelSpan& rect) { return rect.holds(column, row); });
 }
 
 // Whether a scene point lies on the body of one of the objects (nearest first) before `end`.
@@ -98,15 +106,15 @@ Gray8 occlusion(const Rendered& from, const Rendered& to) {
   // moves, can show a point the other frame does not: the rest are seen in both.
   const double shiftx = (to.offset.x - from.offset.x) * scale;
   const double shifty = (to.offset.y - from.offset.y) * scale;
-  const PixelSpan here = vehiclepixels(from, 0.0, 0.0, 2);
-  const PixelSpan there = vehiclepixels(to, shiftx, shifty, 2);
+  const std::vector<PixelSpan> here = objectpixels(from, 0.0, 0.0, 2);
+  const std::vector<PixelSpan> there = objectpixels(to, shiftx, shifty, 2);
   const int edge = static_cast<int>(std::ceil(std::max(std::fabs(shiftx), std::fabs(shifty)))) +
                    (shiftx != 0.0 || shifty != 0.0 ? 2 : 0);
   const PixelSpan inner{edge, edge, size.width - edge, size.height - edge};
   Gray8 mask(size.pixelcount(), occluded::no);
   for (int row = 0; row < size.height; ++row) {
     for (int column = 0; column < size.width; ++column) {
-      if (inner.holds(column, row) && !here.holds(column, row) && !there.holds(column, row)) {
+      if (inner.holds(column, row) && !inany(here, column, row) && !inany(there, column, row)) {
         continue;
       }
       bool any = false;

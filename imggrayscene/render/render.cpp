@@ -76,9 +76,9 @@ Point topicture(Point p, const PictureSize& size) {
   return size.margin() == 0 ? seen : Point{seen.x + size.margin(), seen.y};
 }
 
-Renderer::Renderer(Conditions conditions, Output output)
+Renderer::Renderer(Conditions conditions, Output output, int horizon)
     : conditions_(std::move(conditions)),
-      scene_(scenefor(conditions_)),
+      scene_(scenefor(conditions_, horizon)),
       output_(output),
       supersampling_(supersamplingat(conditions_.size)),
       still_(output_ == Output::pictures ? stillbackground(conditions_.size, supersampling_)
@@ -109,27 +109,38 @@ double objectshade(double own, double camouflage) {
 
 ObjectSet bit(std::size_t k) { return ObjectSet{1} << k; }
 
-// One sample of the scene at (x, y) over the background level there: the nearest object on it,
-// else the background in or out of the objects' shadows (the darkest of them).
-void addsample(double x, double y, double level, const std::vector<Placed>& objects,
+// The objects that may reach a pixel, nearest first: each with its place in the frame's list.
+struct Near {
+  std::size_t index;
+  const Placed* object;
+  const ObjectKind* kind;
+};
+using NearObjects = std::vector<Near>;
+
+// One sample of the scene at (x, y): the nearest object on it, else the background (its level
+// from `level`, asked only there or where `still` wants it) in or out of the objects' shadows
+// (the darkest of them).
+template <typename Level>
+void addsample(double x, double y, Level level, bool still, const NearObjects& near,
                double camouflage, PixelSums& sums) {
-  sums.still += level;
-  for (std::size_t k = 0; k < objects.size(); ++k) {
-    const Point p = tocar(x, y, objects[k].centre);
-    if (insidebody(objectkinds()[objects[k].kind], p)) {
-      sums.scene += objectshade(bodyshade(objects[k], p), camouflage);
+  const double open = still ? level(x, y) : 0.0;
+  sums.still += open;
+  for (const Near& each : near) {
+    const Point p = tocar(x, y, each.object->centre);
+    if (insidebody(*each.kind, p)) {
+      sums.scene += objectshade(bodyshade(*each.object, p), camouflage);
       ++sums.covered;
-      sums.seen |= bit(k);
+      sums.seen |= bit(each.index);
       return;
     }
   }
   double light = 1.0;
-  for (std::size_t k = 0; k < objects.size(); ++k) {
-    const double factor = shadowfactor(objects[k].shadow, tocar(x, y, objects[k].centre));
+  for (const Near& each : near) {
+    const double factor = shadowfactor(each.object->shadow, tocar(x, y, each.object->centre));
     light = std::min(light, factor);
-    sums.darkened |= factor < 1.0 ? bit(k) : 0;
+    sums.darkened |= factor < 1.0 ? bit(each.index) : 0;
   }
-  sums.scene += level * light;
+  sums.scene += (still ? open : level(x, y)) * light;
   sums.shaded += light < 1.0 ? 1 : 0;
 }
 
@@ -176,16 +187,26 @@ void Renderer::renderrow(Rendered& out, int row) const {
   const bool pictures = output_ == Output::pictures;
   const bool shaken = !out.still.empty();
   const int n = supersampling_;
-  std::vector<PixelSpan> spans;
-  for (const Placed& object : out.objects) {
-    spans.push_back(pixelsunder(footprint(object), object.centre, offset, size));
+  // The pixels each object and its shadow may reach, of those that reach this row.
+  std::vector<std::pair<PixelSpan, Near>> spans;
+  for (std::size_t k = 0; k < out.objects.size(); ++k) {
+    const Placed& object = out.objects[k];
+    const PixelSpan span = pixelsunder(footprint(object), object.centre, offset, size);
+    if (row >= span.top && row < span.bottom) {
+      spans.push_back({span, {k, &object, &objectkinds()[object.kind]}});
+    }
   }
   const double scale = size.scale();
+  NearObjects near;
   for (int column = 0; column < size.width; ++column) {
     const std::size_t i = pixelat(column, row, size.width);
-    const bool reached = std::any_of(
-        spans.begin(), spans.end(), [&](const PixelSpan& span) { return span.holds(column, row); });
-    if (!shaken && !reached) {
+    near.clear();
+    for (const auto& [span, each] : spans) {
+      if (span.holds(column, row)) {
+        near.push_back(each);
+      }
+    }
+    if (!shaken && near.empty()) {
       if (pictures) {
         out.scene[i] = still_[i];
       }
@@ -196,8 +217,12 @@ void Renderer::renderrow(Rendered& out, int row) const {
       for (int sx = 0; sx < n; ++sx) {
         const double x = samplecoordinate(column - size.margin(), sx, n, scale) + offset.x;
         const double y = samplecoordinate(row, sy, n, scale) + offset.y;
-        addsample(x, y, pictures ? scene::background(x, y) : 0.0, out.objects,
-                  conditions_.camouflage, sums);
+        addsample(
+            x, y,
+            [pictures](double at, double down) {
+              return pictures ? scene::background(at, down) : 0.0;
+            },
+            shaken, near, conditions_.camouflage, sums);
       }
     }
     if (pictures) {
@@ -541,12 +566,20 @@ bool onbody(const Placed& object, double x, double y) {
 
 }  // namespace
 
-std::vector<ObjectExtent> objectextents(const Scene& scene, int frame,
-                                        const Conditions& conditions) {
+std::vector<ObjectExtent> objectextents(const Scene& scene, int frame, const Conditions& conditions,
+                                        bool inpictureonly) {
   const std::vector<Placed> objects = placeobjects(scene, conditions, frame);
+  const PictureSize& size = conditions.size;
+  const Point offset = cameraoffset(conditions, frame);
   std::vector<ObjectExtent> extents;
   for (std::size_t k = 0; k < objects.size(); ++k) {
     const Placed& object = objects[k];
+    const double reach = (bodyreach(objectkinds()[object.kind]) + 1.0) * size.scale();
+    const Point seen = topicture({object.centre.x - offset.x, object.centre.y - offset.y}, size);
+    if (inpictureonly && (seen.x + reach < -1.0 || seen.x - reach > size.width ||
+                          seen.y + reach < -1.0 || seen.y - reach > size.height)) {
+      continue;  // nowhere near the picture
+    }
     const auto nearer = objects.begin() + static_cast<std::ptrdiff_t>(k);
     ObjectExtent body = extent(
         object.centre, bodyreach(objectkinds()[object.kind]) + 1.0, conditions, frame,
@@ -566,7 +599,7 @@ std::vector<ObjectExtent> objectextents(const Scene& scene, int frame,
 
 std::vector<ObjectExtent> truthobjects(const Scene& scene, int frame,
                                        const Conditions& conditions) {
-  std::vector<ObjectExtent> extents = objectextents(scene, frame, conditions);
+  std::vector<ObjectExtent> extents = objectextents(scene, frame, conditions, conditions.seed != 0);
   if (conditions.seed != 0) {
     std::erase_if(extents, [](const ObjectExtent& body) { return body.inpicture == 0.0; });
   }

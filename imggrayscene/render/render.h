@@ -112,9 +112,10 @@ struct ObjectExtent {
   double visibility;
   double inpicture;
 };
-// Every object in the scene in a frame, by id.
-std::vector<ObjectExtent> objectextents(const Scene& scene, int frame,
-                                        const Conditions& conditions);
+// Every object in the scene in a frame, by id; with `inpictureonly`, those whose body may reach
+// into the picture.
+std::vector<ObjectExtent> objectextents(const Scene& scene, int frame, const Conditions& conditions,
+                                        bool inpictureonly = false);
 // The objects the tracking truth holds in a frame: the pass's car and van in every frame, in view
 // or not; of a seed's scene those in the picture.
 std::vector<ObjectExtent> truthobjects(const Scene& scene, int frame, const Conditions& conditions);
@@ -143,7 +144,9 @@ class Renderer {
   // What a render is for: the pictures (with what covers each pixel), or only what covers each
   // pixel, as a score needs it (scene and still left empty, the background never worked out).
   enum class Output { pictures, coverage };
-  explicit Renderer(Conditions conditions = {}, Output output = Output::pictures);
+  // Frames up to `horizon` hold their scene's objects (a seed's scene is drawn up to there).
+  explicit Renderer(Conditions conditions = {}, Output output = Output::pictures,
+                    int horizon = passlastframe);
   [[nodiscard]] Rendered render(int frame) const;
   // Several frames at once, their rows spread over the threads.
   [[nodiscard]] std::vector<Rendered> render(const std::vector<int>& frames) const;

@@ -227,6 +227,19 @@ std::optional<Conditions> parseconditions(std::string_view text, std::string& er
   return conditions;
 }
 
+std::string notwithseed(const Conditions& conditions) {
+  if (conditions.seed == 0) {
+    return "";
+  }
+  if (conditions.traffic) {
+    return "condition traffic is the pass's van: a seed's scene draws its own traffic";
+  }
+  if (conditions.brakeframe != 0) {
+    return "condition stop is the pass's car's: a seed's scene draws its own stops";
+  }
+  return "";
+}
+
 int momentof(const Conditions& conditions, int frame) {
   constexpr int middle = 30;
   return conditions.framestep == 1 ? frame : middle + conditions.framestep * (frame - middle);

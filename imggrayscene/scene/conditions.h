@@ -103,6 +103,10 @@ const std::vector<ConditionRow>& conditiontable();
 // or a strength is not a number within its bounds or given to a condition that takes none.
 std::optional<Conditions> parseconditions(std::string_view text, std::string& error);
 
+// Where the conditions name one that belongs to the pass's own vehicles (traffic, its van; stop,
+// its car's stop), which a seed's scene does not hold: what to tell the user; else "".
+std::string notwithseed(const Conditions& conditions);
+
 // The moment of the scene a frame shows: the frame itself, or under a low frame rate the frame
 // 30 + framestep (frame - 30). The vehicles, the light and the stop follow the moment; the
 // camera's shake and the sensor noise belong to the frame.

@@ -185,17 +185,15 @@ constexpr double shadowfadelength = 0.5;
 
 }  // namespace
 
-const std::vector<ObjectKind>& objectkinds() {
-  static const std::vector<ObjectKind> kinds{
-      {"car", "Car", 3, 19.0, 8.0, 3.5, 1, carshade, 168.0, 8.0, 1.8, 3.6, 70.0, 220.0},
-      {"van", "Van", 3, 23.0, 12.0, 2.5, -1, vanshade, 168.0, 12.0, 1.6, 3.0, 90.0, 220.0},
-      {"truck", "Truck", 3, 34.0, 13.0, 2.0, 1, truckshade, 150.0, 15.0, 1.2, 2.4, 100.0, 230.0},
-      {"motorbike", "Cyclist", 5, 9.5, 4.5, 3.0, 1, motorbikeshade, 60.0, 7.0, 2.2, 4.0, 30.0,
-       200.0},
-      {"person", "Pedestrian", 1, 2.5, 6.5, 2.2, 1, personshade, 80.0, 7.0, 0.3, 0.7, 30.0, 200.0},
-  };
-  return kinds;
-}
+const std::array<ObjectKind, 5> kindtable{{
+    {"car", "Car", 3, 19.0, 8.0, 3.5, 1, carshade, 168.0, 8.0, 6.5, 1.8, 3.6, 70.0, 220.0},
+    {"van", "Van", 3, 23.0, 12.0, 2.5, -1, vanshade, 168.0, 12.0, 8.0, 1.6, 3.0, 90.0, 220.0},
+    {"truck", "Truck", 3, 34.0, 13.0, 2.0, 1, truckshade, 150.0, 15.0, 9.0, 1.2, 2.4, 100.0, 230.0},
+    {"motorbike", "Cyclist", 5, 9.5, 4.5, 3.0, 1, motorbikeshade, 60.0, 7.0, 2.5, 2.2, 4.0, 30.0,
+     200.0},
+    {"person", "Pedestrian", 1, 2.5, 6.5, 2.2, 1, personshade, 80.0, 7.0, 1.3, 0.3, 0.7, 30.0,
+     200.0},
+}};
 
 Point tocar(double x, double y, Point centre) {
   const double dx = x - centre.x;
@@ -208,6 +206,11 @@ Point fromcar(Point p, Point centre) {
 }
 
 Point centreat(const Path& path, int moment) {
+  if (path.turn != 0 && moment > path.turn) {
+    const Point turned = centreat({path.at, path.moment, path.velocity}, path.turn);
+    const auto k = static_cast<double>(moment - path.turn);
+    return {turned.x + path.after.x * k, turned.y + path.after.y * k};
+  }
   if (path.brake == 0) {
     const auto k = static_cast<double>(moment - path.moment);
     return {path.at.x + path.velocity.x * k, path.at.y + path.velocity.y * k};
@@ -255,7 +258,10 @@ Scene passscene(const Conditions& conditions) {
   return scene;
 }
 
-Scene scenefor(const Conditions& conditions) { return passscene(conditions); }
+Scene scenefor(const Conditions& conditions, int horizon) {
+  return conditions.seed == 0 ? passscene(conditions)
+                              : drawscene(conditions.seed, momentof(conditions, horizon));
+}
 
 std::vector<Placed> placeobjects(const Scene& scene, const Conditions& conditions, int frame) {
   const int moment = momentof(conditions, frame);

@@ -4,6 +4,7 @@
 // a seed holds as many as the seed draws.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
@@ -36,16 +37,18 @@ struct ObjectKind {
   // Its grey level at a point on it (object coordinates, drawn facing), its paint the level of
   // its body's panels.
   double (*shade)(Point p, double paint);
-  double paint;    // the paint of the pass's vehicles
-  double height;   // how tall it stands, in pixels of the scene
-  double slowest;  // the speeds a seed draws, in pixels of the scene a frame
+  double paint;        // the paint of the pass's vehicles
+  double height;       // how tall it stands, in pixels of the scene
+  double shadowwidth;  // how far across the road its shadow reaches, the sun overhead
+  double slowest;      // the speeds a seed draws, in pixels of the scene a frame
   double fastest;
   double leastpaint;  // the paints a seed draws
   double mostpaint;
 };
 
 // Every kind, in a fixed order: the pass's car and van first.
-const std::vector<ObjectKind>& objectkinds();
+extern const std::array<ObjectKind, 5> kindtable;
+inline const std::array<ObjectKind, 5>& objectkinds() { return kindtable; }
 namespace kind {
 constexpr std::size_t car = 0;
 constexpr std::size_t van = 1;
@@ -55,9 +58,9 @@ constexpr std::size_t person = 4;
 }  // namespace kind
 
 // Where an object is at each moment: at `at` at moment `moment`, moving by `velocity` each
-// moment; where `brake` is not 0, along the road (slope `slope`) braking from moment `brake` to a
-// stand over `brakeframes` moments, standing `standframes`, and taking `brakeframes` to be back at
-// its speed.
+// moment, and from moment `turn` on (0: never) by `after`; or, where `brake` is not 0, along the
+// road (slope `slope`) braking from moment `brake` to a stand over `brakeframes` moments, standing
+// `standframes`, and taking `brakeframes` to be back at its speed.
 struct Path {
   Point at;
   int moment;
@@ -66,6 +69,8 @@ struct Path {
   int brake = 0;
   int brakeframes = 0;
   int standframes = 0;
+  int turn = 0;
+  Point after{};
 };
 Point centreat(const Path& path, int moment);
 
@@ -108,10 +113,15 @@ struct Placed {
 // seed drew.
 struct Scene {
   std::vector<SceneObject> objects;
+  Point sun{};  // a seed's: the shadow's offset for each pixel of an object's height
 };
 Scene passscene(const Conditions& conditions);
-// The scene the conditions render: the pass's, or the one their seed draws.
-Scene scenefor(const Conditions& conditions);
+// The scene seed N draws, objects numbered from 1 in the order they enter, of those that enter
+// up to moment `lastmoment`: the same objects, whatever the moment, up to it.
+Scene drawscene(std::uint32_t seed, int lastmoment);
+// The scene the conditions render up to frame `horizon`: the pass's, or the one their seed
+// draws.
+Scene scenefor(const Conditions& conditions, int horizon = passlastframe);
 
 // The objects in the scene in a frame (at its moment), nearest the camera first: a nearer object
 // hides those behind it.

@@ -199,7 +199,7 @@ std::vector<Event> sceneevents(const Conditions& conditions, int first, int last
   // Each object by id: whether it was in the picture in the frame before. The pass's car and van
   // are named by their kind, a seed's objects by kind and id.
   std::map<int, bool> inpicture;
-  const Scene scene = scenefor(conditions);
+  const Scene scene = scenefor(conditions, last);
   for (int frame = first; frame <= last; ++frame) {
     for (const ObjectExtent& body : objectextents(scene, frame, conditions)) {
       const bool now = body.inpicture > 0.0;
@@ -1039,7 +1039,7 @@ std::string htmlreport(const Options& options, const Report& report,
                    [](const Event& a, const Event& b) { return a.frame < b.frame; });
   // The worst frames' pictures, drawn side by side on the threads.
   std::vector<std::vector<ReportPicture>> pictures(plot.worst.size());
-  const Renderer renderer(options.conditions);
+  const Renderer renderer(options.conditions, Renderer::Output::pictures, options.sequencelast);
   parallelloop(pictures.size(), [&](std::size_t k) {
     const Worst& worst = plot.worst[k];
     pictures[k] = report.kind == Kind::masks ? maskpictures(options, renderer, files[worst.index])

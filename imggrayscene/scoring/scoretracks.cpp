@@ -210,7 +210,7 @@ Report scorekittitracks(const Options& options) {
       readfile(path, sizelimit(Kind::boxes, options.size),
                [](const std::string& text) { return readkittiresults(text); });
   std::map<int, std::vector<const KittiTrackedBox*>> perframe;
-  const Scene scene = scenefor(options.conditions);
+  const Scene scene = scenefor(options.conditions, options.sequencelast);
   for (const KittiTrackedBox& box : results) {
     const int count = options.sequencelast - options.sequencefirst + 1;
     if (box.frame < 0 || box.frame >= count) {
@@ -330,7 +330,7 @@ Report scoretracks(const Options& options) {
   auto perframe = boxesperframe(path, results, options);
   std::vector<FrameBoxes> truth;
   std::vector<FrameBoxes> found;
-  const Scene scene = scenefor(options.conditions);
+  const Scene scene = scenefor(options.conditions, options.sequencelast);
   for (int frame = options.sequencefirst; frame <= options.sequencelast; ++frame) {
     truth.push_back(trueboxes(scene, frame, options.conditions));
     const auto& boxes = perframe[frame];

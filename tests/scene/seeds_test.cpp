@@ -1,0 +1,410 @@
+// Scenes from seeds, end to end on the built program: over a table of seeds, sizes and
+// conditions, the truth scores perfectly against itself, and agrees with the frames and with
+// itself by routes of its own (instances against labels and boxes, motion carrying each object's
+// pixels to their levels in the next frame, occlusion against the motion both ways); the scene is
+// plausible (vehicles of a lane never overlap, people are a person's size, objects come and go at
+// the picture's edges); a frame is the same whatever the range rendered; seeds differ; and what
+// --seed refuses.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "runner.h"
+#include "scene.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path imggrayscene = IMGGRAYSCENE_PATH;
+
+constexpr int lastframe = 40;
+
+struct SeedCase {
+  const char* name;
+  std::string seed;        // cppcheck-suppress unusedStructMember
+  int width;               // cppcheck-suppress unusedStructMember
+  int height;              // cppcheck-suppress unusedStructMember
+  std::string conditions;  // cppcheck-suppress unusedStructMember
+  bool stillcamera;        // cppcheck-suppress unusedStructMember
+  // The pairs in which vehicles move in view at least: a quiet scene (people walking, a lane
+  // empty) has few or none.
+  int movedpairs = lastframe / 2;  // cppcheck-suppress unusedStructMember
+};
+
+void PrintTo(const SeedCase& c, std::ostream* out) { *out << c.name; }
+
+std::string sizename(int width, int height) {
+  return std::to_string(width) + "x" + std::to_string(height);
+}
+
+// Each seed's render of frames 1 to 40, made once for the suite.
+std::map<std::string, std::unique_ptr<WrittenTree>>& renders() {
+  static std::map<std::string, std::unique_ptr<WrittenTree>> rendered;
+  return rendered;
+}
+
+const fs::path& renderof(const SeedCase& c) {
+  auto& rendered = renders()[c.name];
+  if (!rendered) {
+    std::vector<std::string> arguments{"render", "--seed", c.seed, "--size",
+                                       sizename(c.width, c.height)};
+    if (!c.conditions.empty()) {
+      arguments.insert(arguments.end(), {"--condition", c.conditions});
+    }
+    arguments.push_back("1-" + std::to_string(lastframe));
+    rendered = std::make_unique<WrittenTree>(imggrayscene, arguments);
+  }
+  EXPECT_EQ(rendered->outcome.status, 0) << rendered->outcome.err;
+  return rendered->dir.path();
+}
+
+class Seed : public testing::TestWithParam<SeedCase> {
+ protected:
+  static void TearDownTestSuite() { renders().clear(); }
+  static const fs::path& render() { return renderof(GetParam()); }
+  static int width() { return GetParam().width; }
+  static int height() { return GetParam().height; }
+  static Png frame(int number) {
+    return readgray(render() / "frames" / ("imggray" + zeropadded(number, 2) + ".png"), width(),
+                    height());
+  }
+  static Png labels(int number) {
+    return readgray(render() / "masks" / ("gt" + zeropadded(number, 6) + ".png"), width(),
+                    height());
+  }
+  static std::vector<std::uint16_t> instances(int number) {
+    return readgray16(render() / "instances" / (zeropadded(number, 6) + ".png"), width(), height());
+  }
+  static std::vector<TrackLine> tracks() {
+    return readtracklines(render() / "mot" / "gt" / "gt.txt");
+  }
+};
+
+Outcome scorein(const fs::path& dir, const std::vector<std::string>& arguments) {
+  RunOptions options;
+  options.arguments = {"score", arguments.front(), "--csv"};
+  options.arguments.insert(options.arguments.end(), arguments.begin() + 1, arguments.end());
+  return runprogram(imggrayscene, dir, options);
+}
+
+// Every object of the scene, as scene.json gives it: its kind and the way it faces.
+struct Drawn {
+  std::string kind;
+  int facing;
+};
+std::map<int, Drawn> drawnobjects(const fs::path& render) {
+  std::ifstream in(render / "scene.json");
+  std::stringstream text;
+  text << in.rdbuf();
+  const std::string json = text.str();
+  const std::regex object(R"re("id": (\d+), "kind": "([a-z]+)", "class": \d+, "facing": (-?1))re");
+  std::map<int, Drawn> objects;
+  for (auto match = std::sregex_iterator(json.begin(), json.end(), object);
+       match != std::sregex_iterator(); ++match) {
+    objects[std::stoi((*match)[1])] = {(*match)[2], std::stoi((*match)[3])};
+  }
+  return objects;
+}
+
+// The render's own files, scored against its truth (which the render's record gives): perfect.
+TEST_P(Seed, TruthScoresPerfectlyAgainstItself) {
+  const fs::path& dir = render();
+  std::vector<std::string> masks{"masks"};
+  std::vector<std::string> flow{"flow"};
+  for (int number = 1; number <= lastframe; ++number) {
+    masks.push_back("masks/gt" + zeropadded(number, 6) + ".png");
+    if (number < lastframe) {
+      flow.push_back("flow/" + zeropadded(number, 2) + "-" + zeropadded(number + 1, 2) + ".flo");
+    }
+  }
+  const Outcome maskscore = scorein(dir, masks);
+  ASSERT_EQ(maskscore.status, 0) << maskscore.err;
+  EXPECT_EQ(pooled(maskscore.out)["fp"], "0");
+  EXPECT_EQ(pooled(maskscore.out)["fn"], "0");
+  EXPECT_NE(pooled(maskscore.out)["tp"], "0");
+  const Outcome flowscore = scorein(dir, flow);
+  ASSERT_EQ(flowscore.status, 0) << flowscore.err;
+  EXPECT_EQ(pooled(flowscore.out)["aee_moving"], "0.000000");
+  EXPECT_EQ(pooled(flowscore.out)["aee_still"], GetParam().stillcamera ? "0.000000" : "nan");
+  const Outcome boxscore = scorein(dir, {"boxes", "mot/gt/gt.txt"});
+  ASSERT_EQ(boxscore.status, 0) << boxscore.err;
+  EXPECT_EQ(pooled(boxscore.out)["mota"], "1.000000");
+  EXPECT_EQ(pooled(boxscore.out)["hota"], "1.000000");
+}
+
+// Instances are the labels' objects: a pixel is some object's (or shared, 65535) exactly where
+// the labels say object or unknown; a pixel of one object alone is labelled object and lies in
+// that object's box of the frame; every object in the picture has its line, and only those.
+TEST_P(Seed, InstancesAgreeWithTheLabelsAndTheBoxes) {
+  std::map<int, std::map<int, Box>> boxes;  // by frame and id
+  for (const TrackLine& line : tracks()) {
+    boxes[line.frame][line.id] = trackbox(line);
+  }
+  std::set<int> ids;
+  for (int number = 1; number <= lastframe; ++number) {
+    const Png labelled = labels(number);
+    const std::vector<std::uint16_t> objects = instances(number);
+    std::set<int> inframe;
+    for (int row = 0; row < height(); ++row) {
+      for (int column = 0; column < width(); ++column) {
+        const std::size_t i = pixelindex(column, row, width());
+        const int label = labelled.pixels[i];
+        const int id = objects[i];
+        ASSERT_EQ(id != 0, label == 255 || label == 170)
+            << "frame " << number << ", column " << column << ", row " << row;
+        if (id == 0 || id == 65535) {
+          continue;
+        }
+        ASSERT_EQ(label, 255) << "frame " << number << ", column " << column << ", row " << row;
+        const auto box = boxes[number].find(id);
+        ASSERT_NE(box, boxes[number].end()) << "object " << id << " in frame " << number;
+        ASSERT_TRUE(box->second.contains(column, row))
+            << "object " << id << " in frame " << number << " at " << column << ", " << row;
+        inframe.insert(id);
+        ids.insert(id);
+      }
+    }
+    // An object that alone covers a pixel somewhere is in the picture; the lines of the frame
+    // are of objects in it (a box in view).
+    for (const auto& [id, box] : boxes[number]) {
+      EXPECT_TRUE(box.right > 0 && box.left < width() && box.bottom > 0 && box.top < height())
+          << "object " << id << " in frame " << number << " lies out of the picture";
+    }
+  }
+  EXPECT_GE(ids.size(), 2U) << "a scene of the table holds several objects";
+}
+
+// The true motion carries each object's pixels to their levels in the next frame better than a
+// motion a pixel off.
+TEST_P(Seed, MotionCarriesTheObjectsToTheNextFrame) {
+  int moved = 0;
+  for (int number = 1; number < lastframe; ++number) {
+    const auto motion = readflo(render() / "flow" /
+                                (zeropadded(number, 2) + "-" + zeropadded(number + 1, 2) + ".flo"));
+    const Png first = frame(number);
+    const Png second = frame(number + 1);
+    const Png labelled = labels(number);
+    const auto [truemismatch, count] =
+        carriedmismatch(first, second, labelled, true, motion, 1.0, 0.0, 0.0);
+    if (count < 100) {
+      continue;  // little in view that moves
+    }
+    ++moved;
+    for (const auto& [offsetx, offsety] :
+         {std::pair{1.0, 0.0}, {-1.0, 0.0}, {0.0, 1.0}, {0.0, -1.0}}) {
+      const double off =
+          carriedmismatch(first, second, labelled, true, motion, 1.0, offsetx, offsety).first;
+      EXPECT_LT(truemismatch, 0.8 * off)
+          << "pair from " << number << ", motion off by (" << offsetx << ", " << offsety << ")";
+    }
+  }
+  EXPECT_GE(moved, GetParam().movedpairs);
+}
+
+// Where the motion of an object's pixel is known, it lands on the same object in the next frame
+// (or on its edge): never on road, nor on a nearer object that has come in front of it.
+TEST_P(Seed, KnownMotionLandsOnTheSameObject) {
+  long landed = 0;
+  for (int number = 1; number < lastframe; ++number) {
+    const auto motion = readflo(render() / "flow" /
+                                (zeropadded(number, 2) + "-" + zeropadded(number + 1, 2) + ".flo"));
+    const std::vector<std::uint16_t> here = instances(number);
+    const std::vector<std::uint16_t> there = instances(number + 1);
+    for (int row = 0; row < height(); ++row) {
+      for (int column = 0; column < width(); ++column) {
+        const std::size_t i = pixelindex(column, row, width());
+        if (here[i] == 0 || here[i] == 65535 || !motion[i].known()) {
+          continue;
+        }
+        const auto x = static_cast<int>(std::lround(column + static_cast<double>(motion[i].dx)));
+        const auto y = static_cast<int>(std::lround(row + static_cast<double>(motion[i].dy)));
+        if (x < 0 || y < 0 || x >= width() || y >= height()) {
+          continue;  // out of view
+        }
+        const std::uint16_t at = there[pixelindex(x, y, width())];
+        ASSERT_TRUE(at == here[i] || at == 65535)
+            << "pair from " << number << ": object " << here[i] << " at " << column << ", " << row
+            << " lands on " << at;
+        ++landed;
+      }
+    }
+  }
+  EXPECT_GT(landed, 1000);
+}
+
+// Occlusion both ways agrees with the motion both ways, in every pair.
+TEST_P(Seed, OcclusionAgreesWithTheMotionBothWays) {
+  const OcclusionCheck check =
+      checkocclusion(render(), 1, lastframe, GetParam().stillcamera, width(), height());
+  EXPECT_EQ(check.fault, "");
+  EXPECT_GT(check.seen, 0);
+  if (GetParam().movedpairs > 0) {
+    EXPECT_GT(check.hidden, 0);  // vehicles uncover road, and hide it
+  }
+}
+
+// The scene is one that could be filmed: two vehicles of one lane (they face the same way) never
+// overlap; a person stands a person's height; an object that comes into the picture, or leaves
+// it, during the take does so at its edge.
+TEST_P(Seed, TheSceneIsPlausible) {
+  const std::map<int, Drawn> drawn = drawnobjects(render());
+  ASSERT_FALSE(drawn.empty());
+  std::map<int, std::vector<TrackLine>> byframe;
+  std::map<int, std::vector<TrackLine>> byid;
+  for (const TrackLine& line : tracks()) {
+    ASSERT_TRUE(drawn.contains(line.id)) << "object " << line.id << " is not in scene.json";
+    byframe[line.frame].push_back(line);
+    byid[line.id].push_back(line);
+  }
+  const double scale = height() / 120.0;
+  for (const auto& [number, lines] : byframe) {
+    for (const TrackLine& a : lines) {
+      const Drawn& of = drawn.at(a.id);
+      const Box box = trackbox(a);
+      const bool whole =
+          box.left > 0 && box.top > 0 && box.right < width() && box.bottom < height();
+      if (of.kind == "person" && whole) {
+        EXPECT_NEAR(a.height / scale, 13.5, 1.6) << "person " << a.id << " in frame " << number;
+        EXPECT_EQ(a.objectclass, 1);
+      }
+      for (const TrackLine& b : lines) {
+        const Drawn& other = drawn.at(b.id);
+        if (a.id >= b.id || of.kind == "person" || other.kind == "person" ||
+            of.facing != other.facing) {
+          continue;
+        }
+        const Box c = trackbox(b);
+        const bool overlap = box.left < c.right - 1 && c.left < box.right - 1 &&
+                             box.top < c.bottom && c.top < box.bottom;
+        EXPECT_FALSE(overlap) << "vehicles " << a.id << " and " << b.id
+                              << " of one lane overlap in "
+                              << "frame " << number;
+      }
+    }
+  }
+  for (const auto& [id, lines] : byid) {
+    for (const TrackLine* end : {&lines.front(), &lines.back()}) {
+      if (end->frame == 1 || end->frame == lastframe) {
+        continue;  // in the picture before or after the take
+      }
+      const Box box = trackbox(*end);
+      EXPECT_TRUE(box.left <= 0 || box.top <= 0 || box.right >= width() || box.bottom >= height())
+          << "object " << id << " appears or vanishes inside the picture in frame " << end->frame;
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Seeds, Seed,
+                         testing::Values(SeedCase{"seed_1", "1", 160, 120, "", true},
+                                         SeedCase{"seed_2", "2", 160, 120, "", true},
+                                         SeedCase{"seed_3", "3", 160, 120, "", true},
+                                         SeedCase{"seed_14", "14", 160, 120, "", true},
+                                         SeedCase{"seed_17", "17", 160, 120, "", true},
+                                         SeedCase{"seed_largest_quiet", "4294967295", 160, 120, "",
+                                                  true, 0},
+                                         SeedCase{"seed_12_wide", "12", 256, 144, "", true},
+                                         SeedCase{"seed_6_jitter", "6", 160, 120, "jitter", false},
+                                         SeedCase{"seed_4_conditions", "4", 164, 123,
+                                                  "noise=6,low-framerate=2,camouflage=0.3", true}),
+                         [](const auto& test) { return std::string(test.param.name); });
+
+// A frame of a seed's scene is the same whatever the range rendered: frames 31 to 35 of a render
+// of them alone equal those of a render of 1 to 40, and so do their lines of truth.
+TEST(SeedRange, AFrameIsTheSameWhateverTheRange) {
+  const WrittenTree whole(imggrayscene, {"render", "--seed", "14", "1-40"});
+  const WrittenTree part(imggrayscene, {"render", "--seed", "14", "31-35"});
+  ASSERT_EQ(whole.outcome.status, 0) << whole.outcome.err;
+  ASSERT_EQ(part.outcome.status, 0) << part.outcome.err;
+  for (int number = 31; number <= 35; ++number) {
+    for (const std::string& file : {"frames/imggray" + zeropadded(number, 2) + ".png",
+                                    "masks/gt" + zeropadded(number, 6) + ".png",
+                                    "instances/" + zeropadded(number, 6) + ".png"}) {
+      EXPECT_EQ(whatdiffers(part.dir.path() / file, whole.dir.path() / file), "") << file;
+    }
+  }
+  EXPECT_EQ(
+      whatdiffers(part.dir.path() / "flow" / "32-33.flo", whole.dir.path() / "flow" / "32-33.flo"),
+      "");
+  // gt.txt numbers a take's frames from 1: frame 31 is the part's 1 and the whole's 31.
+  std::vector<TrackLine> wholelines;
+  for (TrackLine line : readtracklines(whole.dir.path() / "mot" / "gt" / "gt.txt")) {
+    if (line.frame >= 31 && line.frame <= 35) {
+      line.frame -= 30;
+      wholelines.push_back(line);
+    }
+  }
+  const std::vector<TrackLine> partlines =
+      readtracklines(part.dir.path() / "mot" / "gt" / "gt.txt");
+  ASSERT_EQ(partlines.size(), wholelines.size());
+  ASSERT_FALSE(partlines.empty());
+  for (std::size_t k = 0; k < partlines.size(); ++k) {
+    EXPECT_EQ(partlines[k].id, wholelines[k].id);
+    EXPECT_EQ(trackbox(partlines[k]), trackbox(wholelines[k]));
+    EXPECT_EQ(partlines[k].visibility, wholelines[k].visibility);
+  }
+}
+
+// Seeds draw different scenes: a dozen seeds, no two with the same first frame or scene.json.
+TEST(Seeds, DifferentSeedsDrawDifferentScenes) {
+  std::map<std::vector<unsigned char>, int> frames;
+  std::map<std::string, int> scenes;
+  for (int seed = 1; seed <= 12; ++seed) {
+    const WrittenTree tree(imggrayscene, {"render", "--seed", std::to_string(seed), "1-2"});
+    ASSERT_EQ(tree.outcome.status, 0) << tree.outcome.err;
+    const auto [frame, newframe] =
+        frames.emplace(readgray(tree.dir.path() / "frames" / "imggray01.png").pixels, seed);
+    EXPECT_TRUE(newframe) << "seeds " << frame->second << " and " << seed << " draw one frame";
+    std::ifstream in(tree.dir.path() / "scene.json");
+    std::stringstream text;
+    text << in.rdbuf();
+    std::string json = text.str();
+    json.erase(0, json.find("\"frames\""));  // all but the seed itself
+    const auto [scene, newscene] = scenes.emplace(json, seed);
+    EXPECT_TRUE(newscene) << "seeds " << scene->second << " and " << seed << " draw one scene";
+  }
+}
+
+// What --seed refuses, with status 2 and the reason; a seed's range reaches to 10000.
+TEST(Seeds, RefusesWhatIsNotASeedsScene) {
+  const struct {
+    std::vector<std::string> arguments;
+    std::string said;
+  } cases[] = {
+      {{"--seed", "0", "1-2"}, "--seed takes a number from 1 to 4294967295, not '0'"},
+      {{"--seed", "4294967296", "1-2"}, "not '4294967296'"},
+      {{"--seed", "07", "1-2"}, "not '07'"},
+      {{"--seed", "x", "1-2"}, "not 'x'"},
+      {{"--seed", "1", "--condition", "traffic", "1-2"},
+       "condition traffic is the pass's van: a seed's scene draws its own traffic"},
+      {{"--seed", "1", "--condition", "stop=3", "1-2"},
+       "condition stop is the pass's car's: a seed's scene draws its own stops"},
+      {{"--seed", "1", "1-10001"}, "bad range '1-10001'"},
+      {{"1-61"}, "bad range '1-61'"},
+  };
+  for (const auto& c : cases) {
+    ScratchDir dir;
+    RunOptions options;
+    options.arguments = {"render"};
+    options.arguments.insert(options.arguments.end(), c.arguments.begin(), c.arguments.end());
+    options.arguments.push_back("out");
+    const Outcome outcome = runprogram(imggrayscene, dir.path(), options);
+    EXPECT_EQ(outcome.status, 2) << c.said;
+    EXPECT_NE(outcome.err.find(c.said), std::string::npos) << outcome.err;
+    EXPECT_FALSE(fs::exists(dir.path() / "out")) << c.said;
+  }
+  const WrittenTree far(imggrayscene, {"render", "--seed", "1", "9999-10000"});
+  EXPECT_EQ(far.outcome.status, 0) << far.outcome.err;
+  EXPECT_TRUE(fs::exists(far.dir.path() / "frames" / "imggray10000.png"));
+}
+
+}  // namespace
