@@ -8,9 +8,11 @@ IMGGRAYSCENE is the program (for instance build/release/imggrayscene/imggrayscen
 noise deviation (noise=SIGMA) it renders frames 1 to 60 at 160 x 120, runs
 methods/passoutputs.py on them and scores MOG2's and KNN's masks (frames 21 to 60, against the
 render's condition); for each reach of the camera's shake (jitter=D) it scores Farneback's and
-DIS's fields against the render's truth. It prints the figures as a table and draws them, one
-panel per condition, into OUT.png (default docs/sweeps.png). Needs Debian's python3-opencv,
-python3-numpy and python3-matplotlib; takes about two minutes.
+DIS's fields against the render's truth; and for each of 24 seeds' scenes (render --seed N) it
+scores the blob tracker's tracks (blobs.txt, frames 21 to 60) against every object of the scene
+and counts the vehicles in view (the mean over those frames). It prints the figures as a table
+and draws them, one panel each, into OUT.png (default docs/sweeps.png). Needs Debian's
+python3-opencv, python3-numpy and python3-matplotlib; takes about three minutes.
 """
 import csv
 import io
@@ -23,6 +25,8 @@ NOISE = [0, 2, 4, 8, 12, 16, 24, 32]
 JITTER = [0, 0.5, 1, 2, 3, 4, 6, 8]
 MASKS = [("mog2", "MOG2"), ("knn", "KNN")]
 FLOWS = [("farneback", "Farneback"), ("dis", "DIS")]
+SEEDS = range(1, 25)
+VEHICLECLASSES = {"3", "5"}  # MOTChallenge's car (cars, vans, trucks) and motorbike
 
 
 def pooled(program, arguments):
@@ -31,12 +35,13 @@ def pooled(program, arguments):
     return list(csv.DictReader(io.StringIO(out)))[-1]
 
 
-def outputs(program, scratch, condition):
-    """Renders the pass under the condition and runs the methods on it."""
+def outputs(program, scratch, condition, seed=None):
+    """Renders the pass under the condition (or a seed's scene) and runs the methods on it."""
     here = pathlib.Path(__file__).resolve().parent
-    passdir = pathlib.Path(scratch) / condition / "pass"
+    passdir = pathlib.Path(scratch) / (condition or f"seed{seed}") / "pass"
     outdir = passdir.parent / "out"
-    subprocess.run([program, "render", "--condition", condition, "1-60", str(passdir)],
+    options = ["--condition", condition] if condition else ["--seed", str(seed)]
+    subprocess.run([program, "render", *options, "1-60", str(passdir)],
                    check=True, capture_output=True)
     subprocess.run([sys.executable, str(here / "passoutputs.py"), str(passdir), str(outdir)],
                    check=True, capture_output=True)
@@ -71,12 +76,24 @@ def main():
                 flows[name].append(aee)
             print(f"jitter={reach}: " + ", ".join(
                 f"{label} AEE moving {flows[name][-1]:.3f}" for name, label in FLOWS), flush=True)
+        tracked = []
+        for seed in SEEDS:
+            passdir, outdir = outputs(program, scratch, None, seed)
+            lines = [line.split(",") for line in
+                     (passdir / "mot/gt/gt.txt").read_text().splitlines()]
+            vehicles = sum(1 for line in lines
+                           if int(line[0]) >= 21 and line[7] in VEHICLECLASSES) / 40
+            hota = float(pooled(program, ["boxes", "--truth", str(passdir), "--sequence", "21-60",
+                                          str(outdir / "blobs.txt")])["hota"])
+            tracked.append((vehicles, hota))
+            print(f"seed {seed}: {vehicles:.2f} vehicles in view, blobs HOTA {hota:.3f}",
+                  flush=True)
     import matplotlib
     matplotlib.use("Agg")
     import matplotlib.pyplot as plt
     # Okabe and Ito's colours, and a marker and a line of its own for each method.
     looks = [("#0072B2", "o", "-"), ("#D55E00", "s", "--")]
-    figure, (left, right) = plt.subplots(1, 2, figsize=(9, 3.4), dpi=100)
+    figure, (left, right, seeds) = plt.subplots(1, 3, figsize=(13.5, 3.4), dpi=100)
     for (name, label), (colour, marker, line) in zip(MASKS, looks):
         left.plot(NOISE, masks[name], color=colour, marker=marker, linestyle=line, label=label)
     left.set(xlabel="noise: standard deviation (grey levels)", ylabel="F-measure (frames 21-60)",
@@ -85,7 +102,11 @@ def main():
         right.plot(JITTER, flows[name], color=colour, marker=marker, linestyle=line, label=label)
     right.set(xlabel="jitter: the shake's reach (pixels)", ylabel="AEE of moving pixels (px)",
               ylim=(0, None), title="Optical flow under camera shake")
-    for axes in (left, right):
+    seeds.plot([v for v, _ in tracked], [h for _, h in tracked], color=looks[0][0],
+               marker=looks[0][1], linestyle="none", label="blob tracker")
+    seeds.set(xlabel="vehicles in view (mean, frames 21-60)", ylabel="HOTA (frames 21-60)",
+              ylim=(0, 1), title=f"Tracking over {len(SEEDS)} seeds' scenes")
+    for axes in (left, right, seeds):
         axes.grid(True, color="#dddddd")
         axes.legend()
     figure.tight_layout()

@@ -85,7 +85,8 @@ constexpr std::string_view renderbody =
 
 constexpr std::string_view helphead =
     "Usage: imggrayscene render [--size WxH] [--condition NAME[=X][,NAME...]]\n"
-    "                           [--layout NAME[,NAME]] [--seed N] [--threads N] FIRST-LAST OUTDIR\n"
+    "                           [--layout NAME[,NAME]] [--seed N] [--threads N]\n"
+    "                           FIRST-LAST OUTDIR\n"
     "       imggrayscene score masks|flow|boxes [OPTION...] FILE...\n"
     "       imggrayscene regenerate SOURCEDIR\n"
     "       imggrayscene --help | --version\n"
@@ -105,8 +106,8 @@ constexpr std::string_view helptail =
 
 constexpr std::string_view renderhead =
     "Usage: imggrayscene render [--size WxH] [--condition NAME[=X][,NAME...]]\n"
-    "                           [--layout NAME[,NAME]] [--seed N] [--threads N] FIRST-LAST "
-    "OUTDIR\n\n";
+    "                           [--layout NAME[,NAME]] [--seed N] [--threads N]\n"
+    "                           FIRST-LAST OUTDIR\n\n";
 
 constexpr std::string_view rendertail =
     "\n"
@@ -351,9 +352,10 @@ void render(const std::vector<std::string_view>& arguments) {
 constexpr int sizesframe = 23;
 
 // The pictures of docs/ that no render draws, kept as they are when docs/ is written anew: a
-// report as a browser shows it (scripts/report-picture.sh), and methods' figures against the
-// conditions' strengths (methods/strengthsweep.py).
-constexpr std::array<std::string_view, 2> keptpictures{"report.png", "sweeps.png"};
+// report as a browser shows it (scripts/report-picture.sh), methods' figures against the
+// conditions' strengths (methods/strengthsweep.py), and a dozen seeds' scenes
+// (methods/contactsheet.py).
+constexpr std::array<std::string_view, 3> keptpictures{"report.png", "sweeps.png", "seeds.png"};
 
 void regenerate(const std::vector<std::string_view>& arguments) {
   const fs::path sourcedir(operands(arguments, 1, regenerateusage)[0]);

@@ -6,6 +6,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <string_view>
 
 #include "pass/files.h"
 #include "pass/formats.h"
@@ -99,27 +100,32 @@ namespace {
 
 std::string jsonpoint(Point p) { return "[" + exactnumber(p.x) + ", " + exactnumber(p.y) + "]"; }
 
+// A JSON member's name, quoted, and the colon after it.
+std::string key(std::string_view name) { return R"(")" + std::string(name) + R"(": )"; }
+
 // One object of scene.json: who it is, its path as the scene moves it, and the frames of the take
 // it is in the picture in.
 std::string jsonobject(const SceneObject& object, std::pair<int, int> inpicture) {
   const Path& path = object.path;
+  const ObjectKind& kind = objectkinds()[object.kind];
   std::ostringstream text;
-  text << "    {\"id\": " << object.id << ", \"kind\": \"" << objectkinds()[object.kind].name
-       << "\", \"class\": " << objectkinds()[object.kind].motclass
-       << ", \"facing\": " << object.facing << ", \"paint\": " << exactnumber(object.paint)
-       << ", \"frames\": [" << inpicture.first << ", " << inpicture.second << "],\n"
-       << "     \"path\": {\"at\": " << jsonpoint(path.at) << ", \"moment\": " << path.moment
-       << ", \"velocity\": " << jsonpoint(path.velocity) << ", \"brake\": " << path.brake
-       << ", \"brakeframes\": " << path.brakeframes << ", \"standframes\": " << path.standframes
-       << ", \"turn\": " << path.turn << ", \"after\": " << jsonpoint(path.after) << "}}";
+  text << "    {" << key("id") << object.id << ", " << key("kind") << '"' << kind.name << "\", "
+       << key("class") << kind.motclass << ", " << key("facing") << object.facing << ", "
+       << key("paint") << exactnumber(object.paint) << ", " << key("frames") << '['
+       << inpicture.first << ", " << inpicture.second << "],\n     " << key("path") << '{'
+       << key("at") << jsonpoint(path.at) << ", " << key("moment") << path.moment << ", "
+       << key("velocity") << jsonpoint(path.velocity) << ", " << key("brake") << path.brake << ", "
+       << key("brakeframes") << path.brakeframes << ", " << key("standframes") << path.standframes
+       << ", " << key("turn") << path.turn << ", " << key("after") << jsonpoint(path.after) << "}}";
   return text.str();
 }
 
 void writescenejson(const fs::path& path, const Scene& scene, const Conditions& conditions,
                     int first, int last, const std::map<int, std::pair<int, int>>& inpicture) {
   std::ostringstream text;
-  text << "{\n  \"seed\": " << conditions.seed << ",\n  \"frames\": [" << first << ", " << last
-       << "],\n  \"sun\": " << jsonpoint(scene.sun) << ",\n  \"objects\": [";
+  text << "{\n  " << key("seed") << conditions.seed << ",\n  " << key("frames") << '[' << first
+       << ", " << last << "],\n  " << key("sun") << jsonpoint(scene.sun) << ",\n  "
+       << key("objects") << '[';
   const char* separator = "\n";
   for (const SceneObject& object : scene.objects) {
     if (const auto seen = inpicture.find(object.id); seen != inpicture.end()) {

@@ -76,8 +76,7 @@ bool onanyof(const std::vector<Placed>& objects, std::size_t end, double x, doub
 bool pointoccluded(double x, double y, const Rendered& from, const Rendered& to) {
   Point there{x, y};
   std::size_t nearer = to.objects.size();
-  for (std::size_t k = 0; k < from.objects.size(); ++k) {
-    const Placed& object = from.objects[k];
+  for (const Placed& object : from.objects) {
     if (insidebody(objectkinds()[object.kind], tocar(x, y, object.centre))) {
       const auto index = objectindex(to, object.id);
       if (!index) {

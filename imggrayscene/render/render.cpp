@@ -179,6 +179,35 @@ Rendered Renderer::render(int frame) const {
   return out;
 }
 
+namespace {
+
+// The pixels each object of a frame and its shadow may reach, of the objects that reach the row.
+std::vector<std::pair<PixelSpan, Near>> spansinrow(const Rendered& rendered, int row) {
+  std::vector<std::pair<PixelSpan, Near>> spans;
+  for (std::size_t k = 0; k < rendered.objects.size(); ++k) {
+    const Placed& object = rendered.objects[k];
+    const PixelSpan span =
+        pixelsunder(footprint(object), object.centre, rendered.offset, rendered.size);
+    if (row >= span.top && row < span.bottom) {
+      spans.push_back({span, {k, &object, &objectkinds()[object.kind]}});
+    }
+  }
+  return spans;
+}
+
+// The objects of those spans that may reach pixel (column, row), nearest first.
+void nearat(const std::vector<std::pair<PixelSpan, Near>>& spans, int column, int row,
+            NearObjects& near) {
+  near.clear();
+  for (const auto& [span, each] : spans) {
+    if (span.holds(column, row)) {
+      near.push_back(each);
+    }
+  }
+}
+
+}  // namespace
+
 void Renderer::renderrow(Rendered& out, int row) const {
   const PictureSize& size = conditions_.size;
   const Point offset = out.offset;
@@ -187,25 +216,12 @@ void Renderer::renderrow(Rendered& out, int row) const {
   const bool pictures = output_ == Output::pictures;
   const bool shaken = !out.still.empty();
   const int n = supersampling_;
-  // The pixels each object and its shadow may reach, of those that reach this row.
-  std::vector<std::pair<PixelSpan, Near>> spans;
-  for (std::size_t k = 0; k < out.objects.size(); ++k) {
-    const Placed& object = out.objects[k];
-    const PixelSpan span = pixelsunder(footprint(object), object.centre, offset, size);
-    if (row >= span.top && row < span.bottom) {
-      spans.push_back({span, {k, &object, &objectkinds()[object.kind]}});
-    }
-  }
+  const std::vector<std::pair<PixelSpan, Near>> spans = spansinrow(out, row);
   const double scale = size.scale();
   NearObjects near;
   for (int column = 0; column < size.width; ++column) {
     const std::size_t i = pixelat(column, row, size.width);
-    near.clear();
-    for (const auto& [span, each] : spans) {
-      if (span.holds(column, row)) {
-        near.push_back(each);
-      }
-    }
+    nearat(spans, column, row, near);
     if (!shaken && near.empty()) {
       if (pictures) {
         out.scene[i] = still_[i];

@@ -205,15 +205,23 @@ Point fromcar(Point p, Point centre) {
   return {centre.x + p.x * carcos - p.y * carsin, centre.y + p.x * carsin + p.y * carcos};
 }
 
+namespace {
+
+// At `velocity` from `at` at moment `from`, where it is at `moment`.
+Point steadily(Point at, int from, Point velocity, int moment) {
+  const auto k = static_cast<double>(moment - from);
+  return {at.x + velocity.x * k, at.y + velocity.y * k};
+}
+
+}  // namespace
+
 Point centreat(const Path& path, int moment) {
   if (path.turn != 0 && moment > path.turn) {
-    const Point turned = centreat({path.at, path.moment, path.velocity}, path.turn);
-    const auto k = static_cast<double>(moment - path.turn);
-    return {turned.x + path.after.x * k, turned.y + path.after.y * k};
+    return steadily(steadily(path.at, path.moment, path.velocity, path.turn), path.turn, path.after,
+                    moment);
   }
   if (path.brake == 0) {
-    const auto k = static_cast<double>(moment - path.moment);
-    return {path.at.x + path.velocity.x * k, path.at.y + path.velocity.y * k};
+    return steadily(path.at, path.moment, path.velocity, moment);
   }
   // The way travelled along the road, in x: at full speed v up to the brake moment, then under a
   // speed that falls in a straight line to 0 over b moments, none for s moments, and rises again

@@ -289,7 +289,7 @@ Scene drawscene(std::uint32_t seed, int lastmoment) {
   // The sun: the shadows fall towards the camera and to one side, longer the lower it stands.
   scene.sun = {overall.between(-0.8, 0.8), overall.between(0.15, 0.9)};
   // How busy each track is: the mean moments between two entering, or none at all.
-  const std::array<int, 2> vehiclegaps{{15, 400}};
+  const std::array<int, 2> vehiclegaps{{15, 150}};
   const std::array<int, 2> peoplegaps{{120, 2000}};
   for (std::size_t t = 0; t < tracks.size(); ++t) {
     const Track& track = tracks[t];

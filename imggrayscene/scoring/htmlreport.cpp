@@ -194,11 +194,11 @@ struct Worst {
 
 // The events of the scene in frames first to last: the car (and the van) entering and leaving
 // the picture, the light switching, the car braking, standing and driving off.
-std::vector<Event> sceneevents(const Conditions& conditions, int first, int last) {
-  std::vector<Event> events;
-  // Each object by id: whether it was in the picture in the frame before. The pass's car and van
-  // are named by their kind, a seed's objects by kind and id.
-  std::map<int, bool> inpicture;
+// Each object entering or leaving the picture: the pass's car and van named by their kind, a
+// seed's objects by kind and id.
+void entriesandexits(const Conditions& conditions, int first, int last,
+                     std::vector<Event>& events) {
+  std::map<int, bool> inpicture;  // by id: in the picture in the frame before
   const Scene scene = scenefor(conditions, last);
   for (int frame = first; frame <= last; ++frame) {
     for (const ObjectExtent& body : objectextents(scene, frame, conditions)) {
@@ -214,6 +214,11 @@ std::vector<Event> sceneevents(const Conditions& conditions, int first, int last
       inpicture[body.id] = now;
     }
   }
+}
+
+std::vector<Event> sceneevents(const Conditions& conditions, int first, int last) {
+  std::vector<Event> events;
+  entriesandexits(conditions, first, last, events);
   const std::array<Event, 4> marks{
       {{conditions.switchframe, "light switch"},
        {conditions.brakeframe, "car brakes"},

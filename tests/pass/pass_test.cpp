@@ -271,6 +271,7 @@ TEST(Pass, Frames21To25AreExactlyTheCheckedInDocs) {
   checkedin.erase("layouts.png");       // the benchmarks' layouts, shown
   checkedin.erase("report.png");        // a report of a score, in a browser
   checkedin.erase("sweeps.png");        // methods against the conditions' strengths
+  checkedin.erase("seeds.png");         // a dozen seeds' scenes
   std::erase_if(checkedin, [](const std::string& name) {
     return name.starts_with("conditions/");  // pictures of the challenge conditions
   });

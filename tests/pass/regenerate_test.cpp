@@ -79,10 +79,11 @@ TEST(Regenerate, WritesTheListedFilesAndDocsHoldsNoOther) {
   std::set<std::string> docs;
   std::copy_if(listed.begin(), listed.end(), std::inserter(docs, docs.end()),
                [](const std::string& name) { return name.rfind("docs/", 0) == 0; });
-  // Pictures no render draws: a report taken in a browser by scripts/report-picture.sh, and
-  // methods' figures plotted by methods/strengthsweep.py.
+  // Pictures no render draws: a report taken in a browser by scripts/report-picture.sh, methods'
+  // figures plotted by methods/strengthsweep.py, and seeds' scenes by methods/contactsheet.py.
   docs.insert("docs/report.png");
   docs.insert("docs/sweeps.png");
+  docs.insert("docs/seeds.png");
   EXPECT_EQ(fileswithin(sourcepath(""), "docs"), docs) << "docs/ holds a file nobody generates";
 }
 

@@ -396,7 +396,7 @@ TEST(Seeds, RefusesWhatIsNotASeedsScene) {
     RunOptions options;
     options.arguments = {"render"};
     options.arguments.insert(options.arguments.end(), c.arguments.begin(), c.arguments.end());
-    options.arguments.push_back("out");
+    options.arguments.emplace_back("out");
     const Outcome outcome = runprogram(imggrayscene, dir.path(), options);
     EXPECT_EQ(outcome.status, 2) << c.said;
     EXPECT_NE(outcome.err.find(c.said), std::string::npos) << outcome.err;
