@@ -65,9 +65,7 @@ bool inany(const std::vector<PixelSpan>& rects, int column, int row) {
 // Whether a scene point lies on the body of one of the objects (nearest first) before `end`.
 bool onanyof(const std::vector<Placed>& objects, std::size_t end, double x, double y) {
   return std::any_of(objects.begin(), objects.begin() + static_cast<std::ptrdiff_t>(end),
-                     [&](const Placed& object) {
-                       return insidebody(objectkinds()[object.kind], tocar(x, y, object.centre));
-                     });
+                     [&](const Placed& object) { return onobject(object, x, y); });
 }
 
 // Whether the scene point (x, y) of frame `from` is hidden in frame `to` or out of its view: a
@@ -77,7 +75,7 @@ bool pointoccluded(double x, double y, const Rendered& from, const Rendered& to)
   Point there{x, y};
   std::size_t nearer = to.objects.size();
   for (const Placed& object : from.objects) {
-    if (insidebody(objectkinds()[object.kind], tocar(x, y, object.centre))) {
+    if (onobject(object, x, y)) {
       const auto index = objectindex(to, object.id);
       if (!index) {
         return true;  // it has left the scene

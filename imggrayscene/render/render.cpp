@@ -117,31 +117,46 @@ struct Near {
 };
 using NearObjects = std::vector<Near>;
 
-// One sample of the scene at (x, y): the nearest object on it, else the background (its level
-// from `level`, asked only there or where `still` wants it) in or out of the objects' shadows
-// (the darkest of them).
-template <typename Level>
-void addsample(double x, double y, Level level, bool still, const NearObjects& near,
-               double camouflage, PixelSums& sums) {
-  const double open = still ? level(x, y) : 0.0;
-  sums.still += open;
+// What lies at one sample of the scene: the nearest object on it (its shade), or the road under
+// the light the objects' shadows leave it (the darkest of them).
+struct SampleHit {
+  Point at;
+  double value;  // the object's shade, or the light on the road
+  ObjectSet seen;
+  ObjectSet darkened;
+};
+
+SampleHit hitat(Point at, const NearObjects& near, double camouflage) {
   for (const Near& each : near) {
-    const Point p = tocar(x, y, each.object->centre);
+    const Point p = tocar(at.x, at.y, each.object->centre);
     if (insidebody(*each.kind, p)) {
-      sums.scene += objectshade(bodyshade(*each.object, p), camouflage);
-      ++sums.covered;
-      sums.seen |= bit(each.index);
-      return;
+      return {at, objectshade(bodyshade(*each.object, p), camouflage), bit(each.index), 0};
     }
   }
-  double light = 1.0;
+  SampleHit road{at, 1.0, 0, 0};
   for (const Near& each : near) {
-    const double factor = shadowfactor(each.object->shadow, tocar(x, y, each.object->centre));
-    light = std::min(light, factor);
-    sums.darkened |= factor < 1.0 ? bit(each.index) : 0;
+    const double factor = shadowfactor(each.object->shadow, tocar(at.x, at.y, each.object->centre));
+    road.value = std::min(road.value, factor);
+    road.darkened |= factor < 1.0 ? bit(each.index) : 0;
   }
-  sums.scene += (still ? open : level(x, y)) * light;
-  sums.shaded += light < 1.0 ? 1 : 0;
+  return road;
+}
+
+// Adds a sample to its pixel's sums, the road's level at it from `level` (asked only where the
+// road shows, or where `still` wants the background's sum).
+template <typename Level>
+void addsample(const SampleHit& hit, Level level, bool still, PixelSums& sums) {
+  const double open = still ? level(hit.at) : 0.0;
+  sums.still += open;
+  if (hit.seen != 0) {
+    sums.scene += hit.value;
+    ++sums.covered;
+    sums.seen |= hit.seen;
+    return;
+  }
+  sums.darkened |= hit.darkened;
+  sums.scene += (still ? open : level(hit.at)) * hit.value;
+  sums.shaded += hit.value < 1.0 ? 1 : 0;
 }
 
 }  // namespace
@@ -219,6 +234,7 @@ void Renderer::renderrow(Rendered& out, int row) const {
   const std::vector<std::pair<PixelSpan, Near>> spans = spansinrow(out, row);
   const double scale = size.scale();
   NearObjects near;
+  std::vector<SampleHit> hits(static_cast<std::size_t>(n) * static_cast<std::size_t>(n));
   for (int column = 0; column < size.width; ++column) {
     const std::size_t i = pixelat(column, row, size.width);
     nearat(spans, column, row, near);
@@ -228,18 +244,27 @@ void Renderer::renderrow(Rendered& out, int row) const {
       }
       continue;
     }
-    PixelSums sums;
-    for (int sy = 0; sy < n; ++sy) {
-      for (int sx = 0; sx < n; ++sx) {
-        const double x = samplecoordinate(column - size.margin(), sx, n, scale) + offset.x;
-        const double y = samplecoordinate(row, sy, n, scale) + offset.y;
-        addsample(
-            x, y,
-            [pictures](double at, double down) {
-              return pictures ? scene::background(at, down) : 0.0;
-            },
-            shaken, near, conditions_.camouflage, sums);
+    // Where nothing touches any sample of a still camera's pixel, it is the still background: the
+    // same sum of the same levels, in the same order.
+    bool untouched = !shaken;
+    for (int k = 0; k < n * n; ++k) {
+      const Point at{samplecoordinate(column - size.margin(), k % n, n, scale) + offset.x,
+                     samplecoordinate(row, k / n, n, scale) + offset.y};
+      hits[static_cast<std::size_t>(k)] = hitat(at, near, conditions_.camouflage);
+      untouched = untouched && hits[static_cast<std::size_t>(k)].seen == 0 &&
+                  hits[static_cast<std::size_t>(k)].value == 1.0;
+    }
+    if (untouched) {
+      if (pictures) {
+        out.scene[i] = still_[i];
       }
+      continue;
+    }
+    PixelSums sums;
+    for (const SampleHit& hit : hits) {
+      addsample(
+          hit, [pictures](Point at) { return pictures ? scene::background(at.x, at.y) : 0.0; },
+          shaken, sums);
     }
     if (pictures) {
       out.scene[i] = sums.scene / out.samples;
@@ -526,7 +551,7 @@ namespace {
 // The box of the pixels a body touches, from the same samples as the rendering, over every pixel
 // it can reach, in view or not, and the fraction of its samples in view and not hidden.
 template <typename Inside, typename Hidden>
-ObjectExtent extent(Point centre, double reach, const Conditions& conditions, int frame,
+ObjectExtent extent(Point centre, Point reach, const Conditions& conditions, int frame,
                     Inside inside, Hidden hidden) {
   const PictureSize& size = conditions.size;
   const Point offset = cameraoffset(conditions, frame);
@@ -535,16 +560,16 @@ ObjectExtent extent(Point centre, double reach, const Conditions& conditions, in
   const auto first = [](double at) { return static_cast<int>(std::floor(at)); };
   // In the picture's coordinates: where the camera sees the centre, and how far the body reaches.
   const Point seen = topicture({centre.x - offset.x, centre.y - offset.y}, size);
-  const double around = reach * scale;
-  int left = first(seen.x + around);
-  int top = first(seen.y + around);
-  int right = first(seen.x - around);
-  int bottom = first(seen.y - around);
+  const Point around{reach.x * scale, reach.y * scale};
+  int left = first(seen.x + around.x);
+  int top = first(seen.y + around.y);
+  int right = first(seen.x - around.x);
+  int bottom = first(seen.y - around.y);
   long samples = 0;
   long inview = 0;
   long inpicturesamples = 0;
-  for (int row = first(seen.y - around); row <= first(seen.y + around); ++row) {
-    for (int column = first(seen.x - around); column <= first(seen.x + around); ++column) {
+  for (int row = first(seen.y - around.y); row <= first(seen.y + around.y); ++row) {
+    for (int column = first(seen.x - around.x); column <= first(seen.x + around.x); ++column) {
       int covered = 0;
       int visible = 0;
       for (int k = 0; k < n * n; ++k) {
@@ -575,11 +600,6 @@ ObjectExtent extent(Point centre, double reach, const Conditions& conditions, in
           static_cast<double>(inpicturesamples) / static_cast<double>(samples)};
 }
 
-// Whether a scene point lies on the body of an object.
-bool onbody(const Placed& object, double x, double y) {
-  return insidebody(objectkinds()[object.kind], tocar(x, y, object.centre));
-}
-
 }  // namespace
 
 std::vector<ObjectExtent> objectextents(const Scene& scene, int frame, const Conditions& conditions,
@@ -590,19 +610,22 @@ std::vector<ObjectExtent> objectextents(const Scene& scene, int frame, const Con
   std::vector<ObjectExtent> extents;
   for (std::size_t k = 0; k < objects.size(); ++k) {
     const Placed& object = objects[k];
-    const double reach = (bodyreach(objectkinds()[object.kind]) + 1.0) * size.scale();
+    const Point span = bodyhalfspan(objectkinds()[object.kind]);
+    const Point reach{span.x + 1.0, span.y + 1.0};
     const Point seen = topicture({object.centre.x - offset.x, object.centre.y - offset.y}, size);
-    if (inpictureonly && (seen.x + reach < -1.0 || seen.x - reach > size.width ||
-                          seen.y + reach < -1.0 || seen.y - reach > size.height)) {
+    const double scale = size.scale();
+    if (inpictureonly &&
+        (seen.x + reach.x * scale < -1.0 || seen.x - reach.x * scale > size.width ||
+         seen.y + reach.y * scale < -1.0 || seen.y - reach.y * scale > size.height)) {
       continue;  // nowhere near the picture
     }
     const auto nearer = objects.begin() + static_cast<std::ptrdiff_t>(k);
     ObjectExtent body = extent(
-        object.centre, bodyreach(objectkinds()[object.kind]) + 1.0, conditions, frame,
-        [&](double x, double y) { return onbody(object, x, y); },
+        object.centre, reach, conditions, frame,
+        [&](double x, double y) { return onobject(object, x, y); },
         [&](double x, double y) {
           return std::any_of(objects.begin(), nearer,
-                             [&](const Placed& other) { return onbody(other, x, y); });
+                             [&](const Placed& other) { return onobject(other, x, y); });
         });
     body.id = object.id;
     body.kind = object.kind;

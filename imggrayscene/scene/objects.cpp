@@ -295,6 +295,16 @@ bool insidebody(const ObjectKind& kind, Point p) {
   return insiderounded(p, kind.halflength, kind.halfheight, kind.corner);
 }
 
+bool onobject(const Placed& object, double x, double y) {
+  const ObjectKind& kind = objectkinds()[object.kind];
+  // Turned by the road's slope, the body reaches no farther along either axis than this.
+  const double reach = kind.halflength + kind.halfheight;
+  if (std::fabs(x - object.centre.x) > reach || std::fabs(y - object.centre.y) > reach) {
+    return false;
+  }
+  return insidebody(kind, tocar(x, y, object.centre));
+}
+
 double bodyshade(const Placed& object, Point p) {
   const ObjectKind& kind = objectkinds()[object.kind];
   const Point drawn = object.facing == kind.drawnfacing ? p : Point{-p.x, p.y};
@@ -313,6 +323,13 @@ double shadowfactor(const Shadow& shadow, Point p) {
 
 double bodyreach(const ObjectKind& kind) {
   return std::sqrt(kind.halflength * kind.halflength + kind.halfheight * kind.halfheight);
+}
+
+Point bodyhalfspan(const ObjectKind& kind) {
+  // The slope turns the body by less than 0.07 of a radian: u reaches x by its cosine (under 1)
+  // and v by its sine (under 0.07), and the other way round.
+  constexpr double turn = 0.07;
+  return {kind.halflength + turn * kind.halfheight, kind.halfheight + turn * kind.halflength};
 }
 
 Footprint footprint(const Placed& object) {

@@ -129,6 +129,8 @@ std::vector<Placed> placeobjects(const Scene& scene, const Conditions& condition
 
 // Whether a point in object coordinates lies on the body of an object of that kind.
 bool insidebody(const ObjectKind& kind, Point p);
+// Whether a scene point lies on an object's body (a quick test of its reach first).
+bool onobject(const Placed& object, double x, double y);
 // Its grey level there.
 double bodyshade(const Placed& object, Point p);
 // How much light reaches the road at a point (object coordinates) under its shadow: 1 in the
@@ -136,6 +138,9 @@ double bodyshade(const Placed& object, Point p);
 double shadowfactor(const Shadow& shadow, Point p);
 // Half the body's diagonal: no point of it is farther from its centre.
 double bodyreach(const ObjectKind& kind);
+// How far the body reaches from its centre along x and along y, turned by the road's slope (a
+// little more).
+Point bodyhalfspan(const ObjectKind& kind);
 
 // A rectangle in object coordinates, u from `back` to `front`, v from `top` to `bottom`, outside
 // which an object's body and shadow leave the road as it is.
