@@ -868,8 +868,9 @@ struct OptionWords {
   std::string_view label;
   std::string_view unset;  // what an empty one means; empty: not shown
 };
-constexpr std::array<OptionWords, 7> optionwords{{
+constexpr std::array<OptionWords, 8> optionwords{{
     {"truth", "Truth", "rendered afresh for the options below"},
+    {"seed", "Seed (render --seed)", ""},
     {"size", "Size", ""},
     {"condition", "Conditions", "none"},
     {"sequence", "Sequence (--sequence)", ""},

@@ -446,6 +446,7 @@ int score(const std::vector<std::string_view>& arguments) {
         std::to_string(options->sequencefirst) + "-" + std::to_string(options->sequencelast)},
        {"frame_number", options->framenumber ? Cell{long{*options->framenumber}} : Cell{}},
        {"condition", options->conditions.name()},
+       {"seed", options->conditions.seed != 0 ? Cell{long{options->conditions.seed}} : Cell{}},
        {"truth", options->truth ? Cell{options->truth->string()} : Cell{}},
        {"size", std::to_string(options->size.width) + "x" + std::to_string(options->size.height)},
        {"layout", layoutcell(options->layout)}});

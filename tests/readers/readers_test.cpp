@@ -410,11 +410,15 @@ TEST(RenderRecord, ReadsBackWhatARenderWrote) {
        {"render 1-60 --size 160x120", "render 3-4 --size 640x480 --condition traffic",
         "render 1-30 --size 320x240 --condition jitter,traffic --layout kitti",
         "render 2-9 --size 160x120 --layout kitti,cdnet",
-        "render 2-9 --size 160x120 --layout cdnet"}) {
+        "render 2-9 --size 160x120 --layout cdnet", "render 1-600 --size 160x120 --seed 7",
+        "render 9990-10000 --size 1280x720 --seed 4294967295 --condition noise=6,weather "
+        "--layout kitti"}) {
     const auto record = scene::parserecord(line);
     ASSERT_TRUE(record.has_value()) << line;
     EXPECT_EQ(scene::recordline(*record), line);
   }
+  EXPECT_EQ(scene::parserecord("render 1-600 --size 160x120 --seed 7")->conditions.seed, 7U);
+  EXPECT_EQ(scene::parserecord("render 1-60 --size 160x120")->conditions.seed, 0U);
   const auto both = scene::parserecord("render 2-9 --size 160x120 --layout cdnet,kitti");
   ASSERT_TRUE(both.has_value());
   EXPECT_TRUE(both->layouts.kitti && both->layouts.cdnet);
@@ -423,7 +427,15 @@ TEST(RenderRecord, ReadsBackWhatARenderWrote) {
         "render 1-60 --size 160x120 --layout sintel",
         "render 1-60 --size 160x120 --layout kitti --condition noise",
         "render 1-60 --size 160x120 --layout kitti --layout cdnet",
-        "render 1-60 --size 160x120 --condition noise --condition noise"}) {
+        "render 1-60 --size 160x120 --condition noise --condition noise",
+        // Frames past the pass without a seed, past 10000 with one; a seed out of its bounds,
+        // out of its place, or with the pass's own conditions.
+        "render 1-61 --size 160x120", "render 1-10001 --size 160x120 --seed 7",
+        "render 1-60 --size 160x120 --seed 0", "render 1-60 --size 160x120 --seed 4294967296",
+        "render 1-60 --size 160x120 --seed 07", "render 1-60 --size 160x120 --seed",
+        "render 1-60 --size 160x120 --condition noise --seed 7",
+        "render 1-60 --size 160x120 --seed 7 --condition traffic",
+        "render 1-60 --size 160x120 --seed 7 --condition stop=4"}) {
     EXPECT_FALSE(scene::parserecord(line).has_value()) << line;
   }
 }

@@ -1497,7 +1497,8 @@ TEST(Score, JsonHoldsTheOptionsTheRowsAndThePooledFigures) {
             "{\n"
             "  \"kind\": \"masks\",\n"
             "  \"options\": {\"sequence\": \"1-60\", \"frame_number\": null, "
-            "\"condition\": \"\", \"truth\": null, \"size\": \"160x120\", \"layout\": null, "
+            "\"condition\": \"\", \"seed\": null, \"truth\": null, \"size\": \"160x120\", "
+            "\"layout\": null, "
             "\"change\": \"255\"},\n"
             "  \"rows\": [\n"
             "    {\"frame\": 23, " +
