@@ -48,12 +48,12 @@ std::vector<PixelSpan> objectpixels(const Rendered& rendered, double dx, double 
     }
   }
   std::erase_if(rects, [](const PixelSpan& rect) { return rect.left >= rect.right; });
-  for (PixelSpan& rect : rects) {
-    rect = {static_cast<int>(std::floor(rect.left + dx)) - margin,
-            static_cast<int>(std::floor(rect.top + dy)) - margin,
-            static_cast<int>(std::ceil(rect.right + dx)) + margin,
-            static_cast<int>(std::ceil(rect.bottom + dy)) + margin};
-  }
+  std::transform(rects.begin(), rects.end(), rects.begin(), [&](const PixelSpan& rect) {
+    return PixelSpan{static_cast<int>(std::floor(rect.left + dx)) - margin,
+                     static_cast<int>(std::floor(rect.top + dy)) - margin,
+                     static_cast<int>(std::ceil(rect.right + dx)) + margin,
+                     static_cast<int>(std::ceil(rect.bottom + dy)) + margin};
+  });
   return rects;
 }
 

@@ -145,10 +145,11 @@ double truckshade(Point p, double paint) {
 
 // A motorbike and its rider, seen from the side, front at +u.
 double motorbikeshade(Point p, double paint) {
-  for (const double wheelu : {-6.5, 6.5}) {
-    if (insideellipse(p, {wheelu, 2.4}, 3.0, 2.0)) {
-      return 14.0;  // tyre
-    }
+  const std::array<double, 2> wheels{-6.5, 6.5};
+  if (std::any_of(wheels.begin(), wheels.end(), [&](double wheelu) {
+        return insideellipse(p, {wheelu, 2.4}, 3.0, 2.0);
+      })) {
+    return 14.0;  // tyre
   }
   if (insideellipse(p, {1.5, -2.9}, 1.7, 1.4)) {
     return 30.0;  // helmet

@@ -27,10 +27,10 @@ TrackBox benchmarkbox(int id, const PixelBox& box) {
 
 // The true objects' boxes in a frame, as gt.txt holds them.
 FrameBoxes trueboxes(const Scene& scene, int frame, const Conditions& conditions) {
-  FrameBoxes boxes;
-  for (const ObjectExtent& body : truthobjects(scene, frame, conditions)) {
-    boxes.push_back(benchmarkbox(body.id, body.box));
-  }
+  const std::vector<ObjectExtent> bodies = truthobjects(scene, frame, conditions);
+  FrameBoxes boxes(bodies.size());
+  std::transform(bodies.begin(), bodies.end(), boxes.begin(),
+                 [](const ObjectExtent& body) { return benchmarkbox(body.id, body.box); });
   return boxes;
 }
 

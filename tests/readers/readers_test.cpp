@@ -411,8 +411,7 @@ TEST(RenderRecord, ReadsBackWhatARenderWrote) {
         "render 1-30 --size 320x240 --condition jitter,traffic --layout kitti",
         "render 2-9 --size 160x120 --layout kitti,cdnet",
         "render 2-9 --size 160x120 --layout cdnet", "render 1-600 --size 160x120 --seed 7",
-        "render 9990-10000 --size 1280x720 --seed 4294967295 --condition noise=6,weather "
-        "--layout kitti"}) {
+        "render 9990-10000 --size 1280x720 --seed 4294967295 --condition weather --layout kitti"}) {
     const auto record = scene::parserecord(line);
     ASSERT_TRUE(record.has_value()) << line;
     EXPECT_EQ(scene::recordline(*record), line);

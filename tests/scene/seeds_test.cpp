@@ -356,13 +356,13 @@ TEST(SeedRange, AFrameIsTheSameWhateverTheRange) {
 
 // Seeds draw different scenes: a dozen seeds, no two with the same first frame or scene.json.
 TEST(Seeds, DifferentSeedsDrawDifferentScenes) {
-  std::map<std::vector<unsigned char>, int> frames;
+  std::map<std::vector<unsigned char>, int> firstframes;
   std::map<std::string, int> scenes;
   for (int seed = 1; seed <= 12; ++seed) {
     const WrittenTree tree(imggrayscene, {"render", "--seed", std::to_string(seed), "1-2"});
     ASSERT_EQ(tree.outcome.status, 0) << tree.outcome.err;
     const auto [frame, newframe] =
-        frames.emplace(readgray(tree.dir.path() / "frames" / "imggray01.png").pixels, seed);
+        firstframes.emplace(readgray(tree.dir.path() / "frames" / "imggray01.png").pixels, seed);
     EXPECT_TRUE(newframe) << "seeds " << frame->second << " and " << seed << " draw one frame";
     std::ifstream in(tree.dir.path() / "scene.json");
     std::stringstream text;
