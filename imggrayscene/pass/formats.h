@@ -83,8 +83,8 @@ void writekittiframe(const fs::path& kittidir, const Shot& shot, int first, int 
 
 // Of each pair: flow_occ/ and flow_noc/PPPPPP_10.png, its motion in KITTI's 16-bit encoding over
 // the known pixels and over those not occluded in the second frame; obj_map/PPPPPP_10.png, 8-bit:
-// 0 on the background, the vehicle's id where it covers the pixel wholly, kittibandobject on its
-// outline.
+// 0 on the background, the object's id where it covers the pixel wholly (past 254, round again
+// from 1), kittibandobject on its outline.
 constexpr std::uint8_t kittibandobject = 255;
 // `field` is the true motion from `from` to `to`, as writeflow returns it.
 void writekittipair(const fs::path& kittidir, const Rendered& from, const Rendered& to,

@@ -86,7 +86,10 @@ void writekittipair(const fs::path& kittidir, const Rendered& from, const Render
   const std::vector<std::uint16_t> ids = instances(from);
   Gray8 objects(ids.size());
   std::transform(ids.begin(), ids.end(), objects.begin(), [](std::uint16_t id) {
-    return static_cast<std::uint8_t>(id == instance::unknown ? kittibandobject : id);
+    // Ids past 254 (a seed's long take) go round 1 to 254: never the background nor the band.
+    return static_cast<std::uint8_t>(id == instance::unknown ? kittibandobject
+                                     : id < kittibandobject  ? id
+                                                            : (id - 1) % (kittibandobject - 1) + 1);
   });
   writepng(kittidir / "obj_map" / name, w, h, 1, objects);
 }

@@ -314,6 +314,10 @@ Scene drawscene(std::uint32_t seed, int lastmoment) {
   std::stable_sort(scene.objects.begin(), scene.objects.end(),
                    [](const SceneObject& a, const SceneObject& b) { return a.enter < b.enter; });
   keepwithin(scene.objects);
+  // Ids are 16-bit in the instance labels, 65535 their unknown: a scene holds fewer objects
+  // (some 17,000 come into the busiest scene of 10,000 frames at the lowest frame rate).
+  constexpr std::size_t mostids = 65534;
+  scene.objects.resize(std::min(scene.objects.size(), mostids));
   int id = 1;
   for (SceneObject& object : scene.objects) {
     object.id = id++;

@@ -402,9 +402,26 @@ TEST(Seeds, RefusesWhatIsNotASeedsScene) {
     EXPECT_NE(outcome.err.find(c.said), std::string::npos) << outcome.err;
     EXPECT_FALSE(fs::exists(dir.path() / "out")) << c.said;
   }
-  const WrittenTree far(imggrayscene, {"render", "--seed", "1", "9999-10000"});
-  EXPECT_EQ(far.outcome.status, 0) << far.outcome.err;
-  EXPECT_TRUE(fs::exists(far.dir.path() / "frames" / "imggray10000.png"));
+}
+
+// Far into a seed's scene ids run into the thousands: instances keep them whole, and KITTI's
+// 8-bit obj_map takes them round 1 to 254, never 0 (the road) nor 255 (an outline).
+TEST(Seeds, FarFramesKeepTheirIdsInEveryLayout) {
+  const WrittenTree far(imggrayscene, {"render", "--seed", "1", "--layout", "kitti", "9999-10000"});
+  ASSERT_EQ(far.outcome.status, 0) << far.outcome.err;
+  const std::vector<std::uint16_t> ids = readgray16(far.dir.path() / "instances" / "009999.png");
+  const Png objects = readgray(far.dir.path() / "kitti" / "obj_map" / "000000_10.png");
+  int largest = 0;
+  for (std::size_t i = 0; i < ids.size(); ++i) {
+    const int id = ids[i];
+    const int expected = id == 0 ? 0 : id == 65535 ? 255 : (id - 1) % 254 + 1;
+    ASSERT_EQ(objects.pixels[i], expected) << "pixel " << i << " of object " << id;
+    largest = id == 65535 ? largest : std::max(largest, id);
+  }
+  EXPECT_GT(largest, 254);
+  for (const TrackLine& line : readtracklines(far.dir.path() / "mot" / "gt" / "gt.txt")) {
+    EXPECT_GT(line.id, 254);
+  }
 }
 
 }  // namespace
