@@ -38,7 +38,7 @@ PixelSpan pixelsunder(const Footprint& footprint, Point centre, Point offset,
 
 // The background of the still camera, each pixel the mean of its samples; the rows worked out in
 // parallel.
-Image stillbackground(const PictureSize& size, int n) {
+Image stillbackground(const PictureSize& size, int n, const Scenery& scenery) {
   Image still(size.pixelcount());
   const double scale = size.scale();
   parallelloop(static_cast<std::size_t>(size.height), [&](std::size_t rowindex) {
@@ -48,7 +48,7 @@ Image stillbackground(const PictureSize& size, int n) {
       for (int sy = 0; sy < n; ++sy) {
         for (int sx = 0; sx < n; ++sx) {
           sum += background(samplecoordinate(column - size.margin(), sx, n, scale),
-                            samplecoordinate(row, sy, n, scale));
+                            samplecoordinate(row, sy, n, scale), scenery);
         }
       }
       still[pixelat(column, row, size.width)] = sum / (n * n);
@@ -81,8 +81,9 @@ Renderer::Renderer(Conditions conditions, Output output, int horizon)
       scene_(scenefor(conditions_, horizon)),
       output_(output),
       supersampling_(supersamplingat(conditions_.size)),
-      still_(output_ == Output::pictures ? stillbackground(conditions_.size, supersampling_)
-                                         : Image()),
+      still_(output_ == Output::pictures
+                 ? stillbackground(conditions_.size, supersampling_, scene_.scenery)
+                 : Image()),
       anchored_(output_ == Output::pictures && conditions_.size.isdefault()
                     ? anchoredbackground(still_, conditions_.size)
                     : Image()) {}
@@ -99,12 +100,9 @@ struct PixelSums {
   ObjectSet darkened = 0;
 };
 
-// The road's grey on average: the asphalt's base level and the mean of its texture.
-constexpr double roadshade = 96.0;
-
 // An object's shade at a sample, taking the road's grey to the camouflage's fraction.
-double objectshade(double own, double camouflage) {
-  return camouflage == 0.0 ? own : own + (roadshade - own) * camouflage;
+double objectshade(double own, double camouflage, double roadgrey) {
+  return camouflage == 0.0 ? own : own + (roadgrey - own) * camouflage;
 }
 
 ObjectSet bit(std::size_t k) { return ObjectSet{1} << k; }
@@ -126,11 +124,12 @@ struct SampleHit {
   ObjectSet darkened;
 };
 
-SampleHit hitat(Point at, const NearObjects& near, double camouflage) {
+SampleHit hitat(Point at, const NearObjects& near, double camouflage, double roadgrey) {
   for (const Near& each : near) {
     const Point p = tocar(at.x, at.y, each.object->centre);
     if (insidebody(*each.kind, p)) {
-      return {at, objectshade(bodyshade(*each.object, p), camouflage), bit(each.index), 0};
+      return {at, objectshade(bodyshade(*each.object, p), camouflage, roadgrey), bit(each.index),
+              0};
     }
   }
   SampleHit road{at, 1.0, 0, 0};
@@ -250,7 +249,8 @@ void Renderer::renderrow(Rendered& out, int row) const {
     for (int k = 0; k < n * n; ++k) {
       const Point at{samplecoordinate(column - size.margin(), k % n, n, scale) + offset.x,
                      samplecoordinate(row, k / n, n, scale) + offset.y};
-      hits[static_cast<std::size_t>(k)] = hitat(at, near, conditions_.camouflage);
+      hits[static_cast<std::size_t>(k)] =
+          hitat(at, near, conditions_.camouflage, scene_.scenery.roadgrey());
       untouched = untouched && hits[static_cast<std::size_t>(k)].seen == 0 &&
                   hits[static_cast<std::size_t>(k)].value == 1.0;
     }
@@ -263,7 +263,8 @@ void Renderer::renderrow(Rendered& out, int row) const {
     PixelSums sums;
     for (const SampleHit& hit : hits) {
       addsample(
-          hit, [pictures](Point at) { return pictures ? scene::background(at.x, at.y) : 0.0; },
+          hit,
+          [&](Point at) { return pictures ? scene::background(at.x, at.y, scene_.scenery) : 0.0; },
           shaken, sums);
     }
     if (pictures) {

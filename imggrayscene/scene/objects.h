@@ -114,6 +114,7 @@ struct Placed {
 struct Scene {
   std::vector<SceneObject> objects;
   Point sun{};  // a seed's: the shadow's offset for each pixel of an object's height
+  Scenery scenery;
 };
 Scene passscene(const Conditions& conditions);
 // The scene seed N draws, objects numbered from 1 in the order they enter, of those that enter

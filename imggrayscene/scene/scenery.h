@@ -4,10 +4,29 @@
 // (c, r). What moves on it is in objects.h.
 #pragma once
 
+#include <cstdint>
+
 namespace scene {
 
+// What makes one road look unlike another: the textures' noise, the grey of the trees' line, the
+// verge, the asphalt (the side road 18 darker) and the pavement, the centre line's dashes, and
+// whether the near edge has its line. As set here, the pass's road; a seed draws its own.
+struct Scenery {
+  std::uint32_t texture = 0;  // added to every texture's noise seed
+  double treeline = 20.0;     // the trees' lower edge, on average less 3.5
+  double verge = 70.0;
+  double asphalt = 88.0;
+  double pavement = 92.0;
+  double dashperiod = 18.0;
+  double dashlength = 10.0;
+  double dashphase = 0.0;
+  bool edgeline = true;
+  // The road's grey on average: the asphalt's base level and the mean of its texture.
+  [[nodiscard]] double roadgrey() const { return asphalt + 8.0; }
+};
+
 // Grey level of the still background at a point, without sensor noise.
-double background(double x, double y);
+double background(double x, double y, const Scenery& scenery = {});
 
 constexpr double roadslope = 1.0 / 16.0;  // the road falls 1 pixel every 16 to the right
 

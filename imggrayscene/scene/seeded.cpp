@@ -267,6 +267,9 @@ void crossings(std::vector<SceneObject>& objects, int meangap, int last, Draws& 
   objects.insert(objects.end(), crossed.begin(), crossed.end());
 }
 
+// The stream the road's look is drawn from, apart from the tracks' (1 on) and the scene's (0).
+constexpr std::uint32_t scenerystream = 1000;
+
 // At most `mostobjects` in the scene at once: the latest to enter give way.
 void keepwithin(std::vector<SceneObject>& objects) {
   std::vector<SceneObject> kept;
@@ -281,10 +284,28 @@ void keepwithin(std::vector<SceneObject>& objects) {
   objects = std::move(kept);
 }
 
+// The road and its surroundings: their textures, greys, the centre line's dashes and the edge
+// line, from a stream of their own.
+Scenery drawscenery(std::uint32_t seed) {
+  Draws draws(seed, scenerystream);
+  Scenery scenery;
+  scenery.texture = static_cast<std::uint32_t>(draws.next() >> 32U);
+  scenery.treeline = draws.between(15.0, 23.0);
+  scenery.verge = draws.between(58.0, 86.0);
+  scenery.asphalt = draws.between(70.0, 104.0);
+  scenery.pavement = draws.between(80.0, 112.0);
+  scenery.dashperiod = draws.between(14.0, 26.0);
+  scenery.dashlength = scenery.dashperiod * draws.between(0.35, 0.65);
+  scenery.dashphase = draws.between(0.0, scenery.dashperiod);
+  scenery.edgeline = draws.chance(0.8);
+  return scenery;
+}
+
 }  // namespace
 
 Scene drawscene(std::uint32_t seed, int lastmoment) {
   Scene scene;
+  scene.scenery = drawscenery(seed);
   Draws overall(seed, 0U);
   // The sun: the shadows fall towards the camera and to one side, longer the lower it stands.
   scene.sun = {overall.between(-0.8, 0.8), overall.between(0.15, 0.9)};
