@@ -22,6 +22,8 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
+#include <cmath>
 #include <csignal>
 #include <exception>
 #include <functional>
@@ -29,8 +31,10 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <vector>
 
+#include "dataset/dataset.h"
 #include "pass/files.h"
 #include "pass/formats.h"
 #include "pass/pass.h"
@@ -87,10 +91,23 @@ constexpr std::string_view helphead =
     "Usage: imggrayscene render [--size WxH] [--condition NAME[=X][,NAME...]]\n"
     "                           [--layout NAME[,NAME]] [--seed N] [--threads N]\n"
     "                           FIRST-LAST OUTDIR\n"
+    "       imggrayscene dataset --seeds A-B [--frames F-L] [--shard K/N] [RENDER OPTION...]\n"
+    "                            OUTDIR\n"
     "       imggrayscene score masks|flow|boxes [OPTION...] FILE...\n"
     "       imggrayscene regenerate SOURCEDIR\n"
     "       imggrayscene --help | --version\n"
     "\n";
+
+constexpr std::string_view datasethelp =
+    "\n"
+    "dataset: renders one sequence per seed A to B (render --seed), frames F to L (1-60 unless\n"
+    "told, up to 10000), as a tracking benchmark's folder that TrackEval reads as it is:\n"
+    "OUTDIR/train/road-NNNNNNNNNN/ (the seed in ten digits) holds the render's truth with img1/,\n"
+    "gt/gt.txt and seqinfo.ini at its top; OUTDIR/seqmaps/train.txt lists the sequences and\n"
+    "OUTDIR/dataset.txt the options. A sequence appears whole or not at all; a run that stopped\n"
+    "is resumed by running it again, which keeps the complete sequences. --shard K/N renders only\n"
+    "seeds A + K - 1, A + K - 1 + N, ...: N machines given K = 1 to N write, together, the files\n"
+    "one machine would.\n";
 
 constexpr std::string_view helptail =
     "\n"
@@ -117,9 +134,13 @@ constexpr std::string_view rendertail =
 constexpr std::string_view renderusage =
     "imggrayscene render [--size WxH] [--condition NAME[=X][,NAME...]] [--layout NAME[,NAME]] "
     "[--seed N] [--threads N] FIRST-LAST OUTDIR (1 <= FIRST < LAST <= 60, or 10000 with --seed)";
+constexpr std::string_view datasetusage =
+    "imggrayscene dataset --seeds A-B [--frames F-L] [--size WxH] [--condition NAME[=X][,NAME...]] "
+    "[--layout NAME[,NAME]] [--shard K/N] [--threads N] OUTDIR";
 constexpr std::string_view regenerateusage = "imggrayscene regenerate SOURCEDIR";
 constexpr std::string_view toplevelusage =
-    "imggrayscene render FIRST-LAST OUTDIR | score KIND [OPTION...] FILE... | regenerate "
+    "imggrayscene render FIRST-LAST OUTDIR | dataset --seeds A-B OUTDIR | score KIND [OPTION...] "
+    "FILE... | regenerate "
     "SOURCEDIR | --help | --version";
 
 // The conditions, one a line, for the helps.
@@ -235,38 +256,38 @@ struct RenderOptions {
 };
 
 // Takes one of the render's options with its value.
-void takerenderoption(std::string_view name, std::string_view value, RenderOptions& options) {
+void takerenderoption(std::string_view name, std::string_view value, RenderOptions& options,
+                      std::string_view usage) {
   std::string error;
   if (name == "--threads") {
     const auto count = threadcount(value);
     if (!count) {
       throw UsageError{"--threads takes a number from 1 to 256, not '" + std::string(value) + "'",
-                       renderusage};
+                       usage};
     }
     setthreads(*count);
   } else if (name == "--size") {
     options.size = parsesize(value);
     if (!options.size) {
-      throw UsageError{notasize(value), renderusage};
+      throw UsageError{notasize(value), usage};
     }
   } else if (name == "--seed") {
     const auto seed = parseseed(value);
     if (!seed) {
       throw UsageError{
-          "--seed takes a number from 1 to 4294967295, not '" + std::string(value) + "'",
-          renderusage};
+          "--seed takes a number from 1 to 4294967295, not '" + std::string(value) + "'", usage};
     }
     options.seed = *seed;
   } else if (name == "--layout") {
     const auto parsed = parselayouts(value, error);
     if (!parsed) {
-      throw UsageError{error, renderusage};
+      throw UsageError{error, usage};
     }
     options.layouts = *parsed;
   } else {
     auto parsed = parseconditions(value, error);
     if (!parsed) {
-      throw UsageError{error, renderusage};
+      throw UsageError{error, usage};
     }
     options.conditions = std::move(*parsed);
   }
@@ -276,7 +297,8 @@ void takerenderoption(std::string_view name, std::string_view value, RenderOptio
 // --condition NAME[=X][,NAME...] and --layout NAME[,NAME] (each also as --option=VALUE). Returns
 // the other arguments.
 std::vector<std::string_view> takerenderoptions(const std::vector<std::string_view>& arguments,
-                                                Conditions& conditions, Layouts& layouts) {
+                                                Conditions& conditions, Layouts& layouts,
+                                                std::string_view usage = renderusage) {
   RenderOptions options;
   std::vector<std::string_view> rest;
   bool optionsended = false;
@@ -295,15 +317,15 @@ std::vector<std::string_view> takerenderoptions(const std::vector<std::string_vi
     } else if (k + 1 < arguments.size()) {
       value = arguments[++k];
     } else {
-      throw UsageError{std::string(name) + " needs a value", renderusage};
+      throw UsageError{std::string(name) + " needs a value", usage};
     }
-    takerenderoption(name, value, options);
+    takerenderoption(name, value, options, usage);
   }
   conditions = std::move(options.conditions);
   conditions.size = options.size.value_or(PictureSize{});
   conditions.seed = options.seed;
   if (const std::string wrong = notwithseed(conditions); !wrong.empty()) {
-    throw UsageError{wrong, renderusage};
+    throw UsageError{wrong, usage};
   }
   layouts = options.layouts;
   return rest;
@@ -346,6 +368,104 @@ void render(const std::vector<std::string_view>& arguments) {
   staging.moveintoplace(entries);
   // A signal that came while the entries moved ends the run as it asked, the render in place.
   stopifinterrupted();
+}
+
+// Progress on standard error where it is a terminal: sequences done of all, and how many a
+// second.
+std::function<void(int done, int total)> sequenceprogress() {
+  if (isatty(STDERR_FILENO) == 0) {
+    return [](int /*done*/, int /*total*/) { stopifinterrupted(); };
+  }
+  const auto start = std::chrono::steady_clock::now();
+  return [start](int done, int total) {
+    const std::chrono::duration<double> spent = std::chrono::steady_clock::now() - start;
+    std::cerr << '\r' << program << ": " << done << " of " << total << " sequences, "
+              << exactnumber(std::round(done / spent.count() * 100.0) / 100.0) << " a second"
+              << std::flush;
+    progressunfinished = true;
+    if (done == total) {
+      endprogress();
+    }
+    stopifinterrupted();
+  };
+}
+
+// dataset's own options: --seeds A-B, --frames F-L and --shard K/N (each also as --option=VALUE).
+// Returns the other arguments.
+std::vector<std::string_view> takedatasetoptions(const std::vector<std::string_view>& arguments,
+                                                 DatasetOptions& options, bool& seedsgiven) {
+  std::vector<std::string_view> rest;
+  bool optionsended = false;
+  for (std::size_t k = 0; k < arguments.size(); ++k) {
+    const std::string_view argument = arguments[k];
+    optionsended = optionsended || argument == "--";
+    const std::string_view name = argument.substr(0, argument.find('='));
+    if (optionsended || (name != "--seeds" && name != "--frames" && name != "--shard")) {
+      rest.push_back(argument);
+      continue;
+    }
+    std::string_view value;
+    if (name.size() < argument.size()) {
+      value = argument.substr(name.size() + 1);
+    } else if (k + 1 < arguments.size()) {
+      value = arguments[++k];
+    } else {
+      throw UsageError{std::string(name) + " needs a value", datasetusage};
+    }
+    const std::string wrong = std::string(name) + " takes ";
+    if (name == "--seeds") {
+      const auto seeds = parseseeds(value);
+      if (!seeds) {
+        throw UsageError{wrong + "A-B, 1 <= A <= B <= 4294967295, not '" + std::string(value) + "'",
+                         datasetusage};
+      }
+      options.firstseed = seeds->first;
+      options.lastseed = seeds->last;
+      seedsgiven = true;
+    } else if (name == "--frames") {
+      const auto frames = parserange(value, seededlastframe);
+      if (!frames) {
+        throw UsageError{notarange("--frames", value), datasetusage};
+      }
+      options.frames = *frames;
+    } else {
+      const auto shard = parseshard(value);
+      if (!shard) {
+        throw UsageError{wrong + "K/N, 1 <= K <= N <= 65535, not '" + std::string(value) + "'",
+                         datasetusage};
+      }
+      std::tie(options.shard, options.shards) = *shard;
+    }
+  }
+  return rest;
+}
+
+void dataset(const std::vector<std::string_view>& arguments) {
+  if (askshelp(arguments)) {
+    std::cout << "Usage: " << datasetusage << "\n"
+              << datasethelp
+              << "The render's options are render's: see imggrayscene render --help.\n";
+    return;
+  }
+  DatasetOptions options;
+  bool seedsgiven = false;
+  const auto rest = takedatasetoptions(arguments, options, seedsgiven);
+  const auto given = operands(
+      takerenderoptions(rest, options.conditions, options.layouts, datasetusage), 1, datasetusage);
+  if (options.conditions.seed != 0) {
+    throw UsageError{"dataset takes its seeds as --seeds A-B, not --seed", datasetusage};
+  }
+  if (!seedsgiven) {
+    throw UsageError{"dataset needs --seeds A-B", datasetusage};
+  }
+  // The pass's own vehicles are no seed's: refused as render refuses them with a seed.
+  Conditions seeded = options.conditions;
+  seeded.seed = options.firstseed;
+  if (const std::string wrong = notwithseed(seeded); !wrong.empty()) {
+    throw UsageError{wrong, datasetusage};
+  }
+  catchinterrupts();
+  writedataset(fs::path(given[0]), options, sequenceprogress());
 }
 
 // The frame docs/sizes.png shows at two sizes.
@@ -409,11 +529,13 @@ int run(const std::vector<std::string_view>& arguments) {
   const std::vector<std::string_view> rest(arguments.begin() + 1, arguments.end());
   int status = 0;
   if ((command == "--help" || command == "-h") && rest.empty()) {
-    std::cout << helphead << renderbody << conditionshelp() << helptail;
+    std::cout << helphead << renderbody << conditionshelp() << datasethelp << helptail;
   } else if (command == "--version" && rest.empty()) {
     std::cout << program << ' ' << IMGGRAYSCENE_VERSION << '\n';
   } else if (command == "render") {
     render(rest);
+  } else if (command == "dataset") {
+    dataset(rest);
   } else if (command == "score") {
     status = score(rest);
   } else if (command == "regenerate") {

@@ -12,7 +12,6 @@
 #include <fstream>
 #include <map>
 #include <memory>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -107,11 +106,17 @@ std::map<int, Drawn> drawnobjects(const fs::path& render) {
   std::stringstream text;
   text << in.rdbuf();
   const std::string json = text.str();
-  const std::regex object(R"re("id": (\d+), "kind": "([a-z]+)", "class": \d+, "facing": (-?1))re");
+  // Each object's line: {"id": N, "kind": "K", "class": C, "facing": F, ...
+  const auto after = [&](const std::string& key, std::size_t from) {
+    const std::size_t at = json.find("\"" + key + "\": ", from);
+    return at == std::string::npos ? at : at + key.size() + 4;
+  };
   std::map<int, Drawn> objects;
-  for (auto match = std::sregex_iterator(json.begin(), json.end(), object);
-       match != std::sregex_iterator(); ++match) {
-    objects[std::stoi((*match)[1])] = {(*match)[2], std::stoi((*match)[3])};
+  for (std::size_t at = after("id", 0); at != std::string::npos; at = after("id", at)) {
+    const int id = std::stoi(json.substr(at));
+    const std::size_t kind = after("kind", at) + 1;
+    const std::size_t facing = after("facing", at);
+    objects[id] = {json.substr(kind, json.find('"', kind) - kind), std::stoi(json.substr(facing))};
   }
   return objects;
 }
@@ -254,17 +259,19 @@ TEST_P(Seed, OcclusionAgreesWithTheMotionBothWays) {
 }
 
 // The scene is one that could be filmed: two vehicles of one lane (they face the same way) never
-// overlap; a person stands a person's height; an object that comes into the picture, or leaves
-// it, during the take does so at its edge.
+// overlap; a person stands a person's height.
 TEST_P(Seed, TheSceneIsPlausible) {
   const std::map<int, Drawn> drawn = drawnobjects(render());
   ASSERT_FALSE(drawn.empty());
+  const std::set<std::string> kinds{"car", "van", "truck", "motorbike", "person"};
+  for (const auto& [id, object] : drawn) {
+    ASSERT_TRUE(kinds.contains(object.kind) && (object.facing == 1 || object.facing == -1))
+        << "object " << id << " of scene.json: " << object.kind << ", facing " << object.facing;
+  }
   std::map<int, std::vector<TrackLine>> byframe;
-  std::map<int, std::vector<TrackLine>> byid;
   for (const TrackLine& line : tracks()) {
     ASSERT_TRUE(drawn.contains(line.id)) << "object " << line.id << " is not in scene.json";
     byframe[line.frame].push_back(line);
-    byid[line.id].push_back(line);
   }
   const double scale = height() / 120.0;
   for (const auto& [number, lines] : byframe) {
@@ -292,6 +299,15 @@ TEST_P(Seed, TheSceneIsPlausible) {
       }
     }
   }
+}
+
+// An object that comes into the picture, or leaves it, during the take does so at its edge.
+TEST_P(Seed, ObjectsComeAndGoAtThePicturesEdges) {
+  std::map<int, std::vector<TrackLine>> byid;
+  for (const TrackLine& line : tracks()) {
+    byid[line.id].push_back(line);
+  }
+  ASSERT_FALSE(byid.empty());
   for (const auto& [id, lines] : byid) {
     for (const TrackLine* end : {&lines.front(), &lines.back()}) {
       if (end->frame == 1 || end->frame == lastframe) {
