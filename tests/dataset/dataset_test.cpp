@@ -182,6 +182,27 @@ TEST(Dataset, AStoppedRunResumesToTheSameBytes) {
   EXPECT_EQ(treediffers(dir.path() / "whole", dir.path() / "out"), "");
 }
 
+// On a terminal, progress: the shard's sequences done of all, and how many a second, on one line
+// ended when all are done; elsewhere nothing.
+TEST(Dataset, ShowsItsProgressOnATerminal) {
+  ScratchDir dir;
+  RunOptions options;
+  options.arguments = with(small, {"--shard", "1/2", "shown"});
+  options.terminal = true;
+  const Outcome shown = runprogram(imggrayscene, dir.path(), options);
+  ASSERT_EQ(shown.status, 0) << shown.err;
+  for (const char* step :
+       {"\rimggrayscene: 1 of 3 sequences, ", "\rimggrayscene: 2 of 3 sequences, ",
+        "\rimggrayscene: 3 of 3 sequences, "}) {
+    EXPECT_NE(shown.err.find(step), std::string::npos) << shown.err;
+  }
+  EXPECT_NE(shown.err.find(" a second"), std::string::npos) << shown.err;
+  EXPECT_TRUE(shown.err.ends_with(" a second\r\n")) << shown.err;
+  const Outcome quiet = run(dir.path(), with(small, {"--shard", "1/2", "quiet"}));
+  ASSERT_EQ(quiet.status, 0) << quiet.err;
+  EXPECT_EQ(quiet.err, "");
+}
+
 // What dataset refuses: with status 2 and the reason, nothing written; a folder holding a dataset
 // of other options with status 1, naming its record.
 TEST(Dataset, RefusesWhatIsNotADataset) {

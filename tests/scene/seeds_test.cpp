@@ -370,6 +370,37 @@ TEST(SeedRange, AFrameIsTheSameWhateverTheRange) {
   }
 }
 
+// A report of a score against a seed's render names the seed, and marks its objects coming and
+// going by kind and id.
+TEST(Seeds, AReportNamesTheSeedAndItsObjectsEvents) {
+  const WrittenTree tree(imggrayscene, {"render", "--seed", "14", "1-40"});
+  ASSERT_EQ(tree.outcome.status, 0) << tree.outcome.err;
+  RunOptions options;
+  options.arguments = {"score", "boxes", "--report", "page.html", "mot/gt/gt.txt"};
+  const Outcome scored = runprogram(imggrayscene, tree.dir.path(), options);
+  ASSERT_EQ(scored.status, 0) << scored.err;
+  std::ifstream in(tree.dir.path() / "page.html");
+  std::stringstream page;
+  page << in.rdbuf();
+  EXPECT_NE(page.str().find("<th>Seed (render --seed)</th><td>14</td>"), std::string::npos);
+  // Objects come and go during the take, each named by its kind and id.
+  const std::string text = page.str();
+  int named = 0;
+  for (const std::string kind : {"car", "van", "truck", "motorbike", "person"}) {
+    for (std::size_t at = text.find(kind + " "); at != std::string::npos;
+         at = text.find(kind + " ", at + 1)) {
+      const std::size_t digits = at + kind.size() + 1;
+      const std::size_t end = text.find_first_not_of("0123456789", digits);
+      if (end > digits && end != std::string::npos &&
+          (text.compare(end, 7, " enters") == 0 || text.compare(end, 9, " has left") == 0)) {
+        ++named;
+      }
+    }
+  }
+  EXPECT_GT(named, 0);
+  EXPECT_EQ(text.find("car enters"), std::string::npos);
+}
+
 // Seeds draw different scenes: a dozen seeds, no two with the same first frame or scene.json.
 TEST(Seeds, DifferentSeedsDrawDifferentScenes) {
   std::map<std::vector<unsigned char>, int> firstframes;
