@@ -249,8 +249,10 @@ double lightof(const Conditions& conditions, int frame) {
   const int moment = momentof(conditions, frame);
   double light = 1.0;
   if (conditions.lightatlast != 1.0) {
-    const double along = static_cast<double>(moment - passfirstframe) /
-                         static_cast<double>(passlastframe - passfirstframe);
+    const double fall = static_cast<double>(moment - passfirstframe) /
+                        static_cast<double>(passlastframe - passfirstframe);
+    // A seed's take runs past frame 60: its light stays at its last from there on.
+    const double along = conditions.seed == 0 ? fall : std::clamp(fall, 0.0, 1.0);
     light = 1.0 + (conditions.lightatlast - 1.0) * along;
   }
   if (conditions.switchframe != 0 && moment >= conditions.switchframe) {

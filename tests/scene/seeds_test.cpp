@@ -12,6 +12,7 @@
 #include <fstream>
 #include <map>
 #include <memory>
+#include <numeric>
 #include <set>
 #include <sstream>
 #include <string>
@@ -399,6 +400,23 @@ TEST(Seeds, AReportNamesTheSeedAndItsObjectsEvents) {
   }
   EXPECT_GT(named, 0);
   EXPECT_EQ(text.find("car enters"), std::string::npos);
+}
+
+// Past frame 60 a seed's darkening holds the light at its last: frame 100 under darkening=0.5 is
+// half as bright as without.
+TEST(Seeds, DarkeningHoldsItsLightPastTheFrameItReaches) {
+  const WrittenTree plain(imggrayscene, {"render", "--seed", "3", "99-100"});
+  const WrittenTree dark(imggrayscene,
+                         {"render", "--seed", "3", "--condition", "darkening=0.5", "99-100"});
+  ASSERT_EQ(plain.outcome.status, 0) << plain.outcome.err;
+  ASSERT_EQ(dark.outcome.status, 0) << dark.outcome.err;
+  const auto mean = [](const Png& frame) {
+    return std::accumulate(frame.pixels.begin(), frame.pixels.end(), 0.0) /
+           static_cast<double>(frame.pixels.size());
+  };
+  const double ratio = mean(readgray(dark.dir.path() / "frames" / "imggray100.png")) /
+                       mean(readgray(plain.dir.path() / "frames" / "imggray100.png"));
+  EXPECT_NEAR(ratio, 0.5, 0.03);
 }
 
 // Seeds draw different scenes: a dozen seeds, no two with the same first frame or scene.json.
