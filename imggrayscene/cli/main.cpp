@@ -27,6 +27,7 @@
 #include <csignal>
 #include <exception>
 #include <functional>
+#include <initializer_list>
 #include <iostream>
 #include <optional>
 #include <string>
@@ -296,18 +297,19 @@ void takerenderoption(std::string_view name, std::string_view value, RenderOptio
 // The render's options, taken from its arguments before any "--": --threads N, --size WxH,
 // --condition NAME[=X][,NAME...] and --layout NAME[,NAME] (each also as --option=VALUE). Returns
 // the other arguments.
-std::vector<std::string_view> takerenderoptions(const std::vector<std::string_view>& arguments,
-                                                Conditions& conditions, Layouts& layouts,
-                                                std::string_view usage = renderusage) {
-  RenderOptions options;
+// Takes the options named, each with its value (--option VALUE or --option=VALUE), from the
+// arguments before any "--", handing each to `take`; returns the other arguments.
+template <typename Take>
+std::vector<std::string_view> takeoptions(const std::vector<std::string_view>& arguments,
+                                          std::initializer_list<std::string_view> names,
+                                          std::string_view usage, Take take) {
   std::vector<std::string_view> rest;
   bool optionsended = false;
   for (std::size_t k = 0; k < arguments.size(); ++k) {
     const std::string_view argument = arguments[k];
     optionsended = optionsended || argument == "--";
     const std::string_view name = argument.substr(0, argument.find('='));
-    if (optionsended || (name != "--threads" && name != "--condition" && name != "--size" &&
-                         name != "--layout" && name != "--seed")) {
+    if (optionsended || std::find(names.begin(), names.end(), name) == names.end()) {
       rest.push_back(argument);
       continue;
     }
@@ -319,8 +321,20 @@ std::vector<std::string_view> takerenderoptions(const std::vector<std::string_vi
     } else {
       throw UsageError{std::string(name) + " needs a value", usage};
     }
-    takerenderoption(name, value, options, usage);
+    take(name, value);
   }
+  return rest;
+}
+
+std::vector<std::string_view> takerenderoptions(const std::vector<std::string_view>& arguments,
+                                                Conditions& conditions, Layouts& layouts,
+                                                std::string_view usage = renderusage) {
+  RenderOptions options;
+  const std::vector<std::string_view> rest =
+      takeoptions(arguments, {"--threads", "--condition", "--size", "--layout", "--seed"}, usage,
+                  [&](std::string_view name, std::string_view value) {
+                    takerenderoption(name, value, options, usage);
+                  });
   conditions = std::move(options.conditions);
   conditions.size = options.size.value_or(PictureSize{});
   conditions.seed = options.seed;
@@ -390,54 +404,33 @@ std::function<void(int done, int total)> sequenceprogress() {
   };
 }
 
-// dataset's own options: --seeds A-B, --frames F-L and --shard K/N (each also as --option=VALUE).
-// Returns the other arguments.
-std::vector<std::string_view> takedatasetoptions(const std::vector<std::string_view>& arguments,
-                                                 DatasetOptions& options, bool& seedsgiven) {
-  std::vector<std::string_view> rest;
-  bool optionsended = false;
-  for (std::size_t k = 0; k < arguments.size(); ++k) {
-    const std::string_view argument = arguments[k];
-    optionsended = optionsended || argument == "--";
-    const std::string_view name = argument.substr(0, argument.find('='));
-    if (optionsended || (name != "--seeds" && name != "--frames" && name != "--shard")) {
-      rest.push_back(argument);
-      continue;
+// Takes one of dataset's own options with its value.
+void takedatasetoption(std::string_view name, std::string_view value, DatasetOptions& options,
+                       bool& seedsgiven) {
+  const std::string wrong = std::string(name) + " takes ";
+  if (name == "--seeds") {
+    const auto seeds = parseseeds(value);
+    if (!seeds) {
+      throw UsageError{wrong + "A-B, 1 <= A <= B <= 4294967295, not '" + std::string(value) + "'",
+                       datasetusage};
     }
-    std::string_view value;
-    if (name.size() < argument.size()) {
-      value = argument.substr(name.size() + 1);
-    } else if (k + 1 < arguments.size()) {
-      value = arguments[++k];
-    } else {
-      throw UsageError{std::string(name) + " needs a value", datasetusage};
+    options.firstseed = seeds->first;
+    options.lastseed = seeds->last;
+    seedsgiven = true;
+  } else if (name == "--frames") {
+    const auto frames = parserange(value, seededlastframe);
+    if (!frames) {
+      throw UsageError{notarange("--frames", value), datasetusage};
     }
-    const std::string wrong = std::string(name) + " takes ";
-    if (name == "--seeds") {
-      const auto seeds = parseseeds(value);
-      if (!seeds) {
-        throw UsageError{wrong + "A-B, 1 <= A <= B <= 4294967295, not '" + std::string(value) + "'",
-                         datasetusage};
-      }
-      options.firstseed = seeds->first;
-      options.lastseed = seeds->last;
-      seedsgiven = true;
-    } else if (name == "--frames") {
-      const auto frames = parserange(value, seededlastframe);
-      if (!frames) {
-        throw UsageError{notarange("--frames", value), datasetusage};
-      }
-      options.frames = *frames;
-    } else {
-      const auto shard = parseshard(value);
-      if (!shard) {
-        throw UsageError{wrong + "K/N, 1 <= K <= N <= 65535, not '" + std::string(value) + "'",
-                         datasetusage};
-      }
-      std::tie(options.shard, options.shards) = *shard;
+    options.frames = *frames;
+  } else {
+    const auto shard = parseshard(value);
+    if (!shard) {
+      throw UsageError{wrong + "K/N, 1 <= K <= N <= 65535, not '" + std::string(value) + "'",
+                       datasetusage};
     }
+    std::tie(options.shard, options.shards) = *shard;
   }
-  return rest;
 }
 
 void dataset(const std::vector<std::string_view>& arguments) {
@@ -449,7 +442,11 @@ void dataset(const std::vector<std::string_view>& arguments) {
   }
   DatasetOptions options;
   bool seedsgiven = false;
-  const auto rest = takedatasetoptions(arguments, options, seedsgiven);
+  // dataset's own options (--seeds A-B, --frames F-L, --shard K/N), then render's.
+  const auto rest = takeoptions(arguments, {"--seeds", "--frames", "--shard"}, datasetusage,
+                                [&](std::string_view name, std::string_view value) {
+                                  takedatasetoption(name, value, options, seedsgiven);
+                                });
   const auto given = operands(
       takerenderoptions(rest, options.conditions, options.layouts, datasetusage), 1, datasetusage);
   if (options.conditions.seed != 0) {

@@ -95,9 +95,6 @@ constexpr std::uint16_t unknown = 65535;
 }  // namespace instance
 std::vector<std::uint16_t> instances(const Rendered& rendered);
 
-// The smallest box of whole pixels that holds every pixel a coverage touches, if it touches any.
-std::optional<PixelBox> coveragebox(const Coverage& coverage, const PictureSize& size);
-
 // The smallest box of whole pixels that holds every pixel where the frame's object k is seen, if
 // it is seen anywhere.
 std::optional<PixelBox> seenbox(const Rendered& rendered, std::size_t k);
@@ -159,7 +156,6 @@ class Renderer {
   // The background a take's plate shows: the still one as the first frame's camera sees it.
   [[nodiscard]] Image background(const Rendered& first) const;
   [[nodiscard]] const Conditions& conditions() const { return conditions_; }
-  [[nodiscard]] const Scene& objects() const { return scene_; }
 
  private:
   void renderrow(Rendered& out, int row) const;

@@ -322,10 +322,6 @@ double shadowfactor(const Shadow& shadow, Point p) {
   return mix(0.3, 1.0, clamp01((s - shadowfadestart) / shadowfadelength));
 }
 
-double bodyreach(const ObjectKind& kind) {
-  return std::sqrt(kind.halflength * kind.halflength + kind.halfheight * kind.halfheight);
-}
-
 Point bodyhalfspan(const ObjectKind& kind) {
   // The slope turns the body by less than 0.07 of a radian: u reaches x by its cosine (under 1)
   // and v by its sine (under 0.07), and the other way round.

@@ -137,8 +137,6 @@ double bodyshade(const Placed& object, Point p);
 // How much light reaches the road at a point (object coordinates) under its shadow: 1 in the
 // open, 0.3 at the shadow's middle.
 double shadowfactor(const Shadow& shadow, Point p);
-// Half the body's diagonal: no point of it is farther from its centre.
-double bodyreach(const ObjectKind& kind);
 // How far the body reaches from its centre along x and along y, turned by the road's slope (a
 // little more).
 Point bodyhalfspan(const ObjectKind& kind);
