@@ -330,7 +330,7 @@ std::vector<std::string_view> takerenderoptions(const std::vector<std::string_vi
                                                 Conditions& conditions, Layouts& layouts,
                                                 std::string_view usage = renderusage) {
   RenderOptions options;
-  const std::vector<std::string_view> rest =
+  std::vector<std::string_view> rest =
       takeoptions(arguments, {"--threads", "--condition", "--size", "--layout", "--seed"}, usage,
                   [&](std::string_view name, std::string_view value) {
                     takerenderoption(name, value, options, usage);
