@@ -16,7 +16,7 @@ namespace {
 
 constexpr double epsilon = std::numeric_limits<double>::epsilon();
 constexpr double threshold = 0.5;  // CLEAR's and the identity measures' IoU for a match
-constexpr std::size_t alphacount = 19;
+constexpr std::size_t alphacount = hotathresholds;
 
 // HOTA's localisation thresholds as TrackEval makes them (numpy's arange(0.05, 0.99, 0.05)):
 // 0.05 + k x 0.05.
@@ -230,9 +230,7 @@ void scoreclear(const Sequence& sequence, Tracking& tracking) {
     tracking.idsw += clear.idsw;
     tracking.frames.push_back(std::move(clear));
   }
-  tracking.mota = static_cast<double>(tracking.matches - tracking.fp - tracking.idsw) /
-                  atleastone(static_cast<double>(tracking.matches + tracking.fn));
-  tracking.motp = state.overlap / atleastone(static_cast<double>(tracking.matches));
+  tracking.overlap = state.overlap;
 }
 
 // The root of a node's set in a forest of disjoint sets, the path on the way halved.
@@ -394,13 +392,15 @@ HotaCounts hotacounts(const Sequence& sequence, const std::vector<double>& align
 
 // HOTA. Each pair of a true id and a result id gets a global alignment score over the sequence;
 // in each frame the assignment maximises alignment score times IoU, and for each threshold alpha
-// the pairs with IoU at least alpha are matches. DetA = TP / (TP + FN + FP), AssA the mean over
-// matches of the Jaccard index of their two ids' matches, HOTA = sqrt(DetA x AssA), LocA the
-// mean IoU of the matches; each averaged over the thresholds. Pairs of ids that never overlap
-// have alignment 0 and no matches, and are not held.
+// the pairs with IoU at least alpha are matches. AssA is the mean over matches of the Jaccard
+// index of their two ids' matches, LocA the mean IoU of the matches. Pairs of ids that never
+// overlap have alignment 0 and no matches, and are not held.
 void scorehota(const Sequence& sequence, Tracking& tracking) {
   if (sequence.resultboxcount == 0 || sequence.truthboxcount == 0) {
-    tracking.loca = 1.0;  // as TrackEval gives it: nothing to localise
+    for (HotaAt& at : tracking.hotaat) {
+      at.fn = static_cast<double>(sequence.truthboxcount);
+      at.fp = static_cast<double>(sequence.resultboxcount);
+    }
     return;
   }
   const HotaCounts counts = hotacounts(sequence, alignmentscores(sequence));
@@ -417,23 +417,47 @@ void scorehota(const Sequence& sequence, Tracking& tracking) {
       precision += both * (both / std::max(1.0, sequence.resultboxes[result]));
     }
     const double tp = atleastone(counts.tp[a]);
-    const double assa = association / tp;
-    const double deta = counts.tp[a] / atleastone(counts.tp[a] + counts.fn[a] + counts.fp[a]);
-    tracking.hota += std::sqrt(deta * assa);
+    tracking.hotaat[a] = {counts.tp[a],
+                          counts.fn[a],
+                          counts.fp[a],
+                          association / tp,
+                          recall / tp,
+                          precision / tp,
+                          std::max(1e-10, counts.localisation[a]) / std::max(1e-10, counts.tp[a])};
+  }
+}
+
+// The figures that follow from the counts, of a sequence or of sequences combined: MOTA, MOTP
+// and IDF1; and DetA = TP / (TP + FN + FP), DetRe, DetPr and HOTA = sqrt(DetA x AssA) at each
+// threshold, each of HOTA's figures then the mean over the thresholds.
+void workoutfigures(Tracking& tracking) {
+  tracking.mota = static_cast<double>(tracking.matches - tracking.fp - tracking.idsw) /
+                  atleastone(static_cast<double>(tracking.matches + tracking.fn));
+  tracking.motp = tracking.overlap / atleastone(static_cast<double>(tracking.matches));
+  tracking.idf1 =
+      static_cast<double>(tracking.idtp) /
+      atleastone(static_cast<double>(tracking.idtp) + 0.5 * static_cast<double>(tracking.idfp) +
+                 0.5 * static_cast<double>(tracking.idfn));
+  for (double* figure : {&tracking.hota, &tracking.deta, &tracking.assa, &tracking.detre,
+                         &tracking.detpr, &tracking.assre, &tracking.asspr, &tracking.loca}) {
+    *figure = 0.0;
+  }
+  for (const HotaAt& at : tracking.hotaat) {
+    const double deta = at.tp / atleastone(at.tp + at.fn + at.fp);
+    tracking.hota += std::sqrt(deta * at.assa);
     tracking.deta += deta;
-    tracking.assa += assa;
-    tracking.detre += counts.tp[a] / atleastone(counts.tp[a] + counts.fn[a]);
-    tracking.detpr += counts.tp[a] / atleastone(counts.tp[a] + counts.fp[a]);
-    tracking.assre += recall / tp;
-    tracking.asspr += precision / tp;
-    tracking.loca += std::max(1e-10, counts.localisation[a]) / std::max(1e-10, counts.tp[a]);
+    tracking.assa += at.assa;
+    tracking.detre += at.tp / atleastone(at.tp + at.fn);
+    tracking.detpr += at.tp / atleastone(at.tp + at.fp);
+    tracking.assre += at.assre;
+    tracking.asspr += at.asspr;
+    tracking.loca += at.loca;
   }
   const auto count = static_cast<double>(alphacount);
   for (double* figure : {&tracking.hota, &tracking.deta, &tracking.assa, &tracking.detre,
-                         &tracking.detpr, &tracking.assre, &tracking.asspr}) {
+                         &tracking.detpr, &tracking.assre, &tracking.asspr, &tracking.loca}) {
     *figure /= count;
   }
-  tracking.loca /= count;
 }
 
 }  // namespace
@@ -458,12 +482,49 @@ Tracking scoretracking(const std::vector<FrameBoxes>& truth,
   tracking.boxes = sequence.resultboxcount;
   scoreclear(sequence, tracking);
   scoreidentity(sequence, tracking);
-  tracking.idf1 =
-      static_cast<double>(tracking.idtp) /
-      atleastone(static_cast<double>(tracking.idtp) + 0.5 * static_cast<double>(tracking.idfp) +
-                 0.5 * static_cast<double>(tracking.idfn));
   scorehota(sequence, tracking);
+  workoutfigures(tracking);
   return tracking;
+}
+
+Tracking combinetracking(const std::vector<Tracking>& sequences) {
+  Tracking combined;
+  for (HotaAt& at : combined.hotaat) {
+    at.loca = 0.0;  // the weighted sum first
+  }
+  for (const Tracking& sequence : sequences) {
+    for (auto [sum, part] : {std::pair{&combined.gt, sequence.gt},
+                             {&combined.matches, sequence.matches},
+                             {&combined.fp, sequence.fp},
+                             {&combined.fn, sequence.fn},
+                             {&combined.idsw, sequence.idsw},
+                             {&combined.idtp, sequence.idtp},
+                             {&combined.idfp, sequence.idfp},
+                             {&combined.idfn, sequence.idfn},
+                             {&combined.boxes, sequence.boxes}}) {
+      *sum += part;
+    }
+    combined.overlap += sequence.overlap;
+    for (std::size_t a = 0; a < alphacount; ++a) {
+      HotaAt& sum = combined.hotaat[a];
+      const HotaAt& part = sequence.hotaat[a];
+      sum.tp += part.tp;
+      sum.fn += part.fn;
+      sum.fp += part.fp;
+      sum.assa += part.assa * part.tp;
+      sum.assre += part.assre * part.tp;
+      sum.asspr += part.asspr * part.tp;
+      sum.loca += part.loca * part.tp;
+    }
+  }
+  for (HotaAt& at : combined.hotaat) {
+    for (double* figure : {&at.assa, &at.assre, &at.asspr}) {
+      *figure /= atleastone(at.tp);
+    }
+    at.loca = std::max(1e-10, at.loca) / std::max(1e-10, at.tp);
+  }
+  workoutfigures(combined);
+  return combined;
 }
 
 namespace {

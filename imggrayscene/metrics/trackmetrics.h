@@ -4,6 +4,8 @@
 // TrackEval's own rules are followed to their corner cases; each is said where it is applied.
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -55,6 +57,21 @@ struct FrameClear {
   std::vector<int> unmatched;
 };
 
+// HOTA's localisation thresholds: 0.05, 0.10, ... 0.95.
+constexpr std::size_t hotathresholds = 19;
+
+// HOTA at one threshold: the counts of matches (TP), missed true boxes (FN) and false result
+// boxes (FP), and AssA, AssRe, AssPr and LocA there. Sequences are combined from these.
+struct HotaAt {
+  double tp = 0.0;
+  double fn = 0.0;
+  double fp = 0.0;
+  double assa = 0.0;
+  double assre = 0.0;
+  double asspr = 0.0;
+  double loca = 1.0;  // as TrackEval gives it where nothing matched: nothing to localise
+};
+
 struct Tracking {
   std::vector<FrameClear> frames;
   // CLEAR over the sequence.
@@ -65,6 +82,7 @@ struct Tracking {
   long idsw = 0;
   double mota = 0.0;
   double motp = 0.0;
+  double overlap = 0.0;  // the IoU summed over the matches, MOTP's numerator
   // The identity measures.
   long idtp = 0;
   long idfp = 0;
@@ -82,6 +100,7 @@ struct Tracking {
   double assre = 0.0;
   double asspr = 0.0;
   double loca = 0.0;
+  std::array<HotaAt, hotathresholds> hotaat{};
   long boxes = 0;  // result boxes in all
 };
 
@@ -91,6 +110,14 @@ struct Tracking {
 // ordinary input.
 Tracking scoretracking(const std::vector<FrameBoxes>& truth,
                        const std::vector<FrameBoxes>& results);
+
+// Sequences' tracking combined into one as TrackEval combines a benchmark's sequences (its
+// COMBINED_SEQ row): CLEAR's and the identity measures' counts summed and their figures worked out
+// of the sums; HOTA's counts summed at each threshold, AssA, AssRe and AssPr averaged over the
+// sequences weighted by their matches there, LocA the same but kept from 0 as TrackEval keeps it,
+// and HOTA, DetA, DetRe and DetPr worked out of those at each threshold before the mean over
+// them. The frames are not kept.
+Tracking combinetracking(const std::vector<Tracking>& sequences);
 
 // KITTI tracking's classes as TrackEval's Kitti2DBox tells them apart when it scores cars: the
 // class scored, its distractor class (vans), and the others.

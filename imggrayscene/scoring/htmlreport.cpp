@@ -1078,4 +1078,12 @@ std::string htmlreport(const Options& options, const Report& report,
          "\n" + rowstable(report) + std::string(footer);
 }
 
+std::string htmldatasetreport(const Options& options, const DatasetScore& score,
+                              const std::vector<RequirementOutcome>& requirements) {
+  (void)options;
+  (void)score;
+  (void)requirements;
+  return {};
+}
+
 }  // namespace scene

@@ -108,7 +108,7 @@ std::string jsonobject(const std::vector<std::string_view>& columns, const Row& 
 }
 
 void writejson(std::ostream& out, const Report& report) {
-  const auto& columns = columnsof(report.kind);
+  const auto columns = headerof(report);
   out << "{\n  \"kind\": " << jsonstring(kindname(report.kind)) << ",\n  \"options\": {";
   const char* separator = "";
   for (const auto& [name, value] : report.options) {
@@ -127,7 +127,7 @@ void writejson(std::ostream& out, const Report& report) {
 
 // The report's lines as text: the header, the rows, the pooled row; an empty cell is `empty`.
 std::vector<std::vector<std::string>> textlines(const Report& report, std::string_view empty) {
-  const auto& columns = columnsof(report.kind);
+  const auto columns = headerof(report);
   std::vector<std::vector<std::string>> lines{{columns.begin(), columns.end()}};
   for (const Row* row : rowsof(report)) {
     std::vector<std::string> line(row->size());
@@ -148,7 +148,7 @@ void writecsv(std::ostream& out, const Report& report) {
 }
 
 void writetable(std::ostream& out, const Report& report) {
-  const auto& columns = columnsof(report.kind);
+  const auto columns = headerof(report);
   const auto lines = textlines(report, "-");
   std::vector<std::size_t> widths(columns.size(), 0);
   for (const auto& line : lines) {
@@ -206,6 +206,14 @@ const std::vector<std::string_view>& columnsof(Kind kind) {
       break;
   }
   return boxes;
+}
+
+std::vector<std::string_view> headerof(const Report& report) {
+  std::vector<std::string_view> columns = columnsof(report.kind);
+  if (report.bysequence) {
+    columns.front() = "sequence";
+  }
+  return columns;
 }
 
 void writereport(std::ostream& out, const Report& report, Format format) {

@@ -388,6 +388,19 @@ std::optional<Options> parseoptions(const std::vector<std::string_view>& argumen
   }
   options.conditions.size = options.size;
   refusereportoverinput(options);
+  options.dataset = options.truth && isdataset(*options.truth);
+  if (options.dataset) {
+    std::error_code error;
+    if (options.files.size() != 1 || !fs::is_directory(options.files.front(), error)) {
+      throw UsageError{
+          "--truth " + options.truth->string() +
+              " is a dataset: give the one folder of its results (" +
+              (options.kind == Kind::boxes ? "RESULTS/SEQ.txt" : "a folder RESULTS/SEQ") +
+              " for each sequence)",
+          scoreusage};
+    }
+    return options;
+  }
   takefolders(options);
   taketruthofrender(options);
   return options;
@@ -412,6 +425,42 @@ bool meets(double figure, const Requirement& requirement) {
   return comparison == ">" ? figure > requirement.bound : figure < requirement.bound;
 }
 
+// Scores one sequence's files in the room of their kind, the options that shaped the scores
+// first among the report's.
+Report scoresequence(const Options& options) {
+  Report report;
+  try {
+    switch (options.kind) {
+      case Kind::masks:
+        report = scoremasks(options);
+        break;
+      case Kind::flow:
+        report = scorefields(options);
+        break;
+      case Kind::boxes:
+        report = scoretracks(options);
+        break;
+    }
+  } catch (const std::bad_alloc&) {
+    // Said in the user's words: what could not be scored, and why.
+    const std::string what = options.files.size() == 1
+                                 ? options.files.front().string()
+                                 : std::to_string(options.files.size()) + " files";
+    throw std::runtime_error(what + ": too large to score in the memory this machine allows");
+  }
+  report.options.insert(
+      report.options.begin(),
+      {{"sequence",
+        std::to_string(options.sequencefirst) + "-" + std::to_string(options.sequencelast)},
+       {"frame_number", options.framenumber ? Cell{long{*options.framenumber}} : Cell{}},
+       {"condition", options.conditions.name()},
+       {"seed", options.conditions.seed != 0 ? Cell{long{options.conditions.seed}} : Cell{}},
+       {"truth", options.truth ? Cell{options.truth->string()} : Cell{}},
+       {"size", std::to_string(options.size.width) + "x" + std::to_string(options.size.height)},
+       {"layout", layoutcell(options.layout)}});
+  return report;
+}
+
 }  // namespace
 
 int score(const std::vector<std::string_view>& arguments) {
@@ -420,36 +469,11 @@ int score(const std::vector<std::string_view>& arguments) {
     return 0;
   }
   // Scored in full before anything is printed, so that a bad file leaves no table behind.
-  Report report;
-  try {
-    switch (options->kind) {
-      case Kind::masks:
-        report = scoremasks(*options);
-        break;
-      case Kind::flow:
-        report = scorefields(*options);
-        break;
-      case Kind::boxes:
-        report = scoretracks(*options);
-        break;
-    }
-  } catch (const std::bad_alloc&) {
-    // Said in the user's words: what could not be scored, and why.
-    const std::string what = options->files.size() == 1
-                                 ? options->files.front().string()
-                                 : std::to_string(options->files.size()) + " files";
-    throw std::runtime_error(what + ": too large to score in the memory this machine allows");
+  std::optional<DatasetScore> dataset;
+  if (options->dataset) {
+    dataset = scoredataset(*options, scoresequence);
   }
-  report.options.insert(
-      report.options.begin(),
-      {{"sequence",
-        std::to_string(options->sequencefirst) + "-" + std::to_string(options->sequencelast)},
-       {"frame_number", options->framenumber ? Cell{long{*options->framenumber}} : Cell{}},
-       {"condition", options->conditions.name()},
-       {"seed", options->conditions.seed != 0 ? Cell{long{options->conditions.seed}} : Cell{}},
-       {"truth", options->truth ? Cell{options->truth->string()} : Cell{}},
-       {"size", std::to_string(options->size.width) + "x" + std::to_string(options->size.height)},
-       {"layout", layoutcell(options->layout)}});
+  const Report report = dataset ? dataset->combined : scoresequence(*options);
   std::vector<RequirementOutcome> outcomes;
   for (const Requirement& requirement : options->requirements) {
     const double figure = pooledfigure(report, requirement.figure).value_or(std::nan(""));
@@ -457,7 +481,8 @@ int score(const std::vector<std::string_view>& arguments) {
   }
   // The report first: where it cannot be written, the run fails before it prints anything.
   if (options->report) {
-    writewhole(*options->report, htmlreport(*options, report, outcomes));
+    writewhole(*options->report, dataset ? htmldatasetreport(*options, *dataset, outcomes)
+                                         : htmlreport(*options, report, outcomes));
   }
   std::ostringstream out;
   writereport(out, report, options->format);

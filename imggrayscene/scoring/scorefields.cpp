@@ -34,31 +34,6 @@ std::string pairnameof(const FrameFile& file) {
                        : pairname(file.frame, file.frame + 1);
 }
 
-// A field's row of the report, or the pooled row of several.
-Row flowrow(const FlowSums& sums, Cell name, Cell pairs, Cell file) {
-  return {std::move(name),
-          sums.moving,
-          sums.still,
-          ratio(sums.errormoving, sums.moving),
-          ratio(sums.errorstill, sums.still),
-          ratio(sums.anglemoving, sums.moving),
-          ratio(sums.anglestill, sums.still),
-          percent(sums.outliers, sums.moving + sums.still),
-          sums.nonfinite,
-          std::move(pairs),
-          std::move(file),
-          percent(sums.backgroundoutliers, sums.background),
-          percent(sums.foregroundoutliers, sums.foreground),
-          percent(sums.backgroundnocoutliers, sums.backgroundnoc),
-          percent(sums.foregroundnocoutliers, sums.foregroundnoc),
-          percent(sums.outliers1px, sums.moving + sums.still),
-          ratio(sums.errormatched, sums.matched),
-          ratio(sums.errorunmatched, sums.unmatched),
-          ratio(sums.errorspeed[0], sums.speed[0]),
-          ratio(sums.errorspeed[1], sums.speed[1]),
-          ratio(sums.errorspeed[2], sums.speed[2])};
-}
-
 // KITTI's foreground (the vehicles' pixels) of a field's first frame, and its pixels occluded in
 // the second.
 FlowRegions regionsof(const Rendered& from, const Rendered& to) {
@@ -124,6 +99,30 @@ std::vector<Mark> arrowsof(const std::vector<Flow>& field, const std::vector<Flo
 }
 
 }  // namespace
+
+Row flowrow(const FlowSums& sums, Cell name, Cell pairs, Cell file) {
+  return {std::move(name),
+          sums.moving,
+          sums.still,
+          ratio(sums.errormoving, sums.moving),
+          ratio(sums.errorstill, sums.still),
+          ratio(sums.anglemoving, sums.moving),
+          ratio(sums.anglestill, sums.still),
+          percent(sums.outliers, sums.moving + sums.still),
+          sums.nonfinite,
+          std::move(pairs),
+          std::move(file),
+          percent(sums.backgroundoutliers, sums.background),
+          percent(sums.foregroundoutliers, sums.foreground),
+          percent(sums.backgroundnocoutliers, sums.backgroundnoc),
+          percent(sums.foregroundnocoutliers, sums.foregroundnoc),
+          percent(sums.outliers1px, sums.moving + sums.still),
+          ratio(sums.errormatched, sums.matched),
+          ratio(sums.errorunmatched, sums.unmatched),
+          ratio(sums.errorspeed[0], sums.speed[0]),
+          ratio(sums.errorspeed[1], sums.speed[1]),
+          ratio(sums.errorspeed[2], sums.speed[2])};
+}
 
 std::vector<ReportPicture> fieldpictures(const Options& options, const Renderer& renderer,
                                          const FrameFile& file) {
@@ -192,6 +191,7 @@ Report scorefields(const Options& options) {
     report.rows.push_back(flowrow(sums[k], pairnameof(files[k]), {}, files[k].path.string()));
   }
   report.pooled = flowrow(pooled, std::string("all"), static_cast<long>(files.size()), {});
+  report.totals = pooled;
   return report;
 }
 

@@ -27,45 +27,6 @@ double ratio(long part, long whole) {
                     : static_cast<double>(part) / static_cast<double>(whole);
 }
 
-struct MaskCounts {
-  long tp = 0;
-  long fp = 0;
-  long fn = 0;
-  long tn = 0;
-  long shadow = 0;
-  long shadowflagged = 0;
-
-  void add(const MaskCounts& other) {
-    tp += other.tp;
-    fp += other.fp;
-    fn += other.fn;
-    tn += other.tn;
-    shadow += other.shadow;
-    shadowflagged += other.shadowflagged;
-  }
-
-  // CDnet's statistics. The F-measure, 2 precision recall / (precision + recall), is taken as
-  // 2 TP / (2 TP + FP + FN), which is the same where both are defined and 0 where nothing is
-  // found.
-  [[nodiscard]] Row row(Cell name, Cell frames, Cell file) const {
-    return {std::move(name),
-            tp,
-            fp,
-            fn,
-            tn,
-            ratio(tp, tp + fn),
-            ratio(tn, tn + fp),
-            ratio(fp, fp + tn),
-            ratio(fn, tp + fn),
-            100.0 * ratio(fn + fp, tp + fn + fp + tn),
-            ratio(tp, tp + fp),
-            ratio(2 * tp, 2 * tp + fp + fn),
-            ratio(shadowflagged, shadow),
-            std::move(frames),
-            std::move(file)};
-  }
-};
-
 MaskCounts countmask(const Gray8& labels, const std::vector<std::uint8_t>& levels, bool nonzero) {
   MaskCounts counts;
   for (std::size_t i = 0; i < labels.size(); ++i) {
@@ -112,6 +73,35 @@ struct ChangeValues {
 };
 
 }  // namespace
+
+void MaskCounts::add(const MaskCounts& other) {
+  tp += other.tp;
+  fp += other.fp;
+  fn += other.fn;
+  tn += other.tn;
+  shadow += other.shadow;
+  shadowflagged += other.shadowflagged;
+}
+
+// CDnet's statistics. The F-measure, 2 precision recall / (precision + recall), is taken as
+// 2 TP / (2 TP + FP + FN), which is the same where both are defined and 0 where nothing is found.
+Row MaskCounts::row(Cell name, Cell frames, Cell file) const {
+  return {std::move(name),
+          tp,
+          fp,
+          fn,
+          tn,
+          ratio(tp, tp + fn),
+          ratio(tn, tn + fp),
+          ratio(fp, fp + tn),
+          ratio(fn, tp + fn),
+          100.0 * ratio(fn + fp, tp + fn + fp + tn),
+          ratio(tp, tp + fp),
+          ratio(2 * tp, 2 * tp + fp + fn),
+          ratio(shadowflagged, shadow),
+          std::move(frames),
+          std::move(file)};
+}
 
 std::vector<ReportPicture> maskpictures(const Options& options, const Renderer& renderer,
                                         const FrameFile& file) {
@@ -175,6 +165,7 @@ Report scoremasks(const Options& options) {
     report.rows.push_back(counts[k].row(long{files[k].frame}, {}, files[k].path.string()));
   }
   report.pooled = pooled.row(std::string("all"), static_cast<long>(files.size()), {});
+  report.totals = pooled;
   return report;
 }
 

@@ -147,33 +147,44 @@ Report trackreport(const std::vector<FrameBoxes>& truth, const std::vector<Frame
     addframerows(frame, tracking.frames[t], report);
     report.tracks.push_back({frame, truth[t], found[t]});
   }
-  report.pooled = {std::string("all"),
-                   {},
-                   {},
-                   {},
-                   tracking.gt,
-                   tracking.matches,
-                   tracking.fp,
-                   tracking.fn,
-                   tracking.idsw,
-                   tracking.hota,
-                   tracking.deta,
-                   tracking.assa,
-                   tracking.loca,
-                   tracking.mota,
-                   tracking.motp,
-                   tracking.idf1,
-                   tracking.idtp,
-                   tracking.idfp,
-                   tracking.idfn,
-                   tracking.boxes,
-                   long{options.sequencelast - options.sequencefirst + 1},
-                   tracking.detre,
-                   tracking.detpr,
-                   tracking.assre,
-                   tracking.asspr};
+  report.pooled = trackingrow(tracking, std::string("all"),
+                              long{options.sequencelast - options.sequencefirst + 1});
+  report.totals = tracking;
+  std::get<Tracking>(report.totals).frames.clear();
   return report;
 }
+
+}  // namespace
+
+Row trackingrow(const Tracking& tracking, Cell name, long frames) {
+  return {std::move(name),
+          {},
+          {},
+          {},
+          tracking.gt,
+          tracking.matches,
+          tracking.fp,
+          tracking.fn,
+          tracking.idsw,
+          tracking.hota,
+          tracking.deta,
+          tracking.assa,
+          tracking.loca,
+          tracking.mota,
+          tracking.motp,
+          tracking.idf1,
+          tracking.idtp,
+          tracking.idfp,
+          tracking.idfn,
+          tracking.boxes,
+          frames,
+          tracking.detre,
+          tracking.detpr,
+          tracking.assre,
+          tracking.asspr};
+}
+
+namespace {
 
 // The class of a KITTI type, as Kitti2DBox scores cars.
 KittiClass kitticlass(const std::string& type) {

@@ -11,6 +11,7 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -18,6 +19,7 @@
 #include <variant>
 #include <vector>
 
+#include "metrics/flowmetrics.h"
 #include "metrics/trackmetrics.h"
 #include "readers/inputs.h"
 #include "readers/record.h"
@@ -64,6 +66,7 @@ struct Options {
   // The render whose truth the files were made for, as --truth names it or as the folder the
   // files lie in says; its record then fixes the size, the conditions and the frames.
   std::optional<fs::path> truth;
+  bool dataset = false;           // the truth is a dataset's, the one file its results' folder
   std::optional<Range> rendered;  // the frames that render holds: files must cover them
   ResultsLayout layout = ResultsLayout::own;
   std::vector<fs::path> files;
@@ -85,8 +88,31 @@ struct FrameTracks {
   FrameBoxes results;
 };
 
+// A mask's counts of pixels against the labels (CDnet's confusion matrix and its shadow count),
+// or the sum of several masks'.
+struct MaskCounts {
+  long tp = 0;
+  long fp = 0;
+  long fn = 0;
+  long tn = 0;
+  long shadow = 0;
+  long shadowflagged = 0;
+
+  void add(const MaskCounts& other);
+  // A row of the masks' report: these counts and CDnet's statistics of them.
+  [[nodiscard]] Row row(Cell name, Cell frames, Cell file) const;
+};
+
+// A row of the flow's report of the sums of one or more pairs.
+Row flowrow(const FlowSums& sums, Cell name, Cell pairs, Cell file);
+
+// The pooled row of the boxes' report of a tracking, over `frames` frames.
+Row trackingrow(const Tracking& tracking, Cell name, long frames);
+
 struct Report {
   Kind kind = Kind::masks;
+  // A dataset's report: a row per sequence, named in its first column, "sequence".
+  bool bysequence = false;
   std::vector<std::pair<std::string, Cell>> options;  // the options that shaped the scores
   std::vector<Row> rows;                              // one per frame or pair
   Row pooled;                                         // over them all
@@ -95,7 +121,13 @@ struct Report {
   // boxes: the coordinate of the picture's left and top edges (1 for the tracking benchmark's
   // boxes, 0 for KITTI's)
   double boxorigin = 0.0;
+  // The counts the pooled row was worked out of, from which sequences are combined (a tracking
+  // without its frames).
+  std::variant<std::monostate, MaskCounts, FlowSums, Tracking> totals;
 };
+
+// The columns of a report as it prints them: its kind's, the first "sequence" for a dataset's.
+std::vector<std::string_view> headerof(const Report& report);
 
 // The name of a kind as the command line spells it.
 std::string_view kindname(Kind kind);
@@ -263,6 +295,41 @@ struct RequirementOutcome {
 // and the worst frames drawn. The files are those framesoffiles() gave the room.
 std::string htmlreport(const Options& options, const Report& report,
                        const std::vector<RequirementOutcome>& requirements);
+
+// A dataset (imggrayscene dataset's folder): its record dataset.txt, its list of sequences
+// seqmaps/train.txt and a render per sequence in train/SEQ.
+bool isdataset(const fs::path& folder);
+
+// A sequence of a dataset as it was scored: its name, the options it was scored with (its truth
+// and files found) and its report.
+struct SequenceScore {
+  std::string name;
+  Options options;
+  Report report;
+};
+
+struct DatasetScore {
+  Report combined;  // a row per sequence and the combined row
+  std::vector<SequenceScore> sequences;
+};
+
+// Scores a dataset: `options.truth` the dataset, `options.files` the one folder of results that
+// holds each sequence's (for boxes RESULTS/SEQ.txt, as TrackEval reads a tracker's; for masks
+// and fields a folder RESULTS/SEQ), each scored by `scoresequence` against its own render, one
+// after another. The combined row is the benchmarks': for boxes TrackEval's combination of the
+// sequences' counts; for masks the change-detection benchmark's, the sequences' statistics
+// averaged over each category (a category being the sequences' conditions) and those averaged
+// over the categories, the counts summed; for fields the pixels of every pair pooled, as KITTI's
+// and Sintel's errors pool them over all pictures. Refuses (BadInput), before scoring any, a
+// dataset with a sequence not complete and results that miss a sequence, naming them.
+DatasetScore scoredataset(const Options& options,
+                          const std::function<Report(const Options&)>& scoresequence);
+
+// A dataset's report as one page of HTML: what was scored, the combined figures and the
+// requirements, a line per sequence linked to its own section, and in each section the
+// sequence's figures, its timeline and its worst frame drawn.
+std::string htmldatasetreport(const Options& options, const DatasetScore& score,
+                              const std::vector<RequirementOutcome>& requirements);
 
 // Writes a file whole or not at all: into a new file beside it, then renamed over it. Throws a
 // runtime_error naming the path and the system's reason.

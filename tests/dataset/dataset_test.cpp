@@ -1,14 +1,18 @@
 // imggrayscene dataset, end to end on the built program: the benchmark folder's layout (as
 // TrackEval reads it) with each sequence's truth scoring perfectly; shards that together write
 // what one run writes; a stopped run resumed to the same bytes, complete sequences kept and a
-// partial one replaced; and what it refuses.
+// partial one replaced; and what it refuses. Then a dataset scored as one benchmark: a row per
+// sequence and the combined row as each benchmark combines its sequences, and what it refuses.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
 
+#include <cmath>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <map>
 #include <set>
 #include <sstream>
 #include <string>
@@ -236,6 +240,232 @@ TEST(Dataset, RefusesWhatIsNotADataset) {
   EXPECT_EQ(other.err,
             "imggrayscene: out/dataset.txt: holds a dataset of other options, "
             "'dataset --seeds 3-7 --frames 1-4 --size 160x120'\n");
+}
+
+// ---------------------------------------------------------------------------------------------
+// A dataset scored.
+
+// A CSV report's rows by their first cell, each a map of column to cell.
+std::map<std::string, std::map<std::string, std::string>> csvtable(const std::string& csv) {
+  std::istringstream lines(csv);
+  std::string header;
+  std::getline(lines, header);
+  std::vector<std::string> columns;
+  std::istringstream names(header);
+  for (std::string name; std::getline(names, name, ',');) {
+    columns.push_back(name);
+  }
+  std::map<std::string, std::map<std::string, std::string>> rows;
+  for (std::string line; std::getline(lines, line);) {
+    std::istringstream cells(line);
+    std::map<std::string, std::string> row;
+    std::string cell;
+    for (const std::string& column : columns) {
+      std::getline(cells, cell, ',');
+      row[column] = cell;
+    }
+    rows[row[columns.front()]] = row;
+  }
+  return rows;
+}
+
+double number(const std::map<std::string, std::string>& row, const std::string& column) {
+  return std::stod(row.at(column));
+}
+
+const std::string first = "road-0000000003";
+const std::string second = "road-0000000004";
+
+// Two sequences of four frames, and results for each: the first's its own truth (perfect), the
+// second's wrong in a way whose combined figure differs from the mean of the two and from
+// figures pooled over all frames, where the benchmark does otherwise.
+class DatasetScore : public testing::Test {
+ protected:
+  // The dataset and the results, made once for all the suite's tests (in its first test's
+  // SetUp, so that a fault there fails the test).
+  void SetUp() override { ASSERT_EQ(prepared(), "") << "making the dataset and its results"; }
+
+  static const fs::path& root() {
+    static const ScratchDir scratch;
+    return scratch.path();
+  }
+
+  static Outcome score(const std::vector<std::string>& arguments) {
+    std::vector<std::string> all{"score"};
+    all.insert(all.end(), arguments.begin(), arguments.end());
+    return run(root(), all);
+  }
+
+ private:
+  static const std::string& prepared() {
+    static const std::string failure = prepare();
+    return failure;
+  }
+
+  // "" once made, or what failed.
+  static std::string prepare() {
+    const Outcome made = run(root(), {"dataset", "--seeds", "3-4", "--frames", "1-4", "data"});
+    if (made.status != 0) {
+      return made.err;
+    }
+    const fs::path data = root() / "data" / "train";
+    // Tracks: the first sequence's true boxes; none for the second.
+    fs::create_directories(root() / "boxes");
+    fs::copy_file(data / first / "gt" / "gt.txt", root() / "boxes" / (first + ".txt"));
+    std::ofstream(root() / "boxes" / (second + ".txt")).flush();
+    // Masks: the first sequence's true masks; for the second, masks that flag nothing.
+    fs::create_directories(root() / "masks" / second);
+    fs::copy(data / first / "masks", root() / "masks" / first, fs::copy_options::recursive);
+    for (int frame = 1; frame <= 4; ++frame) {
+      std::ofstream(root() / "masks" / second / ("nothing" + std::to_string(frame) + ".bin"))
+          << std::string(160 * 120, '\0');
+    }
+    // Fields: each sequence's true fields, the first sequence's given to the second as well.
+    for (const std::string& sequence : {first, second}) {
+      fs::create_directories(root() / "flow" / sequence);
+      for (const auto& entry : fs::directory_iterator(data / first / "flow")) {
+        if (entry.path().extension() == ".flo") {
+          fs::copy_file(entry.path(), root() / "flow" / sequence / entry.path().filename());
+        }
+      }
+    }
+    return "";
+  }
+};
+
+// Tracks: TrackEval sums the counts. With the second sequence's boxes all missed, DetA is the
+// first's share of the true boxes at every threshold and AssA 1, so HOTA is its square root
+// (the mean of the two sequences' HOTA would be 0.5), and MOTA the same share.
+TEST_F(DatasetScore, CombinesTracksAsTrackEval) {
+  const Outcome outcome = score({"boxes", "--csv", "--truth", "data", "boxes"});
+  ASSERT_EQ(outcome.status, 0) << outcome.err;
+  const auto rows = csvtable(outcome.out);
+  ASSERT_EQ(rows.size(), 3U) << outcome.out;
+  const double found = number(rows.at(first), "gt");
+  const double missed = number(rows.at(second), "gt");
+  ASSERT_GT(missed, 0) << "the second sequence has objects in view";
+  EXPECT_EQ(number(rows.at(first), "hota"), 1.0);
+  EXPECT_EQ(number(rows.at(second), "hota"), 0.0);
+  const auto& combined = rows.at("combined");
+  EXPECT_EQ(number(combined, "gt"), found + missed);
+  EXPECT_EQ(number(combined, "fn"), missed);
+  EXPECT_NEAR(number(combined, "hota"), std::sqrt(found / (found + missed)), 1e-6);
+  EXPECT_NEAR(number(combined, "deta"), found / (found + missed), 1e-6);
+  EXPECT_EQ(number(combined, "assa"), 1.0);
+  EXPECT_NEAR(number(combined, "mota"), found / (found + missed), 1e-6);
+  EXPECT_EQ(number(combined, "frames"), 8);
+}
+
+// Masks: the change-detection benchmark averages each statistic over the videos, so a perfect
+// sequence and one that finds nothing give F-measure and recall 0.5 whatever their sizes; the
+// counts are summed.
+TEST_F(DatasetScore, CombinesMasksAsTheChangeDetectionBenchmark) {
+  const Outcome outcome = score({"masks", "--csv", "--truth", "data", "masks"});
+  ASSERT_EQ(outcome.status, 0) << outcome.err;
+  const auto rows = csvtable(outcome.out);
+  EXPECT_EQ(number(rows.at(first), "f_measure"), 1.0);
+  EXPECT_EQ(number(rows.at(second), "f_measure"), 0.0);
+  EXPECT_EQ(rows.at(second).at("file"), "masks/" + second);
+  const auto& combined = rows.at("combined");
+  EXPECT_EQ(number(combined, "f_measure"), 0.5);
+  EXPECT_EQ(number(combined, "recall"), 0.5);
+  // The second sequence flags nothing, so it has no precision, and neither has the mean (the
+  // benchmark's own code stops there, dividing by zero).
+  EXPECT_EQ(rows.at(second).at("precision"), "nan");
+  EXPECT_EQ(combined.at("precision"), "nan");
+  EXPECT_EQ(number(combined, "tp"), number(rows.at(first), "tp"));
+  EXPECT_EQ(number(combined, "fn"), number(rows.at(second), "fn"));
+  EXPECT_EQ(number(combined, "frames"), 8);
+}
+
+// Fields: every pair's pixels pooled, as KITTI's and Sintel's errors are, so the combined error
+// of moving pixels is the second sequence's weighted by its share of the moving pixels.
+TEST_F(DatasetScore, PoolsFieldsOverEveryPair) {
+  const Outcome outcome = score({"flow", "--csv", "--truth", "data", "flow"});
+  ASSERT_EQ(outcome.status, 0) << outcome.err;
+  const auto rows = csvtable(outcome.out);
+  const auto& wrong = rows.at(second);
+  EXPECT_EQ(number(rows.at(first), "aee_moving"), 0.0);
+  ASSERT_GT(number(wrong, "aee_moving"), 0.1);
+  const double moving = number(rows.at(first), "moving") + number(wrong, "moving");
+  const auto& combined = rows.at("combined");
+  EXPECT_EQ(number(combined, "moving"), moving);
+  EXPECT_NEAR(number(combined, "aee_moving"),
+              number(wrong, "aee_moving") * number(wrong, "moving") / moving, 2e-6);
+  EXPECT_EQ(number(combined, "pairs"), number(rows.at(first), "pairs") * 2);
+}
+
+// --require holds the combined row to its threshold; --json carries it as the pooled row, with
+// how many sequences and the dataset as the truth.
+TEST_F(DatasetScore, RequirementsAndJsonTakeTheCombinedRow) {
+  const Outcome met = score({"boxes", "--truth", "data", "--require", "mota>0.1", "boxes"});
+  EXPECT_EQ(met.status, 0) << met.err;
+  const Outcome missed = score({"boxes", "--truth", "data", "--require", "hota>=0.99", "boxes"});
+  EXPECT_EQ(missed.status, 1);
+  EXPECT_NE(missed.err.find("does not meet hota>=0.99"), std::string::npos) << missed.err;
+  const Outcome json = score({"masks", "--json", "--truth", "data", "masks"});
+  ASSERT_EQ(json.status, 0) << json.err;
+  EXPECT_NE(json.out.find(R"("pooled": {"sequence": "combined", "tp": )"), std::string::npos)
+      << json.out;
+  EXPECT_NE(json.out.find(R"("truth": "data")"), std::string::npos);
+  EXPECT_NE(json.out.find(R"("sequences": 2)"), std::string::npos);
+  EXPECT_NE(json.out.find(R"({"sequence": ")" + second + R"(", )"), std::string::npos);
+}
+
+// What dataset scoring refuses, naming what is missing, before it scores anything: results that
+// miss a sequence, a sequence the dataset has not rendered whole, a list of sequences that would
+// lead out of the folders, and results that are not one folder.
+TEST_F(DatasetScore, RefusesResultsOrADatasetThatMissASequence) {
+  const struct {
+    std::string what;
+    std::function<void(const fs::path& copy)> spoil;
+    std::vector<std::string> arguments;
+    std::string said;
+  } cases[] = {
+      {"a sequence without results",
+       [](const fs::path& copy) { fs::remove(copy / "boxes" / (second + ".txt")); },
+       {"boxes", "--truth", "data", "boxes"},
+       "boxes: no results for " + second + " (a dataset's results are RESULTS/SEQ.txt"},
+      {"a sequence without its folder of masks",
+       [](const fs::path& copy) { fs::remove_all(copy / "masks" / first); },
+       {"masks", "--truth", "data", "masks"},
+       "masks: no results for " + first + " (a dataset's results are a folder RESULTS/SEQ"},
+      {"a sequence not rendered whole",
+       [](const fs::path& copy) {
+         fs::remove(copy / "data" / "train" / second / ".imggrayscene-render");
+       },
+       {"boxes", "--truth", "data", "boxes"},
+       "data/train: the dataset has not rendered " + second + " whole"},
+      {"a list that leads out",
+       [](const fs::path& copy) {
+         std::ofstream(copy / "data" / "seqmaps" / "train.txt") << "name\n../../boxes\n";
+       },
+       {"boxes", "--truth", "data", "boxes"},
+       "data/seqmaps/train.txt: line 2: '../../boxes' is not a sequence's name"},
+      {"a list of none",
+       [](const fs::path& copy) {
+         std::ofstream(copy / "data" / "seqmaps" / "train.txt") << "name\n";
+       },
+       {"boxes", "--truth", "data", "boxes"},
+       "data/seqmaps/train.txt: lists no sequence"},
+      {"a results file, not a folder",
+       [](const fs::path&) {},
+       {"boxes", "--truth", "data", "boxes/" + first + ".txt"},
+       "is a dataset: give the one folder of its results"},
+  };
+  for (const auto& c : cases) {
+    ScratchDir copy;
+    for (const char* folder : {"data", "boxes", "masks"}) {
+      fs::copy(root() / folder, copy.path() / folder, fs::copy_options::recursive);
+    }
+    c.spoil(copy.path());
+    std::vector<std::string> arguments{"score"};
+    arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+    const Outcome outcome = run(copy.path(), arguments);
+    EXPECT_EQ(outcome.status, 2) << c.what << ": " << outcome.err;
+    EXPECT_NE(outcome.err.find(c.said), std::string::npos) << c.what << ": " << outcome.err;
+    EXPECT_EQ(outcome.out, "") << c.what;
+  }
 }
 
 }  // namespace

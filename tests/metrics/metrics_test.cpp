@@ -14,6 +14,7 @@
 #include <optional>
 #include <random>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "metrics/assignment.h"
@@ -354,6 +355,103 @@ INSTANTIATE_TEST_SUITE_P(
             {1, 10.0 / 11, 1, 1}},
         RecallPrecisionCase{"no_results", frames([](int) { return FrameBoxes{}; }), {0, 0, 0, 0}}),
     [](const auto& test) { return std::string(test.param.name); });
+
+// ---------------------------------------------------------------------------------------------
+// Sequences combined, as TrackEval combines a benchmark's sequences into its COMBINED row.
+
+// Every figure of two trackings, each named where they differ.
+void expectsamefigures(const Tracking& got, const Tracking& expected, double tolerance) {
+  for (const auto& [name, a, b] : {std::tuple{"HOTA", got.hota, expected.hota},
+                                   {"DetA", got.deta, expected.deta},
+                                   {"AssA", got.assa, expected.assa},
+                                   {"LocA", got.loca, expected.loca},
+                                   {"DetRe", got.detre, expected.detre},
+                                   {"DetPr", got.detpr, expected.detpr},
+                                   {"AssRe", got.assre, expected.assre},
+                                   {"AssPr", got.asspr, expected.asspr},
+                                   {"MOTA", got.mota, expected.mota},
+                                   {"MOTP", got.motp, expected.motp},
+                                   {"IDF1", got.idf1, expected.idf1}}) {
+    EXPECT_NEAR(a, b, tolerance) << name;
+  }
+  for (const auto& [name, a, b] : {std::tuple{"GT", got.gt, expected.gt},
+                                   {"matches", got.matches, expected.matches},
+                                   {"FP", got.fp, expected.fp},
+                                   {"FN", got.fn, expected.fn},
+                                   {"IDSW", got.idsw, expected.idsw},
+                                   {"IDTP", got.idtp, expected.idtp},
+                                   {"IDFP", got.idfp, expected.idfp},
+                                   {"IDFN", got.idfn, expected.idfn},
+                                   {"boxes", got.boxes, expected.boxes}}) {
+    EXPECT_EQ(a, b) << name;
+  }
+}
+
+// Two sequences of two frames, one true object (0, 0)-(10, 10) in each frame. In A a result
+// follows it exactly. In B a result covers its top half in the first frame (IoU 0.5, a match at
+// the ten thresholds 0.05 to 0.50, 0.5 among them exactly) and nothing in the second, where a
+// far-off false box stands.
+//   A: every threshold TP 2, AssA AssRe AssPr LocA 1.
+//   B: thresholds up to 0.5 TP 1 FN 1 FP 1, AssA 1 x 1/2, AssRe 1/2, AssPr 1, LocA 0.5; above it
+//      TP 0 FN 2 FP 2, AssA 0, LocA 1 (nothing to localise).
+// Combined, summed at each threshold and weighted by TP: up to 0.5 TP 3 FN 1 FP 1, DetA 3/5,
+// AssA = AssRe = LocA (2 x 1 + 1 x 1/2) / 3 = 5/6, AssPr 1, DetRe = DetPr 3/4, HOTA sqrt(1/2);
+// above it TP 2 FN 2 FP 2, DetA 1/3, AssA AssRe AssPr LocA 2 / 2 = 1, DetRe = DetPr 1/2, HOTA
+// sqrt(1/3). CLEAR: GT 4, 3 matches, FP 1, FN 1, MOTA 2/4, MOTP 2.5/3; IDTP 3, IDF1 3/4.
+// Averaging the sequences' HOTA (1 and 0.2149) would give 0.6075, not 0.6456.
+TEST(Combined, AsTrackEvalCombinesAPair) {
+  const std::vector<FrameBoxes> truth{{{1, 0, 0, 10, 10}}, {{1, 0, 0, 10, 10}}};
+  const Tracking a = scene::scoretracking(truth, {{{7, 0, 0, 10, 10}}, {{7, 0, 0, 10, 10}}});
+  const Tracking b = scene::scoretracking(truth, {{{3, 0, 0, 10, 5}}, {{4, 50, 50, 60, 60}}});
+  Tracking expected;
+  expected.hota = (10 * std::sqrt(0.5) + 9 * std::sqrt(1.0 / 3)) / 19;
+  expected.deta = (10 * 0.6 + 9 / 3.0) / 19;
+  expected.assa = (10 * 5 / 6.0 + 9) / 19;
+  expected.loca = expected.assa;
+  expected.assre = expected.assa;
+  expected.asspr = 1.0;
+  expected.detre = (10 * 0.75 + 9 * 0.5) / 19;
+  expected.detpr = expected.detre;
+  expected.mota = 0.5;
+  expected.motp = 2.5 / 3;
+  expected.idf1 = 0.75;
+  expected.gt = 4;
+  expected.matches = 3;
+  expected.fp = 1;
+  expected.fn = 1;
+  expected.idtp = 3;
+  expected.idfp = 1;
+  expected.idfn = 1;
+  expected.boxes = 4;
+  expectsamefigures(scene::combinetracking({a, b}), expected, 1e-12);
+  // The order of the sequences makes no difference.
+  expectsamefigures(scene::combinetracking({b, a}), expected, 1e-12);
+}
+
+// A sequence with no result boxes counts its true boxes as misses at every threshold and
+// weighs nothing in AssA and LocA: with A above, TP 2 FN 2, DetA 1/2, AssA 1, HOTA sqrt(1/2).
+TEST(Combined, SequenceWithoutResultsCountsItsMisses) {
+  const std::vector<FrameBoxes> truth{{{1, 0, 0, 10, 10}}, {{1, 0, 0, 10, 10}}};
+  const Tracking a = scene::scoretracking(truth, {{{7, 0, 0, 10, 10}}, {{7, 0, 0, 10, 10}}});
+  const Tracking none = scene::scoretracking(truth, {{}, {}});
+  const Tracking combined = scene::combinetracking({a, none});
+  EXPECT_NEAR(combined.hota, std::sqrt(0.5), 1e-12);
+  EXPECT_NEAR(combined.deta, 0.5, 1e-12);
+  EXPECT_NEAR(combined.assa, 1.0, 1e-12);
+  EXPECT_NEAR(combined.loca, 1.0, 1e-12);
+  EXPECT_NEAR(combined.mota, 0.5, 1e-12);
+  EXPECT_EQ(combined.fn, 2);
+  // Nothing at all in either: LocA 1, as TrackEval gives it, the rest 0.
+  const Tracking empty = scene::combinetracking({scene::scoretracking({{}, {}}, {{}, {}})});
+  EXPECT_EQ(empty.loca, 1.0);
+  EXPECT_EQ(empty.hota, 0.0);
+}
+
+// One sequence combined alone keeps every figure it had.
+TEST_P(Metrics, CombinedAloneKeepTheirFigures) {
+  const Tracking tracking = scene::scoretracking(GetParam().truth, GetParam().results);
+  expectsamefigures(scene::combinetracking({tracking}), tracking, 1e-12);
+}
 
 // In a frame, the result box between two objects goes to the first, as SciPy breaks the tie,
 // and keeps it after; so too where a far-off box makes the frame's matrix square.
