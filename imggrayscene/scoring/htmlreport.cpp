@@ -884,6 +884,20 @@ std::string headedrow(std::string_view heading, const std::string& text) {
   return element("tr", {}, element("th", {}, heading) + element("td", {}, escaped(text))) + "\n";
 }
 
+// The options a report was shaped by, a row each.
+std::string optionrows(const Report& report) {
+  std::string rows;
+  for (const OptionWords& words : optionwords) {
+    const auto option = std::find_if(report.options.begin(), report.options.end(),
+                                     [&](const auto& entry) { return entry.first == words.name; });
+    const std::string value = option == report.options.end() ? "" : celltext(option->second, "");
+    if (option != report.options.end() && !(value.empty() && words.unset.empty())) {
+      rows += headedrow(words.label, value.empty() ? std::string(words.unset) : value);
+    }
+  }
+  return rows;
+}
+
 // What was scored against which truth.
 std::string scored(const Options& options, const Report& report, const Plot& plot) {
   const std::size_t files = options.files.size();
@@ -893,19 +907,13 @@ std::string scored(const Options& options, const Report& report, const Plot& plo
                     (files > 1 ? " \u2026 " + options.files.back().string() : ""));
   rows += headedrow(report.kind == Kind::flow ? "Pairs scored (first frames)" : "Frames scored",
                     std::to_string(plot.first) + " to " + std::to_string(plot.last));
-  for (const OptionWords& words : optionwords) {
-    const auto option = std::find_if(report.options.begin(), report.options.end(),
-                                     [&](const auto& entry) { return entry.first == words.name; });
-    const std::string value = option == report.options.end() ? "" : celltext(option->second, "");
-    if (option != report.options.end() && !(value.empty() && words.unset.empty())) {
-      rows += headedrow(words.label, value.empty() ? std::string(words.unset) : value);
-    }
-  }
-  return element("table", {{"class", "what"}}, "\n" + rows) + "\n";
+  return element("table", {{"class", "what"}}, "\n" + rows + optionrows(report)) + "\n";
 }
 
 // The pooled figures, each with its column's name.
-std::string pooledfigures(const Report& report) {
+// Only the page's own pooled figures carry their column's name for a program to find; a
+// sequence's in a dataset's page does not (`tagged` false).
+std::string pooledfigures(const Report& report, bool tagged = true) {
   const auto& columns = columnsof(report.kind);
   std::string figures;
   for (std::size_t c = 1; c < columns.size(); ++c) {
@@ -913,7 +921,7 @@ std::string pooledfigures(const Report& report) {
       const std::string column(columns[c]);
       figures +=
           element("div", {},
-                  element("dt", {}, column) + element("dd", {{"data-column", column}},
+                  element("dt", {}, column) + element("dd", {{"data-column", tagged ? column : ""}},
                                                       escaped(celltext(report.pooled[c], ""))));
     }
   }
@@ -974,8 +982,8 @@ std::string rowstable(const Report& report) {
 
 // The worst frames, each with its heading and its pictures, as wide as its pictures, so that
 // frames of one picture each stand side by side.
-std::string worstframes(const Plot& plot, const std::vector<std::vector<ReportPicture>>& pictures) {
-  int markers = 0;
+std::string worstframes(const Plot& plot, const std::vector<std::vector<ReportPicture>>& pictures,
+                        const std::string& idprefix, int& markers) {
   std::string frames;
   for (std::size_t k = 0; k < plot.worst.size(); ++k) {
     int shown = 0;
@@ -986,7 +994,7 @@ std::string worstframes(const Plot& plot, const std::vector<std::vector<ReportPi
     }
     frames += element("article",
                       {{"class", "worst"},
-                       {"id", "frame-" + std::to_string(plot.worst[k].frame)},
+                       {"id", idprefix + "frame-" + std::to_string(plot.worst[k].frame)},
                        {"style", "max-width:" + std::to_string(std::max(shown, 360)) + "px"}},
                       element("h3", {}, escaped(plot.worst[k].heading)) + "\n" +
                           element("div", {{"class", "pictures"}}, drawn)) +
@@ -1030,60 +1038,192 @@ figcaption{font-size:13px;max-width:30em}svg.scale text{font-size:12px}
 
 }  // namespace
 
-std::string htmlreport(const Options& options, const Report& report,
-                       const std::vector<RequirementOutcome>& requirements) {
+namespace {
+
+// A sequence's plot and the pictures of its worst frames, at most `worstcount` of them, drawn
+// side by side on the threads.
+struct DrawnSequence {
+  Plot plot;
+  std::vector<std::vector<ReportPicture>> pictures;
+};
+
+DrawnSequence drawsequence(const Options& options, const Report& report, std::size_t worstcount) {
   const std::vector<FrameFile> files =
       report.kind == Kind::boxes ? std::vector<FrameFile>{} : framesoffiles(options);
-  Plot plot = report.kind == Kind::masks  ? maskplot(report, files)
-              : report.kind == Kind::flow ? fieldplot(report, files)
-                                          : trackplot(report);
+  DrawnSequence drawn{report.kind == Kind::masks  ? maskplot(report, files)
+                      : report.kind == Kind::flow ? fieldplot(report, files)
+                                                  : trackplot(report),
+                      {}};
+  Plot& plot = drawn.plot;
   plot.spanframes(options.sequencefirst, options.sequencelast);
   for (Event& event : sceneevents(options.conditions, plot.first, plot.last)) {
     plot.events.push_back(std::move(event));
   }
   std::stable_sort(plot.events.begin(), plot.events.end(),
                    [](const Event& a, const Event& b) { return a.frame < b.frame; });
-  // The worst frames' pictures, drawn side by side on the threads.
-  std::vector<std::vector<ReportPicture>> pictures(plot.worst.size());
+  plot.worst.resize(std::min(plot.worst.size(), worstcount));
+  drawn.pictures.resize(plot.worst.size());
   const Renderer renderer(options.conditions, Renderer::Output::pictures, options.sequencelast);
-  parallelloop(pictures.size(), [&](std::size_t k) {
+  parallelloop(drawn.pictures.size(), [&](std::size_t k) {
     const Worst& worst = plot.worst[k];
-    pictures[k] = report.kind == Kind::masks ? maskpictures(options, renderer, files[worst.index])
-                  : report.kind == Kind::flow
-                      ? fieldpictures(options, renderer, files[worst.index])
-                      : trackpictures(options, renderer, report, worst.frame);
+    drawn.pictures[k] =
+        report.kind == Kind::masks  ? maskpictures(options, renderer, files[worst.index])
+        : report.kind == Kind::flow ? fieldpictures(options, renderer, files[worst.index])
+                                    : trackpictures(options, renderer, report, worst.frame);
   });
-  const std::string headline = report.kind == Kind::masks  ? "Change masks"
-                               : report.kind == Kind::flow ? "Motion fields"
-                                                           : "Tracks";
-  const std::string title = headline + " scored: " + options.files.front().filename().string() +
-                            (options.files.size() > 1 ? " \u2026" : "");
-  return std::string(pagehead) + element("title", {}, escaped(title)) + "\n" +
-         element("style", {}, style) + "\n</head>\n<body>\n" +
-         element("h1", {}, headline + " scored against the scene's exact truth") + "\n" +
-         summary(options, report, plot, requirements) +
-         element("section", {{"id", "timeline"}},
-                 element("h2", {}, "Frame by frame: " + escaped(plot.figure)) + "\n" +
-                     timeline(plot.figure, plot.series, plot.events, plot.worst, plot.first,
-                              plot.last, plot.top, plot.counts)) +
-         "\n" +
-         element("section", {{"id", "worst"}},
-                 element("h2", {}, "The worst frames") + "\n" +
-                     element("p", {},
-                             plot.worstrule + (plot.worst.empty()
-                                                   ? ": none, not one frame has an error."
-                                                   : ", the worst first.")) +
-                     "\n" + (plot.worst.empty() ? "" : pictureskey(report.kind)) +
-                     worstframes(plot, pictures)) +
-         "\n" + rowstable(report) + std::string(footer);
+  return drawn;
 }
+
+// The timeline of a sequence's plot, under a heading of the given level.
+std::string timelineof(const Plot& plot, std::string_view heading) {
+  return element(heading, {}, "Frame by frame: " + escaped(plot.figure)) + "\n" +
+         timeline(plot.figure, plot.series, plot.events, plot.worst, plot.first, plot.last,
+                  plot.top, plot.counts);
+}
+
+// How the worst frames were chosen, what the colours mean (`key`, where any is drawn) and the
+// frames drawn.
+std::string worstframesof(const DrawnSequence& drawn, const std::string& key,
+                          const std::string& idprefix, int& markers) {
+  const Plot& plot = drawn.plot;
+  return element("p", {},
+                 plot.worstrule + (plot.worst.empty() ? ": none, not one frame has an error."
+                                                      : ", the worst first.")) +
+         "\n" + (plot.worst.empty() ? "" : key) +
+         worstframes(plot, drawn.pictures, idprefix, markers);
+}
+
+std::string headlineof(Kind kind) {
+  return kind == Kind::masks ? "Change masks" : kind == Kind::flow ? "Motion fields" : "Tracks";
+}
+
+// The page around its body: the head with its title and style, and the footer.
+std::string page(const std::string& title, const std::string& body) {
+  return std::string(pagehead) + element("title", {}, escaped(title)) + "\n" +
+         element("style", {}, style) + "\n</head>\n<body>\n" + body + std::string(footer);
+}
+
+}  // namespace
+
+std::string htmlreport(const Options& options, const Report& report,
+                       const std::vector<RequirementOutcome>& requirements) {
+  const DrawnSequence drawn = drawsequence(options, report, worstshown);
+  const std::string headline = headlineof(report.kind);
+  int markers = 0;
+  return page(headline + " scored: " + options.files.front().filename().string() +
+                  (options.files.size() > 1 ? " \u2026" : ""),
+              element("h1", {}, headline + " scored against the scene's exact truth") + "\n" +
+                  summary(options, report, drawn.plot, requirements) +
+                  element("section", {{"id", "timeline"}}, timelineof(drawn.plot, "h2")) + "\n" +
+                  element("section", {{"id", "worst"}},
+                          element("h2", {}, "The worst frames") + "\n" +
+                              worstframesof(drawn, pictureskey(report.kind), "", markers)) +
+                  "\n" + rowstable(report));
+}
+
+namespace {
+
+// The figures of a sequence on its line of a dataset's page, by kind.
+const std::vector<std::string_view>& linefigures(Kind kind) {
+  static const std::vector<std::string_view> masks{"f_measure", "recall", "precision", "pwc",
+                                                   "frames"};
+  static const std::vector<std::string_view> flow{"aee_moving", "aee_still", "fl", "pairs"};
+  static const std::vector<std::string_view> boxes{"hota", "mota", "idf1", "idsw", "frames"};
+  return kind == Kind::masks ? masks : kind == Kind::flow ? flow : boxes;
+}
+
+// The id of a sequence's section.
+std::string sectionid(const std::string& name) { return "sequence-" + name; }
+
+// A line per sequence, its name linked to its section, with its main figures; and the combined
+// line. Each figure's cell says its sequence and column, for a program to find.
+std::string sequencelines(const Report& combined) {
+  const auto header = headerof(combined);
+  const auto& figures = linefigures(combined.kind);
+  std::string headings = element("th", {}, "sequence");
+  for (const std::string_view figure : figures) {
+    headings += element("th", {}, figure);
+  }
+  std::string rows = element("tr", {}, headings) + "\n";
+  const auto line = [&](const Row& row, bool linked) {
+    const std::string name = celltext(row.front(), "");
+    std::string cells = element(
+        "th", {},
+        linked ? element("a", {{"href", "#" + sectionid(name)}}, escaped(name)) : escaped(name));
+    for (const std::string_view figure : figures) {
+      const auto at = static_cast<std::size_t>(std::find(header.begin(), header.end(), figure) -
+                                               header.begin());
+      cells += element("td", {{"data-sequence", name}, {"data-column", std::string(figure)}},
+                       escaped(celltext(row[at], "-")));
+    }
+    rows += element("tr", {}, cells) + "\n";
+  };
+  for (const Row& row : combined.rows) {
+    line(row, true);
+  }
+  line(combined.pooled, false);
+  return element("table", {{"class", "sequences"}}, "\n" + rows) + "\n";
+}
+
+// A sequence's section: what was scored against which render, its figures, its timeline and its
+// worst frame drawn.
+std::string sequencesection(const SequenceScore& sequence, const std::string& key, int& markers) {
+  const DrawnSequence drawn = drawsequence(sequence.options, sequence.report, 1);
+  const std::string id = sectionid(sequence.name);
+  const std::size_t files = sequence.options.files.size();
+  const std::string what = plural(static_cast<long>(files), "file", "files") + ": " +
+                           sequence.options.files.front().string() +
+                           (files > 1 ? " \u2026 " + sequence.options.files.back().string() : "") +
+                           ", against " + sequence.options.truth->string();
+  return element("section", {{"id", id}, {"class", "sequence"}},
+                 element("h2", {}, escaped(sequence.name)) + "\n" +
+                     element("p", {}, "Scored " + escaped(what) + ".") + "\n" +
+                     pooledfigures(sequence.report, false) + timelineof(drawn.plot, "h3") + "\n" +
+                     element("h3", {}, "The worst frame") + "\n" +
+                     worstframesof(drawn, key, id + "-", markers)) +
+         "\n";
+}
+
+}  // namespace
 
 std::string htmldatasetreport(const Options& options, const DatasetScore& score,
                               const std::vector<RequirementOutcome>& requirements) {
-  (void)options;
-  (void)score;
-  (void)requirements;
-  return {};
+  const Report& combined = score.combined;
+  const std::string headline = headlineof(combined.kind);
+  const std::string what =
+      plural(static_cast<long>(score.sequences.size()), "sequence", "sequences") + " of " +
+      std::string(kindname(combined.kind)) + ": " + options.files.front().string();
+  const std::string summary =
+      element("section", {{"id", "summary"}},
+              element("h2", {}, "Summary") + "\n" +
+                  element("table", {{"class", "what"}},
+                          "\n" + headedrow("Scored", what) + optionrows(combined)) +
+                  "\n" + element("h3", {}, "Combined figures") + "\n" +
+                  element("p", {},
+                          combined.kind == Kind::boxes
+                              ? "Combined as TrackEval combines a benchmark's sequences."
+                          : combined.kind == Kind::masks
+                              ? "Combined as the change-detection benchmark combines its videos: "
+                                "statistics averaged over the sequences of each conditions, counts "
+                                "summed."
+                              : "Every pair's pixels pooled.") +
+                  pooledfigures(combined) +
+                  (requirements.empty()
+                       ? ""
+                       : element("h3", {}, "Requirements") + "\n" + requirementlist(requirements)));
+  int markers = 0;
+  std::string sections;
+  const std::string key = pictureskey(combined.kind);
+  for (const SequenceScore& sequence : score.sequences) {
+    sections += sequencesection(sequence, key, markers);
+  }
+  return page(headline + " scored: a dataset of " +
+                  plural(static_cast<long>(score.sequences.size()), "sequence", "sequences"),
+              element("h1", {}, headline + " scored against a dataset's exact truth") + "\n" +
+                  summary + "\n" +
+                  element("section", {{"id", "sequences"}},
+                          element("h2", {}, "Sequences") + "\n" + sequencelines(combined)) +
+                  "\n" + sections);
 }
 
 }  // namespace scene

@@ -25,7 +25,7 @@ constexpr std::string_view scoreusage =
     "imggrayscene score masks|flow|boxes [--csv | --json] [--sequence FIRST[-LAST]] "
     "[--frame-number K] [--nonzero] [--require 'FIGURE>=X']... [--truth DIR] "
     "[--condition NAME[=X][,NAME...]] [--size WxH] [--layout kitti|cdnet] [--report FILE.html] "
-    "[--threads N] FILE...";
+    "[--threads N] FILE... | --truth DATASET RESULTS";
 
 constexpr std::string_view scorehelp =
     "Usage: imggrayscene score masks|flow|boxes [OPTION...] FILE...\n"
@@ -45,7 +45,12 @@ constexpr std::string_view scorehelp =
     "field's pair, 22-23.flo), or the one number in which the files differ, if they run as\n"
     "frames do (mog2_000021.png ... mog2_000060.png), or the one --frame-number names. A set\n"
     "with a frame missing is refused.\n"
-    "  --truth DIR               score against the render in DIR, as its manifest records it\n"
+    "  --truth DIR               score against the render in DIR, as its manifest records it;\n"
+    "                            or, DIR a dataset (imggrayscene dataset), every sequence it\n"
+    "                            lists: FILE is then one folder of results, RESULTS/SEQ.txt\n"
+    "                            (boxes) or a folder RESULTS/SEQ (masks, flow) per sequence,\n"
+    "                            scored a row each and combined as the benchmarks combine\n"
+    "                            them (TrackEval's sums; CDnet's averages; pixels pooled)\n"
     "  --sequence FIRST[-LAST]   the files count frames from 1 for frames FIRST to LAST\n"
     "                            (default 1-60, the scene's own numbers); boxes: the frames\n"
     "                            scored\n"

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <limits>
 #include <map>
+#include <numeric>
 
 #include "readers/manifest.h"
 #include "scoring/scoring.h"
@@ -155,12 +156,9 @@ Options sequenceoptions(const Options& options, const std::string& name) {
 }
 
 double mean(const std::vector<double>& values) {
-  double sum = 0.0;
-  for (const double value : values) {
-    sum += value;
-  }
   return values.empty() ? std::numeric_limits<double>::quiet_NaN()
-                        : sum / static_cast<double>(values.size());
+                        : std::accumulate(values.begin(), values.end(), 0.0) /
+                              static_cast<double>(values.size());
 }
 
 // The change-detection benchmark's statistics, which it averages over a category's videos and
@@ -189,10 +187,11 @@ Row combinedmasks(const std::vector<SequenceScore>& sequences, long frames) {
   for (const std::string_view statistic : cdnetstatistics) {
     std::vector<double> categorymeans;
     for (const auto& [category, members] : categories) {
-      std::vector<double> values;
-      for (const SequenceScore* sequence : members) {
-        values.push_back(pooledfigure(sequence->report, statistic).value_or(std::nan("")));
-      }
+      std::vector<double> values(members.size());
+      std::transform(members.begin(), members.end(), values.begin(),
+                     [&](const SequenceScore* sequence) {
+                       return pooledfigure(sequence->report, statistic).value_or(std::nan(""));
+                     });
       categorymeans.push_back(mean(values));
     }
     setfigure(row, Kind::masks, statistic, mean(categorymeans));
@@ -225,11 +224,10 @@ Row combinedrow(Kind kind, const std::vector<SequenceScore>& sequences, long fra
     case Kind::boxes:
       break;
   }
-  std::vector<Tracking> trackings;
-  trackings.reserve(sequences.size());
-  for (const SequenceScore& sequence : sequences) {
-    trackings.push_back(std::get<Tracking>(sequence.report.totals));
-  }
+  std::vector<Tracking> trackings(sequences.size());
+  std::transform(
+      sequences.begin(), sequences.end(), trackings.begin(),
+      [](const SequenceScore& sequence) { return std::get<Tracking>(sequence.report.totals); });
   return trackingrow(combinetracking(trackings), std::string("combined"), frames);
 }
 

@@ -47,7 +47,8 @@ Outcome run(const fs::path& workdir, std::vector<std::string> arguments) {
 
 // What the page found in itself once loaded, written into it by the check below: one line per
 // finding, "images TOTAL DECODED", "timeline SVGS LINES WIDTH HEIGHT", "figure COLUMN TEXT",
-// "problem WHAT".
+// "line SEQUENCE COLUMN TEXT" (a dataset's line per sequence), "links TOTAL RESOLVED" (links
+// within the page), "problem WHAT".
 constexpr std::string_view check = R"(<script>
 (function () {
   var problems = [];
@@ -74,6 +75,15 @@ constexpr std::string_view check = R"(<script>
     document.querySelectorAll("dd[data-column]").forEach(function (d) {
       out.push("figure " + d.dataset.column + " " + d.innerText);
     });
+    document.querySelectorAll("td[data-sequence]").forEach(function (d) {
+      out.push("line " + d.dataset.sequence + " " + d.dataset.column + " " + d.innerText);
+    });
+    var links = document.querySelectorAll("a[href^='#']");
+    var resolved = 0;
+    links.forEach(function (a) {
+      if (document.getElementById(a.getAttribute("href").slice(1))) resolved++;
+    });
+    out.push("links " + links.length + " " + resolved);
     problems.forEach(function (p) { out.push("problem " + p); });
     var pre = document.createElement("pre");
     pre.id = "imggray-check";
@@ -316,6 +326,71 @@ TEST_F(BrowserReport, ScreenshotShowsThePicturesColours) {
   std::error_code error;
   fs::copy_file(shot, fs::path(SCREENSHOT_DIR) / "report-masks.png",
                 fs::copy_options::overwrite_existing, error);
+}
+
+// A dataset's page: a line per sequence with the table's numbers, each linked to its section,
+// which draws its timeline and its worst frame; quiet, every picture decoded.
+TEST_F(BrowserReport, DatasetPageLinksALinePerSequence) {
+  const fs::path& at = dir->path();
+  ASSERT_EQ(run(at, {"dataset", "--seeds", "5-7", "--frames", "1-6", "data"}).status, 0);
+  // The true boxes, each sequence's first box of every frame from the third left out.
+  fs::create_directories(at / "results");
+  for (const std::string name : {"road-0000000005", "road-0000000006", "road-0000000007"}) {
+    std::istringstream gt(readtext(at / "data/train" / name / "gt/gt.txt"));
+    std::ostringstream tracks;
+    int lastframe = 0;
+    for (std::string line; std::getline(gt, line);) {
+      const int frame = std::stoi(line);
+      if (frame >= 3 && frame != lastframe) {
+        lastframe = frame;
+        continue;
+      }
+      lastframe = frame;
+      tracks << line << '\n';
+    }
+    writetext(at / "results" / (name + ".txt"), tracks.str());
+  }
+  const Outcome outcome =
+      run(at, {"score", "boxes", "--csv", "--report", "data.html", "--truth", "data", "results"});
+  ASSERT_EQ(outcome.status, 0) << outcome.err;
+  const auto lines = findings(at / "data.html", at / "profile");
+  EXPECT_EQ(problems(lines), std::vector<std::string>{});
+  EXPECT_EQ(linestarting(lines, "links "), "links 3 3");
+  EXPECT_EQ(linestarting(lines, "images "), "images 3 3") << "each sequence's worst frame";
+  EXPECT_EQ(linestarting(lines, "timeline ").substr(0, 11), "timeline 3 ");
+  // Each line's figures as the table prints them.
+  std::map<std::string, std::vector<std::string>> table;
+  std::istringstream csv(outcome.out);
+  std::vector<std::string> columns;
+  for (std::string row; std::getline(csv, row);) {
+    std::vector<std::string> cells;
+    std::istringstream fields(row);
+    for (std::string cell; std::getline(fields, cell, ',');) {
+      cells.push_back(cell);
+    }
+    if (columns.empty()) {
+      columns = cells;
+    } else {
+      table[cells.front()] = cells;
+    }
+  }
+  std::size_t compared = 0;
+  for (const std::string& line : lines) {
+    if (line.rfind("line ", 0) != 0) {
+      continue;
+    }
+    std::istringstream words(line.substr(5));
+    std::string sequence;
+    std::string column;
+    std::string shown;
+    words >> sequence >> column >> shown;
+    const auto place = std::find(columns.begin(), columns.end(), column);
+    ASSERT_NE(place, columns.end()) << line;
+    ASSERT_TRUE(table.contains(sequence)) << line;
+    EXPECT_EQ(shown, table.at(sequence)[static_cast<std::size_t>(place - columns.begin())]) << line;
+    ++compared;
+  }
+  EXPECT_EQ(compared, 4U * 5U) << "three sequences and the combined line, five figures each";
 }
 
 // The check sees a picture that does not decode and one fetched from the network.

@@ -273,8 +273,8 @@ double number(const std::map<std::string, std::string>& row, const std::string& 
   return std::stod(row.at(column));
 }
 
-const std::string first = "road-0000000003";
-const std::string second = "road-0000000004";
+const std::string firstsequence = "road-0000000003";
+const std::string secondsequence = "road-0000000004";
 
 // Two sequences of four frames, and results for each: the first's its own truth (perfect), the
 // second's wrong in a way whose combined figure differs from the mean of the two and from
@@ -311,19 +311,22 @@ class DatasetScore : public testing::Test {
     const fs::path data = root() / "data" / "train";
     // Tracks: the first sequence's true boxes; none for the second.
     fs::create_directories(root() / "boxes");
-    fs::copy_file(data / first / "gt" / "gt.txt", root() / "boxes" / (first + ".txt"));
-    std::ofstream(root() / "boxes" / (second + ".txt")).flush();
+    fs::copy_file(data / firstsequence / "gt" / "gt.txt",
+                  root() / "boxes" / (firstsequence + ".txt"));
+    std::ofstream(root() / "boxes" / (secondsequence + ".txt")).flush();
     // Masks: the first sequence's true masks; for the second, masks that flag nothing.
-    fs::create_directories(root() / "masks" / second);
-    fs::copy(data / first / "masks", root() / "masks" / first, fs::copy_options::recursive);
+    fs::create_directories(root() / "masks" / secondsequence);
+    fs::copy(data / firstsequence / "masks", root() / "masks" / firstsequence,
+             fs::copy_options::recursive);
     for (int frame = 1; frame <= 4; ++frame) {
-      std::ofstream(root() / "masks" / second / ("nothing" + std::to_string(frame) + ".bin"))
-          << std::string(160 * 120, '\0');
+      std::ofstream(root() / "masks" / secondsequence /
+                    ("nothing" + std::to_string(frame) + ".bin"))
+          << std::string(std::size_t{160} * 120, '\0');
     }
     // Fields: each sequence's true fields, the first sequence's given to the second as well.
-    for (const std::string& sequence : {first, second}) {
+    for (const std::string& sequence : {firstsequence, secondsequence}) {
       fs::create_directories(root() / "flow" / sequence);
-      for (const auto& entry : fs::directory_iterator(data / first / "flow")) {
+      for (const auto& entry : fs::directory_iterator(data / firstsequence / "flow")) {
         if (entry.path().extension() == ".flo") {
           fs::copy_file(entry.path(), root() / "flow" / sequence / entry.path().filename());
         }
@@ -341,11 +344,11 @@ TEST_F(DatasetScore, CombinesTracksAsTrackEval) {
   ASSERT_EQ(outcome.status, 0) << outcome.err;
   const auto rows = csvtable(outcome.out);
   ASSERT_EQ(rows.size(), 3U) << outcome.out;
-  const double found = number(rows.at(first), "gt");
-  const double missed = number(rows.at(second), "gt");
+  const double found = number(rows.at(firstsequence), "gt");
+  const double missed = number(rows.at(secondsequence), "gt");
   ASSERT_GT(missed, 0) << "the second sequence has objects in view";
-  EXPECT_EQ(number(rows.at(first), "hota"), 1.0);
-  EXPECT_EQ(number(rows.at(second), "hota"), 0.0);
+  EXPECT_EQ(number(rows.at(firstsequence), "hota"), 1.0);
+  EXPECT_EQ(number(rows.at(secondsequence), "hota"), 0.0);
   const auto& combined = rows.at("combined");
   EXPECT_EQ(number(combined, "gt"), found + missed);
   EXPECT_EQ(number(combined, "fn"), missed);
@@ -363,18 +366,18 @@ TEST_F(DatasetScore, CombinesMasksAsTheChangeDetectionBenchmark) {
   const Outcome outcome = score({"masks", "--csv", "--truth", "data", "masks"});
   ASSERT_EQ(outcome.status, 0) << outcome.err;
   const auto rows = csvtable(outcome.out);
-  EXPECT_EQ(number(rows.at(first), "f_measure"), 1.0);
-  EXPECT_EQ(number(rows.at(second), "f_measure"), 0.0);
-  EXPECT_EQ(rows.at(second).at("file"), "masks/" + second);
+  EXPECT_EQ(number(rows.at(firstsequence), "f_measure"), 1.0);
+  EXPECT_EQ(number(rows.at(secondsequence), "f_measure"), 0.0);
+  EXPECT_EQ(rows.at(secondsequence).at("file"), "masks/" + secondsequence);
   const auto& combined = rows.at("combined");
   EXPECT_EQ(number(combined, "f_measure"), 0.5);
   EXPECT_EQ(number(combined, "recall"), 0.5);
   // The second sequence flags nothing, so it has no precision, and neither has the mean (the
   // benchmark's own code stops there, dividing by zero).
-  EXPECT_EQ(rows.at(second).at("precision"), "nan");
+  EXPECT_EQ(rows.at(secondsequence).at("precision"), "nan");
   EXPECT_EQ(combined.at("precision"), "nan");
-  EXPECT_EQ(number(combined, "tp"), number(rows.at(first), "tp"));
-  EXPECT_EQ(number(combined, "fn"), number(rows.at(second), "fn"));
+  EXPECT_EQ(number(combined, "tp"), number(rows.at(firstsequence), "tp"));
+  EXPECT_EQ(number(combined, "fn"), number(rows.at(secondsequence), "fn"));
   EXPECT_EQ(number(combined, "frames"), 8);
 }
 
@@ -384,15 +387,15 @@ TEST_F(DatasetScore, PoolsFieldsOverEveryPair) {
   const Outcome outcome = score({"flow", "--csv", "--truth", "data", "flow"});
   ASSERT_EQ(outcome.status, 0) << outcome.err;
   const auto rows = csvtable(outcome.out);
-  const auto& wrong = rows.at(second);
-  EXPECT_EQ(number(rows.at(first), "aee_moving"), 0.0);
+  const auto& wrong = rows.at(secondsequence);
+  EXPECT_EQ(number(rows.at(firstsequence), "aee_moving"), 0.0);
   ASSERT_GT(number(wrong, "aee_moving"), 0.1);
-  const double moving = number(rows.at(first), "moving") + number(wrong, "moving");
+  const double moving = number(rows.at(firstsequence), "moving") + number(wrong, "moving");
   const auto& combined = rows.at("combined");
   EXPECT_EQ(number(combined, "moving"), moving);
   EXPECT_NEAR(number(combined, "aee_moving"),
               number(wrong, "aee_moving") * number(wrong, "moving") / moving, 2e-6);
-  EXPECT_EQ(number(combined, "pairs"), number(rows.at(first), "pairs") * 2);
+  EXPECT_EQ(number(combined, "pairs"), number(rows.at(firstsequence), "pairs") * 2);
 }
 
 // --require holds the combined row to its threshold; --json carries it as the pooled row, with
@@ -409,7 +412,7 @@ TEST_F(DatasetScore, RequirementsAndJsonTakeTheCombinedRow) {
       << json.out;
   EXPECT_NE(json.out.find(R"("truth": "data")"), std::string::npos);
   EXPECT_NE(json.out.find(R"("sequences": 2)"), std::string::npos);
-  EXPECT_NE(json.out.find(R"({"sequence": ")" + second + R"(", )"), std::string::npos);
+  EXPECT_NE(json.out.find(R"({"sequence": ")" + secondsequence + R"(", )"), std::string::npos);
 }
 
 // What dataset scoring refuses, naming what is missing, before it scores anything: results that
@@ -423,19 +426,19 @@ TEST_F(DatasetScore, RefusesResultsOrADatasetThatMissASequence) {
     std::string said;
   } cases[] = {
       {"a sequence without results",
-       [](const fs::path& copy) { fs::remove(copy / "boxes" / (second + ".txt")); },
+       [](const fs::path& copy) { fs::remove(copy / "boxes" / (secondsequence + ".txt")); },
        {"boxes", "--truth", "data", "boxes"},
-       "boxes: no results for " + second + " (a dataset's results are RESULTS/SEQ.txt"},
+       "boxes: no results for " + secondsequence + " (a dataset's results are RESULTS/SEQ.txt"},
       {"a sequence without its folder of masks",
-       [](const fs::path& copy) { fs::remove_all(copy / "masks" / first); },
+       [](const fs::path& copy) { fs::remove_all(copy / "masks" / firstsequence); },
        {"masks", "--truth", "data", "masks"},
-       "masks: no results for " + first + " (a dataset's results are a folder RESULTS/SEQ"},
+       "masks: no results for " + firstsequence + " (a dataset's results are a folder RESULTS/SEQ"},
       {"a sequence not rendered whole",
        [](const fs::path& copy) {
-         fs::remove(copy / "data" / "train" / second / ".imggrayscene-render");
+         fs::remove(copy / "data" / "train" / secondsequence / ".imggrayscene-render");
        },
        {"boxes", "--truth", "data", "boxes"},
-       "data/train: the dataset has not rendered " + second + " whole"},
+       "data/train: the dataset has not rendered " + secondsequence + " whole"},
       {"a list that leads out",
        [](const fs::path& copy) {
          std::ofstream(copy / "data" / "seqmaps" / "train.txt") << "name\n../../boxes\n";
@@ -450,7 +453,7 @@ TEST_F(DatasetScore, RefusesResultsOrADatasetThatMissASequence) {
        "data/seqmaps/train.txt: lists no sequence"},
       {"a results file, not a folder",
        [](const fs::path&) {},
-       {"boxes", "--truth", "data", "boxes/" + first + ".txt"},
+       {"boxes", "--truth", "data", "boxes/" + firstsequence + ".txt"},
        "is a dataset: give the one folder of its results"},
   };
   for (const auto& c : cases) {
