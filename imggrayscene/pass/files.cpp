@@ -61,14 +61,21 @@ void stopifinterrupted() {
 }
 
 void writefile(const fs::path& path, const std::string& content) {
+  writefile(path, {std::string_view(content)});
+}
+
+void writefile(const fs::path& path, std::initializer_list<std::string_view> parts) {
   stopifinterrupted();
   makefolders(path.parent_path());
   std::FILE* out = std::fopen(path.c_str(), "wb");
   if (out == nullptr) {
     failwitherrno(path);
   }
-  const bool written = std::fwrite(content.data(), 1, content.size(), out) == content.size() &&
-                       std::fflush(out) == 0;
+  bool written = true;
+  for (const std::string_view part : parts) {
+    written = written && std::fwrite(part.data(), 1, part.size(), out) == part.size();
+  }
+  written = written && std::fflush(out) == 0;
   const int writeerror = errno;
   if (std::fclose(out) != 0 || !written) {
     errno = written ? errno : writeerror;

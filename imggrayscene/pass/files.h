@@ -9,8 +9,10 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <initializer_list>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "png/png.h"
@@ -28,13 +30,14 @@ struct Failure : std::runtime_error {
 // Creates a folder and those above it, where missing.
 void makefolders(const std::filesystem::path& folder);
 
-// Writes a whole file, creating its folder.
+// Writes a whole file, creating its folder: its content, or its parts one after another.
 void writefile(const std::filesystem::path& path, const std::string& content);
+void writefile(const std::filesystem::path& path, std::initializer_list<std::string_view> parts);
 
-// An 8-bit PNG, grey (one channel) or RGB (three), encoded by libpng at that level; `path` is the
+// An 8-bit PNG, grey (one channel) or RGB (three), encoded at that level; `path` is the
 // file it is for, named in a failure.
 std::string encodepng(const std::filesystem::path& path, int w, int h, int channels,
-                      const std::vector<std::uint8_t>& pixels, int level = zlibdefaultlevel);
+                      const std::vector<std::uint8_t>& pixels, int level = defaultlevel);
 
 // Writes an 8-bit PNG, grey (one channel) or RGB (three), encoded by libpng.
 void writepng(const std::filesystem::path& path, int w, int h, int channels,
@@ -44,7 +47,7 @@ void writepng(const std::filesystem::path& path, int w, int h, int channels,
 // byte first as PNG has it, with no chunk that asks a reader to change them; written whole or
 // not at all, at that compression level.
 void writepng16(const std::filesystem::path& path, int w, int h, int channels,
-                const std::vector<std::uint16_t>& samples, int level = zlibdefaultlevel);
+                const std::vector<std::uint16_t>& samples, int level = defaultlevel);
 
 // The quality of the JPEG pictures written (libjpeg's scale, 1 to 100): high, as the
 // change-detection benchmark's videos are, so that little of the picture is lost.

@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -29,18 +30,26 @@ void putfloat(std::string& out, float value) {
   putle32(out, bits);
 }
 
-// The .flo layout: tag, width, height, then (dx, dy) per pixel, all little-endian.
+// The .flo layout: tag, width, height, then (dx, dy) per pixel, all little-endian. On a
+// little-endian machine the field's floats are those bytes already, written as they are.
 void writeflo(const fs::path& path, const std::vector<Flow>& flow, const PictureSize& size) {
-  std::string bytes;
-  bytes.reserve(12 + flow.size() * 8);
-  putfloat(bytes, 202021.25F);
-  putle32(bytes, static_cast<std::uint32_t>(size.width));
-  putle32(bytes, static_cast<std::uint32_t>(size.height));
-  for (const Flow& v : flow) {
-    putfloat(bytes, v.dx);
-    putfloat(bytes, v.dy);
+  static_assert(sizeof(Flow) == 2 * sizeof(float));
+  std::string header;
+  putfloat(header, 202021.25F);
+  putle32(header, static_cast<std::uint32_t>(size.width));
+  putle32(header, static_cast<std::uint32_t>(size.height));
+  if constexpr (std::endian::native == std::endian::little) {
+    writefile(path, {header, std::string_view(reinterpret_cast<const char*>(flow.data()),
+                                              flow.size() * sizeof(Flow))});
+  } else {
+    std::string bytes = header;
+    bytes.reserve(header.size() + flow.size() * sizeof(Flow));
+    for (const Flow& v : flow) {
+      putfloat(bytes, v.dx);
+      putfloat(bytes, v.dy);
+    }
+    writefile(path, bytes);
   }
-  writefile(path, bytes);
 }
 
 // Colour of a motion: hue for direction, saturation for speed relative to fullspeed, white for
@@ -72,12 +81,16 @@ std::array<std::uint8_t, 3> flowcolour(Flow v, double fullspeed) {
 double fullspeed(const PictureSize& size) { return 4.0 * size.scale(); }
 
 void writeflowpng(const fs::path& path, const std::vector<Flow>& flow, const PictureSize& size) {
-  std::vector<std::uint8_t> rgb;
-  rgb.reserve(flow.size() * 3);
-  for (const Flow& v : flow) {
-    const auto colour = flowcolour(v, fullspeed(size));
-    rgb.insert(rgb.end(), colour.begin(), colour.end());
-  }
+  std::vector<std::uint8_t> rgb(flow.size() * 3);
+  const double full = fullspeed(size);
+  const auto rowpixels = static_cast<std::size_t>(size.width);
+  forrows(
+      static_cast<std::size_t>(size.height), flow.size(), [&](std::size_t top, std::size_t end) {
+        for (std::size_t i = top * rowpixels; i < end * rowpixels; ++i) {
+          const auto colour = flowcolour(flow[i], full);
+          std::copy(colour.begin(), colour.end(), rgb.begin() + static_cast<std::ptrdiff_t>(3 * i));
+        }
+      });
   writepng(path, size.width, size.height, 3, rgb);
 }
 
@@ -167,9 +180,11 @@ std::vector<Flow> writeflow(const fs::path& flowdir, const Rendered& from, const
   return flow;
 }
 
-void writebackward(const fs::path& flowdir, const fs::path& occlusiondir, const Rendered& first,
-                   const Rendered& second) {
+void writebackward(const fs::path& flowdir, const Rendered& first, const Rendered& second) {
   (void)writeflow(flowdir, second, first);
+}
+
+void writeocclusion(const fs::path& occlusiondir, const Rendered& first, const Rendered& second) {
   const PictureSize& size = first.size;
   for (const auto& [from, to] : {std::pair{&first, &second}, std::pair{&second, &first}}) {
     writepng(occlusiondir / (pairname(from->frame, to->frame) + ".png"), size.width, size.height, 1,

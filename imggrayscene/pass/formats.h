@@ -50,11 +50,12 @@ void writegroundtruth(const fs::path& path, const std::vector<std::string>& line
 // flow/NN-MM.flo and .png: the true motion from frame NN to frame MM, which it returns.
 std::vector<Flow> writeflow(const fs::path& flowdir, const Rendered& from, const Rendered& to);
 
-// flow/MM-NN.flo and .png, the true motion from a frame back to the one before, and
-// occlusion/NN-MM.png and occlusion/MM-NN.png, the pixels of each frame whose points the other
-// does not show.
-void writebackward(const fs::path& flowdir, const fs::path& occlusiondir, const Rendered& first,
-                   const Rendered& second);
+// flow/MM-NN.flo and .png, the true motion from a frame back to the one before.
+void writebackward(const fs::path& flowdir, const Rendered& first, const Rendered& second);
+
+// occlusion/NN-MM.png and occlusion/MM-NN.png, the pixels of each frame of a pair whose points
+// the other does not show.
+void writeocclusion(const fs::path& occlusiondir, const Rendered& first, const Rendered& second);
 
 // flow/key.png: the colours of the motion pictures.
 void writeflowkey(const fs::path& path);

@@ -30,9 +30,8 @@ std::string kittipairname(int index, int frame) {
   return zeropadded(index, 6) + "_" + std::to_string(frame) + ".png";
 }
 
-// zlib's level for the RGB pictures: noisy pictures three times the grey frame's bytes take zlib's
-// default level a third longer to render with the layout than at this one (measured at 640 x
-// 480), and come out no larger.
+// The compression level of the RGB pictures: noisy pictures three times the grey frame's bytes,
+// compressed faster than at the default level and hardly larger.
 constexpr int picturelevel = 3;
 
 // A grey picture as the RGB one KITTI's colour cameras give: each level three times.

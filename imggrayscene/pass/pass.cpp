@@ -13,8 +13,10 @@ const std::vector<fs::path> passentries{"frames",         "raw",       "ground-t
                                         "occlusion",      "instances", "mot",
                                         "kitti",          "cdnet",     "scene.json"};
 
-void writepass(const fs::path& dir, const Renderer& renderer, int first, int last, bool raw,
-               const Layouts& layouts, const std::function<void(int done)>& afterbatch) {
+namespace {
+
+// The folders of a pass's files: those of every render, raw/ where asked for.
+void makepassfolders(const fs::path& dir, bool raw) {
   for (const char* folder :
        {"frames", "masks", "flow", "occlusion", "instances", "mot/img1", "mot/gt"}) {
     makefolders(dir / folder);
@@ -22,6 +24,13 @@ void writepass(const fs::path& dir, const Renderer& renderer, int first, int las
   if (raw) {
     makefolders(dir / "raw");
   }
+}
+
+}  // namespace
+
+void writepass(const fs::path& dir, const Renderer& renderer, int first, int last, bool raw,
+               const Layouts& layouts, const std::function<void(int done)>& afterbatch) {
+  makepassfolders(dir, raw);
   const bool seeded = renderer.conditions().seed != 0;
   writemot(dir / "mot", renderer.conditions(), first, last,
            seeded ? dir / "scene.json" : fs::path());
@@ -42,14 +51,14 @@ void writepass(const fs::path& dir, const Renderer& renderer, int first, int las
   writeflowkey(dir / "flow" / "key.png");
   std::vector<std::string> truthlines(static_cast<std::size_t>(last) -
                                       static_cast<std::size_t>(first) + 1);
-  // Each frame's files in four tasks, so that even a batch of one large frame takes several
-  // threads; and KITTI's pictures, three times the frame's bytes, in a fifth of their own.
-  const int tasks = layouts.kitti ? 5 : 4;
+  // Each frame's files in five tasks, so that even a batch of one large frame takes several
+  // threads; and KITTI's pictures, three times the frame's bytes, in a sixth of their own.
+  const int tasks = layouts.kitti ? 6 : 5;
   shootinbatches(
       renderer, first, last, tasks,
       [&](const Shot* before, const Shot& shot, int task) {
         const Rendered& rendered = shot.rendered;
-        if (task == 4) {
+        if (task == 5) {
           writekittiframe(kittidir, shot, first, last);
         } else if (task == 0) {
           writeframe(dir, shot, first, raw);
@@ -68,8 +77,10 @@ void writepass(const fs::path& dir, const Renderer& renderer, int first, int las
           }
         } else if (task == 2) {
           writeplate(dir / "background.png", renderer.background(rendered), rendered.size);
-        } else if (before != nullptr) {
-          writebackward(dir / "flow", dir / "occlusion", before->rendered, rendered);
+        } else if (task == 3 && before != nullptr) {
+          writebackward(dir / "flow", before->rendered, rendered);
+        } else if (task == 4 && before != nullptr) {
+          writeocclusion(dir / "occlusion", before->rendered, rendered);
         }
       },
       afterbatch);

@@ -1,119 +1,148 @@
 #include "png/png.h"
 
-#include <png.h>
+#include <libdeflate.h>
 
+#include <algorithm>
 #include <array>
-#include <csetjmp>
-#include <cstdio>
+#include <cstdlib>
+#include <utility>
 
 namespace scene {
 
 namespace {
 
-// A PNG through libpng's simplified writer, at zlib's default level.
-std::string encodeimage(int w, int h, int channels, const std::vector<std::uint8_t>& pixels) {
-  png_image image{};
-  image.version = PNG_IMAGE_VERSION;
-  image.width = static_cast<png_uint_32>(w);
-  image.height = static_cast<png_uint_32>(h);
-  image.format = channels == 1 ? PNG_FORMAT_GRAY : PNG_FORMAT_RGB;
-  png_alloc_size_t size = 0;
-  // The first call measures, the second encodes.
-  if (png_image_write_to_memory(&image, nullptr, &size, 0, pixels.data(), 0, nullptr) == 0) {
-    throw PngError(image.message);
+// The PNG file's signature, and the largest IDAT chunk written (a chunk holds up to 2^31 - 1
+// bytes; the zlib stream is split over as many as it needs).
+constexpr std::array<unsigned char, 8> signature{0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+constexpr std::size_t largestchunk = std::size_t{1} << 30U;
+
+void appendbigendian(std::string& out, std::uint32_t value) {
+  for (const unsigned shift : {24U, 16U, 8U, 0U}) {
+    out += static_cast<char>((value >> shift) & 0xffU);
   }
-  std::string encoded(size, '\0');
-  if (png_image_write_to_memory(&image, encoded.data(), &size, 0, pixels.data(), 0, nullptr) == 0) {
-    throw PngError(image.message);
-  }
-  encoded.resize(size);
-  return encoded;
 }
 
-// libpng's state for writing one PNG to memory. A fault calls the error function, which keeps the
-// message and jumps back to encodesamples.
-struct PngSink {
-  std::string bytes;
-  char message[128] = {};
-};
-
-void pngwriteerror(png_structp png, png_const_charp message) {
-  auto* sink = static_cast<PngSink*>(png_get_error_ptr(png));
-  (void)std::snprintf(sink->message, sizeof sink->message, "%s", message);
-  png_longjmp(png, 1);
+// A chunk: its length, type, data and the CRC-32 of its type and data.
+void appendchunk(std::string& out, const char* type, const unsigned char* data, std::size_t size) {
+  appendbigendian(out, static_cast<std::uint32_t>(size));
+  const std::size_t typeat = out.size();
+  out.append(type, 4);
+  out.append(reinterpret_cast<const char*>(data), size);
+  appendbigendian(out, libdeflate_crc32(0, out.data() + typeat, size + 4));
 }
 
-void pngwritewarning(png_structp /*png*/, png_const_charp /*message*/) {}
-
-void pngwritedata(png_structp png, png_bytep data, png_size_t length) {
-  static_cast<PngSink*>(png_get_io_ptr(png))
-      ->bytes.append(reinterpret_cast<const char*>(data), length);
-}
-
-void pngflush(png_structp /*png*/) {}
-
-// Encodes rows of samples of `bitdepth` bits (16-bit ones big-endian); false with sink.message
-// on a fault. Kept free of C++ objects that own memory, as libpng's faults return by longjmp.
-bool encodesamples(PngSink& sink, png_bytep* rows, png_uint_32 w, png_uint_32 h, int bitdepth,
-                   int colour, int level) {
-  png_structp png =
-      png_create_write_struct(PNG_LIBPNG_VER_STRING, &sink, pngwriteerror, pngwritewarning);
-  if (png == nullptr) {
-    (void)std::snprintf(sink.message, sizeof sink.message, "out of memory");
-    return false;
+// Paeth's predictor of a byte from its left, upper and upper-left neighbours (PNG, section 9.4).
+unsigned char paeth(unsigned char left, unsigned char up, unsigned char upleft) {
+  const int estimate = left + up - upleft;
+  const int toleft = std::abs(estimate - left);
+  const int toup = std::abs(estimate - up);
+  const int toupleft = std::abs(estimate - upleft);
+  if (toleft <= toup && toleft <= toupleft) {
+    return left;
   }
-  png_infop info = png_create_info_struct(png);
-  // cppcheck-suppress setjmpCalled
-  if (info == nullptr || setjmp(png_jmpbuf(png)) != 0) {  // NOLINT(cert-err52-cpp)
-    png_destroy_write_struct(&png, &info);
-    return false;
-  }
-  png_set_write_fn(png, &sink, pngwritedata, pngflush);
-  png_set_compression_level(png, level);
-  png_set_IHDR(png, info, w, h, bitdepth, colour, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-               PNG_FILTER_TYPE_DEFAULT);
-  png_write_info(png, info);
-  png_write_image(png, rows);
-  png_write_end(png, nullptr);
-  png_destroy_write_struct(&png, &info);
-  return true;
+  return toup <= toupleft ? up : upleft;
 }
 
-// Encodes rows of `rowbytes` bytes each from `data`.
-std::string encoderows(unsigned char* data, std::size_t rowbytes, int w, int h, int bitdepth,
+// The rows, each behind its filter byte: the first row Sub (nothing above it), the others
+// Paeth, which predicts noisy natural pictures and flat labels alike well; `pixelbytes` the
+// bytes of one pixel, the distance to the left neighbour.
+std::vector<unsigned char> filtered(const unsigned char* data, std::size_t rowbytes,
+                                    std::size_t rows, std::size_t pixelbytes) {
+  std::vector<unsigned char> out((rowbytes + 1) * rows);
+  for (std::size_t row = 0; row < rows; ++row) {
+    const unsigned char* line = data + row * rowbytes;
+    const unsigned char* above = row == 0 ? nullptr : line - rowbytes;
+    unsigned char* to = out.data() + row * (rowbytes + 1);
+    *to++ = above == nullptr ? 1 : 4;
+    for (std::size_t k = 0; k < rowbytes; ++k) {
+      const unsigned char left = k < pixelbytes ? 0 : line[k - pixelbytes];
+      const unsigned char predicted =
+          above == nullptr ? left
+                           : paeth(left, above[k], k < pixelbytes ? 0 : above[k - pixelbytes]);
+      to[k] = static_cast<unsigned char>(line[k] - predicted);
+    }
+  }
+  return out;
+}
+
+// A compressor of each level for each thread, made once.
+libdeflate_compressor* compressor(int level) {
+  struct Compressors {
+    std::array<libdeflate_compressor*, 13> byLevel{};
+    Compressors() = default;
+    Compressors(const Compressors&) = delete;
+    Compressors& operator=(const Compressors&) = delete;
+    ~Compressors() {
+      for (libdeflate_compressor* made : byLevel) {
+        if (made != nullptr) {
+          libdeflate_free_compressor(made);
+        }
+      }
+    }
+  };
+  thread_local Compressors compressors;
+  auto& made = compressors.byLevel.at(static_cast<std::size_t>(std::clamp(level, 0, 12)));
+  if (made == nullptr) {
+    made = libdeflate_alloc_compressor(level);
+    if (made == nullptr) {
+      throw PngError("out of memory");
+    }
+  }
+  return made;
+}
+
+// A PNG of `w` x `h` pixels of `channels` samples of `bitdepth` bits, rows of `rowbytes` bytes
+// from `data` (16-bit samples most significant byte first).
+std::string encoderows(const unsigned char* data, std::size_t rowbytes, int w, int h, int bitdepth,
                        int channels, int level) {
-  std::vector<png_bytep> rows(static_cast<std::size_t>(h));
-  for (std::size_t row = 0; row < rows.size(); ++row) {
-    rows[row] = data + row * rowbytes;
+  if (w <= 0 || h <= 0) {
+    throw PngError("a picture of no pixels");
   }
-  PngSink sink;
-  if (!encodesamples(sink, rows.data(), static_cast<png_uint_32>(w), static_cast<png_uint_32>(h),
-                     bitdepth, channels == 1 ? PNG_COLOR_TYPE_GRAY : PNG_COLOR_TYPE_RGB, level)) {
-    throw PngError(sink.message);
+  const std::vector<unsigned char> rows =
+      filtered(data, rowbytes, static_cast<std::size_t>(h),
+               static_cast<std::size_t>(channels * bitdepth / 8));
+  libdeflate_compressor* deflater = compressor(level);
+  std::vector<unsigned char> stream(libdeflate_zlib_compress_bound(deflater, rows.size()));
+  const std::size_t size =
+      libdeflate_zlib_compress(deflater, rows.data(), rows.size(), stream.data(), stream.size());
+  if (size == 0) {
+    throw PngError("the compressed picture does not fit");
   }
-  return std::move(sink.bytes);
+  std::string out(signature.begin(), signature.end());
+  std::array<unsigned char, 13> header{};
+  for (const auto& [at, value] :
+       {std::pair{0, static_cast<std::uint32_t>(w)}, {4, static_cast<std::uint32_t>(h)}}) {
+    for (unsigned k = 0; k < 4; ++k) {
+      header.at(static_cast<std::size_t>(at) + k) =
+          static_cast<unsigned char>((value >> (24U - 8U * k)) & 0xffU);
+    }
+  }
+  header[8] = static_cast<unsigned char>(bitdepth);
+  header[9] = channels == 1 ? 0 : 2;  // grey, or RGB; compression, filter, interlace all 0
+  out.reserve(out.size() + 25 + size + 12 * (size / largestchunk + 1) + 12);
+  appendchunk(out, "IHDR", header.data(), header.size());
+  for (std::size_t at = 0; at < size; at += largestchunk) {
+    appendchunk(out, "IDAT", stream.data() + at, std::min(largestchunk, size - at));
+  }
+  appendchunk(out, "IEND", nullptr, 0);
+  return out;
 }
 
 }  // namespace
 
 std::string encodepng(int w, int h, int channels, const std::vector<std::uint8_t>& pixels,
                       int level) {
-  if (level == zlibdefaultlevel) {
-    return encodeimage(w, h, channels, pixels);
-  }
-  // libpng takes the rows as writable, and only reads them.
-  return encoderows(const_cast<unsigned char*>(pixels.data()),
-                    static_cast<std::size_t>(w) * static_cast<std::size_t>(channels), w, h, 8,
-                    channels, level);
+  return encoderows(pixels.data(), static_cast<std::size_t>(w) * static_cast<std::size_t>(channels),
+                    w, h, 8, channels, level);
 }
 
 std::string encodepng16(int w, int h, int channels, const std::vector<std::uint16_t>& samples,
                         int level) {
   // PNG stores 16-bit samples most significant byte first.
-  std::vector<png_byte> bytes(samples.size() * 2);
+  std::vector<unsigned char> bytes(samples.size() * 2);
   for (std::size_t k = 0; k < samples.size(); ++k) {
-    bytes[2 * k] = static_cast<png_byte>(samples[k] >> 8U);
-    bytes[2 * k + 1] = static_cast<png_byte>(samples[k] & 0xffU);
+    bytes[2 * k] = static_cast<unsigned char>(samples[k] >> 8U);
+    bytes[2 * k + 1] = static_cast<unsigned char>(samples[k] & 0xffU);
   }
   return encoderows(bytes.data(),
                     static_cast<std::size_t>(w) * static_cast<std::size_t>(channels) * 2, w, h, 16,

@@ -6,6 +6,7 @@
 
 #include "render/render.h"
 #include "scene/objects.h"
+#include "support/parallel.h"
 
 namespace scene {
 
@@ -184,27 +185,30 @@ std::vector<Flow> truemotion(const Rendered& first, const Rendered& second) {
   const auto stillthere = [&](const Rendered& rendered, std::size_t i) {
     return still(rendered.seen[i] | rendered.darkened[i], secondstanding);
   };
-  for (int row = 0; row < size.height; ++row) {
-    for (int column = 0; column < size.width; ++column) {
-      const std::size_t i = pixelat(column, row, size.width);
-      const ObjectSet seen = first.seen[i];
-      const bool whole = first.covered[i] == first.samples && std::has_single_bit(seen);
-      const Motion* motion =
-          whole ? &motions[static_cast<std::size_t>(std::countr_zero(seen))] : nullptr;
-      if (motion != nullptr && motion->known &&
-          holdsthere(second, column, row, motion->dx, motion->dy,
-                     [&](const Rendered& rendered, std::size_t at) {
-                       return (rendered.seen[at] & motion->nearer) == 0;
-                     })) {
-        flow[i] = {static_cast<float>(motion->dx), static_cast<float>(motion->dy)};
-      } else if (still(seen | first.darkened[i], firststanding) &&
-                 holdsthere(second, column, row, camerax, cameray, stillthere)) {
-        flow[i] = stillmotion;
-      } else {
-        flow[i] = {unknownflow, unknownflow};
-      }
-    }
-  }
+  forrows(static_cast<std::size_t>(size.height), size.pixelcount(),
+          [&](std::size_t top, std::size_t end) {
+            for (auto row = static_cast<int>(top); row < static_cast<int>(end); ++row) {
+              for (int column = 0; column < size.width; ++column) {
+                const std::size_t i = pixelat(column, row, size.width);
+                const ObjectSet seen = first.seen[i];
+                const bool whole = first.covered[i] == first.samples && std::has_single_bit(seen);
+                const Motion* motion =
+                    whole ? &motions[static_cast<std::size_t>(std::countr_zero(seen))] : nullptr;
+                if (motion != nullptr && motion->known &&
+                    holdsthere(second, column, row, motion->dx, motion->dy,
+                               [&](const Rendered& rendered, std::size_t at) {
+                                 return (rendered.seen[at] & motion->nearer) == 0;
+                               })) {
+                  flow[i] = {static_cast<float>(motion->dx), static_cast<float>(motion->dy)};
+                } else if (still(seen | first.darkened[i], firststanding) &&
+                           holdsthere(second, column, row, camerax, cameray, stillthere)) {
+                  flow[i] = stillmotion;
+                } else {
+                  flow[i] = {unknownflow, unknownflow};
+                }
+              }
+            }
+          });
   return flow;
 }
 

@@ -664,12 +664,13 @@ std::optional<KittiLabel> kittilabel(const ObjectExtent& body, const PictureSize
 
 namespace {
 
-// How many frames a batch holds: one per thread, within the memory a batch may take.
+// How many frames a batch holds: one per thread, within the memory a batch may take. Two batches
+// are in flight at once, one rendered while the other's files are written.
 std::size_t batchframes(const PictureSize& size) {
   // A frame in flight: its scene (and a shaken camera's still) in doubles, two coverages and two
   // sets of objects, the exposed frame, its motion field, and the pictures being encoded.
   constexpr std::size_t bytesperpixel = 8 + 8 + 2 + 8 + 1 + 8 + 8;
-  constexpr std::size_t batchbytes = std::size_t{768} << 20U;
+  constexpr std::size_t batchbytes = std::size_t{384} << 20U;
   const std::size_t fits = batchbytes / (size.pixelcount() * bytesperpixel);
   return std::clamp<std::size_t>(fits, 1, threads());
 }
@@ -680,30 +681,44 @@ void shootinbatches(const Renderer& renderer, int first, int last, int tasks,
                     const std::function<void(const Shot* before, const Shot& shot, int task)>& use,
                     const std::function<void(int done)>& afterbatch) {
   const std::size_t batch = batchframes(renderer.conditions().size);
-  std::optional<Shot> carried;  // the last frame of the batch before
-  for (int start = first; start <= last;) {
+  const auto framesfrom = [&](int start) {
     const auto count =
         std::min(batch, static_cast<std::size_t>(last) - static_cast<std::size_t>(start) + 1);
     std::vector<int> frames(count);
     std::iota(frames.begin(), frames.end(), start);
-    std::vector<Rendered> rendered = renderer.render(frames);
+    return frames;
+  };
+  std::optional<Shot> carried;  // the last frame of the batch before
+  std::vector<Rendered> next = renderer.render(framesfrom(first));
+  for (int start = first; start <= last;) {
+    std::vector<Rendered> rendered;
+    rendered.swap(next);  // next is rendered afresh below
+    const std::size_t count = rendered.size();
     std::vector<Shot> shots(count);
     parallelloop(count, [&](std::size_t k) {
       shots[k].rendered = std::move(rendered[k]);
       shots[k].frame = renderer.expose(shots[k].rendered);
     });
+    // The next batch rendered (the first item, so that it starts first) while this one's files
+    // are written.
+    const int nextstart = start + static_cast<int>(count);
+    const std::size_t rendering = nextstart <= last ? 1 : 0;
     const auto pertask = static_cast<std::size_t>(tasks);
-    parallelloop(count * pertask, [&](std::size_t item) {
-      const std::size_t k = item / pertask;
+    parallelloop(rendering + count * pertask, [&](std::size_t item) {
+      if (item < rendering) {
+        next = renderer.render(framesfrom(nextstart));
+        return;
+      }
+      const std::size_t k = (item - rendering) / pertask;
       const Shot* before = k > 0 ? &shots[k - 1] : (carried ? &*carried : nullptr);
-      use(before, shots[k], static_cast<int>(item % pertask));
+      use(before, shots[k], static_cast<int>((item - rendering) % pertask));
     });
     // What the next batch's first frame needs of this one: where things are, not the pictures.
     carried = std::move(shots.back());
     carried->rendered.scene = Image();
     carried->rendered.still = Image();
     carried->frame = Gray8();
-    start += static_cast<int>(count);
+    start = nextstart;
     if (afterbatch) {
       afterbatch(start - first);
     }

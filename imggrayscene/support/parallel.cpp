@@ -53,4 +53,17 @@ void parallelloop(std::size_t count, const std::function<void(std::size_t)>& bod
   }
 }
 
+void forrows(std::size_t rows, std::size_t pixels,
+             const std::function<void(std::size_t first, std::size_t end)>& body) {
+  constexpr std::size_t large = std::size_t{1} << 20U;
+  const std::size_t stretches = pixels >= large ? std::min<std::size_t>(threads(), rows) : 1;
+  if (stretches <= 1) {
+    body(0, rows);
+    return;
+  }
+  parallelloop(stretches, [&](std::size_t stretch) {
+    body(rows * stretch / stretches, rows * (stretch + 1) / stretches);
+  });
+}
+
 }  // namespace scene

@@ -17,4 +17,11 @@ unsigned threads();
 // the same way whatever the threads.
 void parallelloop(std::size_t count, const std::function<void(std::size_t)>& body);
 
+// Runs body(first, end) over rows 0 to rows - 1 of a picture of `pixels` pixels: for a large
+// picture (a million pixels or more) in a stretch of rows per thread, for a smaller one on the
+// calling thread alone, whose frame is then one of many at once. Rows must not depend on each
+// other.
+void forrows(std::size_t rows, std::size_t pixels,
+             const std::function<void(std::size_t first, std::size_t end)>& body);
+
 }  // namespace scene

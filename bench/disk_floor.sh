@@ -1,0 +1,68 @@
+#!/usr/bin/env bash
+# Holds imggrayscene's writing to the disk's own speed, side by side in one run: each job is timed
+# to the end of its data on disk (its files synced), and then the same number of bytes is written
+# to the same disk by dd and synced, the floor no program that writes those bytes can beat. Prints
+# each job's time, the floor's and their ratio:
+#   - the pass at 3840 x 2880, frames 1 to 6 (about 1.3 GB), several times over;
+#   - a dataset of 100 sequences at 640 x 480 (frames 1 to 60 each) on all cores, with its rate in
+#     sequences a second.
+# The folders go under build/bench on the project's disk (not tmpfs, where nothing would be
+# written), removed on exit. Needs GNU time (Debian package time) for the peak memory.
+#
+# Usage: bench/disk_floor.sh [ROUNDS [SEQUENCES]]    (default: 3 rounds of the pass, 100 sequences)
+source "$(dirname "$0")/imggrayscene_common.sh"
+rounds=${1:-3}
+sequences=${2:-100}
+disk=$root/build/bench/disk
+rm -rf "$disk"
+mkdir -p "$disk"
+trap 'rm -rf "$work" "$disk"' EXIT
+
+# Seconds since the epoch, to the nanosecond.
+now() { date +%s.%N; }
+
+# Runs a command and syncs the disk; prints its seconds.
+timed() {
+  sync
+  local start
+  start=$(now)
+  "$@" >/dev/null
+  sync
+  echo "$(now) - $start" | bc -l
+}
+
+# Writes `bytes` bytes to the disk with dd in blocks of 4 MiB and syncs; prints its seconds.
+floor() {
+  local bytes=$1 seconds
+  seconds=$(timed dd if=/dev/zero of="$disk/floor" bs=4M count=$(((bytes + 4194303) / 4194304)) \
+    conv=fsync status=none)
+  rm -f "$disk/floor"
+  echo "$seconds"
+}
+
+report() {
+  local what=$1 seconds=$2 bytes=$3 floorseconds=$4
+  printf '%-44s %7.2f s  %6.0f MB  dd of the same bytes %6.2f s  ratio %.2f\n' "$what" "$seconds" \
+    "$(echo "$bytes / 1000000" | bc -l)" "$floorseconds" "$(echo "$seconds / $floorseconds" | bc -l)"
+}
+
+echo "imggrayscene $("$scene" --version | head -1), $(nproc) cores, disk: $(df --output=source "$disk" | tail -1)"
+for ((round = 1; round <= rounds; round++)); do
+  seconds=$(timed "$scene" render --size 3840x2880 1-6 "$disk/pass")
+  bytes=$(du -sb "$disk/pass" | cut -f1)
+  rm -rf "$disk/pass"
+  report "render --size 3840x2880 1-6 (round $round)" "$seconds" "$bytes" "$(floor "$bytes")"
+done
+
+/usr/bin/time -f "%M" -o "$work/peak" true
+sync
+start=$(now)
+/usr/bin/time -f "%M" -o "$work/peak" "$scene" dataset --seeds "1-$sequences" --size 640x480 \
+  "$disk/dataset" >/dev/null
+sync
+seconds=$(echo "$(now) - $start" | bc -l)
+bytes=$(du -sb "$disk/dataset" | cut -f1)
+rm -rf "$disk/dataset"
+report "dataset of $sequences sequences at 640x480" "$seconds" "$bytes" "$(floor "$bytes")"
+printf '%-44s %7.2f sequences a second, peak memory %d MB\n' "" \
+  "$(echo "$sequences / $seconds" | bc -l)" "$(($(cat "$work/peak") / 1024))"
