@@ -31,11 +31,18 @@ timed() {
   echo "$(now) - $start" | bc -l
 }
 
+# Bytes as a render writes them, not zeros, which a virtual disk may store without writing: 256
+# MiB of random bytes in memory, copied as often as the floor needs.
+head -c $((256 << 20)) /dev/urandom >"$work/chunk"
+
 # Writes `bytes` bytes to the disk with dd in blocks of 4 MiB and syncs; prints its seconds.
 floor() {
   local bytes=$1 seconds
-  seconds=$(timed dd if=/dev/zero of="$disk/floor" bs=4M count=$(((bytes + 4194303) / 4194304)) \
-    conv=fsync status=none)
+  local blocks=$(((bytes + 4194303) / 4194304))
+  seconds=$(timed sh -c "for k in \$(seq 0 64 $((blocks - 1))); do
+      dd if='$work/chunk' of='$disk/floor' bs=4M seek=\$k count=\$(( $blocks - k < 64 ? $blocks - k : 64 )) \
+        conv=notrunc status=none
+    done && sync")
   rm -f "$disk/floor"
   echo "$seconds"
 }

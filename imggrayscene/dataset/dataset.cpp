@@ -64,8 +64,12 @@ void removeorfail(const fs::path& path) {
 // Writes a small file whole or not at all: beside it under this process's name, then renamed, so
 // that shards writing the same file at once each leave it whole.
 void writewhole(const fs::path& path, const std::string& text) {
-  const fs::path beside = path.parent_path() / ("." + path.filename().string() + "." +
-                                                std::to_string(getpid()) + ".new");
+  std::string name = ".";  // appended piece by piece: GCC 12 warns wrongly of a + chain here
+  name += path.filename().string();
+  name += '.';
+  name += std::to_string(getpid());
+  name += ".new";
+  const fs::path beside = path.parent_path() / name;
   writefile(beside, text);
   renameorfail(beside, path);
 }
