@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdlib>
+#include <memory>
 #include <utility>
 
 namespace scene {
@@ -46,9 +47,20 @@ unsigned char paeth(unsigned char left, unsigned char up, unsigned char upleft) 
 // The rows, each behind its filter byte: the first row Sub (nothing above it), the others
 // Paeth, which predicts noisy natural pictures and flat labels alike well; `pixelbytes` the
 // bytes of one pixel, the distance to the left neighbour.
-std::vector<unsigned char> filtered(const unsigned char* data, std::size_t rowbytes,
-                                    std::size_t rows, std::size_t pixelbytes) {
-  std::vector<unsigned char> out((rowbytes + 1) * rows);
+// A buffer of bytes left unset, each written before it is read: a large picture's buffers are
+// tens of megabytes, which clearing first would cost as much again.
+struct Buffer {
+  std::unique_ptr<unsigned char[]> bytes;  // NOLINT(cppcoreguidelines-avoid-c-arrays)
+  std::size_t size;
+  explicit Buffer(std::size_t count)
+      : bytes(std::make_unique_for_overwrite<unsigned char[]>(count)),  // NOLINT
+        size(count) {}
+  [[nodiscard]] unsigned char* data() const { return bytes.get(); }
+};
+
+Buffer filtered(const unsigned char* data, std::size_t rowbytes, std::size_t rows,
+                std::size_t pixelbytes) {
+  Buffer out((rowbytes + 1) * rows);
   for (std::size_t row = 0; row < rows; ++row) {
     const unsigned char* line = data + row * rowbytes;
     const unsigned char* above = row == 0 ? nullptr : line - rowbytes;
@@ -98,13 +110,12 @@ std::string encoderows(const unsigned char* data, std::size_t rowbytes, int w, i
   if (w <= 0 || h <= 0) {
     throw PngError("a picture of no pixels");
   }
-  const std::vector<unsigned char> rows =
-      filtered(data, rowbytes, static_cast<std::size_t>(h),
-               static_cast<std::size_t>(channels * bitdepth / 8));
+  const Buffer rows = filtered(data, rowbytes, static_cast<std::size_t>(h),
+                               static_cast<std::size_t>(channels * bitdepth / 8));
   libdeflate_compressor* deflater = compressor(level);
-  std::vector<unsigned char> stream(libdeflate_zlib_compress_bound(deflater, rows.size()));
+  const Buffer stream(libdeflate_zlib_compress_bound(deflater, rows.size));
   const std::size_t size =
-      libdeflate_zlib_compress(deflater, rows.data(), rows.size(), stream.data(), stream.size());
+      libdeflate_zlib_compress(deflater, rows.data(), rows.size, stream.data(), stream.size);
   if (size == 0) {
     throw PngError("the compressed picture does not fit");
   }

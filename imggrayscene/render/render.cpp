@@ -419,6 +419,13 @@ int noiseof(const Conditions& conditions, int column, int row, int frame) {
              : static_cast<int>(std::lround(conditions.noisescale * drawn));
 }
 
+// The built-in frame's given pixels, at their given values.
+void setanchors(Gray8& out, std::size_t frame) {
+  for (const Anchor& anchor : anchors) {
+    out[pixelat(anchor.column, anchor.row)] = static_cast<std::uint8_t>(anchor.levels.at(frame));
+  }
+}
+
 Gray8 expose(const Rendered& rendered, const Image& still, const Image& anchored,
              const Conditions& conditions, int noiseframe) {
   const PictureSize& size = rendered.size;
@@ -432,25 +439,28 @@ Gray8 expose(const Rendered& rendered, const Image& still, const Image& anchored
   // shaken camera sees the background elsewhere: its scene is taken as it is.
   const bool shaken = !rendered.still.empty();
   Gray8 out(size.pixelcount());
-  for (int row = 0; row < size.height; ++row) {
-    const double fog = conditions.fog == 0.0 ? 0.0 : fogshare(conditions, row, rendered.offset.y);
-    for (int column = 0; column < size.width; ++column) {
-      const std::size_t i = pixelat(column, row, size.width);
-      double clean = shaken ? rendered.scene[i] : anchored[i] + (rendered.scene[i] - still[i]);
-      clean = fog == 0.0 ? clean : clean + (foglevel - clean) * fog;
-      clean = light == 1.0 ? clean : clean * light;
-      const long level = std::lround(clean) + noiseof(conditions, column, row, noiseframe);
-      out[i] = static_cast<std::uint8_t>(std::clamp<long>(level, low, high));
-    }
-  }
+  forrows(static_cast<std::size_t>(size.height), size.pixelcount(),
+          [&](std::size_t top, std::size_t end) {
+            for (auto row = static_cast<int>(top); row < static_cast<int>(end); ++row) {
+              const double fog =
+                  conditions.fog == 0.0 ? 0.0 : fogshare(conditions, row, rendered.offset.y);
+              for (int column = 0; column < size.width; ++column) {
+                const std::size_t i = pixelat(column, row, size.width);
+                double clean =
+                    shaken ? rendered.scene[i] : anchored[i] + (rendered.scene[i] - still[i]);
+                clean = fog == 0.0 ? clean : clean + (foglevel - clean) * fog;
+                clean = light == 1.0 ? clean : clean * light;
+                const long level =
+                    std::lround(clean) + noiseof(conditions, column, row, noiseframe);
+                out[i] = static_cast<std::uint8_t>(std::clamp<long>(level, low, high));
+              }
+            }
+          });
   if (conditions.blockstep != 0) {
     compressblocks(out, size, conditions.blockstep, low, high);
   }
-  if (!builtin) {
-    return out;  // the given values are given for the built-in frames only
-  }
-  for (const Anchor& anchor : anchors) {
-    out[pixelat(anchor.column, anchor.row)] = static_cast<std::uint8_t>(anchor.levels.at(frame));
+  if (builtin) {
+    setanchors(out, frame);  // the given values are given for the built-in frames only
   }
   return out;
 }
