@@ -10,13 +10,14 @@ seconds=${FUZZ_SECONDS:-20}
 cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz --target readers_raw_fuzz readers_png_fuzz readers_flo_fuzz \
   readers_kittiflow_fuzz readers_results_fuzz readers_kittiresults_fuzz readers_manifest_fuzz \
+  readers_seqmap_fuzz \
   >/dev/null
 artifacts=$root/build/fuzz/artifacts
 mkdir -p "$artifacts"
 declare -A published=([raw]="" [png]=docs/masks [flo]=docs/flow [kittiflow]="" [results]=docs/mot/gt
-  [kittiresults]="" [manifest]="")
+  [kittiresults]="" [manifest]="" [seqmap]="")
 # The targets run side by side, each on one core, then each outcome is read in turn.
-names=(raw png flo kittiflow results kittiresults manifest)
+names=(raw png flo kittiflow results kittiresults manifest seqmap)
 declare -A pids
 for name in "${names[@]}"; do
   corpus=$scratch/$name

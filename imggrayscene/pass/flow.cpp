@@ -58,6 +58,9 @@ std::array<std::uint8_t, 3> flowcolour(Flow v, double fullspeed) {
   if (v.dx > 1e9F || v.dy > 1e9F) {
     return {0, 0, 0};
   }
+  if (v.dx == 0.0F && v.dy == 0.0F) {
+    return {255, 255, 255};  // what the arithmetic below gives still pixels, most of a picture
+  }
   const double speed =
       std::sqrt(static_cast<double>(v.dx) * v.dx + static_cast<double>(v.dy) * v.dy);
   const double saturation = std::min(1.0, speed / fullspeed);

@@ -43,4 +43,11 @@ Manifest parsemanifest(std::string_view text);
 // The text of a manifest with this record and naming these files.
 std::string manifest(const Manifest& contents);
 
+// The sequences a benchmark folder's seqmap lists (seqmaps/train.txt, as TrackEval reads it): a
+// header line, then a name a line, blank lines and a line end of \r\n taken as TrackEval takes
+// them. Each name is a folder's of its own (letters, digits, '.', '_' and '-', not beginning
+// with '.'), so that the list cannot lead a path elsewhere. Throws BadManifest, saying which line
+// is wrong, for another name, a name listed twice, and a list of none.
+std::vector<std::string> parseseqmap(std::string_view text);
+
 }  // namespace scene

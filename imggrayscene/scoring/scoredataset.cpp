@@ -25,46 +25,16 @@ constexpr std::uintmax_t seqmaplimit = 64UL << 20U;
   throw BadInput(path.string() + ": " + what);
 }
 
-// A sequence's name is a folder's name of its own: letters, digits, '.', '_' and '-', not
-// beginning with '.', so that the list cannot lead a path out of the dataset or the results.
-bool plainname(const std::string& name) {
-  return !name.empty() && name.front() != '.' && std::all_of(name.begin(), name.end(), [](char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' ||
-           c == '_' || c == '-';
-  });
-}
-
 // The sequences a dataset lists, in its order.
 std::vector<std::string> sequencesof(const fs::path& dataset) {
   const fs::path path = dataset / seqmapname;
-  const std::string text =
-      readfile(path, seqmaplimit, [](const std::string& bytes) { return bytes; });
-  std::vector<std::string> names;
-  std::size_t at = 0;
-  int line = 0;
-  while (at < text.size()) {
-    const std::size_t end = std::min(text.find('\n', at), text.size());
-    std::string name = text.substr(at, end - at);
-    at = end + 1;
-    ++line;
-    if (!name.empty() && name.back() == '\r') {
-      name.pop_back();
+  return readfile(path, seqmaplimit, [&](const std::string& text) {
+    try {
+      return parseseqmap(text);
+    } catch (const BadManifest& error) {
+      throw BadInput(error.what());
     }
-    if (line == 1 || name.empty()) {
-      continue;  // the header, "name", and blank lines
-    }
-    if (!plainname(name)) {
-      bad(path, "line " + std::to_string(line) + ": '" + name + "' is not a sequence's name");
-    }
-    if (std::find(names.begin(), names.end(), name) != names.end()) {
-      bad(path, "line " + std::to_string(line) + ": " + name + " is listed twice");
-    }
-    names.push_back(std::move(name));
-  }
-  if (names.empty()) {
-    bad(path, "lists no sequence");
-  }
-  return names;
+  });
 }
 
 // Names and a count, the first few of them: "a, b, c and 4 more".

@@ -1,6 +1,7 @@
 // The readers of other programs' files, on small fixtures: masks in every kind of PNG read as
-// OpenCV's grayscale load reads them, and a motion field's missing vectors filled as KITTI's
-// development kit fills them before it scores a field.
+// OpenCV's grayscale load reads them, a motion field's missing vectors filled as KITTI's
+// development kit fills them before it scores a field, and a benchmark folder's list of
+// sequences.
 #include <gtest/gtest.h>
 #include <png.h>
 
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "readers/inputs.h"
+#include "readers/manifest.h"
 #include "readers/record.h"
 
 namespace {
@@ -436,6 +438,36 @@ TEST(RenderRecord, ReadsBackWhatARenderWrote) {
         "render 1-60 --size 160x120 --seed 7 --condition traffic",
         "render 1-60 --size 160x120 --seed 7 --condition stop=4"}) {
     EXPECT_FALSE(scene::parserecord(line).has_value()) << line;
+  }
+}
+
+// A benchmark folder's list of sequences: read as TrackEval reads it (a header, then a name a
+// line; blank lines and \r\n line ends taken in their stride), and refused where a name could
+// lead a path elsewhere, repeats, or none is listed, saying which line.
+TEST(Seqmap, ReadsTheNamesAndRefusesWhatCouldMislead) {
+  EXPECT_EQ(scene::parseseqmap("name\nroad-0000000001\nroad-0000000002\n"),
+            (std::vector<std::string>{"road-0000000001", "road-0000000002"}));
+  EXPECT_EQ(scene::parseseqmap("name\r\nMOT17-02-DPM\r\n\r\nMOT17_04.b"),
+            (std::vector<std::string>{"MOT17-02-DPM", "MOT17_04.b"}));
+  const struct {
+    const char* text;
+    const char* said;
+  } refused[] = {
+      {"name\n../x\n", "line 2: '../x' is not a sequence's name"},
+      {"name\na\n.hidden\n", "line 3: '.hidden' is not a sequence's name"},
+      {"name\na/b\n", "line 2: 'a/b' is not a sequence's name"},
+      {"name\na b\n", "line 2: 'a b' is not a sequence's name"},
+      {"name\na\nb\na\n", "line 4: a is listed twice"},
+      {"name\n\n\n", "lists no sequence"},
+      {"", "lists no sequence"},
+  };
+  for (const auto& c : refused) {
+    try {
+      (void)scene::parseseqmap(c.text);
+      ADD_FAILURE() << "accepted " << testing::PrintToString(c.text);
+    } catch (const scene::BadManifest& error) {
+      EXPECT_EQ(std::string(error.what()), c.said);
+    }
   }
 }
 
