@@ -50,16 +50,17 @@ void writeframe(const fs::path& dir, const Shot& shot, int first, bool raw) {
   if (!raw) {
     return;
   }
-  std::string words;
-  words.reserve(shot.frame.size() * 4);
-  for (const std::uint8_t level : shot.frame) {
-    words.append({static_cast<char>(level), '\0', '\0', '\0'});
+  // A 32-bit little-endian word per pixel: its level, then three zero bytes.
+  std::string words(shot.frame.size() * 4, '\0');
+  for (std::size_t i = 0; i < shot.frame.size(); ++i) {
+    words[4 * i] = static_cast<char>(shot.frame[i]);
   }
   writefile(dir / "raw" / (name + "_uint.bin"), words);
   // imggraybin's byte files of frames 24 and 25 carry "char" in their names, the others "uchar".
   const bool charnamed = number == 24 || number == 25;
-  writefile(dir / "raw" / (name + (charnamed ? "_char.bin" : "_uchar.bin")),
-            std::string(shot.frame.begin(), shot.frame.end()));
+  writefile(
+      dir / "raw" / (name + (charnamed ? "_char.bin" : "_uchar.bin")),
+      {std::string_view(reinterpret_cast<const char*>(shot.frame.data()), shot.frame.size())});
 }
 
 void writesizes(const fs::path& path, const Shot& small, const Shot& large) {
