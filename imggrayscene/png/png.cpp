@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdlib>
 #include <memory>
+#include <string_view>
 #include <utility>
 
 namespace scene {
@@ -24,12 +25,12 @@ void appendbigendian(std::string& out, std::uint32_t value) {
 }
 
 // A chunk: its length, type, data and the CRC-32 of its type and data.
-void appendchunk(std::string& out, const char* type, const unsigned char* data, std::size_t size) {
-  appendbigendian(out, static_cast<std::uint32_t>(size));
+void appendchunk(std::string& out, const char* type, std::string_view data) {
+  appendbigendian(out, static_cast<std::uint32_t>(data.size()));
   const std::size_t typeat = out.size();
   out.append(type, 4);
-  out.append(reinterpret_cast<const char*>(data), size);
-  appendbigendian(out, libdeflate_crc32(0, out.data() + typeat, size + 4));
+  out.append(data);
+  appendbigendian(out, libdeflate_crc32(0, out.data() + typeat, data.size() + 4));
 }
 
 // Paeth's predictor of a byte from its left, upper and upper-left neighbours (PNG, section 9.4).
@@ -44,9 +45,6 @@ unsigned char paeth(unsigned char left, unsigned char up, unsigned char upleft) 
   return toup <= toupleft ? up : upleft;
 }
 
-// The rows, each behind its filter byte: the first row Sub (nothing above it), the others
-// Paeth, which predicts noisy natural pictures and flat labels alike well; `pixelbytes` the
-// bytes of one pixel, the distance to the left neighbour.
 // A buffer of bytes left unset, each written before it is read: a large picture's buffers are
 // tens of megabytes, which clearing first would cost as much again.
 struct Buffer {
@@ -58,6 +56,9 @@ struct Buffer {
   [[nodiscard]] unsigned char* data() const { return bytes.get(); }
 };
 
+// The rows, each behind its filter byte: the first row Sub (nothing above it), the others
+// Paeth, which predicts noisy natural pictures and flat labels alike well; `pixelbytes` the
+// bytes of one pixel, the distance to the left neighbour.
 Buffer filtered(const unsigned char* data, std::size_t rowbytes, std::size_t rows,
                 std::size_t pixelbytes) {
   Buffer out((rowbytes + 1) * rows);
@@ -93,9 +94,10 @@ libdeflate_compressor* compressor(int level) {
     }
   };
   thread_local Compressors compressors;
-  auto& made = compressors.byLevel.at(static_cast<std::size_t>(std::clamp(level, 0, 12)));
+  const int used = std::clamp(level, 0, 12);  // libdeflate's levels
+  auto& made = compressors.byLevel.at(static_cast<std::size_t>(used));
   if (made == nullptr) {
-    made = libdeflate_alloc_compressor(level);
+    made = libdeflate_alloc_compressor(used);
     if (made == nullptr) {
       throw PngError("out of memory");
     }
@@ -119,23 +121,21 @@ std::string encoderows(const unsigned char* data, std::size_t rowbytes, int w, i
   if (size == 0) {
     throw PngError("the compressed picture does not fit");
   }
+  std::string header;
+  appendbigendian(header, static_cast<std::uint32_t>(w));
+  appendbigendian(header, static_cast<std::uint32_t>(h));
+  header += static_cast<char>(bitdepth);
+  header += static_cast<char>(channels == 1 ? 0 : 2);  // grey, or RGB
+  header.append(3, '\0');                              // compression, filter, interlace
   std::string out(signature.begin(), signature.end());
-  std::array<unsigned char, 13> header{};
-  for (const auto& [at, value] :
-       {std::pair{0, static_cast<std::uint32_t>(w)}, {4, static_cast<std::uint32_t>(h)}}) {
-    for (unsigned k = 0; k < 4; ++k) {
-      header.at(static_cast<std::size_t>(at) + k) =
-          static_cast<unsigned char>((value >> (24U - 8U * k)) & 0xffU);
-    }
-  }
-  header[8] = static_cast<unsigned char>(bitdepth);
-  header[9] = channels == 1 ? 0 : 2;  // grey, or RGB; compression, filter, interlace all 0
   out.reserve(out.size() + 25 + size + 12 * (size / largestchunk + 1) + 12);
-  appendchunk(out, "IHDR", header.data(), header.size());
+  appendchunk(out, "IHDR", header);
   for (std::size_t at = 0; at < size; at += largestchunk) {
-    appendchunk(out, "IDAT", stream.data() + at, std::min(largestchunk, size - at));
+    appendchunk(out, "IDAT",
+                std::string_view(reinterpret_cast<const char*>(stream.data()) + at,
+                                 std::min(largestchunk, size - at)));
   }
-  appendchunk(out, "IEND", nullptr, 0);
+  appendchunk(out, "IEND", {});
   return out;
 }
 

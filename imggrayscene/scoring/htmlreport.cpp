@@ -898,13 +898,17 @@ std::string optionrows(const Report& report) {
   return rows;
 }
 
+// The first and the last of files given, or the one.
+std::string firstandlast(const std::vector<fs::path>& files) {
+  return files.front().string() + (files.size() > 1 ? " \u2026 " + files.back().string() : "");
+}
+
 // What was scored against which truth.
 std::string scored(const Options& options, const Report& report, const Plot& plot) {
   const std::size_t files = options.files.size();
-  std::string rows = headedrow(
-      "Scored", plural(static_cast<long>(files), "file", "files") + " of " +
-                    std::string(kindname(report.kind)) + ": " + options.files.front().string() +
-                    (files > 1 ? " \u2026 " + options.files.back().string() : ""));
+  std::string rows = headedrow("Scored", plural(static_cast<long>(files), "file", "files") +
+                                             " of " + std::string(kindname(report.kind)) + ": " +
+                                             firstandlast(options.files));
   rows += headedrow(report.kind == Kind::flow ? "Pairs scored (first frames)" : "Frames scored",
                     std::to_string(plot.first) + " to " + std::to_string(plot.last));
   return element("table", {{"class", "what"}}, "\n" + rows + optionrows(report)) + "\n";
@@ -928,8 +932,12 @@ std::string pooledfigures(const Report& report, bool tagged = true) {
   return element("dl", {{"class", "pooled"}}, figures) + "\n";
 }
 
-// Each requirement, met or missed, in words as well as colour.
-std::string requirementlist(const std::vector<RequirementOutcome>& requirements) {
+// The requirements under their heading, each met or missed in words as well as colour; nothing
+// where none was given.
+std::string requirementspart(const std::vector<RequirementOutcome>& requirements) {
+  if (requirements.empty()) {
+    return "";
+  }
   std::string items;
   for (const RequirementOutcome& requirement : requirements) {
     items +=
@@ -940,7 +948,8 @@ std::string requirementlist(const std::vector<RequirementOutcome>& requirements)
                                                             : exactnumber(requirement.figure)) +
                             ")"));
   }
-  return element("ul", {{"class", "requirements"}}, items) + "\n";
+  return element("h3", {}, "Requirements") + "\n" +
+         element("ul", {{"class", "requirements"}}, items) + "\n";
 }
 
 std::string summary(const Options& options, const Report& report, const Plot& plot,
@@ -948,9 +957,7 @@ std::string summary(const Options& options, const Report& report, const Plot& pl
   return element("section", {{"id", "summary"}},
                  element("h2", {}, "Summary") + "\n" + scored(options, report, plot) +
                      element("h3", {}, "Pooled figures") + "\n" + pooledfigures(report) +
-                     (requirements.empty() ? ""
-                                           : element("h3", {}, "Requirements") + "\n" +
-                                                 requirementlist(requirements))) +
+                     requirementspart(requirements)) +
          "\n";
 }
 
@@ -1036,10 +1043,6 @@ dl.pooled dt{color:#555}dl.pooled dd{margin:0;font-weight:600;font-variant-numer
 figcaption{font-size:13px;max-width:30em}svg.scale text{font-size:12px}
 )";
 
-}  // namespace
-
-namespace {
-
 // A sequence's plot and the pictures of its worst frames, at most `worstcount` of them, drawn
 // side by side on the threads.
 struct DrawnSequence {
@@ -1103,26 +1106,6 @@ std::string page(const std::string& title, const std::string& body) {
          element("style", {}, style) + "\n</head>\n<body>\n" + body + std::string(footer);
 }
 
-}  // namespace
-
-std::string htmlreport(const Options& options, const Report& report,
-                       const std::vector<RequirementOutcome>& requirements) {
-  const DrawnSequence drawn = drawsequence(options, report, worstshown);
-  const std::string headline = headlineof(report.kind);
-  int markers = 0;
-  return page(headline + " scored: " + options.files.front().filename().string() +
-                  (options.files.size() > 1 ? " \u2026" : ""),
-              element("h1", {}, headline + " scored against the scene's exact truth") + "\n" +
-                  summary(options, report, drawn.plot, requirements) +
-                  element("section", {{"id", "timeline"}}, timelineof(drawn.plot, "h2")) + "\n" +
-                  element("section", {{"id", "worst"}},
-                          element("h2", {}, "The worst frames") + "\n" +
-                              worstframesof(drawn, pictureskey(report.kind), "", markers)) +
-                  "\n" + rowstable(report));
-}
-
-namespace {
-
 // The figures of a sequence on its line of a dataset's page, by kind.
 const std::vector<std::string_view>& linefigures(Kind kind) {
   static const std::vector<std::string_view> masks{"f_measure", "recall", "precision", "pwc",
@@ -1170,11 +1153,9 @@ std::string sequencelines(const Report& combined) {
 std::string sequencesection(const SequenceScore& sequence, const std::string& key, int& markers) {
   const DrawnSequence drawn = drawsequence(sequence.options, sequence.report, 1);
   const std::string id = sectionid(sequence.name);
-  const std::size_t files = sequence.options.files.size();
-  const std::string what = plural(static_cast<long>(files), "file", "files") + ": " +
-                           sequence.options.files.front().string() +
-                           (files > 1 ? " \u2026 " + sequence.options.files.back().string() : "") +
-                           ", against " + sequence.options.truth->string();
+  const std::vector<fs::path>& files = sequence.options.files;
+  const std::string what = plural(static_cast<long>(files.size()), "file", "files") + ": " +
+                           firstandlast(files) + ", against " + sequence.options.truth->string();
   return element("section", {{"id", id}, {"class", "sequence"}},
                  element("h2", {}, escaped(sequence.name)) + "\n" +
                      element("p", {}, "Scored " + escaped(what) + ".") + "\n" +
@@ -1185,6 +1166,22 @@ std::string sequencesection(const SequenceScore& sequence, const std::string& ke
 }
 
 }  // namespace
+
+std::string htmlreport(const Options& options, const Report& report,
+                       const std::vector<RequirementOutcome>& requirements) {
+  const DrawnSequence drawn = drawsequence(options, report, worstshown);
+  const std::string headline = headlineof(report.kind);
+  int markers = 0;
+  return page(headline + " scored: " + options.files.front().filename().string() +
+                  (options.files.size() > 1 ? " \u2026" : ""),
+              element("h1", {}, headline + " scored against the scene's exact truth") + "\n" +
+                  summary(options, report, drawn.plot, requirements) +
+                  element("section", {{"id", "timeline"}}, timelineof(drawn.plot, "h2")) + "\n" +
+                  element("section", {{"id", "worst"}},
+                          element("h2", {}, "The worst frames") + "\n" +
+                              worstframesof(drawn, pictureskey(report.kind), "", markers)) +
+                  "\n" + rowstable(report));
+}
 
 std::string htmldatasetreport(const Options& options, const DatasetScore& score,
                               const std::vector<RequirementOutcome>& requirements) {
@@ -1207,10 +1204,7 @@ std::string htmldatasetreport(const Options& options, const DatasetScore& score,
                                 "statistics averaged over the sequences of each conditions, counts "
                                 "summed."
                               : "Every pair's pixels pooled.") +
-                  pooledfigures(combined) +
-                  (requirements.empty()
-                       ? ""
-                       : element("h3", {}, "Requirements") + "\n" + requirementlist(requirements)));
+                  pooledfigures(combined) + requirementspart(requirements));
   int markers = 0;
   std::string sections;
   const std::string key = pictureskey(combined.kind);

@@ -21,10 +21,6 @@ const fs::path seqmapname = fs::path("seqmaps") / "train.txt";
 // The most a list of sequences may hold: far more than any dataset's names.
 constexpr std::uintmax_t seqmaplimit = 64UL << 20U;
 
-[[noreturn]] void bad(const fs::path& path, const std::string& what) {
-  throw BadInput(path.string() + ": " + what);
-}
-
 // The sequences a dataset lists, in its order.
 std::vector<std::string> sequencesof(const fs::path& dataset) {
   const fs::path path = dataset / seqmapname;
@@ -74,15 +70,15 @@ void refuseanymissing(const Options& options, const std::vector<std::string>& na
     }
   }
   if (!unrendered.empty()) {
-    bad(dataset / "train",
-        "the dataset has not rendered " + somenames(unrendered) +
-            " whole (run imggrayscene dataset again with its options to complete it)");
+    badfile(dataset / "train",
+            "the dataset has not rendered " + somenames(unrendered) +
+                " whole (run imggrayscene dataset again with its options to complete it)");
   }
   if (!unscored.empty()) {
-    bad(options.files.front(),
-        "no results for " + somenames(unscored) + " (a dataset's results are " +
-            (options.kind == Kind::boxes ? "RESULTS/SEQ.txt" : "a folder RESULTS/SEQ") +
-            " for each sequence its seqmaps/train.txt lists)");
+    badfile(options.files.front(),
+            "no results for " + somenames(unscored) + " (a dataset's results are " +
+                (options.kind == Kind::boxes ? "RESULTS/SEQ.txt" : "a folder RESULTS/SEQ") +
+                " for each sequence its seqmaps/train.txt lists)");
   }
 }
 
@@ -100,10 +96,10 @@ std::vector<fs::path> filesin(const fs::path& folder, Kind kind) {
     }
   }
   if (error) {
-    bad(folder, error.message());
+    badfile(folder, error.message());
   }
   if (files.empty()) {
-    bad(folder, "holds no file to score");
+    badfile(folder, "holds no file to score");
   }
   std::sort(files.begin(), files.end());
   return files;
@@ -116,9 +112,10 @@ Options sequenceoptions(const Options& options, const std::string& name) {
   one.truth = *options.truth / "train" / name;
   one.report.reset();
   const fs::path results = resultsof(options, name);
-  one.files = options.kind == Kind::masks || options.kind == Kind::flow
-                  ? (options.layout == ResultsLayout::own ? filesin(results, options.kind)
-                                                          : std::vector<fs::path>{results})
+  // A folder of the scene's own names is listed here; a tracker's file, or a folder of a
+  // benchmark's layout (which takefolders lists), is given as it is.
+  one.files = options.kind != Kind::boxes && options.layout == ResultsLayout::own
+                  ? filesin(results, options.kind)
                   : std::vector<fs::path>{results};
   takefolders(one);
   taketruthofrender(one);

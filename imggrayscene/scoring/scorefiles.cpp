@@ -19,10 +19,6 @@ namespace scene {
 
 namespace {
 
-[[noreturn]] void bad(const fs::path& path, const std::string& what) {
-  throw BadInput(path.string() + ": " + what);
-}
-
 // A file's name without its extension, as runs of digits and the text between them.
 struct NameParts {
   std::vector<std::string> texts;   // before each number, and after the last: numbers + 1
@@ -118,8 +114,9 @@ long numberbyname(const fs::path& path, const NameParts& parts, Kind kind) {
     return numbers[1];
   }
   if (numbers.size() == 2 && kind == Kind::flow && numbers[1] != numbers[0] + 1) {
-    bad(path, "names the pair by " + parts.digits[0] + " and " + parts.digits[1] +
-                  ", which are not consecutive frames (a pair is NN-MM, MM = NN + 1 or NN - 1)");
+    badfile(path,
+            "names the pair by " + parts.digits[0] + " and " + parts.digits[1] +
+                ", which are not consecutive frames (a pair is NN-MM, MM = NN + 1 or NN - 1)");
   }
   return numbers.front();
 }
@@ -310,6 +307,10 @@ RenderRecord recordof(const fs::path& folder) {
 
 }  // namespace
 
+void badfile(const fs::path& path, const std::string& what) {
+  throw BadInput(path.string() + ": " + what);
+}
+
 void taketruthofrender(Options& options) {
   std::optional<fs::path> folder = options.truth;
   for (const fs::path& file : options.files) {
@@ -402,8 +403,8 @@ long numberofname(const fs::path& path, const NameParts& parts, const Options& o
   if (options.framenumber) {
     const auto at = static_cast<std::size_t>(*options.framenumber);
     if (at > parts.numbers.size()) {
-      bad(path, "its name holds " + std::to_string(parts.numbers.size()) +
-                    " numbers, not the --frame-number " + std::to_string(at));
+      badfile(path, "its name holds " + std::to_string(parts.numbers.size()) +
+                        " numbers, not the --frame-number " + std::to_string(at));
     }
     return parts.numbers[at - 1];
   }
@@ -411,8 +412,8 @@ long numberofname(const fs::path& path, const NameParts& parts, const Options& o
     return numberbyname(path, parts, options.kind);
   }
   if (!place) {
-    bad(path, "its name holds the numbers " + listnumbers(parts) +
-                  ": say which is the frame with --frame-number K (the K-th number)");
+    badfile(path, "its name holds the numbers " + listnumbers(parts) +
+                      ": say which is the frame with --frame-number K (the K-th number)");
   }
   return parts.numbers[*place];
 }
@@ -459,7 +460,7 @@ std::optional<int> layoutframe(const fs::path& path, const Options& options) {
   const LayoutName name = layoutname(options.layout);
   const auto number = layoutnumber(path, name);
   if (!number) {
-    bad(path, "not named as " + std::string(name.example) + " names a result");
+    badfile(path, "not named as " + std::string(name.example) + " names a result");
   }
   const long offset = *number - name.first;
   if (offset < 0) {
@@ -484,7 +485,7 @@ OwnNames ownnames(const Options& options) {
   for (const fs::path& path : options.files) {
     own.names.push_back(partsofname(path));
     if (own.names.back().numbers.empty()) {
-      bad(path, "its name carries no frame number");
+      badfile(path, "its name carries no frame number");
     }
     if (own.names.back().numbers.size() > allowed) {
       crowded.push_back(own.names.back());
@@ -501,10 +502,10 @@ void refuserepeat(const std::vector<FrameFile>& files, const FrameFile& file, Ki
     return earlier.frame == file.frame && earlier.backward == file.backward;
   });
   if (same != files.end()) {
-    bad(file.path, "a second file for " +
-                       (kind == Kind::flow ? unitof(file.frame, kind, file.backward)
-                                           : "frame " + std::to_string(file.frame)) +
-                       " (the first is " + same->path.string() + ")");
+    badfile(file.path, "a second file for " +
+                           (kind == Kind::flow ? unitof(file.frame, kind, file.backward)
+                                               : "frame " + std::to_string(file.frame)) +
+                           " (the first is " + same->path.string() + ")");
   }
 }
 
@@ -530,11 +531,11 @@ void takefolders(Options& options) {
       }
     }
     if (error) {
-      bad(given, error.message());
+      badfile(given, error.message());
     }
     if (held.empty()) {
-      bad(given,
-          "a folder that holds no file named as " + std::string(name.example) + " names a result");
+      badfile(given, "a folder that holds no file named as " + std::string(name.example) +
+                         " names a result");
     }
     std::sort(held.begin(), held.end());
     files.insert(files.end(), held.begin(), held.end());
@@ -563,10 +564,10 @@ std::vector<FrameFile> framesoffiles(const Options& options) {
       continue;  // CDnet's lead-in
     }
     if (options.kind == Kind::flow && frame == filesend) {
-      bad(path, "the pair from frame " + std::to_string(frame) + " has no second frame in " +
-                    (options.sequencegiven ? "the sequence"
-                     : options.rendered    ? "the render in " + options.truth->string()
-                                           : std::string("the pass")));
+      badfile(path, "the pair from frame " + std::to_string(frame) + " has no second frame in " +
+                        (options.sequencegiven ? "the sequence"
+                         : options.rendered    ? "the render in " + options.truth->string()
+                                               : std::string("the pass")));
     }
     refuserepeat(files, {frame, path, backward}, options.kind);
     files.push_back({frame, path, backward});

@@ -135,10 +135,10 @@ void addframerows(int frame, const FrameClear& clear, Report& report) {
 }
 
 // The report of a sequence's tracking: a frame's rows per true object and unmatched box, and the
-// pooled figures; and each frame's boxes as scored, whose coordinates put the picture's first
-// pixel at `origin`.
+// pooled figures; each frame's boxes as scored, whose coordinates put the picture's first pixel
+// at `origin`; and the tracking itself, without its frames, as the totals.
 Report trackreport(const std::vector<FrameBoxes>& truth, const std::vector<FrameBoxes>& found,
-                   double origin, const Tracking& tracking, const Options& options) {
+                   double origin, Tracking tracking, const Options& options) {
   Report report;
   report.kind = Kind::boxes;
   report.boxorigin = origin;
@@ -149,8 +149,8 @@ Report trackreport(const std::vector<FrameBoxes>& truth, const std::vector<Frame
   }
   report.pooled = trackingrow(tracking, std::string("all"),
                               long{options.sequencelast - options.sequencefirst + 1});
-  report.totals = tracking;
-  std::get<Tracking>(report.totals).frames.clear();
+  tracking.frames.clear();
+  report.totals = std::move(tracking);
   return report;
 }
 
@@ -348,9 +348,9 @@ Report scoretracks(const Options& options) {
     found.emplace_back(boxes.size());
     std::transform(boxes.begin(), boxes.end(), found.back().begin(), boxof);
   }
-  const Tracking tracking = scoretracking(truth, found);
-  Report report = trackreport(truth, found, 1.0, tracking, options);
-  if (tracking.matches == 0 && !results.empty() && options.conditions.seed == 0) {
+  Report report = trackreport(truth, found, 1.0, scoretracking(truth, found), options);
+  if (std::get<Tracking>(report.totals).matches == 0 && !results.empty() &&
+      options.conditions.seed == 0) {
     if (auto warning = numberingwarning(path, results, options)) {
       report.warnings.push_back(std::move(*warning));
     }

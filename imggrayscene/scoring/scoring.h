@@ -157,6 +157,9 @@ std::string readinput(const fs::path& path, std::uintmax_t limit);
 // The first `count` bytes of a file, or all of a shorter one (none where it cannot be read).
 std::string readhead(const fs::path& path, std::size_t count);
 
+// Refuses a file (or folder) given to score: a BadInput that names it and says what is wrong.
+[[noreturn]] void badfile(const fs::path& path, const std::string& what);
+
 // A file's bytes read by `read`; any BadInput is said with the file's name.
 template <typename Read>
 auto readfile(const fs::path& path, std::uintmax_t limit, Read read) {
