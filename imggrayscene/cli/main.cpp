@@ -15,14 +15,10 @@
 // the target's compile options). The motion pictures' colours use atan2 too, which the C library
 // need not round exactly; GCC at -O0, -O2 and -O3 -march=native and clang at -O2 all write the
 // same pixels, under every condition too (scripts/check-determinism.sh, a CI gate), and a test
-// compares pictures pixel for pixel. Only the PNG files' bytes depend on the libdeflate at
-// hand. The frames are rendered on several threads, each frame's bytes a function of its number
-// alone.
+// compares pictures pixel for pixel. Only the PNG files' bytes depend on the libdeflate and
+// zlib at hand. The frames are rendered on several threads, each frame's bytes a function of its
+// number alone.
 #include <unistd.h>
-
-#ifdef __GLIBC__
-#include <malloc.h>
-#endif
 
 #include <algorithm>
 #include <array>
@@ -39,6 +35,7 @@
 #include <tuple>
 #include <vector>
 
+#include "cli/memory.h"
 #include "dataset/dataset.h"
 #include "pass/files.h"
 #include "pass/formats.h"
@@ -556,16 +553,7 @@ int run(const std::vector<std::string_view>& arguments) {
 int main(int argc, char** argv) {
   // Past a file-size limit (ulimit -f) a write fails and is reported, instead of killing us.
   (void)std::signal(SIGXFSZ, SIG_IGN);
-#ifdef __GLIBC__
-  // A large frame's buffers, tens of megabytes each, are made and let go for every frame. By
-  // default glibc maps each afresh and hands it back when freed, and every page of it faults in
-  // again: at 3840 x 2880 that was a third of a render's time. Kept in one heap instead, they
-  // are reused, and one arena for all threads keeps what is let go in one place, so that the
-  // peak stays that of the frames in flight.
-  (void)mallopt(M_MMAP_THRESHOLD, 1 << 30);
-  (void)mallopt(M_TRIM_THRESHOLD, 1 << 30);
-  (void)mallopt(M_ARENA_MAX, 1);
-#endif
+  keeplargebuffers();
   try {
     return run(std::vector<std::string_view>(argv + 1, argv + argc));
   } catch (const UsageError& error) {

@@ -83,24 +83,33 @@ void writefile(const fs::path& path, std::initializer_list<std::string_view> par
   }
 }
 
-std::string encodepng(const fs::path& path, int w, int h, int channels,
-                      const std::vector<std::uint8_t>& pixels, int level) {
+namespace {
+
+// What `encode` makes of a picture, a fault told as a failure of the file it is for.
+template <typename Encode>
+std::string encodedfor(const fs::path& path, Encode encode) {
   try {
-    return encodepng(w, h, channels, pixels, level);
+    return encode();
   } catch (const PngError& error) {
     throw Failure(path, error.what());
   }
 }
 
+}  // namespace
+
+std::string encodepng(const fs::path& path, int w, int h, int channels,
+                      const std::vector<std::uint8_t>& pixels, int level) {
+  return encodedfor(path, [&] { return encodepng(w, h, channels, pixels, level); });
+}
+
+std::string encodegreyframe(const fs::path& path, int w, int h,
+                            const std::vector<std::uint8_t>& pixels) {
+  return encodedfor(path, [&] { return encodegreyframe(w, h, pixels); });
+}
+
 void writepng16(const fs::path& path, int w, int h, int channels,
                 const std::vector<std::uint16_t>& samples, int level) {
-  std::string encoded;
-  try {
-    encoded = encodepng16(w, h, channels, samples, level);
-  } catch (const PngError& error) {
-    throw Failure(path, error.what());
-  }
-  writefile(path, encoded);
+  writefile(path, encodedfor(path, [&] { return encodepng16(w, h, channels, samples, level); }));
 }
 
 void writepng(const fs::path& path, int w, int h, int channels,

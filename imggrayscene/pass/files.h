@@ -39,7 +39,12 @@ void writefile(const std::filesystem::path& path, std::initializer_list<std::str
 std::string encodepng(const std::filesystem::path& path, int w, int h, int channels,
                       const std::vector<std::uint8_t>& pixels, int level = defaultlevel);
 
-// Writes an 8-bit PNG, grey (one channel) or RGB (three), encoded by libpng.
+// A camera's grey frame as PNG (see encodegreyframe); `path` is the file it is for, named in a
+// failure.
+std::string encodegreyframe(const std::filesystem::path& path, int w, int h,
+                            const std::vector<std::uint8_t>& pixels);
+
+// Writes an 8-bit PNG, grey (one channel) or RGB (three), encoded at the default level.
 void writepng(const std::filesystem::path& path, int w, int h, int channels,
               const std::vector<std::uint8_t>& pixels);
 

@@ -44,7 +44,7 @@ void writeframe(const fs::path& dir, const Shot& shot, int first, bool raw) {
   const std::string name = "imggray" + zeropadded(number, 2);
   const PictureSize& size = shot.rendered.size;
   const fs::path framepath = dir / "frames" / (name + ".png");
-  const std::string picture = encodepng(framepath, size.width, size.height, 1, shot.frame);
+  const std::string picture = encodegreyframe(framepath, size.width, size.height, shot.frame);
   writefile(framepath, picture);
   writefile(dir / "mot" / "img1" / (zeropadded(number - first + 1, 6) + ".png"), picture);
   if (!raw) {

@@ -1,9 +1,11 @@
 #include "png/png.h"
 
 #include <libdeflate.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <array>
+#include <climits>
 #include <cstdlib>
 #include <memory>
 #include <string_view>
@@ -46,7 +48,7 @@ unsigned char paeth(unsigned char left, unsigned char up, unsigned char upleft) 
 }
 
 // A buffer of bytes left unset, each written before it is read: a large picture's buffers are
-// tens of megabytes, which clearing first would cost as much again.
+// tens of megabytes, which clearing first would cost as much again. `size` is the bytes in use.
 struct Buffer {
   std::unique_ptr<unsigned char[]> bytes;  // NOLINT(cppcoreguidelines-avoid-c-arrays)
   std::size_t size;
@@ -105,22 +107,63 @@ libdeflate_compressor* compressor(int level) {
   return made;
 }
 
+// The filtered rows as a zlib stream by libdeflate at `level`.
+Buffer compressmatches(const Buffer& rows, int level) {
+  libdeflate_compressor* deflater = compressor(level);
+  Buffer stream(libdeflate_zlib_compress_bound(deflater, rows.size));
+  stream.size =
+      libdeflate_zlib_compress(deflater, rows.data(), rows.size, stream.data(), stream.size);
+  if (stream.size == 0) {
+    throw PngError("the compressed picture does not fit");
+  }
+  return stream;
+}
+
+// The filtered rows as a zlib stream by zlib's run-length strategy: runs of a byte as matches at
+// distance one, every other byte Huffman-coded.
+Buffer compressruns(const Buffer& rows) {
+  z_stream zlib{};
+  // The most memory zlib's blocks may take: the longer a block, the fewer code tables.
+  constexpr int memorylevel = 9;
+  if (deflateInit2(&zlib, Z_DEFAULT_COMPRESSION, Z_DEFLATED, MAX_WBITS, memorylevel, Z_RLE) !=
+      Z_OK) {
+    throw PngError("out of memory");
+  }
+  const std::unique_ptr<z_stream, int (*)(z_stream*)> ending(&zlib, deflateEnd);
+  Buffer stream(deflateBound(&zlib, rows.size));
+  // zlib counts what it is given in unsigned ints: a larger picture goes in several helpings.
+  std::size_t read = 0;
+  std::size_t written = 0;
+  for (int status = Z_OK; status != Z_STREAM_END;) {
+    const auto given = static_cast<uInt>(std::min<std::size_t>(rows.size - read, UINT_MAX));
+    const auto room = static_cast<uInt>(std::min<std::size_t>(stream.size - written, UINT_MAX));
+    zlib.next_in = rows.data() + read;
+    zlib.avail_in = given;
+    zlib.next_out = stream.data() + written;
+    zlib.avail_out = room;
+    status = deflate(&zlib, read + given == rows.size ? Z_FINISH : Z_NO_FLUSH);
+    read += given - zlib.avail_in;
+    written += room - zlib.avail_out;
+    if (status != Z_OK && status != Z_STREAM_END) {
+      throw PngError("the compressed picture does not fit");
+    }
+  }
+  stream.size = written;
+  return stream;
+}
+
 // A PNG of `w` x `h` pixels of `channels` samples of `bitdepth` bits, rows of `rowbytes` bytes
-// from `data` (16-bit samples most significant byte first).
+// from `data` (16-bit samples most significant byte first); `compress` makes the zlib stream of
+// the filtered rows.
+template <typename Compress>
 std::string encoderows(const unsigned char* data, std::size_t rowbytes, int w, int h, int bitdepth,
-                       int channels, int level) {
+                       int channels, Compress compress) {
   if (w <= 0 || h <= 0) {
     throw PngError("a picture of no pixels");
   }
-  const Buffer rows = filtered(data, rowbytes, static_cast<std::size_t>(h),
-                               static_cast<std::size_t>(channels * bitdepth / 8));
-  libdeflate_compressor* deflater = compressor(level);
-  const Buffer stream(libdeflate_zlib_compress_bound(deflater, rows.size));
-  const std::size_t size =
-      libdeflate_zlib_compress(deflater, rows.data(), rows.size, stream.data(), stream.size);
-  if (size == 0) {
-    throw PngError("the compressed picture does not fit");
-  }
+  const Buffer stream = compress(filtered(data, rowbytes, static_cast<std::size_t>(h),
+                                          static_cast<std::size_t>(channels * bitdepth / 8)));
+  const std::size_t size = stream.size;
   std::string header;
   appendbigendian(header, static_cast<std::uint32_t>(w));
   appendbigendian(header, static_cast<std::uint32_t>(h));
@@ -144,7 +187,12 @@ std::string encoderows(const unsigned char* data, std::size_t rowbytes, int w, i
 std::string encodepng(int w, int h, int channels, const std::vector<std::uint8_t>& pixels,
                       int level) {
   return encoderows(pixels.data(), static_cast<std::size_t>(w) * static_cast<std::size_t>(channels),
-                    w, h, 8, channels, level);
+                    w, h, 8, channels,
+                    [level](const Buffer& rows) { return compressmatches(rows, level); });
+}
+
+std::string encodegreyframe(int w, int h, const std::vector<std::uint8_t>& pixels) {
+  return encoderows(pixels.data(), static_cast<std::size_t>(w), w, h, 8, 1, compressruns);
 }
 
 std::string encodepng16(int w, int h, int channels, const std::vector<std::uint16_t>& samples,
@@ -157,7 +205,7 @@ std::string encodepng16(int w, int h, int channels, const std::vector<std::uint1
   }
   return encoderows(bytes.data(),
                     static_cast<std::size_t>(w) * static_cast<std::size_t>(channels) * 2, w, h, 16,
-                    channels, level);
+                    channels, [level](const Buffer& rows) { return compressmatches(rows, level); });
 }
 
 std::string base64(const std::string& bytes) {

@@ -185,27 +185,36 @@ std::vector<Flow> truemotion(const Rendered& first, const Rendered& second) {
   const auto stillthere = [&](const Rendered& rendered, std::size_t i) {
     return still(rendered.seen[i] | rendered.darkened[i], secondstanding);
   };
+  // Where the camera stands still, a pixel nothing touches in either frame shows the same point
+  // of the road in both: most of a picture, told apart by its four sets alone.
+  const bool camerastill = camerax == 0.0 && cameray == 0.0;
+  const auto motionat = [&](int column, int row, std::size_t i) -> Flow {
+    const ObjectSet seen = first.seen[i];
+    if (camerastill && (seen | first.darkened[i] | second.seen[i] | second.darkened[i]) == 0) {
+      return stillmotion;
+    }
+    const bool whole = first.covered[i] == first.samples && std::has_single_bit(seen);
+    const Motion* motion =
+        whole ? &motions[static_cast<std::size_t>(std::countr_zero(seen))] : nullptr;
+    if (motion != nullptr && motion->known &&
+        holdsthere(second, column, row, motion->dx, motion->dy,
+                   [&](const Rendered& rendered, std::size_t at) {
+                     return (rendered.seen[at] & motion->nearer) == 0;
+                   })) {
+      return {static_cast<float>(motion->dx), static_cast<float>(motion->dy)};
+    }
+    if (still(seen | first.darkened[i], firststanding) &&
+        holdsthere(second, column, row, camerax, cameray, stillthere)) {
+      return stillmotion;
+    }
+    return {unknownflow, unknownflow};
+  };
   forrows(static_cast<std::size_t>(size.height), size.pixelcount(),
           [&](std::size_t top, std::size_t end) {
             for (auto row = static_cast<int>(top); row < static_cast<int>(end); ++row) {
               for (int column = 0; column < size.width; ++column) {
                 const std::size_t i = pixelat(column, row, size.width);
-                const ObjectSet seen = first.seen[i];
-                const bool whole = first.covered[i] == first.samples && std::has_single_bit(seen);
-                const Motion* motion =
-                    whole ? &motions[static_cast<std::size_t>(std::countr_zero(seen))] : nullptr;
-                if (motion != nullptr && motion->known &&
-                    holdsthere(second, column, row, motion->dx, motion->dy,
-                               [&](const Rendered& rendered, std::size_t at) {
-                                 return (rendered.seen[at] & motion->nearer) == 0;
-                               })) {
-                  flow[i] = {static_cast<float>(motion->dx), static_cast<float>(motion->dy)};
-                } else if (still(seen | first.darkened[i], firststanding) &&
-                           holdsthere(second, column, row, camerax, cameray, stillthere)) {
-                  flow[i] = stillmotion;
-                } else {
-                  flow[i] = {unknownflow, unknownflow};
-                }
+                flow[i] = motionat(column, row, i);
               }
             }
           });

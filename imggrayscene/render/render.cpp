@@ -41,14 +41,25 @@ PixelSpan pixelsunder(const Footprint& footprint, Point centre, Point offset,
 Image stillbackground(const PictureSize& size, int n, const Scenery& scenery) {
   Image still(size.pixelcount());
   const double scale = size.scale();
+  // The samples' x and the trees' edge above each, the same for every row.
+  const auto columns = static_cast<std::size_t>(size.width) * static_cast<std::size_t>(n);
+  std::vector<double> xs(columns);
+  std::vector<double> edges(columns);
+  for (std::size_t k = 0; k < columns; ++k) {
+    xs[k] = samplecoordinate(static_cast<int>(k) / n - size.margin(), static_cast<int>(k) % n, n,
+                             scale);
+    edges[k] = treeline(xs[k], scenery);
+  }
   parallelloop(static_cast<std::size_t>(size.height), [&](std::size_t rowindex) {
     const int row = static_cast<int>(rowindex);
     for (int column = 0; column < size.width; ++column) {
       double sum = 0.0;
       for (int sy = 0; sy < n; ++sy) {
+        const double y = samplecoordinate(row, sy, n, scale);
         for (int sx = 0; sx < n; ++sx) {
-          sum += background(samplecoordinate(column - size.margin(), sx, n, scale),
-                            samplecoordinate(row, sy, n, scale), scenery);
+          const auto k = static_cast<std::size_t>(column) * static_cast<std::size_t>(n) +
+                         static_cast<std::size_t>(sx);
+          sum += backgroundbelow(xs[k], y, edges[k], scenery);
         }
       }
       still[pixelat(column, row, size.width)] = sum / (n * n);

@@ -1,5 +1,6 @@
 #include "scene/noise.h"
 
+#include <array>
 #include <cmath>
 
 #include "scene/picture.h"
@@ -23,6 +24,37 @@ double unit(std::int32_t x, std::int32_t y, std::uint32_t seed) {
   return static_cast<double>(hash3(x, y, seed) >> 8) / 16777216.0;
 }
 
+namespace {
+
+// The values at the four corners of one lattice cell.
+struct Cell {
+  std::int32_t x = 0;
+  std::int32_t y = 0;
+  std::uint32_t seed = 0;
+  bool known = false;
+  std::array<double, 4> corners{};  // (x, y), (x + 1, y), (x, y + 1), (x + 1, y + 1)
+};
+
+// The corners of the cell at (x, y). Neighbouring samples of a picture mostly fall in the cell
+// the last one did, so each thread keeps the cells it looked up last, a few per seed, and hashes
+// afresh only on entering another.
+const std::array<double, 4>& corners(std::int32_t x, std::int32_t y, std::uint32_t seed) {
+  constexpr std::uint32_t slots = 256;
+  thread_local std::array<Cell, slots> kept;
+  Cell& cell = kept[(seed * 8U + (static_cast<std::uint32_t>(x) & 7U)) % slots];
+  if (!cell.known || cell.x != x || cell.y != y || cell.seed != seed) {
+    cell = {
+        x,
+        y,
+        seed,
+        true,
+        {unit(x, y, seed), unit(x + 1, y, seed), unit(x, y + 1, seed), unit(x + 1, y + 1, seed)}};
+  }
+  return cell.corners;
+}
+
+}  // namespace
+
 double valuenoise(double x, double y, std::uint32_t seed) {
   const double fx = std::floor(x);
   const double fy = std::floor(y);
@@ -32,9 +64,9 @@ double valuenoise(double x, double y, std::uint32_t seed) {
   const double ty = y - fy;
   const double sx = tx * tx * (3.0 - 2.0 * tx);
   const double sy = ty * ty * (3.0 - 2.0 * ty);
-  const double top = unit(ix, iy, seed) + (unit(ix + 1, iy, seed) - unit(ix, iy, seed)) * sx;
-  const double bottom =
-      unit(ix, iy + 1, seed) + (unit(ix + 1, iy + 1, seed) - unit(ix, iy + 1, seed)) * sx;
+  const std::array<double, 4>& at = corners(ix, iy, seed);
+  const double top = at[0] + (at[1] - at[0]) * sx;
+  const double bottom = at[2] + (at[3] - at[2]) * sx;
   return top + (bottom - top) * sy;
 }
 

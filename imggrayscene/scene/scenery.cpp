@@ -16,9 +16,6 @@ double clamp01(double t) { return std::min(1.0, std::max(0.0, t)); }
 
 double roadtop(double x) { return 38.0 + x * roadslope; }
 double roadbottom(double x) { return 96.0 + x * roadslope; }
-double treeline(double x, const Scenery& s) {
-  return s.treeline + 7.0 * fbm(x / 14.0, 0.5, 11U + s.texture);
-}
 // The side road's left marking: crosses the bottom edge at column 156, leans left going up.
 double sideline(double y) { return 156.0 - (119.0 - y) * 0.3; }
 
@@ -40,10 +37,17 @@ double asphalt(double x, double y, double base, const Scenery& s) {
 
 }  // namespace
 
-double background(double x, double y, const Scenery& s) {
+double treeline(double x, const Scenery& scenery) {
+  return scenery.treeline + 7.0 * fbm(x / 14.0, 0.5, 11U + scenery.texture);
+}
+
+double background(double x, double y, const Scenery& scenery) {
+  return backgroundbelow(x, y, treeline(x, scenery), scenery);
+}
+
+double backgroundbelow(double x, double y, double edge, const Scenery& s) {
   const double top = roadtop(x);
   const double bottom = roadbottom(x);
-  const double edge = treeline(x, s);
   if (y < edge) {
     return trees(x, y, s);
   }

@@ -28,6 +28,14 @@ struct Scenery {
 // Grey level of the still background at a point, without sensor noise.
 double background(double x, double y, const Scenery& scenery = {});
 
+// The trees' lower edge above x: where the background turns from trees to grass. It depends on x
+// alone, so that a picture's samples of one column need it once.
+double treeline(double x, const Scenery& scenery);
+
+// The background at (x, y), given the trees' edge above x (treeline(x, scenery)): the same value
+// as background(x, y, scenery).
+double backgroundbelow(double x, double y, double edge, const Scenery& scenery);
+
 constexpr double roadslope = 1.0 / 16.0;  // the road falls 1 pixel every 16 to the right
 
 }  // namespace scene

@@ -1,7 +1,8 @@
 // The PNG encoder, read back by libpng: every kind of picture it writes (grey and RGB, 8 and 16
 // bits, sizes from one pixel to rows wider than the filters' reach) decodes to the samples
-// given, at every compression level, with libpng checking each chunk's CRC and the zlib stream's
-// checksum as it reads; and the file holds the chunks a PNG must, in order.
+// given, at every compression level and, for grey frames, by the run-length compression, with
+// libpng checking each chunk's CRC and the zlib stream's checksum as it reads; and the file holds
+// the chunks a PNG must, in order.
 #include <gtest/gtest.h>
 #include <png.h>
 
@@ -126,6 +127,18 @@ std::vector<std::uint16_t> samplesof(const PictureCase& c) {
 
 class Encoded : public testing::TestWithParam<PictureCase> {};
 
+// Whether `file` decodes to a picture of the case's size and kind holding `expected`.
+void expectdecodes(const std::string& file, const PictureCase& c,
+                   const std::vector<unsigned char>& expected, const std::string& how) {
+  const Decoded decoded = decode(file);
+  ASSERT_EQ(decoded.error, "") << how;
+  EXPECT_EQ(decoded.width, static_cast<png_uint_32>(c.width)) << how;
+  EXPECT_EQ(decoded.height, static_cast<png_uint_32>(c.height)) << how;
+  EXPECT_EQ(decoded.bitdepth, c.sixteen ? 16 : 8) << how;
+  EXPECT_EQ(decoded.colour, c.channels == 1 ? PNG_COLOR_TYPE_GRAY : PNG_COLOR_TYPE_RGB) << how;
+  EXPECT_TRUE(decoded.bytes == expected) << how << ": the samples differ";
+}
+
 TEST_P(Encoded, DecodesToTheSamplesGivenAtEveryLevel) {
   const PictureCase& c = GetParam();
   const std::vector<std::uint16_t> samples = samplesof(c);
@@ -136,21 +149,15 @@ TEST_P(Encoded, DecodesToTheSamplesGivenAtEveryLevel) {
     }
     expected.push_back(static_cast<unsigned char>(sample & 0xffU));
   }
+  const std::vector<std::uint8_t> bytes(samples.begin(), samples.end());
   for (const int level : {1, 3, scene::defaultlevel, 12}) {
-    std::string file;
-    if (c.sixteen) {
-      file = scene::encodepng16(c.width, c.height, c.channels, samples, level);
-    } else {
-      const std::vector<std::uint8_t> bytes(samples.begin(), samples.end());
-      file = scene::encodepng(c.width, c.height, c.channels, bytes, level);
-    }
-    const Decoded decoded = decode(file);
-    ASSERT_EQ(decoded.error, "") << "level " << level;
-    EXPECT_EQ(decoded.width, static_cast<png_uint_32>(c.width));
-    EXPECT_EQ(decoded.height, static_cast<png_uint_32>(c.height));
-    EXPECT_EQ(decoded.bitdepth, c.sixteen ? 16 : 8);
-    EXPECT_EQ(decoded.colour, c.channels == 1 ? PNG_COLOR_TYPE_GRAY : PNG_COLOR_TYPE_RGB);
-    EXPECT_TRUE(decoded.bytes == expected) << "level " << level << ": the samples differ";
+    expectdecodes(c.sixteen ? scene::encodepng16(c.width, c.height, c.channels, samples, level)
+                            : scene::encodepng(c.width, c.height, c.channels, bytes, level),
+                  c, expected, "level " + std::to_string(level));
+  }
+  // A grey picture as a camera's frame, by the run-length compression.
+  if (c.channels == 1 && !c.sixteen) {
+    expectdecodes(scene::encodegreyframe(c.width, c.height, bytes), c, expected, "as a frame");
   }
 }
 
@@ -162,6 +169,9 @@ INSTANTIATE_TEST_SUITE_P(Pictures, Encoded,
                                          PictureCase{"grey_gradient", 160, 120, 1, false, 1},
                                          PictureCase{"rgb_stripes", 31, 7, 3, false, 3},
                                          PictureCase{"grey_flat_white", 64, 3, 1, false, 2},
+                                         PictureCase{"grey_runs_past_a_match", 1000, 5, 1, false,
+                                                     2},
+                                         PictureCase{"grey_stripes", 515, 3, 1, false, 3},
                                          PictureCase{"one_row", 641, 1, 1, false, 0},
                                          PictureCase{"one_column", 1, 97, 3, false, 1},
                                          PictureCase{"grey16_noise", 19, 13, 1, true, 0},
@@ -185,6 +195,7 @@ TEST(Encoded, HoldsThePngChunksInOrder) {
 TEST(Encoded, RefusesAPictureOfNoPixels) {
   EXPECT_THROW((void)scene::encodepng(0, 4, 1, {}), scene::PngError);
   EXPECT_THROW((void)scene::encodepng16(4, 0, 3, {}), scene::PngError);
+  EXPECT_THROW((void)scene::encodegreyframe(0, 0, {}), scene::PngError);
 }
 
 }  // namespace
