@@ -1,5 +1,6 @@
 #include "pass/files.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -34,6 +35,20 @@ volatile std::sig_atomic_t interruptedby = 0;
 extern "C" void oninterrupt(int signal) { interruptedby = signal; }
 
 constexpr std::string_view stagingprefix = ".imggrayscene-staging-";
+
+// A large file's pages go to the disk as soon as it is written, while the next are made: left to
+// the kernel, a render's gigabytes would wait in memory until long after it ends (or until
+// whoever needs them on the disk syncs), and then take as long again to write. Only started here,
+// not waited for; smaller files are left to the kernel.
+constexpr std::size_t largefile = std::size_t{1} << 20U;
+
+void startwriteback(int descriptor) {
+#ifdef SYNC_FILE_RANGE_WRITE
+  (void)sync_file_range(descriptor, 0, 0, SYNC_FILE_RANGE_WRITE);
+#else
+  (void)descriptor;
+#endif
+}
 
 }  // namespace
 
@@ -72,11 +87,16 @@ void writefile(const fs::path& path, std::initializer_list<std::string_view> par
     failwitherrno(path);
   }
   bool written = true;
+  std::size_t bytes = 0;
   for (const std::string_view part : parts) {
     written = written && std::fwrite(part.data(), 1, part.size(), out) == part.size();
+    bytes += part.size();
   }
   written = written && std::fflush(out) == 0;
   const int writeerror = errno;
+  if (written && bytes >= largefile) {
+    startwriteback(fileno(out));
+  }
   if (std::fclose(out) != 0 || !written) {
     errno = written ? errno : writeerror;
     failwitherrno(path);

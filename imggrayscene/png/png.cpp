@@ -7,6 +7,7 @@
 #include <array>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string_view>
 #include <utility>
@@ -69,6 +70,12 @@ Buffer filtered(const unsigned char* data, std::size_t rowbytes, std::size_t row
     const unsigned char* above = row == 0 ? nullptr : line - rowbytes;
     unsigned char* to = out.data() + row * (rowbytes + 1);
     *to++ = above == nullptr ? 1 : 4;
+    // A row the same as the one above, most of a label picture's: Paeth predicts every byte
+    // from above (its left and upper-left neighbours are equal too), leaving nothing.
+    if (above != nullptr && std::memcmp(line, above, rowbytes) == 0) {
+      std::memset(to, 0, rowbytes);
+      continue;
+    }
     for (std::size_t k = 0; k < rowbytes; ++k) {
       const unsigned char left = k < pixelbytes ? 0 : line[k - pixelbytes];
       const unsigned char predicted =

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <iterator>
 
 #include "render/render.h"
 #include "scene/objects.h"
@@ -96,34 +97,64 @@ bool pointoccluded(double x, double y, const Rendered& from, const Rendered& to)
 
 }  // namespace
 
-Gray8 occlusion(const Rendered& from, const Rendered& to) {
+namespace {
+
+// Whether any of the samples of pixel (column, row) of frame `from` is hidden in frame `to` or
+// out of its view.
+bool pixeloccluded(const Rendered& from, const Rendered& to, int column, int row) {
   const PictureSize& size = from.size;
   const double scale = size.scale();
   const auto n = static_cast<int>(std::lround(std::sqrt(from.samples)));
+  for (int sy = 0; sy < n; ++sy) {
+    for (int sx = 0; sx < n; ++sx) {
+      if (pointoccluded(samplecoordinate(column - size.margin(), sx, n, scale) + from.offset.x,
+                        samplecoordinate(row, sy, n, scale) + from.offset.y, from, to)) {
+        return true;
+      }
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+Gray8 occlusion(const Rendered& from, const Rendered& to) {
+  const PictureSize& size = from.size;
+  const double scale = size.scale();
   // Only a pixel near an object in either frame, or near the picture's edge where the camera
   // moves, can show a point the other frame does not: the rest are seen in both.
   const double shiftx = (to.offset.x - from.offset.x) * scale;
   const double shifty = (to.offset.y - from.offset.y) * scale;
-  const std::vector<PixelSpan> here = objectpixels(from, 0.0, 0.0, 2);
+  std::vector<PixelSpan> near = objectpixels(from, 0.0, 0.0, 2);
   const std::vector<PixelSpan> there = objectpixels(to, shiftx, shifty, 2);
+  near.insert(near.end(), there.begin(), there.end());
   const int edge = static_cast<int>(std::ceil(std::max(std::fabs(shiftx), std::fabs(shifty)))) +
                    (shiftx != 0.0 || shifty != 0.0 ? 2 : 0);
   const PixelSpan inner{edge, edge, size.width - edge, size.height - edge};
   Gray8 mask(size.pixelcount(), occluded::no);
+  const auto mark = [&](int row, int left, int end) {
+    for (int column = left; column < end; ++column) {
+      mask[pixelat(column, row, size.width)] =
+          pixeloccluded(from, to, column, row) ? occluded::yes : occluded::no;
+    }
+  };
+  // The columns of the inside: a row of it that nothing reaches needs only its two ends.
+  const int leftend = std::clamp(inner.left, 0, size.width);
+  const int rightstart = std::clamp(inner.right, leftend, size.width);
+  std::vector<PixelSpan> inrow;  // those of `near` that reach the row
   for (int row = 0; row < size.height; ++row) {
+    inrow.clear();
+    std::copy_if(near.begin(), near.end(), std::back_inserter(inrow),
+                 [row](const PixelSpan& rect) { return row >= rect.top && row < rect.bottom; });
+    if (inrow.empty() && row >= inner.top && row < inner.bottom) {
+      mark(row, 0, leftend);
+      mark(row, rightstart, size.width);
+      continue;
+    }
     for (int column = 0; column < size.width; ++column) {
-      if (inner.holds(column, row) && !inany(here, column, row) && !inany(there, column, row)) {
-        continue;
+      if (!inner.holds(column, row) || inany(inrow, column, row)) {
+        mark(row, column, column + 1);
       }
-      bool any = false;
-      for (int sy = 0; sy < n && !any; ++sy) {
-        for (int sx = 0; sx < n && !any; ++sx) {
-          any =
-              pointoccluded(samplecoordinate(column - size.margin(), sx, n, scale) + from.offset.x,
-                            samplecoordinate(row, sy, n, scale) + from.offset.y, from, to);
-        }
-      }
-      mask[pixelat(column, row, size.width)] = any ? occluded::yes : occluded::no;
     }
   }
   return mask;

@@ -189,8 +189,8 @@ std::vector<Rendered> Renderer::render(const std::vector<int>& frames) const {
                     placeobjects(scene_, conditions_, frame),
                     Coverage(count),
                     Coverage(count),
-                    std::vector<ObjectSet>(count),
-                    std::vector<ObjectSet>(count)};
+                    UnsetVector<ObjectSet>(count),
+                    UnsetVector<ObjectSet>(count)};
   });
   const auto rows = static_cast<std::size_t>(size.height);
   parallelloop(frames.size() * rows,
@@ -245,6 +245,15 @@ void Renderer::renderrow(Rendered& out, int row) const {
   const double scale = size.scale();
   NearObjects near;
   std::vector<SampleHit> hits(static_cast<std::size_t>(n) * static_cast<std::size_t>(n));
+  // The row's truth, made unset, starts clear: nothing covers, shades or is seen at a pixel
+  // until a sample says so.
+  const std::size_t rowstart = pixelat(0, row, size.width);
+  const auto rowend = static_cast<std::ptrdiff_t>(rowstart) + size.width;
+  const auto start = static_cast<std::ptrdiff_t>(rowstart);
+  std::fill(out.covered.begin() + start, out.covered.begin() + rowend, 0);
+  std::fill(out.shaded.begin() + start, out.shaded.begin() + rowend, 0);
+  std::fill(out.seen.begin() + start, out.seen.begin() + rowend, 0);
+  std::fill(out.darkened.begin() + start, out.darkened.begin() + rowend, 0);
   for (int column = 0; column < size.width; ++column) {
     const std::size_t i = pixelat(column, row, size.width);
     nearat(spans, column, row, near);

@@ -36,8 +36,9 @@ struct PixelSpan {
   }
 };
 
-// How many of a pixel's samples something covers: 0 to samples per pixel.
-using Coverage = std::vector<std::uint8_t>;
+// How many of a pixel's samples something covers: 0 to samples per pixel. Made unset: the
+// render clears each row as it comes to it.
+using Coverage = UnsetVector<std::uint8_t>;
 
 // One frame, rendered.
 struct Rendered {
@@ -53,8 +54,8 @@ struct Rendered {
   Coverage shaded;              // samples of each pixel darkened by a shadow, on no object
   // Of each pixel, the objects (bit k for objects[k]) seen at one of its samples, and those whose
   // shadow darkens one of its samples.
-  std::vector<ObjectSet> seen;
-  std::vector<ObjectSet> darkened;
+  UnsetVector<ObjectSet> seen;
+  UnsetVector<ObjectSet> darkened;
 };
 
 // The index in a frame's objects of the object of that id, if the frame holds it.

@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "support/unset.h"
+
 namespace scene {
 
 // The size of imggraybin's frames, the scene's own: its coordinates are pixels of this size.
@@ -90,7 +92,8 @@ inline std::size_t pixelat(int column, int row, int rowlength = width) {
          static_cast<std::size_t>(column);
 }
 
-using Image = std::vector<double>;        // one exact value per pixel
+// One exact value per pixel; made unset: every maker of one writes all its pixels.
+using Image = UnsetVector<double>;
 using Gray8 = std::vector<std::uint8_t>;  // one 8-bit level per pixel
 
 struct Point {
