@@ -12,6 +12,8 @@
 #include <cstring>
 #include <fstream>
 #include <iomanip>
+#include <memory>
+#include <numeric>
 #include <optional>
 #include <set>
 #include <sstream>
@@ -50,6 +52,98 @@ void startwriteback(int descriptor) {
 #endif
 }
 
+// The largest files, frames' words and motion fields of tens of megabytes, go to the disk
+// directly (O_DIRECT), by way of a buffer of the thread's own, instead of being copied into the
+// kernel's cache first: copying into pages it must take afresh cost more than the rest of a
+// large render's writing, and a render's gigabytes would push out of the cache what its user
+// had there. The blocks are whole and aligned as direct writes need; the last part of a block is
+// written the usual way.
+constexpr std::size_t directfile = std::size_t{8} << 20U;
+constexpr std::size_t directblock = 4096;
+constexpr std::size_t directbuffer = std::size_t{8} << 20U;
+
+// Writes `count` bytes; false, with errno, where the system wrote fewer.
+bool writeall(int descriptor, const char* bytes, std::size_t count) {
+  while (count > 0) {
+    const ssize_t wrote = ::write(descriptor, bytes, count);
+    if (wrote < 0 && errno == EINTR) {
+      continue;
+    }
+    if (wrote <= 0) {
+      errno = wrote == 0 ? EIO : errno;
+      return false;
+    }
+    bytes += wrote;
+    count -= static_cast<std::size_t>(wrote);
+  }
+  return true;
+}
+
+// Closes a descriptor when it goes; a file written whole is checked by its writes.
+struct Closing {
+  int descriptor;
+  explicit Closing(int open) : descriptor(open) {}
+  Closing(const Closing&) = delete;
+  Closing& operator=(const Closing&) = delete;
+  ~Closing() { (void)::close(descriptor); }
+};
+
+// What went wrong writing a file directly: where the file system takes no direct writes at all
+// (tmpfs), nothing, and the file is written the usual way.
+enum class Direct { written, refused };
+
+Direct writedirect(const fs::path& path, std::initializer_list<std::string_view> parts) {
+  const int descriptor =
+      ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_DIRECT | O_CLOEXEC, 0666);
+  if (descriptor < 0) {
+    return Direct::refused;  // the usual open says why, if it fails too
+  }
+  const Closing closing{descriptor};
+  thread_local const std::unique_ptr<char[], void (*)(char*)> buffer(  // NOLINT(*-c-arrays)
+      static_cast<char*>(std::aligned_alloc(directblock, directbuffer)),
+      [](char* bytes) { std::free(bytes); });  // NOLINT(cppcoreguidelines-no-malloc)
+  if (!buffer) {
+    return Direct::refused;
+  }
+  std::size_t held = 0;
+  bool first = true;
+  const auto flush = [&](std::size_t count) {
+    if (!writeall(descriptor, buffer.get(), count)) {
+      if (first && errno == EINVAL) {
+        return false;  // blocks of another alignment: refused before anything was written
+      }
+      failwitherrno(path);
+    }
+    first = false;
+    return true;
+  };
+  for (const std::string_view part : parts) {
+    for (std::size_t at = 0; at < part.size();) {
+      const std::size_t taken = std::min(directbuffer - held, part.size() - at);
+      std::memcpy(buffer.get() + held, part.data() + at, taken);
+      held += taken;
+      at += taken;
+      if (held == directbuffer) {
+        if (!flush(held)) {
+          return Direct::refused;
+        }
+        held = 0;
+      }
+    }
+  }
+  const std::size_t whole = held / directblock * directblock;
+  if (!flush(whole)) {
+    return Direct::refused;
+  }
+  // The rest, less than a block, through the cache.
+  const int flags = ::fcntl(descriptor, F_GETFL);
+  if (held > whole && (flags < 0 || ::fcntl(descriptor, F_SETFL, flags & ~O_DIRECT) != 0 ||
+                       !writeall(descriptor, buffer.get() + whole, held - whole))) {
+    failwitherrno(path);
+  }
+  return Direct::written;
+}
+
 }  // namespace
 
 void makefolders(const fs::path& folder) {
@@ -82,19 +176,23 @@ void writefile(const fs::path& path, const std::string& content) {
 void writefile(const fs::path& path, std::initializer_list<std::string_view> parts) {
   stopifinterrupted();
   makefolders(path.parent_path());
+  const std::size_t size =
+      std::accumulate(parts.begin(), parts.end(), std::size_t{0},
+                      [](std::size_t sum, std::string_view part) { return sum + part.size(); });
+  if (size >= directfile && writedirect(path, parts) == Direct::written) {
+    return;
+  }
   std::FILE* out = std::fopen(path.c_str(), "wb");
   if (out == nullptr) {
     failwitherrno(path);
   }
   bool written = true;
-  std::size_t bytes = 0;
   for (const std::string_view part : parts) {
     written = written && std::fwrite(part.data(), 1, part.size(), out) == part.size();
-    bytes += part.size();
   }
   written = written && std::fflush(out) == 0;
   const int writeerror = errno;
-  if (written && bytes >= largefile) {
+  if (written && size >= largefile) {
     startwriteback(fileno(out));
   }
   if (std::fclose(out) != 0 || !written) {
