@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Holds imggrayscene's writing to the disk's own speed, side by side in one run: each job is timed
 # to the end of its data on disk (its files synced), and then the same number of bytes is written
-# to the same disk by dd and synced, the floor no program that writes those bytes can beat. Prints
-# each job's time, the floor's and their ratio:
+# to the same disk by dd and synced, through the kernel's cache and direct, the faster of the two
+# the floor no program that writes those bytes can beat. Prints each job's time, the floors' and
+# the ratio to the faster:
 #   - the pass at 3840 x 2880, frames 1 to 6 (about 1.3 GB), several times over;
 #   - a dataset of 100 sequences at 640 x 480 (frames 1 to 60 each) on all cores, with its rate in
 #     sequences a second.
@@ -35,22 +36,34 @@ timed() {
 # MiB of random bytes in memory, copied as often as the floor needs.
 head -c $((256 << 20)) /dev/urandom >"$work/chunk"
 
-# Writes `bytes` bytes to the disk with dd in blocks of 4 MiB and syncs; prints its seconds.
-floor() {
-  local bytes=$1 seconds
+# Writes `bytes` bytes to the disk with dd in blocks of 4 MiB, with dd's output flags `flags`
+# (none: through the kernel's cache; direct: straight to the disk), and syncs; prints its seconds.
+floorwith() {
+  local bytes=$1 flags=$2 seconds
   local blocks=$(((bytes + 4194303) / 4194304))
   seconds=$(timed sh -c "for k in \$(seq 0 64 $((blocks - 1))); do
       dd if='$work/chunk' of='$disk/floor' bs=4M seek=\$k count=\$(( $blocks - k < 64 ? $blocks - k : 64 )) \
-        conv=notrunc status=none
+        conv=notrunc status=none $flags
     done && sync")
   rm -f "$disk/floor"
   echo "$seconds"
 }
 
+# The floor for `bytes` bytes: dd through the cache and dd direct, the faster of the two counts.
+# Which is faster depends on the machine: where the kernel must take fresh pages for its cache
+# (a virtual machine's memory handed back to its host), writing past the cache can be twice as
+# fast. Prints both.
+floor() {
+  echo "$(floorwith "$1" "") $(floorwith "$1" oflag=direct)"
+}
+
 report() {
-  local what=$1 seconds=$2 bytes=$3 floorseconds=$4
-  printf '%-44s %7.2f s  %6.0f MB  dd of the same bytes %6.2f s  ratio %.2f\n' "$what" "$seconds" \
-    "$(echo "$bytes / 1000000" | bc -l)" "$floorseconds" "$(echo "$seconds / $floorseconds" | bc -l)"
+  local what=$1 seconds=$2 bytes=$3 cached direct fastest
+  read -r cached direct <<<"$4"
+  fastest=$(echo "if ($cached < $direct) $cached else $direct" | bc -l)
+  printf '%-40s %6.2f s %5.0f MB  dd: cached %5.2f s, direct %5.2f s  ratio %.2f\n' "$what" \
+    "$seconds" "$(echo "$bytes / 1000000" | bc -l)" "$cached" "$direct" \
+    "$(echo "$seconds / $fastest" | bc -l)"
 }
 
 echo "imggrayscene $("$scene" --version | head -1), $(nproc) cores, disk: $(df --output=source "$disk" | tail -1)"
@@ -71,5 +84,5 @@ seconds=$(echo "$(now) - $start" | bc -l)
 bytes=$(du -sb "$disk/dataset" | cut -f1)
 rm -rf "$disk/dataset"
 report "dataset of $sequences sequences at 640x480" "$seconds" "$bytes" "$(floor "$bytes")"
-printf '%-44s %7.2f sequences a second, peak memory %d MB\n' "" \
+printf '%-40s %6.2f sequences a second, peak memory %d MB\n' "" \
   "$(echo "$sequences / $seconds" | bc -l)" "$(($(cat "$work/peak") / 1024))"

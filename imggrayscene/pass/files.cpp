@@ -52,15 +52,15 @@ void startwriteback(int descriptor) {
 #endif
 }
 
-// The largest files, frames' words and motion fields of tens of megabytes, go to the disk
+// Files of megabytes (a large picture's frames, words and motion fields) go to the disk
 // directly (O_DIRECT), by way of a buffer of the thread's own, instead of being copied into the
 // kernel's cache first: copying into pages it must take afresh cost more than the rest of a
 // large render's writing, and a render's gigabytes would push out of the cache what its user
 // had there. The blocks are whole and aligned as direct writes need; the last part of a block is
 // written the usual way.
-constexpr std::size_t directfile = std::size_t{8} << 20U;
+constexpr std::size_t directfile = std::size_t{4} << 20U;
 constexpr std::size_t directblock = 4096;
-constexpr std::size_t directbuffer = std::size_t{8} << 20U;
+constexpr std::size_t directbuffer = std::size_t{4} << 20U;
 
 // Writes `count` bytes; false, with errno, where the system wrote fewer.
 bool writeall(int descriptor, const char* bytes, std::size_t count) {

@@ -85,16 +85,16 @@ TEST_P(Written, HoldsTheBytesGivenOnDiskAndOnTmpfs) {
   }
 }
 
-// The direct writes' sizes: 8 MiB and more, in buffers of 8 MiB, whole blocks of 4096 bytes and
+// The direct writes' sizes: 4 MiB and more, in buffers of 4 MiB, whole blocks of 4096 bytes and
 // a tail through the cache.
 INSTANTIATE_TEST_SUITE_P(
     Sizes, Written,
-    testing::Values(SizeCase{"small", {100}}, SizeCase{"just_below_direct", {8 * mebibyte - 1}},
-                    SizeCase{"one_buffer", {8 * mebibyte}},
-                    SizeCase{"blocks_and_a_tail", {8 * mebibyte + 4096 + 7}},
-                    SizeCase{"two_buffers", {16 * mebibyte}},
+    testing::Values(SizeCase{"small", {100}}, SizeCase{"just_below_direct", {4 * mebibyte - 1}},
+                    SizeCase{"one_buffer", {4 * mebibyte}},
+                    SizeCase{"blocks_and_a_tail", {4 * mebibyte + 4096 + 7}},
+                    SizeCase{"two_buffers", {8 * mebibyte}},
                     SizeCase{"parts_across_buffers",
-                             {12, 8 * mebibyte - 5, 3 * mebibyte + 1, 9 * mebibyte}},
+                             {12, 4 * mebibyte - 5, 3 * mebibyte + 1, 9 * mebibyte}},
                     SizeCase{"small_parts", {12, 0, 4096, 1}}),
     [](const auto& test) { return std::string(test.param.name); });
 
@@ -126,7 +126,7 @@ TEST(Written, LargeFileLeavesTheCacheAsItWas) {
 
 // A write that fails, small or large: the failure names the file and the system's reason.
 TEST(Written, FailureNamesTheFileAndTheReason) {
-  for (const std::size_t size : {std::size_t{100}, 9 * mebibyte}) {
+  for (const std::size_t size : {std::size_t{100}, 5 * mebibyte}) {
     try {
       scene::writefile("/dev/full", std::string(size, 'x'));
       ADD_FAILURE() << size << " bytes written to /dev/full";
