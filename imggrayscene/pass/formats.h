@@ -32,13 +32,15 @@ void writelayoutstrip(const fs::path& path, const Renderer& renderer, const Take
 // pixel by pixel, and `large` as it is.
 void writesizes(const fs::path& path, const Shot& small, const Shot& large);
 
-// The files of one frame of a take that starts at frame `first`, NN its number, in the pass's
-// folder `dir`: frames/imggrayNN.png, the same picture as the tracking sequence's
-// mot/img1/KKKKKK.png (K its place in the take, from 1), and with `raw`, raw/: the frame in
-// imggraybin's two encodings and under its names, imggrayNN_uint.bin, one 32-bit little-endian
-// word per pixel, and imggrayNN_uchar.bin, one byte per pixel (named imggray24_char.bin and
-// imggray25_char.bin for frames 24 and 25, as imggraybin names them).
-void writeframe(const fs::path& dir, const Shot& shot, int first, bool raw);
+// Writes one frame into the pass's folder `dir`: frames/imggrayNN.png, the same picture as the
+// tracking sequence's mot/img1/KKKKKK.png (K its place in the take, from 1).
+void writeframe(const fs::path& dir, const Shot& shot, int first);
+
+// Writes one frame into the pass's raw/ in imggraybin's two encodings and under its names:
+// imggrayNN_uint.bin, one 32-bit little-endian word per pixel, and imggrayNN_uchar.bin, one byte
+// per pixel (named imggray24_char.bin and imggray25_char.bin for frames 24 and 25, as imggraybin
+// names them).
+void writeraw(const fs::path& dir, const Shot& shot);
 
 // A frame's lines of ground-truth.csv: the car's centre where the camera sees it and the box of
 // pixels it touches; with the van, each line ends in the vehicle's id (1 the car, 2 the van), and

@@ -39,17 +39,18 @@ void writetables(const fs::path& srcdir, const Take& take) {
                [&](std::size_t k) { writetable(srcdir, take.rendered[k].frame, take.frames[k]); });
 }
 
-void writeframe(const fs::path& dir, const Shot& shot, int first, bool raw) {
+void writeframe(const fs::path& dir, const Shot& shot, int first) {
   const int number = shot.rendered.frame;
-  const std::string name = "imggray" + zeropadded(number, 2);
   const PictureSize& size = shot.rendered.size;
-  const fs::path framepath = dir / "frames" / (name + ".png");
+  const fs::path framepath = dir / "frames" / ("imggray" + zeropadded(number, 2) + ".png");
   const std::string picture = encodegreyframe(framepath, size.width, size.height, shot.frame);
   writefile(framepath, picture);
   writefile(dir / "mot" / "img1" / (zeropadded(number - first + 1, 6) + ".png"), picture);
-  if (!raw) {
-    return;
-  }
+}
+
+void writeraw(const fs::path& dir, const Shot& shot) {
+  const int number = shot.rendered.frame;
+  const std::string name = "imggray" + zeropadded(number, 2);
   // A 32-bit little-endian word per pixel: its level, then three zero bytes.
   std::string words(shot.frame.size() * 4, '\0');
   for (std::size_t i = 0; i < shot.frame.size(); ++i) {

@@ -51,17 +51,19 @@ void writepass(const fs::path& dir, const Renderer& renderer, int first, int las
   writeflowkey(dir / "flow" / "key.png");
   std::vector<std::string> truthlines(static_cast<std::size_t>(last) -
                                       static_cast<std::size_t>(first) + 1);
-  // Each frame's files in five tasks, so that even a batch of one large frame takes several
-  // threads; and KITTI's pictures, three times the frame's bytes, in a sixth of their own.
-  const int tasks = layouts.kitti ? 6 : 5;
+  // Each frame's files in six tasks, so that even a batch of one large frame takes several
+  // threads; and KITTI's pictures, three times the frame's bytes, in a seventh of their own.
+  const int tasks = layouts.kitti ? 7 : 6;
   shootinbatches(
       renderer, first, last, tasks,
       [&](const Shot* before, const Shot& shot, int task) {
         const Rendered& rendered = shot.rendered;
-        if (task == 5) {
+        if (task == 6) {
           writekittiframe(kittidir, shot, first, last);
+        } else if (task == 5 && raw) {
+          writeraw(dir, shot);
         } else if (task == 0) {
-          writeframe(dir, shot, first, raw);
+          writeframe(dir, shot, first);
           if (layouts.cdnet) {
             writecdnetframe(cdnetdir, shot, first);
           }

@@ -728,6 +728,9 @@ void shootinbatches(const Renderer& renderer, int first, int last, int tasks,
     parallelloop(count, [&](std::size_t k) {
       shots[k].rendered = std::move(rendered[k]);
       shots[k].frame = renderer.expose(shots[k].rendered);
+      // The exposed frame is all the files need of the scene's values: their memory goes to the
+      // next batch, rendered meanwhile.
+      shots[k].rendered.scene = Image();
     });
     // The next batch rendered (the first item, so that it starts first) while this one's files
     // are written.
@@ -745,7 +748,6 @@ void shootinbatches(const Renderer& renderer, int first, int last, int tasks,
     });
     // What the next batch's first frame needs of this one: where things are, not the pictures.
     carried = std::move(shots.back());
-    carried->rendered.scene = Image();
     carried->rendered.still = Image();
     carried->frame = Gray8();
     start = nextstart;

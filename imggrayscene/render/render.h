@@ -179,7 +179,8 @@ struct Shot {
 
 // Renders and exposes frames first to last a batch at a time and hands each frame, in any order
 // within its batch, to `use` with the frame before it (none for the first; of the frame before a
-// batch, only what covers its pixels and where things are, not its pictures), once for each of
+// batch, only what covers its pixels and where things are, not its pictures); each frame exposed,
+// its rendered scene values already let go (`rendered.scene` empty), once for each of
 // `tasks` tasks, all on the threads at once; `afterbatch` (where given) is told how many frames
 // are done after each batch, and can stop a long render there. A batch holds as many frames as
 // there are threads, or fewer where frames are so large that they would take more than a few
