@@ -51,39 +51,56 @@ void writepass(const fs::path& dir, const Renderer& renderer, int first, int las
   writeflowkey(dir / "flow" / "key.png");
   std::vector<std::string> truthlines(static_cast<std::size_t>(last) -
                                       static_cast<std::size_t>(first) + 1);
-  // Each frame's files in six tasks, so that even a batch of one large frame takes several
-  // threads; and KITTI's pictures, three times the frame's bytes, in a seventh of their own.
-  const int tasks = layouts.kitti ? 7 : 6;
-  shootinbatches(
-      renderer, first, last, tasks,
-      [&](const Shot* before, const Shot& shot, int task) {
-        const Rendered& rendered = shot.rendered;
-        if (task == 6) {
-          writekittiframe(kittidir, shot, first, last);
-        } else if (task == 5 && raw) {
-          writeraw(dir, shot);
-        } else if (task == 0) {
-          writeframe(dir, shot, first);
-          if (layouts.cdnet) {
-            writecdnetframe(cdnetdir, shot, first);
-          }
-        } else if (task == 1) {
-          writemask(dir / "masks", rendered);
-          writeinstances(dir / "instances", rendered);
-          truthlines[static_cast<std::size_t>(rendered.frame - first)] =
-              groundtruthline(rendered, renderer.conditions());
-        } else if (task == 2 && before != nullptr) {
-          const std::vector<Flow> field = writeflow(dir / "flow", before->rendered, rendered);
-          if (layouts.kitti) {
-            writekittipair(kittidir, before->rendered, rendered, field, first);
-          }
-        } else if (task == 2) {
-          writeplate(dir / "background.png", renderer.background(rendered), rendered.size);
-        } else if (task == 3 && before != nullptr) {
-          writebackward(dir / "flow", before->rendered, rendered);
-        } else if (task == 4 && before != nullptr) {
-          writeocclusion(dir / "occlusion", before->rendered, rendered);
+  // Each frame's files in tasks of their own, so that even a batch of one large frame takes
+  // several threads: each given the frame before it (none for the first).
+  using Task = std::function<void(const Shot* before, const Shot& shot)>;
+  std::vector<Task> tasks{
+      [&](const Shot* /*before*/, const Shot& shot) {
+        writeframe(dir, shot, first);
+        if (layouts.cdnet) {
+          writecdnetframe(cdnetdir, shot, first);
         }
+      },
+      [&](const Shot* /*before*/, const Shot& shot) {
+        writemask(dir / "masks", shot.rendered);
+        writeinstances(dir / "instances", shot.rendered);
+        truthlines[static_cast<std::size_t>(shot.rendered.frame - first)] =
+            groundtruthline(shot.rendered, renderer.conditions());
+      },
+      [&](const Shot* before, const Shot& shot) {
+        if (before == nullptr) {
+          writeplate(dir / "background.png", renderer.background(shot.rendered),
+                     shot.rendered.size);
+          return;
+        }
+        const std::vector<Flow> field = writeflow(dir / "flow", before->rendered, shot.rendered);
+        if (layouts.kitti) {
+          writekittipair(kittidir, before->rendered, shot.rendered, field, first);
+        }
+      },
+      [&](const Shot* before, const Shot& shot) {
+        if (before != nullptr) {
+          writebackward(dir / "flow", before->rendered, shot.rendered);
+        }
+      },
+      [&](const Shot* before, const Shot& shot) {
+        if (before != nullptr) {
+          writeocclusion(dir / "occlusion", before->rendered, shot.rendered);
+        }
+      }};
+  if (raw) {
+    tasks.emplace_back([&](const Shot* /*before*/, const Shot& shot) { writeraw(dir, shot); });
+  }
+  if (layouts.kitti) {
+    // KITTI's pictures, three times the frame's bytes.
+    tasks.emplace_back([&](const Shot* /*before*/, const Shot& shot) {
+      writekittiframe(kittidir, shot, first, last);
+    });
+  }
+  shootinbatches(
+      renderer, first, last, static_cast<int>(tasks.size()),
+      [&](const Shot* before, const Shot& shot, int task) {
+        tasks[static_cast<std::size_t>(task)](before, shot);
       },
       afterbatch);
   writegroundtruth(dir / "ground-truth.csv", truthlines,
