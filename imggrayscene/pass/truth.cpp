@@ -98,10 +98,22 @@ void writeplate(const fs::path& path, const Image& background, const PictureSize
 // frame,id,bb_left,bb_top,bb_width,bb_height,conf,class,visibility.
 namespace {
 
-std::string jsonpoint(Point p) { return "[" + exactnumber(p.x) + ", " + exactnumber(p.y) + "]"; }
+std::string jsonpoint(Point p) {
+  std::string point = "[";
+  point += exactnumber(p.x);
+  point += ", ";
+  point += exactnumber(p.y);
+  point += ']';
+  return point;
+}
 
 // A JSON member's name, quoted, and the colon after it.
-std::string key(std::string_view name) { return R"(")" + std::string(name) + R"(": )"; }
+std::string key(std::string_view name) {
+  std::string quoted = "\"";
+  quoted += name;
+  quoted += "\": ";
+  return quoted;
+}
 
 // One object of scene.json: who it is, its path as the scene moves it, and the frames of the take
 // it is in the picture in.

@@ -217,8 +217,12 @@ std::optional<Conditions> parseconditions(std::string_view text, std::string& er
     if (strengths[k]) {
       table[k].strength.apply(conditions, *strengths[k]);
       const auto& numbers = *strengths[k];
-      name += "=" + exactnumber(numbers[0]) +
-              (std::isnan(numbers[1]) ? "" : "@" + exactnumber(numbers[1]));
+      name += '=';
+      name += exactnumber(numbers[0]);
+      if (!std::isnan(numbers[1])) {
+        name += '@';
+        name += exactnumber(numbers[1]);
+      }
     } else {
       table[k].apply(conditions);
     }
