@@ -10,7 +10,8 @@
 # The folders go under build/bench on the project's disk (not tmpfs, where nothing would be
 # written), removed on exit. Needs GNU time (Debian package time) for the peak memory.
 #
-# Usage: bench/disk_floor.sh [ROUNDS [SEQUENCES]]    (default: 3 rounds of the pass, 100 sequences)
+# Usage: [SETTLE=SECONDS] bench/disk_floor.sh [ROUNDS [SEQUENCES]]
+#   (default: 3 rounds of the pass, 100 sequences, no pause before each job)
 source "$(dirname "$0")/imggrayscene_common.sh"
 rounds=${1:-3}
 sequences=${2:-100}
@@ -22,9 +23,14 @@ trap 'rm -rf "$work" "$disk"' EXIT
 # Seconds since the epoch, to the nanosecond.
 now() { date +%s.%N; }
 
-# Runs a command and syncs the disk; prints its seconds.
+# Runs a command and syncs the disk; prints its seconds. With SETTLE=SECONDS, waits that long
+# first, so that every job starts from the same idle machine: a job run at once after another
+# finds the memory the other let go still at hand, which a virtual machine otherwise hands back
+# to its host and must take afresh, at a cost (dd through the cache, for one, ran 1.3 s at once
+# after a render and 3.7 s after a pause here).
 timed() {
   sync
+  sleep "${SETTLE:-0}"
   local start
   start=$(now)
   "$@" >/dev/null
@@ -76,6 +82,7 @@ done
 
 /usr/bin/time -f "%M" -o "$work/peak" true
 sync
+sleep "${SETTLE:-0}"
 start=$(now)
 /usr/bin/time -f "%M" -o "$work/peak" "$scene" dataset --seeds "1-$sequences" --size 640x480 \
   "$disk/dataset" >/dev/null

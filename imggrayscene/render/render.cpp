@@ -694,17 +694,15 @@ std::optional<KittiLabel> kittilabel(const ObjectExtent& body, const PictureSize
 
 namespace {
 
-// How many frames a batch holds: one per thread, within the memory a batch may take, but never
-// fewer than two (on two threads or more): a single large frame's tasks leave threads idle while
-// its longest runs, and its motion fields, most of its bytes, would wait for the next batch. Two
-// batches are in flight at once, one rendered while the other's files are written.
+// How many frames a batch holds: one per thread, within the memory a batch may take. Two batches
+// are in flight at once, one rendered while the other's files are written.
 std::size_t batchframes(const PictureSize& size) {
   // A frame in flight: its scene (and a shaken camera's still) in doubles, two coverages and two
   // sets of objects, the exposed frame, its motion field, and the pictures being encoded.
   constexpr std::size_t bytesperpixel = 8 + 8 + 2 + 8 + 1 + 8 + 8;
   constexpr std::size_t batchbytes = std::size_t{384} << 20U;
   const std::size_t fits = batchbytes / (size.pixelcount() * bytesperpixel);
-  return std::clamp<std::size_t>(fits, std::min<std::size_t>(2, threads()), threads());
+  return std::clamp<std::size_t>(fits, 1, threads());
 }
 
 }  // namespace
