@@ -18,6 +18,7 @@
 #include <set>
 #include <sstream>
 #include <system_error>
+#include <utility>
 
 // After <cstdio>: libjpeg's header needs its size_t and FILE.
 #include <jpeglib.h>
@@ -79,13 +80,19 @@ bool writeall(int descriptor, const char* bytes, std::size_t count) {
   return true;
 }
 
-// Closes a descriptor when it goes; a file written whole is checked by its writes.
+// Closes a descriptor when it goes, unless closed and checked before.
 struct Closing {
   int descriptor;
   explicit Closing(int open) : descriptor(open) {}
   Closing(const Closing&) = delete;
   Closing& operator=(const Closing&) = delete;
-  ~Closing() { (void)::close(descriptor); }
+  ~Closing() {
+    if (descriptor >= 0) {
+      (void)::close(descriptor);
+    }
+  }
+  // Closes it now; false, with errno, where the system reports a failure of the file's writes.
+  bool close() { return ::close(std::exchange(descriptor, -1)) == 0; }
 };
 
 // What went wrong writing a file directly: where the file system takes no direct writes at all
@@ -98,7 +105,7 @@ Direct writedirect(const fs::path& path, std::initializer_list<std::string_view>
   if (descriptor < 0) {
     return Direct::refused;  // the usual open says why, if it fails too
   }
-  const Closing closing{descriptor};
+  Closing closing{descriptor};
   thread_local const std::unique_ptr<char[], void (*)(char*)> buffer(  // NOLINT(*-c-arrays)
       static_cast<char*>(std::aligned_alloc(directblock, directbuffer)),
       [](char* bytes) { std::free(bytes); });  // NOLINT(cppcoreguidelines-no-malloc)
@@ -139,6 +146,9 @@ Direct writedirect(const fs::path& path, std::initializer_list<std::string_view>
   const int flags = ::fcntl(descriptor, F_GETFL);
   if (held > whole && (flags < 0 || ::fcntl(descriptor, F_SETFL, flags & ~O_DIRECT) != 0 ||
                        !writeall(descriptor, buffer.get() + whole, held - whole))) {
+    failwitherrno(path);
+  }
+  if (!closing.close()) {
     failwitherrno(path);
   }
   return Direct::written;
