@@ -247,13 +247,14 @@ void Renderer::renderrow(Rendered& out, int row) const {
   std::vector<SampleHit> hits(static_cast<std::size_t>(n) * static_cast<std::size_t>(n));
   // The row's truth, made unset, starts clear: nothing covers, shades or is seen at a pixel
   // until a sample says so.
-  const std::size_t rowstart = pixelat(0, row, size.width);
-  const auto rowend = static_cast<std::ptrdiff_t>(rowstart) + size.width;
-  const auto start = static_cast<std::ptrdiff_t>(rowstart);
-  std::fill(out.covered.begin() + start, out.covered.begin() + rowend, 0);
-  std::fill(out.shaded.begin() + start, out.shaded.begin() + rowend, 0);
-  std::fill(out.seen.begin() + start, out.seen.begin() + rowend, 0);
-  std::fill(out.darkened.begin() + start, out.darkened.begin() + rowend, 0);
+  const auto clearrow = [&](auto& plane) {
+    std::fill_n(plane.begin() + static_cast<std::ptrdiff_t>(pixelat(0, row, size.width)),
+                size.width, 0);
+  };
+  clearrow(out.covered);
+  clearrow(out.shaded);
+  clearrow(out.seen);
+  clearrow(out.darkened);
   for (int column = 0; column < size.width; ++column) {
     const std::size_t i = pixelat(column, row, size.width);
     nearat(spans, column, row, near);
