@@ -1,18 +1,19 @@
 #!/usr/bin/env bash
 # Runs each fuzz target of imggrayscene's file readers (fuzz/), side by side, for a bounded time,
 # FUZZ_SECONDS each (20 by default), from its checked-in seeds and the published files of its kind, under
-# AddressSanitizer and UndefinedBehaviorSanitizer. Fails on any crash, hang, leak or report; the
-# input that caused it is kept in build/fuzz/artifacts/.
+# AddressSanitizer and UndefinedBehaviorSanitizer: the targets of the asan preset's build, which the
+# sanitizer gate has built already where it ran first. Fails on any crash, hang, leak or report;
+# the input that caused it is kept in build/asan/fuzz/artifacts/.
 source "$(dirname "$0")/common.sh"
 cd "$root"
 need clang++
 seconds=${FUZZ_SECONDS:-20}
-cmake --preset fuzz >/dev/null
-cmake --build --preset fuzz --target readers_raw_fuzz readers_png_fuzz readers_flo_fuzz \
+cmake --preset asan >/dev/null
+cmake --build --preset asan --target readers_raw_fuzz readers_png_fuzz readers_flo_fuzz \
   readers_kittiflow_fuzz readers_results_fuzz readers_kittiresults_fuzz readers_manifest_fuzz \
   readers_seqmap_fuzz \
   >/dev/null
-artifacts=$root/build/fuzz/artifacts
+artifacts=$root/build/asan/fuzz/artifacts
 mkdir -p "$artifacts"
 declare -A published=([raw]="" [png]=docs/masks [flo]=docs/flow [kittiflow]="" [results]=docs/mot/gt
   [kittiresults]="" [manifest]="" [seqmap]="")
@@ -24,7 +25,7 @@ for name in "${names[@]}"; do
   mkdir "$corpus"
   seeds=("$root/fuzz/corpus/$name")
   [[ -n ${published[$name]} ]] && seeds+=("$root/${published[$name]}")
-  build/fuzz/fuzz/readers_${name}_fuzz -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+  build/asan/fuzz/readers_${name}_fuzz -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
     -artifact_prefix="$artifacts/${name}-" "$corpus" "${seeds[@]}" >"$scratch/$name.log" 2>&1 &
   pids[$name]=$!
 done

@@ -1,5 +1,7 @@
 #include "support/parallel.h"
 
+#include <sched.h>
+
 #include <algorithm>
 #include <atomic>
 #include <exception>
@@ -11,14 +13,27 @@ namespace scene {
 
 namespace {
 
-unsigned threadcount = 0;  // 0: the machine's
+unsigned threadcount = 0;  // 0: the cores this process may run on
+
+// The cores this process may run on: those of its CPU affinity, which taskset, a container or a
+// Slurm task's --cpus-per-task narrows, rather than all the machine's, which would put several
+// threads on each core it has. The machine's where the affinity cannot be read.
+unsigned ourcores() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0) {
+    return static_cast<unsigned>(CPU_COUNT(&set));
+  }
+  return std::max(1U, std::thread::hardware_concurrency());
+}
 
 }  // namespace
 
 void setthreads(unsigned count) { threadcount = count; }
 
 unsigned threads() {
-  return threadcount != 0 ? threadcount : std::max(1U, std::thread::hardware_concurrency());
+  static const unsigned cores = ourcores();
+  return threadcount != 0 ? threadcount : cores;
 }
 
 void parallelloop(std::size_t count, const std::function<void(std::size_t)>& body) {

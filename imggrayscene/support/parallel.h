@@ -8,7 +8,8 @@
 
 namespace scene {
 
-// The number of threads parallelloop uses: by default the machine's cores.
+// The number of threads parallelloop uses: by default the cores this process may run on (its
+// CPU affinity, as taskset or a Slurm task sets it).
 void setthreads(unsigned count);
 unsigned threads();
 

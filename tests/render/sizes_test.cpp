@@ -547,9 +547,9 @@ TEST(Sizes, ThreadsChangeNoByte) {
 // A take holds a few frames at a time, never all of them: rendering six times as many frames
 // takes about as much memory.
 TEST(Sizes, MemoryDoesNotGrowWithTheTake) {
-#if defined(__SANITIZE_ADDRESS__)
-  GTEST_SKIP() << "the address sanitizer holds freed memory back for a while";
-#else
+  if (addresssanitizer) {
+    GTEST_SKIP() << "the address sanitizer holds freed memory back for a while";
+  }
   ScratchDir dir;
   std::map<std::string, long> peak;
   for (const char* range : {"1-10", "1-60"}) {
@@ -562,7 +562,6 @@ TEST(Sizes, MemoryDoesNotGrowWithTheTake) {
   // Sixty frames held would take some 60 x 320 x 240 x 20 bytes: 90 MB.
   EXPECT_LT(peak["1-60"], peak["1-10"] * 5 / 4 + 4096)
       << peak["1-60"] << " kB for 60 frames, " << peak["1-10"] << " kB for 10";
-#endif
 }
 
 }  // namespace

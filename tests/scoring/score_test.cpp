@@ -719,12 +719,6 @@ TEST(Score, ANewIdForEveryBoxIsAnOrdinaryInput) {
   EXPECT_LT(outcome.peakkilobytes, 400 * 1024);
 }
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool addresssanitizer = true;
-#else
-constexpr bool addresssanitizer = false;
-#endif
-
 // A results file larger than the memory the program may take is refused in one line, status 1.
 TEST(Score, TooLargeForTheMemoryAtHandIsSaidSo) {
   if (addresssanitizer) {

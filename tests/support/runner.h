@@ -11,6 +11,22 @@
 #include <string>
 #include <vector>
 
+// Whether this build is under AddressSanitizer (GCC and clang say so in their own ways). It
+// reserves terabytes of address space and holds freed memory back for a while, so a limit on
+// address space, or a program's peak memory, means nothing for the programs it built.
+#if defined(__SANITIZE_ADDRESS__)
+#define IMGGRAY_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define IMGGRAY_ADDRESS_SANITIZER 1
+#endif
+#endif
+#ifdef IMGGRAY_ADDRESS_SANITIZER
+inline constexpr bool addresssanitizer = true;
+#else
+inline constexpr bool addresssanitizer = false;
+#endif
+
 struct Outcome {
   int status = -1;  // exit status, or -1 if the program did not exit normally
   int signal = 0;   // the signal that ended it, if one did
