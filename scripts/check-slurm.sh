@@ -2,14 +2,15 @@
 # The dataset on a real Slurm: starts a one-machine cluster from Debian's packages (munge,
 # slurmctld, slurmd; proctrack/linuxproc and task/none, as root), submits slurm/dataset.sbatch as
 # an array of three tasks for a small dataset, waits for it, checks the result is byte for byte
-# what one machine renders, and stops the cluster. Nothing is faked: the jobs are Slurm's.
+# what one machine renders, and stops the cluster. Nothing is faked: the jobs are Slurm's. The
+# program is the dev preset's, which the tests' build has made already where they ran first.
 source "$(dirname "$0")/common.sh"
 cd "$root"
 need slurmctld slurmd sbatch sinfo munged munge
 [[ $(id -u) == 0 ]] || fail "needs root (its Slurm runs as root)"
-cmake --preset release -B build/slurm >/dev/null
-cmake --build build/slurm --target imggrayscene >/dev/null
-scene=$root/build/slurm/imggrayscene/imggrayscene
+cmake --preset dev >/dev/null
+cmake --build --preset dev --target imggrayscene >/dev/null
+scene=$root/build/dev/imggrayscene/imggrayscene
 
 # munge: a key where there is none, the daemon where it is not running (left running after).
 if [[ ! -s /etc/munge/munge.key ]]; then
