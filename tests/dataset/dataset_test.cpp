@@ -115,6 +115,19 @@ TEST(Dataset, LaysOutABenchmarkFolderOfScoredSequences) {
             "");
 }
 
+// A dataset of one seed, and one of the largest seed alone: a range whose ends are one seed.
+TEST(Dataset, OfOneSeed) {
+  ScratchDir dir;
+  for (const char* seeds : {"7-7", "4294967295-4294967295"}) {
+    const std::string out = std::string("one-") + seeds;
+    const Outcome outcome = run(dir.path(), {"dataset", "--seeds", seeds, "--frames", "1-2", out});
+    ASSERT_EQ(outcome.status, 0) << seeds << ": " << outcome.err;
+    const std::string last = std::string(seeds).substr(std::string(seeds).find('-') + 1);
+    EXPECT_EQ(readtext(dir.path() / out / "seqmaps" / "train.txt"),
+              "name\nroad-" + std::string(10 - last.size(), '0') + last + "\n");
+  }
+}
+
 // Shards, whether they share a folder or each writes its own, together write the dataset one run
 // writes, byte for byte.
 TEST(Dataset, ShardsTogetherWriteTheWholeDataset) {
@@ -331,6 +344,14 @@ class DatasetScore : public testing::Test {
           fs::copy_file(entry.path(), root() / "flow" / sequence / entry.path().filename());
         }
       }
+    }
+    // What an editor, a desktop or a copy from a Mac leaves beside results: hidden files, which
+    // are no results (scored, or refused as frames, they would change every figure).
+    for (const fs::path& hidden :
+         {root() / "masks" / ".DS_Store", root() / "masks" / firstsequence / ".bin000002.png.swp",
+          root() / "masks" / secondsequence / ".nothing1.bin", root() / "flow" / ".DS_Store",
+          root() / "flow" / firstsequence / "._01-02.flo"}) {
+      std::ofstream(hidden) << "not a result";
     }
     return "";
   }

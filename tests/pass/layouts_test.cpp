@@ -171,13 +171,16 @@ std::vector<KittiLabel> readkittilabels(const fs::path& path) {
 // label_02/0000.txt: every box of the tracking sequence, its frame counted from 0, its class Car
 // or Van, clipped to the picture, truncated (1) exactly where the box reaches past it, and, in
 // the picture wholly, occluded as its visibility says (0 in full view, 1 partly hidden, 2 half or
-// more hidden); and the sequence map TrackEval reads its length from.
+// more hidden); a vehicle whose box meets no other's, in the picture wholly or not, is hidden by
+// nothing (the part of it beyond the picture is truncation, not occlusion); and the sequence map
+// TrackEval reads its length from.
 TEST(Kitti, TrackLabelsAreTheSequencesBoxesClippedToThePicture) {
   const fs::path dir = renderdir();
   const auto tracks = readtracklines(dir / "mot" / "gt" / "gt.txt");
   const auto labels = readkittilabels(dir / "kitti" / "label_02" / "0000.txt");
   ASSERT_EQ(labels.size(), tracks.size());
   int truncated = 0;
+  int aloneandtruncated = 0;
   int occluded = 0;
   for (std::size_t k = 0; k < tracks.size(); ++k) {
     const TrackLine& track = tracks[k];
@@ -197,6 +200,15 @@ TEST(Kitti, TrackLabelsAreTheSequencesBoxesClippedToThePicture) {
     const bool inside = left >= 0 && top >= 0 && right <= width && bottom <= height;
     EXPECT_EQ(label.truncated, inside ? 0 : 1);
     truncated += label.truncated;
+    const bool alone = std::none_of(tracks.begin(), tracks.end(), [&](const TrackLine& other) {
+      return other.frame == track.frame && other.id != track.id &&
+             other.left < track.left + track.width && track.left < other.left + other.width &&
+             other.top < track.top + track.height && track.top < other.top + other.height;
+    });
+    if (alone) {
+      EXPECT_EQ(label.occluded, 0) << "nothing meets its box";
+      aloneandtruncated += label.truncated;
+    }
     if (inside) {
       const int level = track.visibility == 1.0 ? 0 : (track.visibility > 0.5 ? 1 : 2);
       EXPECT_EQ(label.occluded, level) << "visibility " << track.visibility;
@@ -204,6 +216,7 @@ TEST(Kitti, TrackLabelsAreTheSequencesBoxesClippedToThePicture) {
     }
   }
   EXPECT_GT(truncated, 0) << "the car enters the picture";
+  EXPECT_GT(aloneandtruncated, 0) << "a vehicle enters with nothing near it";
   EXPECT_GT(occluded, 0) << "the van passes behind the car";
   std::ifstream seqmap(dir / "kitti" / "evaluate_tracking.seqmap.training");
   std::stringstream text;

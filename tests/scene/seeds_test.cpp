@@ -335,28 +335,51 @@ INSTANTIATE_TEST_SUITE_P(Seeds, Seed,
                                                   "noise=6,low-framerate=2,camouflage=0.3", true}),
                          [](const auto& test) { return std::string(test.param.name); });
 
-// A frame of a seed's scene is the same whatever the range rendered: frames 31 to 35 of a render
-// of them alone equal those of a render of 1 to 40, and so do their lines of truth.
-TEST(SeedRange, AFrameIsTheSameWhateverTheRange) {
-  const WrittenTree whole(imggrayscene, {"render", "--seed", "14", "1-40"});
-  const WrittenTree part(imggrayscene, {"render", "--seed", "14", "31-35"});
+// A frame of a seed's scene is the same whatever the range rendered: the frames of a short render
+// equal those of a longer one around them, and so do their motion and their lines of truth. Seed
+// 14's frames 31 to 35 alone and in 1 to 40; seed 4's busy road at 258 and 259, where a person
+// crossing waits for vehicles that enter after the frames asked, alone and in 255 to 400.
+struct RangeCase {
+  const char* name;
+  const char* seed;
+  int wholefirst;  // cppcheck-suppress unusedStructMember
+  int wholelast;   // cppcheck-suppress unusedStructMember
+  int first;       // cppcheck-suppress unusedStructMember
+  int last;        // cppcheck-suppress unusedStructMember
+};
+
+void PrintTo(const RangeCase& c, std::ostream* out) { *out << c.name; }
+
+class SeedRange : public testing::TestWithParam<RangeCase> {};
+
+std::string rangeof(int first, int last) {
+  return std::to_string(first) + "-" + std::to_string(last);
+}
+
+TEST_P(SeedRange, AFrameIsTheSameWhateverTheRange) {
+  const RangeCase& c = GetParam();
+  const WrittenTree whole(imggrayscene,
+                          {"render", "--seed", c.seed, rangeof(c.wholefirst, c.wholelast)});
+  const WrittenTree part(imggrayscene, {"render", "--seed", c.seed, rangeof(c.first, c.last)});
   ASSERT_EQ(whole.outcome.status, 0) << whole.outcome.err;
   ASSERT_EQ(part.outcome.status, 0) << part.outcome.err;
-  for (int number = 31; number <= 35; ++number) {
+  for (int number = c.first; number <= c.last; ++number) {
     for (const std::string& file : {"frames/imggray" + zeropadded(number, 2) + ".png",
                                     "masks/gt" + zeropadded(number, 6) + ".png",
                                     "instances/" + zeropadded(number, 6) + ".png"}) {
       EXPECT_EQ(whatdiffers(part.dir.path() / file, whole.dir.path() / file), "") << file;
     }
   }
-  EXPECT_EQ(
-      whatdiffers(part.dir.path() / "flow" / "32-33.flo", whole.dir.path() / "flow" / "32-33.flo"),
-      "");
-  // gt.txt numbers a take's frames from 1: frame 31 is the part's 1 and the whole's 31.
+  const std::string pair =
+      "flow/" + zeropadded(c.last - 1, 2) + "-" + zeropadded(c.last, 2) + ".flo";
+  EXPECT_EQ(whatdiffers(part.dir.path() / pair, whole.dir.path() / pair), "") << pair;
+  // gt.txt numbers a take's frames from 1: the part's first is its 1, and the whole's its own
+  // number less the whole's first plus one.
+  const int shift = c.first - c.wholefirst;
   std::vector<TrackLine> wholelines;
   for (TrackLine line : readtracklines(whole.dir.path() / "mot" / "gt" / "gt.txt")) {
-    if (line.frame >= 31 && line.frame <= 35) {
-      line.frame -= 30;
+    if (line.frame > shift && line.frame <= shift + c.last - c.first + 1) {
+      line.frame -= shift;
       wholelines.push_back(line);
     }
   }
@@ -370,6 +393,13 @@ TEST(SeedRange, AFrameIsTheSameWhateverTheRange) {
     EXPECT_EQ(partlines[k].visibility, wholelines[k].visibility);
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Ranges, SeedRange,
+                         testing::Values(RangeCase{"seed_14", "14", 1, 40, 31, 35},
+                                         RangeCase{"seed_4_busy", "4", 255, 400, 258, 259}),
+                         [](const testing::TestParamInfo<RangeCase>& param) {
+                           return std::string(param.param.name);
+                         });
 
 // A report of a score against a seed's render names the seed, and marks its objects coming and
 // going by kind and id.

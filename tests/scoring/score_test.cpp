@@ -347,38 +347,45 @@ TEST(Score, OnlyTwoFiftyFiveIsChangeUnlessToldOtherwise) {
   EXPECT_EQ(std::stod(nonzero[12]), 1.0) << "fpr_s: every shadow pixel flagged";
 }
 
-// Masks that mark change with 1: refused by default (they would score as finding nothing), and
-// scored with --nonzero. One 255 in any mask given makes them plain masks that found little.
-TEST(Score, MasksWithoutAny255NeedNonzero) {
+// Masks that mark change with another value than 255 (1, or a grey such as 128 or 254): refused
+// by default (they would score as finding nothing), and scored with --nonzero. One 255 in any
+// mask given makes them plain masks that found little.
+class MasksWithoutAny255 : public testing::TestWithParam<int> {};
+
+TEST_P(MasksWithoutAny255, NeedNonzero) {
+  const auto marked = static_cast<unsigned char>(GetParam());
+  const std::string value = std::to_string(GetParam());
   auto ones = carmask(22);
   std::transform(ones.begin(), ones.end(), ones.begin(),
-                 [](unsigned char value) { return value == 255 ? 1 : 0; });
+                 [&](unsigned char level) { return level == 255 ? marked : 0; });
   ScratchDir dir;
   writebytes(dir.path() / "ones22.bin", ones);
   writebytes(dir.path() / "zero23.bin", std::vector<unsigned char>(19200));
   const Outcome refused = score(dir.path(), {"masks", "zero23.bin", "ones22.bin"});
   EXPECT_EQ(refused.status, 2);
   EXPECT_EQ(refused.out, "");
-  EXPECT_EQ(refused.err,
-            "imggrayscene: ones22.bin: holds 1 where no mask given holds 255, the value of "
-            "change: for masks that mark change otherwise (0 and 1), score with --nonzero\n");
+  EXPECT_EQ(refused.err, "imggrayscene: ones22.bin: holds " + value +
+                             " where no mask given holds 255, the value of "
+                             "change: for masks that mark change otherwise (0 and 1), score "
+                             "with --nonzero\n");
   const auto nonzero = scored(dir.path(), {"masks", "--nonzero", "ones22.bin"}).at("22");
   EXPECT_EQ(nonzero[2], "0");
   EXPECT_EQ(nonzero[3], "0");
   writebytes(dir.path() / "car23.bin", carmask(23));
   const auto mixed = scored(dir.path(), {"masks", "ones22.bin", "car23.bin"});
-  EXPECT_EQ(mixed.at("22")[1], "0") << "1 is not change where 255 is";
+  EXPECT_EQ(mixed.at("22")[1], "0") << value << " is not change where 255 is";
   EXPECT_EQ(mixed.at("23")[3], "0");
   // The same with the 255 in the earlier frame: any mask of the set, not the last one read.
   auto ones23 = carmask(23);
-  std::replace(ones23.begin(), ones23.end(), static_cast<unsigned char>(255),
-               static_cast<unsigned char>(1));
+  std::replace(ones23.begin(), ones23.end(), static_cast<unsigned char>(255), marked);
   writebytes(dir.path() / "ones23.bin", ones23);
   writebytes(dir.path() / "car22.bin", carmask(22));
   const auto earlier = scored(dir.path(), {"masks", "car22.bin", "ones23.bin"});
   EXPECT_EQ(earlier.at("22")[3], "0");
-  EXPECT_EQ(earlier.at("23")[1], "0") << "1 is not change where 255 is";
+  EXPECT_EQ(earlier.at("23")[1], "0") << value << " is not change where 255 is";
 }
+
+INSTANTIATE_TEST_SUITE_P(Score, MasksWithoutAny255, testing::Values(1, 128, 254));
 
 // cppcheck misses the reads through GetParam().
 struct FlowCase {
