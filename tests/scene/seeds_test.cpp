@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <fstream>
 #include <map>
 #include <memory>
@@ -400,6 +401,57 @@ INSTANTIATE_TEST_SUITE_P(Ranges, SeedRange,
                          [](const testing::TestParamInfo<RangeCase>& param) {
                            return std::string(param.param.name);
                          });
+
+// A seed's scene is the same in every version: users publish results on it. Seed 4's busy road
+// (vehicles that brake and stand, people who wait and turn, a motorbike wholly hidden for a
+// while) at a few frames from 1 to 400: its tracking truth and what its scene record says of each
+// object in view, against tests/scene/seed4.txt. Where a change of the scene is meant, rewrite
+// that file by running this test with IMGGRAY_UPDATE_SEEDS=1, and say so in the changelog.
+TEST(Seeds, ASeedsSceneIsTheSameInEveryVersion) {
+  const fs::path kept = sourcepath("tests/scene/seed4.txt");
+  std::string rendered =
+      "# Seed 4's truth at a few frames, as imggrayscene renders it: each stretch's gt.txt and\n"
+      "# scene.json. Written by seeds_test with IMGGRAY_UPDATE_SEEDS=1; see CONTRIBUTING.md.\n";
+  for (const auto& [first, last] : std::vector<std::pair<int, int>>{{1, 2},
+                                                                    {28, 29},
+                                                                    {60, 61},
+                                                                    {100, 101},
+                                                                    {150, 151},
+                                                                    {200, 201},
+                                                                    {259, 260},
+                                                                    {300, 301},
+                                                                    {364, 365},
+                                                                    {399, 400}}) {
+    const WrittenTree tree(imggrayscene, {"render", "--seed", "4", rangeof(first, last)});
+    ASSERT_EQ(tree.outcome.status, 0) << tree.outcome.err;
+    rendered += "== frames " + rangeof(first, last) + "\n";
+    for (const char* file : {"mot/gt/gt.txt", "scene.json"}) {
+      std::ifstream in(tree.dir.path() / file);
+      std::stringstream text;
+      text << in.rdbuf();
+      rendered += text.str();
+    }
+  }
+  if (std::getenv("IMGGRAY_UPDATE_SEEDS") != nullptr) {
+    std::ofstream(kept) << rendered;
+    GTEST_SKIP() << "wrote " << kept;
+  }
+  std::ifstream in(kept);
+  std::stringstream text;
+  text << in.rdbuf();
+  const std::string expected = text.str();
+  ASSERT_FALSE(expected.empty()) << kept << " is missing";
+  // The first line that differs, rather than two pages of text.
+  std::istringstream now(rendered);
+  std::istringstream before(expected);
+  std::string nowline;
+  std::string beforeline;
+  for (int line = 1; std::getline(before, beforeline); ++line) {
+    ASSERT_TRUE(std::getline(now, nowline)) << "ends before line " << line << ": " << beforeline;
+    ASSERT_EQ(nowline, beforeline) << "line " << line << " of " << kept;
+  }
+  EXPECT_FALSE(std::getline(now, nowline)) << "goes on past the end: " << nowline;
+}
 
 // A report of a score against a seed's render names the seed, and marks its objects coming and
 // going by kind and id.
