@@ -490,7 +490,8 @@ TEST(Report, TimelineMarksTheScenesEvents) {
   }
 }
 
-// A perfect result has no worst frame to draw, and says so.
+// A perfect result has no worst frame to draw, and says so. Its timeline marks no event: the car,
+// in view from the first frame scored on, does not enter there.
 TEST(Report, PerfectResultsHaveNoWorstFrames) {
   ScratchDir dir;
   const Outcome outcome =
@@ -500,6 +501,8 @@ TEST(Report, PerfectResultsHaveNoWorstFrames) {
   const std::string html = readtext(dir.path() / "report.html");
   EXPECT_TRUE(worstframes(html).empty());
   EXPECT_NE(html.find("none, not one frame has an error"), std::string::npos);
+  EXPECT_EQ(html.find(" enters ("), std::string::npos);
+  EXPECT_EQ(html.find(" has left ("), std::string::npos);
 }
 
 // A large picture is shown at a fraction of its size, an error of one pixel still in sight.
