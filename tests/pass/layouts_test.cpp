@@ -330,6 +330,21 @@ TEST(Cdnet, InputsAreTheFramesAfterTheRoadAlone) {
     EXPECT_GT(meandifference(road, firstframe, labels, 255), 20.0) << "lead-in frame " << index;
   }
   EXPECT_GT(meandifference(input(1), input(2), labels, 0), 1.0) << "the same noise twice";
+  // Nor is a lead-in frame's noise that of a frame of the take: their road, where the frame's
+  // labels say background, differs by noise.
+  std::vector<Png> leadins;
+  for (int index = 1; index <= leadin; ++index) {
+    leadins.push_back(input(index));
+  }
+  for (int frame = cdnetfirst; frame <= cdnetlast; ++frame) {
+    const Png shown = input(leadin + frame);
+    const Png framelabels = readgray(dir / "masks" / ("gt" + zeropadded(frame, 6) + ".png"));
+    for (int index = 1; index <= leadin; ++index) {
+      EXPECT_GT(meandifference(leadins[static_cast<std::size_t>(index - 1)], shown, framelabels, 0),
+                1.0)
+          << "lead-in frame " << index << " has the noise of frame " << frame;
+    }
+  }
 }
 
 }  // namespace
