@@ -345,6 +345,20 @@ class DatasetScore : public testing::Test {
         }
       }
     }
+    // Masks that flag every shadow, the first sequence's, and none, the second's.
+    fs::create_directories(root() / "shadows" / firstsequence);
+    fs::copy(root() / "masks" / secondsequence, root() / "shadows" / secondsequence);
+    for (int frame = 1; frame <= 4; ++frame) {
+      const Png labels =
+          readgray(data / firstsequence / "masks" / ("gt" + zeropadded(frame, 6) + ".png"));
+      std::string mask(labels.pixels.size(), '\0');
+      for (std::size_t i = 0; i < mask.size(); ++i) {
+        mask[i] = labels.pixels[i] == 255 || labels.pixels[i] == 50 ? '\xff' : '\0';
+      }
+      std::ofstream(root() / "shadows" / firstsequence /
+                    ("shadow" + std::to_string(frame) + ".bin"))
+          << mask;
+    }
     // What an editor, a desktop or a copy from a Mac leaves beside results: hidden files, which
     // are no results (scored, or refused as frames, they would change every figure).
     for (const fs::path& hidden :
@@ -400,6 +414,29 @@ TEST_F(DatasetScore, CombinesMasksAsTheChangeDetectionBenchmark) {
   EXPECT_EQ(number(combined, "tp"), number(rows.at(firstsequence), "tp"));
   EXPECT_EQ(number(combined, "fn"), number(rows.at(secondsequence), "fn"));
   EXPECT_EQ(number(combined, "frames"), 8);
+}
+
+// The shadows' false positive rate: the benchmark pools a category's shadow pixels, and a
+// dataset's sequences share their conditions, so they are one category: a sequence that flags its
+// every shadow and one that flags none give the first's share of the shadow pixels, not 0.5.
+TEST_F(DatasetScore, PoolsTheShadowsOfACategory) {
+  const Outcome outcome = score({"masks", "--csv", "--truth", "data", "shadows"});
+  ASSERT_EQ(outcome.status, 0) << outcome.err;
+  const auto rows = csvtable(outcome.out);
+  EXPECT_EQ(number(rows.at(firstsequence), "fpr_s"), 1.0);
+  EXPECT_EQ(number(rows.at(secondsequence), "fpr_s"), 0.0);
+  std::map<std::string, double> shadows;
+  for (const std::string& sequence : {firstsequence, secondsequence}) {
+    for (int frame = 1; frame <= 4; ++frame) {
+      const Png labels = readgray(root() / "data" / "train" / sequence / "masks" /
+                                  ("gt" + zeropadded(frame, 6) + ".png"));
+      shadows[sequence] +=
+          static_cast<double>(std::count(labels.pixels.begin(), labels.pixels.end(), 50));
+    }
+  }
+  ASSERT_NE(shadows[firstsequence], shadows[secondsequence]) << "a share that tells";
+  EXPECT_NEAR(number(rows.at("combined"), "fpr_s"),
+              shadows[firstsequence] / (shadows[firstsequence] + shadows[secondsequence]), 1e-6);
 }
 
 // Fields: every pair's pixels pooled, as KITTI's and Sintel's errors are, so the combined error
