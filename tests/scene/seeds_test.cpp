@@ -404,18 +404,21 @@ INSTANTIATE_TEST_SUITE_P(Ranges, SeedRange,
 
 // A seed's scene is the same in every version: users publish results on it. Seed 4's busy road
 // (vehicles that brake and stand, people who wait and turn, a motorbike wholly hidden for a
-// while) at a few frames from 1 to 400: its tracking truth and what its scene record says of each
-// object in view, against tests/scene/seed4.txt. Where a change of the scene is meant, rewrite
-// that file by running this test with IMGGRAY_UPDATE_SEEDS=1, and say so in the changelog.
+// while) at a few frames from 1 to 400: its tracking truth, what its scene record says of each
+// object in view, and how many pixels' motion is known, against tests/scene/seed4.txt. Where a
+// change of the scene is meant, rewrite that file by running this test with IMGGRAY_UPDATE_SEEDS=1,
+// and say so in the changelog.
 TEST(Seeds, ASeedsSceneIsTheSameInEveryVersion) {
   const fs::path kept = sourcepath("tests/scene/seed4.txt");
   std::string rendered =
-      "# Seed 4's truth at a few frames, as imggrayscene renders it: each stretch's gt.txt and\n"
-      "# scene.json. Written by seeds_test with IMGGRAY_UPDATE_SEEDS=1; see CONTRIBUTING.md.\n";
+      "# Seed 4's truth at a few frames, as imggrayscene renders it: each stretch's gt.txt,\n"
+      "# scene.json and known motion. Written by seeds_test with IMGGRAY_UPDATE_SEEDS=1; see "
+      "CONTRIBUTING.md.\n";
   for (const auto& [first, last] : std::vector<std::pair<int, int>>{{1, 2},
                                                                     {28, 29},
                                                                     {60, 61},
                                                                     {100, 101},
+                                                                    {101, 102},
                                                                     {150, 151},
                                                                     {200, 201},
                                                                     {259, 260},
@@ -430,6 +433,16 @@ TEST(Seeds, ASeedsSceneIsTheSameInEveryVersion) {
       std::stringstream text;
       text << in.rdbuf();
       rendered += text.str();
+    }
+    // How much of the motion both ways is known: where a nearer object is taken for the wrong
+    // one, known motion goes unknown.
+    for (const std::string& pair : {zeropadded(first, 2) + "-" + zeropadded(last, 2),
+                                    zeropadded(last, 2) + "-" + zeropadded(first, 2)}) {
+      const std::vector<Motion> field = readflo(tree.dir.path() / "flow" / (pair + ".flo"));
+      rendered += "flow/" + pair + ".flo: " +
+                  std::to_string(std::count_if(field.begin(), field.end(),
+                                               [](const Motion& m) { return m.known(); })) +
+                  " known\n";
     }
   }
   if (std::getenv("IMGGRAY_UPDATE_SEEDS") != nullptr) {
