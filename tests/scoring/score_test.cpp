@@ -1367,6 +1367,29 @@ TEST_F(LayoutResults, KittiTracksScoreAsKitti2DBox) {
   }
 }
 
+// KITTI results with boxes of no area, as TrackEval's Kitti2DBox scores them: such a box overlaps
+// nothing, so it is a false car where it is more than 25 high (a line 40 high in frame 1, 50 in
+// frame 4) and dropped where it is not (20 high in frame 2; a line of no height in frame 3). The
+// figures are TrackEval's on the same files.
+TEST_F(LayoutResults, KittiBoxesOfNoAreaAsKitti2DBox) {
+  const std::string unset = " -1 -1 -1 -1000 -1000 -1000 -10\n";
+  std::ofstream(dir() / "noarea.txt")
+      << "0 1 Car 0 0 -10 27 74 66 93" << unset << "1 1 Car 0 0 -10 30 74 69 93" << unset
+      << "1 9 Car 0 0 -10 100 0 100 40" << unset << "2 1 Car 0 0 -10 33 74 72 93" << unset
+      << "2 9 Car 0 0 -10 100 0 100 20" << unset << "3 1 Car 0 0 -10 35 74 75 93" << unset
+      << "3 9 Car 0 0 -10 100 40 140 40" << unset << "4 1 Car 0 0 -10 38 75 77 93" << unset
+      << "4 8 Car 0 0 -10 20 10 20 60" << unset;
+  const auto scored =
+      pooledof(score(dir(), {"boxes", "--csv", "--truth", "r", "--layout", "kitti", "noarea.txt"}));
+  const std::map<std::string, std::string> trackeval{
+      {"gt", "5"},          {"matches", "5"},     {"fp", "2"},          {"fn", "0"},
+      {"idsw", "0"},        {"mota", "0.600000"}, {"idf1", "0.833333"}, {"idfp", "2"},
+      {"deta", "0.714286"}, {"assa", "1.000000"}, {"hota", "0.845154"}};
+  for (const auto& [column, figure] : trackeval) {
+    EXPECT_EQ(scored.at(column), figure) << column;
+  }
+}
+
 class LayoutRefusals : public LayoutResults, public testing::WithParamInterface<RenderTruthCase> {
  protected:
   static void SetUpTestSuite() {
