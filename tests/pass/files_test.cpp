@@ -2,7 +2,8 @@
 // bytes given, on the disk (where the largest files go to it directly, in whole blocks and a
 // tail) and on tmpfs (which takes no direct writes); a large file written to the disk leaves
 // nothing of itself in the kernel's cache; and a write that fails says so, naming the file and
-// the system's reason.
+// the system's reason, a failure the close reports included.
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <linux/magic.h>
@@ -11,6 +12,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
+#include <atomic>
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -22,6 +26,36 @@
 
 #include "pass/files.h"
 #include "runner.h"
+
+// A close that fails as a network or quota-bound file system may fail one (the data did not
+// reach the disk), for the one file it is armed for: this program's own close stands in for the
+// C library's, which it calls for every other descriptor and for the armed one too, then says EIO.
+namespace {
+std::atomic<const char*> failclosing{nullptr};  // the file whose close fails, or none
+}  // namespace
+
+// The parameter keeps the C library's name for it, which it reserves to itself.
+// NOLINTNEXTLINE(bugprone-reserved-identifier,cert-dcl37-c,cert-dcl51-cpp)
+extern "C" int close(int __fd) {
+  const int descriptor = __fd;  // NOLINT(bugprone-reserved-identifier,cert-dcl37-c,cert-dcl51-cpp)
+  static const auto libcclose =
+      reinterpret_cast<int (*)(int)>(dlsym(RTLD_NEXT, "close"));  // NOLINT(*-reinterpret-cast)
+  const char* armed = failclosing.load();
+  bool failing = false;
+  if (armed != nullptr) {
+    std::array<char, 4096> target{};
+    const std::string link = "/proc/self/fd/" + std::to_string(descriptor);
+    const ssize_t length = ::readlink(link.c_str(), target.data(), target.size() - 1);
+    failing = length > 0 && std::string_view(target.data(), static_cast<std::size_t>(length)) ==
+                                std::string_view(armed);
+  }
+  const int status = libcclose(descriptor);
+  if (failing) {
+    errno = EIO;
+    return -1;
+  }
+  return status;
+}
 
 namespace {
 
@@ -122,6 +156,28 @@ TEST(Written, LargeFileLeavesTheCacheAsItWas) {
   ::munmap(mapped, size);
   ::close(descriptor);
   EXPECT_LE(cached, 1) << "of " << resident.size() << " pages";
+}
+
+// A file written to the disk directly whose close fails: the data may not be on the disk, so the
+// write fails, naming the file and the system's reason, rather than report it written.
+TEST(Written, FailedCloseOfADirectWriteIsAFailure) {
+  const ScratchDir disk;
+  struct statfs filesystem {};
+  ASSERT_EQ(statfs(disk.path().c_str(), &filesystem), 0);
+  if (filesystem.f_type != EXT4_SUPER_MAGIC) {
+    GTEST_SKIP() << "the temporary folder is not on ext4, which takes direct writes";
+  }
+  const fs::path path = disk.path() / "large.bin";
+  const std::string name = path.string();
+  failclosing = name.c_str();
+  try {
+    scene::writefile(path, bytesof(5 * mebibyte + 100, 5));
+    ADD_FAILURE() << "reported written";
+  } catch (const scene::Failure& failure) {
+    EXPECT_EQ(failure.path, path);
+    EXPECT_EQ(failure.reason, std::strerror(EIO));
+  }
+  failclosing = nullptr;
 }
 
 // A write that fails, small or large: the failure names the file and the system's reason.

@@ -1379,14 +1379,14 @@ TEST_F(LayoutResults, KittiBoxesOfNoAreaAsKitti2DBox) {
       << "2 9 Car 0 0 -10 100 0 100 20" << unset << "3 1 Car 0 0 -10 35 74 75 93" << unset
       << "3 9 Car 0 0 -10 100 40 140 40" << unset << "4 1 Car 0 0 -10 38 75 77 93" << unset
       << "4 8 Car 0 0 -10 20 10 20 60" << unset;
-  const auto scored =
+  const auto noarea =
       pooledof(score(dir(), {"boxes", "--csv", "--truth", "r", "--layout", "kitti", "noarea.txt"}));
   const std::map<std::string, std::string> trackeval{
       {"gt", "5"},          {"matches", "5"},     {"fp", "2"},          {"fn", "0"},
       {"idsw", "0"},        {"mota", "0.600000"}, {"idf1", "0.833333"}, {"idfp", "2"},
       {"deta", "0.714286"}, {"assa", "1.000000"}, {"hota", "0.845154"}};
   for (const auto& [column, figure] : trackeval) {
-    EXPECT_EQ(scored.at(column), figure) << column;
+    EXPECT_EQ(noarea.at(column), figure) << column;
   }
 }
 
