@@ -565,23 +565,61 @@ TEST(Seeds, RefusesWhatIsNotASeedsScene) {
 }
 
 // Far into a seed's scene ids run into the thousands: instances keep them whole, and KITTI's
-// 8-bit obj_map takes them round 1 to 254, never 0 (the road) nor 255 (an outline).
-TEST(Seeds, FarFramesKeepTheirIdsInEveryLayout) {
-  const WrittenTree far(imggrayscene, {"render", "--seed", "1", "--layout", "kitti", "9999-10000"});
+// 8-bit obj_map takes them round 1 to 254, never 0 (the road) nor 255 (an outline), in every
+// pair of the take. Seed 1's frames 9999 and 10000, and seed 9's 630 to 633 at a tenth of the
+// frame rate, where the object of id 255 itself comes into view.
+struct FarCase {
+  const char* name;
+  std::vector<std::string> render;  // cppcheck-suppress unusedStructMember
+  int first;                        // cppcheck-suppress unusedStructMember
+  int last;                         // cppcheck-suppress unusedStructMember
+  int mustshow;                     // cppcheck-suppress unusedStructMember
+  // Whether every object in view has an id past 254.
+  bool onlypast254;  // cppcheck-suppress unusedStructMember
+};
+
+void PrintTo(const FarCase& c, std::ostream* out) { *out << c.name; }
+
+class FarFrames : public testing::TestWithParam<FarCase> {};
+
+TEST_P(FarFrames, KeepTheirIdsInEveryLayout) {
+  const FarCase& c = GetParam();
+  std::vector<std::string> arguments{"render"};
+  arguments.insert(arguments.end(), c.render.begin(), c.render.end());
+  arguments.insert(arguments.end(), {"--layout", "kitti", rangeof(c.first, c.last)});
+  const WrittenTree far(imggrayscene, arguments);
   ASSERT_EQ(far.outcome.status, 0) << far.outcome.err;
-  const std::vector<std::uint16_t> ids = readgray16(far.dir.path() / "instances" / "009999.png");
-  const Png objects = readgray(far.dir.path() / "kitti" / "obj_map" / "000000_10.png");
-  int largest = 0;
-  for (std::size_t i = 0; i < ids.size(); ++i) {
-    const int id = ids[i];
-    const int expected = id == 0 ? 0 : id == 65535 ? 255 : (id - 1) % 254 + 1;
-    ASSERT_EQ(objects.pixels[i], expected) << "pixel " << i << " of object " << id;
-    largest = id == 65535 ? largest : std::max(largest, id);
+  std::set<int> shown;
+  for (int frame = c.first; frame < c.last; ++frame) {
+    const std::vector<std::uint16_t> ids =
+        readgray16(far.dir.path() / "instances" / (zeropadded(frame, 6) + ".png"));
+    const Png objects = readgray(far.dir.path() / "kitti" / "obj_map" /
+                                 (zeropadded(frame - c.first, 6) + "_10.png"));
+    for (std::size_t i = 0; i < ids.size(); ++i) {
+      const int id = ids[i];
+      const int expected = id == 0 ? 0 : id == 65535 ? 255 : (id - 1) % 254 + 1;
+      ASSERT_EQ(objects.pixels[i], expected)
+          << "frame " << frame << ", pixel " << i << " of object " << id;
+      shown.insert(id);
+    }
   }
-  EXPECT_GT(largest, 254);
-  for (const TrackLine& line : readtracklines(far.dir.path() / "mot" / "gt" / "gt.txt")) {
-    EXPECT_GT(line.id, 254);
+  EXPECT_TRUE(shown.contains(c.mustshow)) << "object " << c.mustshow << " in view";
+  if (c.onlypast254) {
+    for (const TrackLine& line : readtracklines(far.dir.path() / "mot" / "gt" / "gt.txt")) {
+      EXPECT_GT(line.id, 254);
+    }
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Far, FarFrames,
+    testing::Values(FarCase{"seed_1_last_frames", {"--seed", "1"}, 9999, 10000, 362, true},
+                    FarCase{"seed_9_object_255",
+                            {"--seed", "9", "--condition", "low-framerate=10"},
+                            630,
+                            633,
+                            255,
+                            false}),
+    [](const testing::TestParamInfo<FarCase>& param) { return std::string(param.param.name); });
 
 }  // namespace
