@@ -404,30 +404,38 @@ INSTANTIATE_TEST_SUITE_P(Ranges, SeedRange,
 
 // A seed's scene is the same in every version: users publish results on it. Seed 4's busy road
 // (vehicles that brake and stand, people who wait and turn, a motorbike wholly hidden for a
-// while) at a few frames from 1 to 400: its tracking truth, what its scene record says of each
-// object in view, and how many pixels' motion is known, against tests/scene/seed4.txt. Where a
-// change of the scene is meant, rewrite that file by running this test with IMGGRAY_UPDATE_SEEDS=1,
-// and say so in the changelog.
+// while) at a few frames from 1 to 400, and seed 14's frames 145 and 146, where a motorbike passes
+// behind a truck that is nearer though its centre stands higher: their tracking truth, what their
+// scene record says of each object in view, and how many pixels' motion is known, against
+// tests/scene/seeds.txt. Where a change of the scene is meant, rewrite that file by running this
+// test with IMGGRAY_UPDATE_SEEDS=1, and say so in the changelog.
+struct Stretch {
+  const char* seed;
+  int first;
+  int last;
+};
+
 TEST(Seeds, ASeedsSceneIsTheSameInEveryVersion) {
-  const fs::path kept = sourcepath("tests/scene/seed4.txt");
+  const fs::path kept = sourcepath("tests/scene/seeds.txt");
   std::string rendered =
-      "# Seed 4's truth at a few frames, as imggrayscene renders it: each stretch's gt.txt,\n"
+      "# Seeds' truth at a few frames, as imggrayscene renders it: each stretch's gt.txt,\n"
       "# scene.json and known motion. Written by seeds_test with IMGGRAY_UPDATE_SEEDS=1; see "
       "CONTRIBUTING.md.\n";
-  for (const auto& [first, last] : std::vector<std::pair<int, int>>{{1, 2},
-                                                                    {28, 29},
-                                                                    {60, 61},
-                                                                    {100, 101},
-                                                                    {101, 102},
-                                                                    {150, 151},
-                                                                    {200, 201},
-                                                                    {259, 260},
-                                                                    {300, 301},
-                                                                    {364, 365},
-                                                                    {399, 400}}) {
-    const WrittenTree tree(imggrayscene, {"render", "--seed", "4", rangeof(first, last)});
+  for (const auto& [seed, first, last] : std::vector<Stretch>{{"4", 1, 2},
+                                                              {"4", 28, 29},
+                                                              {"4", 60, 61},
+                                                              {"4", 100, 101},
+                                                              {"4", 101, 102},
+                                                              {"4", 150, 151},
+                                                              {"4", 200, 201},
+                                                              {"4", 259, 260},
+                                                              {"4", 300, 301},
+                                                              {"4", 364, 365},
+                                                              {"4", 399, 400},
+                                                              {"14", 145, 146}}) {
+    const WrittenTree tree(imggrayscene, {"render", "--seed", seed, rangeof(first, last)});
     ASSERT_EQ(tree.outcome.status, 0) << tree.outcome.err;
-    rendered += "== frames " + rangeof(first, last) + "\n";
+    rendered += "== seed " + std::string(seed) + ", frames " + rangeof(first, last) + "\n";
     for (const char* file : {"mot/gt/gt.txt", "scene.json"}) {
       std::ifstream in(tree.dir.path() / file);
       std::stringstream text;
