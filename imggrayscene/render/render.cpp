@@ -4,6 +4,7 @@
 #include <array>
 #include <bit>
 #include <cmath>
+#include <limits>
 #include <numeric>
 #include <optional>
 
@@ -635,7 +636,7 @@ ObjectExtent extent(Point centre, Point reach, const Conditions& conditions, int
 }  // namespace
 
 std::vector<ObjectExtent> objectextents(const Scene& scene, int frame, const Conditions& conditions,
-                                        bool inpictureonly) {
+                                        bool inpictureonly, Extent worked) {
   const std::vector<Placed> objects = placeobjects(scene, conditions, frame);
   const PictureSize& size = conditions.size;
   const Point offset = cameraoffset(conditions, frame);
@@ -656,9 +657,13 @@ std::vector<ObjectExtent> objectextents(const Scene& scene, int frame, const Con
         object.centre, reach, conditions, frame,
         [&](double x, double y) { return onobject(object, x, y); },
         [&](double x, double y) {
-          return std::any_of(objects.begin(), nearer,
+          return worked == Extent::visibility &&
+                 std::any_of(objects.begin(), nearer,
                              [&](const Placed& other) { return onobject(other, x, y); });
         });
+    if (worked == Extent::boxes) {
+      body.visibility = std::numeric_limits<double>::quiet_NaN();
+    }
     body.id = object.id;
     body.kind = object.kind;
     extents.push_back(body);
@@ -668,9 +673,10 @@ std::vector<ObjectExtent> objectextents(const Scene& scene, int frame, const Con
   return extents;
 }
 
-std::vector<ObjectExtent> truthobjects(const Scene& scene, int frame,
-                                       const Conditions& conditions) {
-  std::vector<ObjectExtent> extents = objectextents(scene, frame, conditions, conditions.seed != 0);
+std::vector<ObjectExtent> truthobjects(const Scene& scene, int frame, const Conditions& conditions,
+                                       Extent worked) {
+  std::vector<ObjectExtent> extents =
+      objectextents(scene, frame, conditions, conditions.seed != 0, worked);
   if (conditions.seed != 0) {
     std::erase_if(extents, [](const ObjectExtent& body) { return body.inpicture == 0.0; });
   }

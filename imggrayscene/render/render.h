@@ -110,13 +110,19 @@ struct ObjectExtent {
   double visibility;
   double inpicture;
 };
+// What of an object's extent is worked out: its box and its share in the picture alone (what a
+// score of boxes needs), or how much of it is seen as well, which asks of every sample whether a
+// nearer object hides it. Where it is not worked out, `visibility` is NaN.
+enum class Extent { boxes, visibility };
 // Every object in the scene in a frame, by id; with `inpictureonly`, those whose body may reach
 // into the picture.
 std::vector<ObjectExtent> objectextents(const Scene& scene, int frame, const Conditions& conditions,
-                                        bool inpictureonly = false);
+                                        bool inpictureonly = false,
+                                        Extent worked = Extent::visibility);
 // The objects the tracking truth holds in a frame: the pass's car and van in every frame, in view
 // or not; of a seed's scene those in the picture.
-std::vector<ObjectExtent> truthobjects(const Scene& scene, int frame, const Conditions& conditions);
+std::vector<ObjectExtent> truthobjects(const Scene& scene, int frame, const Conditions& conditions,
+                                       Extent worked = Extent::visibility);
 
 // A vehicle as KITTI tracking's labels give it: its box clipped to the picture, in 0-based pixel
 // coordinates with right - left its width (as KITTI's development kit and TrackEval take a box's

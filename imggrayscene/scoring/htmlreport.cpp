@@ -201,7 +201,7 @@ void entriesandexits(const Conditions& conditions, int first, int last,
   std::map<int, bool> inpicture;  // by id: in the picture in the frame before
   const Scene scene = scenefor(conditions, last);
   for (int frame = first; frame <= last; ++frame) {
-    for (const ObjectExtent& body : objectextents(scene, frame, conditions)) {
+    for (const ObjectExtent& body : objectextents(scene, frame, conditions, false, Extent::boxes)) {
       const bool now = body.inpicture > 0.0;
       const auto before = inpicture.find(body.id);
       const bool was = before != inpicture.end() && before->second;

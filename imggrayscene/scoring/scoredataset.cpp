@@ -10,6 +10,7 @@
 
 #include "readers/manifest.h"
 #include "scoring/scoring.h"
+#include "support/parallel.h"
 
 namespace scene {
 
@@ -221,9 +222,25 @@ DatasetScore scoredataset(const Options& options,
   long frames = 0;
   const auto& columns = columnsof(options.kind);
   const auto filecolumn = std::find(columns.begin(), columns.end(), "file");
-  for (const std::string& name : names) {
-    Options one = sequenceoptions(options, name);
-    Report report = scoresequence(one);
+  // Tracks hold no pictures: their sequences are scored side by side, a sequence a thread. Masks
+  // and fields are scored on every thread within each sequence instead, a few files at a time,
+  // so that no more pictures are held at once than for one sequence.
+  std::vector<SequenceScore> scored(names.size());
+  const auto scoreone = [&](std::size_t k) {
+    scored[k].name = names[k];
+    scored[k].options = sequenceoptions(options, names[k]);
+    scored[k].report = scoresequence(scored[k].options);
+  };
+  if (options.kind == Kind::boxes) {
+    parallelloop(names.size(), scoreone);
+  } else {
+    for (std::size_t k = 0; k < names.size(); ++k) {
+      scoreone(k);
+    }
+  }
+  for (SequenceScore& sequence : scored) {
+    const std::string& name = sequence.name;
+    Report& report = sequence.report;
     Row row = report.pooled;
     row.front() = name;
     if (filecolumn != columns.end()) {
@@ -235,8 +252,8 @@ DatasetScore scoredataset(const Options& options,
     for (const std::string& warning : report.warnings) {
       combined.warnings.push_back(warning);
     }
-    score.sequences.push_back({name, std::move(one), std::move(report)});
   }
+  score.sequences = std::move(scored);
   combined.pooled = combinedrow(options.kind, score.sequences, frames);
   // The options as a sequence's report has them, the truth the dataset's, and how many
   // sequences it holds.

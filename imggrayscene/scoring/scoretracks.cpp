@@ -27,7 +27,7 @@ TrackBox benchmarkbox(int id, const PixelBox& box) {
 
 // The true objects' boxes in a frame, as gt.txt holds them.
 FrameBoxes trueboxes(const Scene& scene, int frame, const Conditions& conditions) {
-  const std::vector<ObjectExtent> bodies = truthobjects(scene, frame, conditions);
+  const std::vector<ObjectExtent> bodies = truthobjects(scene, frame, conditions, Extent::boxes);
   FrameBoxes boxes(bodies.size());
   std::transform(bodies.begin(), bodies.end(), boxes.begin(),
                  [](const ObjectExtent& body) { return benchmarkbox(body.id, body.box); });
