@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Times `imggrayscene score boxes --truth DATASET RESULTS` on datasets of 10 and 40 sequences (60
-# frames each at 160 x 120, each sequence's results its own gt.txt), on one core and on all,
+# frames each at 160 x 120, each sequence's results its own true boxes), on one core and on all,
 # beside TrackEval's MotChallenge2DBox on the same folders (HOTA, CLEAR, Identity, one process),
 # and prints the time per sequence of each: the difference between the two sizes over the 30
 # sequences between them, so that each program's start-up is left out. TrackEval is a checkout
@@ -16,8 +16,11 @@ sizes=(10 40)
 for count in "${sizes[@]}"; do
   "$scene" dataset --seeds "1-$count" --frames 1-60 "$work/data$count" >/dev/null
   mkdir "$work/tracks$count"
+  # A tracker's lines: the true boxes, each with a confidence and no class (TrackEval refuses
+  # results that name a class other than pedestrian).
   for sequence in "$work/data$count"/train/*/; do
-    cp "$sequence/gt/gt.txt" "$work/tracks$count/$(basename "$sequence").txt"
+    awk -F, -v OFS=, '{ print $1, $2, $3, $4, $5, $6, 1, -1, -1, -1 }' "$sequence/gt/gt.txt" \
+      >"$work/tracks$count/$(basename "$sequence").txt"
   done
   # TrackEval reads a tracker's files from TRACKERS_FOLDER/NAME/data/.
   mkdir -p "$work/trackers$count/truth"
