@@ -108,6 +108,12 @@ void expectwritten(const SizeCase& c, const fs::path& folder) {
 
 class Written : public testing::TestWithParam<SizeCase> {};
 
+// Whether a folder is on ext4: a disk that takes direct writes, as most users' do.
+bool onext4(const fs::path& folder) {
+  struct statfs filesystem {};
+  return statfs(folder.c_str(), &filesystem) == 0 && filesystem.f_type == EXT4_SUPER_MAGIC;
+}
+
 TEST_P(Written, HoldsTheBytesGivenOnDiskAndOnTmpfs) {
   const ScratchDir disk;
   expectwritten(GetParam(), disk.path());
@@ -136,9 +142,7 @@ INSTANTIATE_TEST_SUITE_P(
 // kernel's cache, where they would push out what the user had there.
 TEST(Written, LargeFileLeavesTheCacheAsItWas) {
   const ScratchDir disk;
-  struct statfs filesystem {};
-  ASSERT_EQ(statfs(disk.path().c_str(), &filesystem), 0);
-  if (filesystem.f_type != EXT4_SUPER_MAGIC) {
+  if (!onext4(disk.path())) {
     GTEST_SKIP() << "the temporary folder is not on ext4, where this is known to hold";
   }
   const fs::path path = disk.path() / "large.bin";
@@ -162,9 +166,7 @@ TEST(Written, LargeFileLeavesTheCacheAsItWas) {
 // write fails, naming the file and the system's reason, rather than report it written.
 TEST(Written, FailedCloseOfADirectWriteIsAFailure) {
   const ScratchDir disk;
-  struct statfs filesystem {};
-  ASSERT_EQ(statfs(disk.path().c_str(), &filesystem), 0);
-  if (filesystem.f_type != EXT4_SUPER_MAGIC) {
+  if (!onext4(disk.path())) {
     GTEST_SKIP() << "the temporary folder is not on ext4, which takes direct writes";
   }
   const fs::path path = disk.path() / "large.bin";
