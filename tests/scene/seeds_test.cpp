@@ -410,9 +410,9 @@ INSTANTIATE_TEST_SUITE_P(Ranges, SeedRange,
 // tests/scene/seeds.txt. Where a change of the scene is meant, rewrite that file by running this
 // test with IMGGRAY_UPDATE_SEEDS=1, and say so in the changelog.
 struct Stretch {
-  const char* seed;
-  int first;
-  int last;
+  const char* seed;  // cppcheck-suppress unusedStructMember
+  int first;         // cppcheck-suppress unusedStructMember
+  int last;          // cppcheck-suppress unusedStructMember
 };
 
 TEST(Seeds, ASeedsSceneIsTheSameInEveryVersion) {
