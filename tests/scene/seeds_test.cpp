@@ -98,16 +98,21 @@ Outcome scorein(const fs::path& dir, const std::vector<std::string>& arguments) 
   return runprogram(imggrayscene, dir, options);
 }
 
+// A file's whole text; "" where it cannot be read.
+std::string textof(const fs::path& path) {
+  std::ifstream in(path);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
 // Every object of the scene, as scene.json gives it: its kind and the way it faces.
 struct Drawn {
   std::string kind;
   int facing;
 };
 std::map<int, Drawn> drawnobjects(const fs::path& render) {
-  std::ifstream in(render / "scene.json");
-  std::stringstream text;
-  text << in.rdbuf();
-  const std::string json = text.str();
+  const std::string json = textof(render / "scene.json");
   // Each object's line: {"id": N, "kind": "K", "class": C, "facing": F, ...
   const auto after = [&](const std::string& key, std::size_t from) {
     const std::size_t at = json.find("\"" + key + "\": ", from);
@@ -437,10 +442,7 @@ TEST(Seeds, ASeedsSceneIsTheSameInEveryVersion) {
     ASSERT_EQ(tree.outcome.status, 0) << tree.outcome.err;
     rendered += "== seed " + std::string(seed) + ", frames " + rangeof(first, last) + "\n";
     for (const char* file : {"mot/gt/gt.txt", "scene.json"}) {
-      std::ifstream in(tree.dir.path() / file);
-      std::stringstream text;
-      text << in.rdbuf();
-      rendered += text.str();
+      rendered += textof(tree.dir.path() / file);
     }
     // How much of the motion both ways is known: where a nearer object is taken for the wrong
     // one, known motion goes unknown.
@@ -457,10 +459,7 @@ TEST(Seeds, ASeedsSceneIsTheSameInEveryVersion) {
     std::ofstream(kept) << rendered;
     GTEST_SKIP() << "wrote " << kept;
   }
-  std::ifstream in(kept);
-  std::stringstream text;
-  text << in.rdbuf();
-  const std::string expected = text.str();
+  const std::string expected = textof(kept);
   ASSERT_FALSE(expected.empty()) << kept << " is missing";
   // The first line that differs, rather than two pages of text.
   std::istringstream now(rendered);
@@ -532,10 +531,7 @@ TEST(Seeds, DifferentSeedsDrawDifferentScenes) {
     const auto [frame, newframe] =
         firstframes.emplace(readgray(tree.dir.path() / "frames" / "imggray01.png").pixels, seed);
     EXPECT_TRUE(newframe) << "seeds " << frame->second << " and " << seed << " draw one frame";
-    std::ifstream in(tree.dir.path() / "scene.json");
-    std::stringstream text;
-    text << in.rdbuf();
-    std::string json = text.str();
+    std::string json = textof(tree.dir.path() / "scene.json");
     json.erase(0, json.find("\"frames\""));  // all but the seed itself
     const auto [scene, newscene] = scenes.emplace(json, seed);
     EXPECT_TRUE(newscene) << "seeds " << scene->second << " and " << seed << " draw one scene";
