@@ -1,27 +1,35 @@
 #!/usr/bin/env bash
 # The scene renders the same bytes whatever compiles it: imggrayscene built by GCC at -O0 and
-# -O3 -march=native and by clang at -O2 renders the default pass, the pass under every condition
-# at once, and takes at other sizes (the smallest step past 160 x 120, 640 x 480 under every
-# condition, 1280 x 960, 320 x 240 under conditions at strengths of their own, 1280 x 720 under
-# every condition), the two under
-# every condition in the KITTI and CDnet layouts too, and a handful of seeds' scenes (one at
-# 16:9 under conditions, one in the layouts, one of the far frames, the largest seed), and
-# every file must equal what the first build rendered. The pictures' bytes depend on libpng, zlib
-# and libjpeg, the same for all three here.
+# -O3 -march=native, and by clang at -O2 (the sanitizer gate's build, build/asan, made here if
+# missing: clang's optimiser as it ships, AddressSanitizer's checks added after it), renders the
+# default pass, the pass under every condition at once, and takes at other sizes (the smallest
+# step past 160 x 120, 640 x 480 under every condition, 1280 x 960, 320 x 240 under conditions at
+# strengths of their own, 1280 x 720 under every condition), the two under every condition in the
+# KITTI and CDnet layouts too, and a handful of seeds' scenes (one at 16:9 under conditions, one
+# in the layouts, one of the far frames, the largest seed), and every file must equal what the
+# first build rendered. The pictures' bytes depend on libpng, zlib and libjpeg, the same for all
+# three here.
 source "$(dirname "$0")/common.sh"
 cd "$root"
 need clang++
-builds=("gcc-O0:g++:-O0" "gcc-O3-native:g++:-O3 -march=native" "clang-O2:clang++:-O2")
+builds=("gcc-O0:g++:-O0" "gcc-O3-native:g++:-O3 -march=native")
 conditions=noise,darkening,light-switch,jitter,traffic,low-framerate,camouflage,weather,compression,stop
 strengths=noise=12.5,darkening=0.2,light-switch=1.5@33,jitter=3.5,stop=3,low-framerate=2,camouflage=0.4,traffic,weather=0.3,compression=5
-first=
+programs=()
 for build in "${builds[@]}"; do
   IFS=: read -r name compiler flags <<<"$build"
   dir=build/determinism/$name
   cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=None -DCMAKE_CXX_COMPILER="$compiler" \
     -DCMAKE_CXX_FLAGS="$flags" -DBUILD_TESTING=OFF -DIMGGRAYBIN_BUILD_TOOLS=ON >/dev/null
   cmake --build "$dir" --target imggrayscene >/dev/null
-  scene=$dir/imggrayscene/imggrayscene
+  programs+=("$name:$dir/imggrayscene/imggrayscene")
+done
+cmake --preset asan >/dev/null
+cmake --build --preset asan --target imggrayscene >/dev/null
+programs+=("clang-O2-sanitized:build/asan/imggrayscene/imggrayscene")
+first=
+for program in "${programs[@]}"; do
+  IFS=: read -r name scene <<<"$program"
   "$scene" render 1-60 "$scratch/$name/default"
   "$scene" render --condition "$conditions" --layout kitti,cdnet 1-60 "$scratch/$name/conditions"
   "$scene" render --size 164x123 1-60 "$scratch/$name/164x123"

@@ -11,8 +11,16 @@ jobs=$(nproc)
 tidy=$(command -v run-clang-tidy-14 || command -v run-clang-tidy) ||
   fail "run-clang-tidy is missing (Debian package clang-tidy)"
 need cppcheck python3
-"$tidy" -p build/dev -j "$jobs" -quiet "^$root/(src|imggrayscene|tests)/" >"$scratch/tidy.txt" 2>&1 ||
-  { cat "$scratch/tidy.txt"; fail "clang-tidy found problems"; }
+# The programs' code and the tests' shared support are analysed in the static analyzer's deep
+# mode. In a test's own file every check runs too, but the analyzer in its shallow mode: a
+# GoogleTest body is assertion macros, whose branches use up the deep mode's whole budget of
+# paths in every test (three times the time of all the other checks together, for no path of
+# the code under test: that code is analysed where it lives).
+"$tidy" -p build/dev -j "$jobs" -quiet "^$root/(src|imggrayscene|tests/support)/" \
+  >"$scratch/tidy.txt" 2>&1 || { cat "$scratch/tidy.txt"; fail "clang-tidy found problems"; }
+"$tidy" -p build/dev -j "$jobs" -quiet -extra-arg=-Xclang -extra-arg=-analyzer-config \
+  -extra-arg=-Xclang -extra-arg=mode=shallow "^$root/tests/(?!support/)" \
+  >>"$scratch/tidy.txt" 2>&1 || { cat "$scratch/tidy.txt"; fail "clang-tidy found problems"; }
 if grep -E '(warning|error):' "$scratch/tidy.txt"; then
   fail "clang-tidy found problems"
 fi

@@ -120,6 +120,9 @@ Scene passscene(const Conditions& conditions);
 // The scene seed N draws, objects numbered from 1 in the order they enter, of those that enter
 // up to moment `lastmoment`: the same objects, whatever the moment, up to it.
 Scene drawscene(std::uint32_t seed, int lastmoment);
+// Thins objects (in the order they enter) to at most `mostobjects` in the scene at once: one
+// that would enter while as many are still there (until their `leave`, inclusive) gives way.
+void keepwithin(std::vector<SceneObject>& objects);
 // The scene the conditions render up to frame `horizon`: the pass's, or the one their seed
 // draws.
 Scene scenefor(const Conditions& conditions, int horizon = passlastframe);

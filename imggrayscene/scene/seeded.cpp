@@ -270,20 +270,6 @@ void crossings(std::vector<SceneObject>& objects, int meangap, int last, Draws& 
 // The stream the road's look is drawn from, apart from the tracks' (1 on) and the scene's (0).
 constexpr std::uint32_t scenerystream = 1000;
 
-// At most `mostobjects` in the scene at once: the latest to enter give way.
-void keepwithin(std::vector<SceneObject>& objects) {
-  std::vector<SceneObject> kept;
-  for (const SceneObject& object : objects) {
-    const auto overlapping = std::count_if(
-        kept.begin(), kept.end(), [&](const SceneObject& k) { return k.leave >= object.enter; });
-    // Those still in the scene when it enters; a crowd larger than the bound is thinned.
-    if (static_cast<std::size_t>(overlapping) < mostobjects) {
-      kept.push_back(object);
-    }
-  }
-  objects = std::move(kept);
-}
-
 // The road and its surroundings: their textures, greys, the centre line's dashes and the edge
 // line, from a stream of their own.
 Scenery drawscenery(std::uint32_t seed) {
@@ -302,6 +288,19 @@ Scenery drawscenery(std::uint32_t seed) {
 }
 
 }  // namespace
+
+void keepwithin(std::vector<SceneObject>& objects) {
+  std::vector<SceneObject> kept;
+  for (const SceneObject& object : objects) {
+    const auto overlapping = std::count_if(
+        kept.begin(), kept.end(), [&](const SceneObject& k) { return k.leave >= object.enter; });
+    // Those still in the scene when it enters; a crowd larger than the bound is thinned.
+    if (static_cast<std::size_t>(overlapping) < mostobjects) {
+      kept.push_back(object);
+    }
+  }
+  objects = std::move(kept);
+}
 
 Scene drawscene(std::uint32_t seed, int lastmoment) {
   Scene scene;

@@ -1036,9 +1036,9 @@ class RenderTruth : public testing::TestWithParam<RenderTruthCase> {
     work = std::make_unique<ScratchDir>();
     const fs::path& dir = work->path();
     for (const auto& [range, folder] : {std::pair{"21-25", "traffic"}, {"21-22", "other"}}) {
-      RunOptions options;
-      options.arguments = {"render", "--condition", "traffic", range, folder};
-      ASSERT_EQ(runprogram(imggrayscene, dir, options).status, 0);
+      ASSERT_EQ(
+          runshared(imggrayscene, dir, {"render", "--condition", "traffic", range}, folder).status,
+          0);
     }
     fs::copy_file(dir / "traffic" / "mot" / "gt" / "gt.txt", dir / "gt.txt");
     // Frames 22 to 25 numbered from 1.
@@ -1213,10 +1213,11 @@ class LayoutResults : public testing::Test {
   // Frames 21 to 25 with the van, in both layouts.
   static void SetUpTestSuite() {
     work = std::make_unique<ScratchDir>();
-    RunOptions options;
-    options.arguments = {"render",      "--condition", "traffic", "--layout",
-                         "kitti,cdnet", "21-25",       "r"};
-    ASSERT_EQ(runprogram(imggrayscene, work->path(), options).status, 0);
+    ASSERT_EQ(
+        runshared(imggrayscene, work->path(),
+                  {"render", "--condition", "traffic", "--layout", "kitti,cdnet", "21-25"}, "r")
+            .status,
+        0);
   }
   static void TearDownTestSuite() { work.reset(); }
   static const fs::path& dir() { return work->path(); }

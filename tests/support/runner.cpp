@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <pty.h>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -10,6 +11,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <fstream>
 #include <optional>
 #include <stdexcept>
 #include <system_error>
@@ -190,9 +192,87 @@ Outcome runprogram(const std::filesystem::path& program, const std::filesystem::
   return outcome;
 }
 
-WrittenTree::WrittenTree(const std::filesystem::path& program, std::vector<std::string> arguments) {
+namespace {
+
+// Runs the program with the output folder after its arguments.
+Outcome runinto(const std::filesystem::path& program, const std::filesystem::path& workdir,
+                const std::vector<std::string>& arguments, const std::filesystem::path& output) {
   RunOptions options;
-  options.arguments = std::move(arguments);
-  options.arguments.push_back(dir.path().string());
-  outcome = runprogram(program, dir.path(), options);
+  options.arguments = arguments;
+  options.arguments.push_back(output.string());
+  return runprogram(program, workdir, options);
 }
+
+// Holds an exclusive lock on a file while it lives: one test process at a time makes a shared
+// run, and the others wait for it rather than make it too.
+class FileLock {
+ public:
+  explicit FileLock(const std::filesystem::path& path)
+      : descriptor_(open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600)) {
+    if (descriptor_ < 0 || flock(descriptor_, LOCK_EX) != 0) {
+      throw std::system_error(errno, std::generic_category(), "lock " + path.string());
+    }
+  }
+  ~FileLock() { close(descriptor_); }
+  FileLock(const FileLock&) = delete;
+  FileLock& operator=(const FileLock&) = delete;
+
+ private:
+  int descriptor_;
+};
+
+void writetext(const std::filesystem::path& path, const std::string& text) {
+  std::ofstream file(path, std::ios::binary);
+  file << text;
+  if (!file.flush()) {
+    throw std::runtime_error("cannot write " + path.string());
+  }
+}
+
+std::string readtext(const std::filesystem::path& path) {
+  const auto bytes = readbytes(path);
+  return {bytes.begin(), bytes.end()};
+}
+
+}  // namespace
+
+Outcome runshared(const std::filesystem::path& program, const std::filesystem::path& workdir,
+                  const std::vector<std::string>& arguments, const std::filesystem::path& output) {
+  const char* shared = std::getenv("IMGGRAY_TEST_RENDERS");
+  if (shared == nullptr || *shared == '\0') {
+    return runinto(program, workdir, arguments, output);
+  }
+  const std::filesystem::path folder(shared);
+  std::filesystem::create_directories(folder);
+  // The run's name: the program and its arguments, hashed.
+  std::string run = program.string();
+  for (const std::string& argument : arguments) {
+    run += '\0' + argument;
+  }
+  const std::filesystem::path kept = folder / std::to_string(std::hash<std::string>{}(run));
+  const FileLock lock(kept.string() + ".lock");
+  if (!std::filesystem::exists(kept)) {
+    // Made whole beside the folder, then renamed into place.
+    const std::filesystem::path making = kept.string() + ".making";
+    std::filesystem::remove_all(making);
+    std::filesystem::create_directory(making);
+    const Outcome made = runinto(program, workdir, arguments, making / "files");
+    if (made.status != 0) {
+      std::filesystem::remove_all(making);
+      return runinto(program, workdir, arguments, output);
+    }
+    writetext(making / "stdout", made.out);
+    writetext(making / "stderr", made.err);
+    std::filesystem::rename(making, kept);
+  }
+  std::filesystem::copy(kept / "files", workdir / output, std::filesystem::copy_options::recursive);
+  Outcome outcome;
+  outcome.status = 0;
+  outcome.out = readtext(kept / "stdout");
+  outcome.err = readtext(kept / "stderr");
+  return outcome;
+}
+
+WrittenTree::WrittenTree(const std::filesystem::path& program,
+                         const std::vector<std::string>& arguments)
+    : outcome(runshared(program, dir.path(), arguments, dir.path())) {}

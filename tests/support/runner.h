@@ -76,10 +76,20 @@ class ScratchDir {
   std::filesystem::path path_;
 };
 
+// Runs `program` with `arguments` followed by `output` (a folder that is empty or not there yet)
+// in `workdir`, as runprogram does. Where the test run shares its renders (CTest names a folder
+// for them in IMGGRAY_TEST_RENDERS, emptied before the first test), a run that ends with status
+// 0 is kept there, and the same program with the same arguments again in any test gets a copy of
+// its files and its output: a render's bytes depend on its arguments alone, so one made twice
+// proves nothing more. Without the variable, every run is made afresh.
+Outcome runshared(const std::filesystem::path& program, const std::filesystem::path& workdir,
+                  const std::vector<std::string>& arguments, const std::filesystem::path& output);
+
 // A program's output: run once with the given arguments followed by a fresh scratch folder, which
-// it writes into; the folder is removed with the object.
+// it writes into (a copy of the same run's where the test run shares renders, see runshared);
+// the folder is removed with the object.
 struct WrittenTree {
-  WrittenTree(const std::filesystem::path& program, std::vector<std::string> arguments);
+  WrittenTree(const std::filesystem::path& program, const std::vector<std::string>& arguments);
   ScratchDir dir;
   Outcome outcome;
 };
