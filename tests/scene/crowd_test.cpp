@@ -21,6 +21,7 @@ SceneObject present(int enter, int leave) {
 
 std::vector<int> entries(const std::vector<SceneObject>& objects) {
   std::vector<int> moments;
+  moments.reserve(objects.size());
   for (const SceneObject& object : objects) {
     moments.push_back(object.enter);
   }
@@ -30,6 +31,7 @@ std::vector<int> entries(const std::vector<SceneObject>& objects) {
 // `mostobjects` enter at moments 0, 1, ... and stay until 100, then the crowd goes on.
 std::vector<SceneObject> fullscene() {
   std::vector<SceneObject> objects;
+  objects.reserve(mostobjects);
   for (int k = 0; k < static_cast<int>(mostobjects); ++k) {
     objects.push_back(present(k, 100));
   }
