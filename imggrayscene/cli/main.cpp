@@ -96,6 +96,7 @@ constexpr std::string_view helphead =
     "       imggrayscene dataset --seeds A-B [--frames F-L] [--shard K/N] [RENDER OPTION...]\n"
     "                            OUTDIR\n"
     "       imggrayscene score masks|flow|boxes [OPTION...] FILE...\n"
+    "       imggrayscene verify DIR\n"
     "       imggrayscene regenerate SOURCEDIR\n"
     "       imggrayscene --help | --version\n"
     "\n";
@@ -117,11 +118,15 @@ constexpr std::string_view helptail =
     "rules), motion fields (endpoint error, Fl) or tracks (CLEAR MOT and identity measures as\n"
     "TrackEval computes them), as a table, CSV or JSON. See imggrayscene score --help.\n"
     "\n"
+    "verify: checks a render's or a dataset's files against the sizes and CRC-32s their\n"
+    "manifests record, and names every file that is not as written.\n"
+    "\n"
     "regenerate: rewrites the frame tables (src/imggrayNN.cpp) and docs/ of imggraybin's\n"
     "source tree SOURCEDIR, for its developers.\n"
     "\n"
-    "Exit status: 0 done; 1 a file could not be written, or a score is worse than its\n"
-    "threshold; 2 wrong usage, or a file that cannot be read or scored. See imggrayscene(1).\n";
+    "Exit status: 0 done; 1 a file could not be written, a score is worse than its threshold,\n"
+    "or a file is not as written; 2 wrong usage, or a file that cannot be read or scored. See\n"
+    "imggrayscene(1).\n";
 
 constexpr std::string_view renderhead =
     "Usage: imggrayscene render [--size WxH] [--condition NAME[=X][,NAME...]]\n"
@@ -140,10 +145,18 @@ constexpr std::string_view datasetusage =
     "imggrayscene dataset --seeds A-B [--frames F-L] [--size WxH] [--condition NAME[=X][,NAME...]] "
     "[--layout NAME[,NAME]] [--shard K/N] [--threads N] OUTDIR";
 constexpr std::string_view regenerateusage = "imggrayscene regenerate SOURCEDIR";
+constexpr std::string_view verifyusage = "imggrayscene verify DIR";
+constexpr std::string_view verifyhelp =
+    "\n"
+    "verify: checks that every file a render (or each sequence of a dataset) wrote into DIR is\n"
+    "there with the size and CRC-32 its manifest records, and that each sequence's record is its\n"
+    "seed's under the dataset's options; names every file that is not, on standard error.\n"
+    "\n"
+    "Exit status: 0 every file as written; 1 a file missing, changed or unreadable; 2 wrong\n"
+    "usage. See imggrayscene(1).\n";
 constexpr std::string_view toplevelusage =
     "imggrayscene render FIRST-LAST OUTDIR | dataset --seeds A-B OUTDIR | score KIND [OPTION...] "
-    "FILE... | regenerate "
-    "SOURCEDIR | --help | --version";
+    "FILE... | verify DIR | regenerate SOURCEDIR | --help | --version";
 
 // The conditions, one a line, for the helps.
 std::string conditionshelp() {
@@ -370,9 +383,14 @@ void render(const std::vector<std::string_view>& arguments) {
   // While the entries move, the manifest names the files of both renders, so that no file of
   // either is ever in the folder unlisted; then it names the new render's alone.
   // The record says what fixes the render's truth, for scoring against it later.
-  const Manifest written{recordline({*range, conditions, layouts}), fileswithin(staging.path())};
-  Manifest both{written.record, readmanifest(outdir).files};
+  const Manifest written =
+      manifestwithin(staging.path(), recordline({*range, conditions, layouts}));
+  Manifest both = readmanifest(outdir);
+  both.record = written.record;
   both.files.insert(both.files.end(), written.files.begin(), written.files.end());
+  for (const auto& [file, sum] : written.sums) {
+    both.sums[file] = sum;
+  }
   std::sort(both.files.begin(), both.files.end());
   both.files.erase(std::unique(both.files.begin(), both.files.end()), both.files.end());
   stage(staging, [&](const fs::path& dir) { writefile(dir / manifestname, manifest(both)); });
@@ -463,7 +481,47 @@ void dataset(const std::vector<std::string_view>& arguments) {
     throw UsageError{wrong, datasetusage};
   }
   catchinterrupts();
-  writedataset(fs::path(given[0]), options, sequenceprogress());
+  writedataset(fs::path(given[0]), options, sequenceprogress(),
+               [](const fs::path& sequence, const std::vector<std::string>& damage) {
+                 endprogress();
+                 std::cerr << program << ": " << sequence.string()
+                           << ": not as written, rendered again: " << damage.front()
+                           << (damage.size() > 1
+                                   ? " (and " + std::to_string(damage.size() - 1) + " more)"
+                                   : std::string())
+                           << '\n';
+               });
+}
+
+// Checks a render's or a dataset's files against what was written: every damaged file on
+// standard error, status 1; a line saying how many were checked on standard output, status 0.
+int verify(const std::vector<std::string_view>& arguments) {
+  if (askshelp(arguments)) {
+    std::cout << "Usage: " << verifyusage << "\n" << verifyhelp;
+    return 0;
+  }
+  const fs::path folder(operands(arguments, 1, verifyusage)[0]);
+  std::error_code error;
+  const bool isdataset = fs::is_regular_file(folder / "dataset.txt", error);
+  if (!isdataset && !fs::is_regular_file(folder / manifestname, error)) {
+    if (!fs::is_directory(folder, error)) {
+      throw Failure(folder, error ? error.message() : "not a folder");
+    }
+    throw Failure(folder, "neither a render's folder (it holds no " + manifestname.string() +
+                              ") nor a dataset's (no dataset.txt)");
+  }
+  const std::vector<std::string> damage =
+      isdataset ? damageofdataset(folder) : damageofrender(folder);
+  for (const std::string& line : damage) {
+    std::cerr << program << ": " << (folder / line).string() << '\n';
+  }
+  if (!damage.empty()) {
+    std::cerr << program << ": " << folder.string() << ": " << damage.size()
+              << (damage.size() == 1 ? " file is" : " files are") << " not as written\n";
+    return 1;
+  }
+  std::cout << folder.string() << ": every file as written\n";
+  return 0;
 }
 
 // The frame docs/sizes.png shows at two sizes.
@@ -536,6 +594,8 @@ int run(const std::vector<std::string_view>& arguments) {
     dataset(rest);
   } else if (command == "score") {
     status = score(rest);
+  } else if (command == "verify") {
+    status = verify(rest);
   } else if (command == "regenerate") {
     regenerate(rest);
   } else {

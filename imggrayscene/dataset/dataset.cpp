@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fstream>
@@ -13,6 +14,7 @@
 #include "pass/pass.h"
 #include "readers/manifest.h"
 #include "render/render.h"
+#include "support/parallel.h"
 
 namespace scene {
 
@@ -81,6 +83,24 @@ std::string readwhole(const fs::path& path) {
   return text.str();
 }
 
+// The record of seed `seed`'s sequence in a dataset of these options.
+std::string sequencerecord(std::uint32_t seed, const DatasetOptions& options) {
+  Conditions conditions = options.conditions;
+  conditions.seed = seed;
+  return recordline({options.frames, conditions, options.layouts});
+}
+
+// The words of a line, split at single spaces.
+std::vector<std::string_view> wordsof(std::string_view line) {
+  std::vector<std::string_view> words;
+  for (std::size_t at = 0; at <= line.size();) {
+    const std::size_t end = std::min(line.find(' ', at), line.size());
+    words.push_back(line.substr(at, end - at));
+    at = end + 1;
+  }
+  return words;
+}
+
 // One seed's sequence, written beside its place and renamed into it when complete.
 void writesequence(const fs::path& traindir, std::uint32_t seed, const DatasetOptions& options) {
   const std::string name = sequencename(seed);
@@ -97,8 +117,7 @@ void writesequence(const fs::path& traindir, std::uint32_t seed, const DatasetOp
       renameorfail(partial / "mot" / entry, partial / entry);
     }
     removeorfail(partial / "mot");
-    const Manifest contents{recordline({options.frames, conditions, options.layouts}),
-                            fileswithin(partial)};
+    const Manifest contents = manifestwithin(partial, sequencerecord(seed, options));
     writefile(partial / manifestname, manifest(contents));
     stopifinterrupted();
     renameorfail(partial, traindir / name);
@@ -144,13 +163,148 @@ std::string datasetrecord(const DatasetOptions& options) {
   return line;
 }
 
+std::optional<DatasetOptions> parsedatasetrecord(std::string_view line) {
+  const std::vector<std::string_view> words = wordsof(line);
+  if (words.size() < 7 || words.size() % 2 == 0 || words[0] != "dataset") {
+    return std::nullopt;
+  }
+  DatasetOptions options;
+  std::string error;
+  for (std::size_t k = 1; k + 1 < words.size(); k += 2) {
+    const std::string_view name = words[k];
+    const std::string_view value = words[k + 1];
+    if (name == "--seeds") {
+      const auto seeds = parseseeds(value);
+      if (!seeds) {
+        return std::nullopt;
+      }
+      options.firstseed = seeds->first;
+      options.lastseed = seeds->last;
+    } else if (const auto frames = parserange(value, seededlastframe);
+               name == "--frames" && frames) {
+      options.frames = *frames;
+    } else if (const auto size = parsesize(value); name == "--size" && size) {
+      options.conditions.size = *size;
+    } else if (const auto conditions = parseconditions(value, error);
+               name == "--condition" && conditions) {
+      const PictureSize given = options.conditions.size;
+      options.conditions = *conditions;
+      options.conditions.size = given;
+    } else if (const auto layouts = parselayouts(value, error); name == "--layout" && layouts) {
+      options.layouts = *layouts;
+    } else {
+      return std::nullopt;
+    }
+  }
+  // Only the line datasetrecord writes: every option once, in its place.
+  if (datasetrecord(options) != line) {
+    return std::nullopt;
+  }
+  return options;
+}
+
+std::vector<std::string> damageofsequence(const fs::path& outdir, std::uint32_t seed,
+                                          const DatasetOptions& options, const Check& check) {
+  const std::string name = sequencename(seed);
+  const fs::path folder = outdir / "train" / name;
+  std::error_code error;
+  if (!fs::is_regular_file(folder / manifestname, error)) {
+    return {(fs::path("train") / name).string() + ": not rendered whole"};
+  }
+  std::vector<std::string> damage = damageofrender(folder, sequencerecord(seed, options), check);
+  for (std::string& line : damage) {
+    line = (fs::path("train") / name / line).string();
+  }
+  return damage;
+}
+
+namespace {
+
+// The options dataset.txt in `outdir` records; nothing where it is missing or holds another line.
+std::optional<DatasetOptions> recordedoptions(const fs::path& outdir) {
+  const fs::path record = outdir / "dataset.txt";
+  std::error_code error;
+  if (!fs::is_regular_file(record, error)) {
+    return std::nullopt;
+  }
+  const std::string text = readwhole(record);
+  if (text.empty() || text.find('\n') != text.size() - 1) {
+    return std::nullopt;
+  }
+  return parsedatasetrecord(std::string_view(text).substr(0, text.size() - 1));
+}
+
+}  // namespace
+
+std::optional<std::uint32_t> sequenceseed(std::string_view name) {
+  constexpr std::string_view prefix = "road-";
+  constexpr std::size_t digits = 10;
+  if (!name.starts_with(prefix) || name.size() != prefix.size() + digits ||
+      name.find_first_not_of("0123456789", prefix.size()) != std::string_view::npos) {
+    return std::nullopt;
+  }
+  const std::uint64_t seed = std::stoull(std::string(name.substr(prefix.size())));
+  if (seed < 1 || seed > 4294967295U) {
+    return std::nullopt;
+  }
+  return static_cast<std::uint32_t>(seed);
+}
+
+std::vector<std::string> damageofsequences(const fs::path& outdir,
+                                           const std::vector<std::string>& names,
+                                           const Check& check) {
+  const auto options = recordedoptions(outdir);
+  if (!options) {
+    return {"dataset.txt: missing, or not the record of a dataset"};
+  }
+  std::vector<std::vector<std::string>> ofsequence(names.size());
+  parallelloop(names.size(), [&](std::size_t k) {
+    const auto seed = sequenceseed(names[k]);
+    if (!seed || *seed < options->firstseed || *seed > options->lastseed) {
+      ofsequence[k] = {(fs::path("train") / names[k]).string() +
+                       ": not a sequence of the dataset's seeds"};
+    } else {
+      ofsequence[k] = damageofsequence(outdir, *seed, *options, check);
+    }
+  });
+  std::vector<std::string> damage;
+  for (const auto& lines : ofsequence) {
+    damage.insert(damage.end(), lines.begin(), lines.end());
+  }
+  return damage;
+}
+
+std::vector<std::string> damageofdataset(const fs::path& outdir) {
+  const auto options = recordedoptions(outdir);
+  if (!options) {
+    return {"dataset.txt: missing, or not the record of a dataset"};
+  }
+  std::vector<std::string> names;
+  std::string seqmap = "name\n";
+  for (std::uint64_t seed = options->firstseed; seed <= options->lastseed; ++seed) {
+    names.push_back(sequencename(static_cast<std::uint32_t>(seed)));
+    seqmap += names.back() + "\n";
+  }
+  std::vector<std::string> damage;
+  std::error_code error;
+  if (!fs::is_regular_file(outdir / "seqmaps" / "train.txt", error) ||
+      readwhole(outdir / "seqmaps" / "train.txt") != seqmap) {
+    damage.emplace_back("seqmaps/train.txt: missing, or not the list of the dataset's sequences");
+  }
+  const std::vector<std::string> ofsequences = damageofsequences(outdir, names);
+  damage.insert(damage.end(), ofsequences.begin(), ofsequences.end());
+  return damage;
+}
+
 std::string sequencename(std::uint32_t seed) {
   const std::string digits = std::to_string(seed);
   return "road-" + std::string(10 - digits.size(), '0') + digits;
 }
 
 int writedataset(const fs::path& outdir, const DatasetOptions& options,
-                 const std::function<void(int done, int total)>& aftersequence) {
+                 const std::function<void(int done, int total)>& aftersequence,
+                 const std::function<void(const fs::path& sequence,
+                                          const std::vector<std::string>& damage)>& damaged) {
   const fs::path record = outdir / "dataset.txt";
   const std::string line = datasetrecord(options) + "\n";
   if (fs::exists(record)) {
@@ -185,11 +339,20 @@ int writedataset(const fs::path& outdir, const DatasetOptions& options,
   int done = 0;
   const auto total = static_cast<int>(seeds.size());
   for (const std::uint32_t seed : seeds) {
-    if (fs::exists(traindir / sequencename(seed) / manifestname)) {
-      ++kept;  // complete: it was renamed into place whole
-    } else {
-      writesequence(traindir, seed, options);
+    const fs::path sequence = traindir / sequencename(seed);
+    if (fs::exists(sequence / manifestname)) {
+      // Complete (it was renamed into place whole), and kept where its files are as written.
+      const std::vector<std::string> damage =
+          damageofrender(sequence, sequencerecord(seed, options));
+      if (damage.empty()) {
+        ++kept;
+        aftersequence(++done, total);
+        continue;
+      }
+      damaged(sequence, damage);
+      removeorfail(sequence);
     }
+    writesequence(traindir, seed, options);
     aftersequence(++done, total);
   }
   return kept;

@@ -1,9 +1,11 @@
 #include "pass/files.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <csetjmp>
 #include <csignal>
@@ -13,15 +15,18 @@
 #include <fstream>
 #include <iomanip>
 #include <memory>
+#include <mutex>
 #include <numeric>
 #include <optional>
 #include <set>
 #include <sstream>
 #include <system_error>
+#include <unordered_map>
 #include <utility>
 
 // After <cstdio>: libjpeg's header needs its size_t and FILE.
 #include <jpeglib.h>
+#include <libdeflate.h>
 
 #include "readers/manifest.h"
 
@@ -183,13 +188,45 @@ void writefile(const fs::path& path, const std::string& content) {
   writefile(path, {std::string_view(content)});
 }
 
+namespace {
+
+// The size and CRC-32 of every file written in this process, by its path as written, until a
+// manifest takes them: a render's manifest records each file as it was written, without reading
+// it back. Files are written on many threads at once.
+struct Tally {
+  std::mutex lock;
+  std::unordered_map<std::string, FileSum> sums;
+};
+
+Tally& tally() {
+  static Tally written;
+  return written;
+}
+
+FileSum sumof(std::initializer_list<std::string_view> parts) {
+  FileSum sum;
+  for (const std::string_view part : parts) {
+    sum.crc = libdeflate_crc32(sum.crc, part.data(), part.size());
+    sum.size += part.size();
+  }
+  return sum;
+}
+
+void tallied(const fs::path& path, const FileSum& sum) {
+  Tally& written = tally();
+  const std::lock_guard hold(written.lock);
+  written.sums[path.string()] = sum;
+}
+
+}  // namespace
+
 void writefile(const fs::path& path, std::initializer_list<std::string_view> parts) {
   stopifinterrupted();
   makefolders(path.parent_path());
-  const std::size_t size =
-      std::accumulate(parts.begin(), parts.end(), std::size_t{0},
-                      [](std::size_t sum, std::string_view part) { return sum + part.size(); });
+  const FileSum sum = sumof(parts);
+  const std::size_t size = sum.size;
   if (size >= directfile && writedirect(path, parts) == Direct::written) {
+    tallied(path, sum);
     return;
   }
   std::FILE* out = std::fopen(path.c_str(), "wb");
@@ -209,6 +246,7 @@ void writefile(const fs::path& path, std::initializer_list<std::string_view> par
     errno = written ? errno : writeerror;
     failwitherrno(path);
   }
+  tallied(path, sum);
 }
 
 namespace {
@@ -451,16 +489,133 @@ Manifest readmanifest(const fs::path& folder) {
   }
   std::string text;
   if (fs::is_regular_file(status)) {
+    // Up to one byte past the limit, a chunk at a time: no more is held than the file has.
     std::ifstream in(path, std::ios::binary);
-    text.resize(manifestlimit + 1);
-    in.read(text.data(), static_cast<std::streamsize>(text.size()));
-    text.resize(static_cast<std::size_t>(in.gcount()));
+    std::array<char, std::size_t{1} << 16U> chunk{};
+    while (in && text.size() <= manifestlimit) {
+      in.read(chunk.data(), chunk.size());
+      text.append(chunk.data(), static_cast<std::size_t>(in.gcount()));
+    }
   }
   try {
     return parsemanifest(text);
   } catch (const BadManifest& bad) {
     throw Failure(path, std::string(bad.what()) + ": remove it, or render into another folder");
   }
+}
+
+std::optional<FileSum> readsum(const fs::path& path) {
+  const int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (descriptor < 0) {
+    return std::nullopt;
+  }
+  constexpr std::size_t chunk = std::size_t{1} << 20U;
+  thread_local std::vector<char> buffer(chunk);
+  FileSum sum;
+  ssize_t got = 0;
+  while ((got = ::read(descriptor, buffer.data(), buffer.size())) != 0) {
+    if (got < 0 && errno != EINTR) {
+      break;
+    }
+    if (got > 0) {
+      sum.crc = libdeflate_crc32(sum.crc, buffer.data(), static_cast<std::size_t>(got));
+      sum.size += static_cast<std::uint64_t>(got);
+    }
+  }
+  const int readerror = errno;
+  (void)::close(descriptor);
+  if (got < 0) {
+    errno = readerror;
+    return std::nullopt;
+  }
+  return sum;
+}
+
+Manifest manifestwithin(const fs::path& root, std::string record) {
+  Manifest contents{std::move(record), fileswithin(root), {}};
+  Tally& written = tally();
+  for (const fs::path& file : contents.files) {
+    const fs::path path = root / file;
+    std::optional<FileSum> sum;
+    {
+      const std::lock_guard hold(written.lock);
+      if (const auto found = written.sums.find(path.string()); found != written.sums.end()) {
+        sum = found->second;
+      }
+    }
+    if (!sum) {
+      sum = readsum(path);  // moved here after it was written
+    }
+    if (!sum) {
+      failwitherrno(path);
+    }
+    contents.sums[file] = *sum;
+  }
+  // Whatever was written under the root is in the manifest now, or was moved away.
+  const std::string prefix = (root / "").string();
+  const std::lock_guard hold(written.lock);
+  std::erase_if(written.sums, [&](const auto& entry) { return entry.first.starts_with(prefix); });
+  return contents;
+}
+
+std::vector<std::string> damagein(const fs::path& folder, const Manifest& contents,
+                                  const Check& check) {
+  std::vector<std::string> damage;
+  for (const fs::path& file : contents.files) {
+    const fs::path path = folder / file;
+    struct stat status {};
+    if (::lstat(path.c_str(), &status) != 0) {
+      damage.push_back(file.string() + ": " + (errno == ENOENT ? "missing" : std::strerror(errno)));
+      continue;
+    }
+    if (!S_ISREG(status.st_mode)) {
+      damage.push_back(file.string() + ": not a file");
+      continue;
+    }
+    const auto written = contents.sums.find(file);
+    const bool everybyte = check.everybyte || std::find(check.read.begin(), check.read.end(),
+                                                        file) != check.read.end();
+    const std::optional<FileSum> sum =
+        everybyte ? readsum(path)
+                  : FileSum{static_cast<std::uint64_t>(status.st_size),
+                            written != contents.sums.end() ? written->second.crc : 0};
+    if (!sum) {
+      damage.push_back(file.string() + ": " + std::strerror(errno));
+      continue;
+    }
+    if (written == contents.sums.end()) {
+      continue;  // an earlier version's manifest: there, and readable
+    }
+    if (sum->size != written->second.size) {
+      damage.push_back(file.string() + ": " + std::to_string(sum->size) + " bytes, not the " +
+                       std::to_string(written->second.size) + " written");
+    } else if (sum->crc != written->second.crc) {
+      damage.push_back(file.string() + ": its bytes differ from those written (CRC-32)");
+    }
+  }
+  return damage;
+}
+
+std::vector<std::string> damageofrender(const fs::path& folder, std::string_view record,
+                                        const Check& check) {
+  std::error_code error;
+  if (!fs::is_regular_file(folder / manifestname, error)) {
+    return {manifestname.string() + ": missing"};
+  }
+  Manifest contents;
+  try {
+    contents = readmanifest(folder);
+  } catch (const Failure& failure) {
+    return {manifestname.string() + ": " + failure.reason};
+  }
+  std::vector<std::string> damage;
+  if (!record.empty() && contents.record != record) {
+    damage.push_back(manifestname.string() + ": records '" + contents.record + "', not '" +
+                     std::string(record) + "'");
+  }
+  const std::vector<std::string> files = damagein(folder, contents, check);
+  damage.insert(damage.end(), files.begin(), files.end());
+  return damage;
 }
 
 std::vector<fs::path> fileswithin(const fs::path& root) {

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <initializer_list>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -118,6 +119,32 @@ class Staging {
 // The record and files of an earlier render's manifest in `folder`; none where there is no
 // manifest. Fails where the manifest is not one.
 Manifest readmanifest(const std::filesystem::path& folder);
+
+// The manifest of the files under `root` with this record: each file's size and CRC-32 as
+// writefile wrote it, or as read now where it was moved there after.
+Manifest manifestwithin(const std::filesystem::path& root, std::string record);
+
+// A file's size and CRC-32 as it is now; nothing where it cannot be read (errno says why).
+std::optional<FileSum> readsum(const std::filesystem::path& path);
+
+// How closely a render's files are checked against their manifest: every byte of each (as
+// verify, and dataset before it keeps a sequence), or each file's size and every byte of those in
+// `read` alone (as score, which reads those as truth and renders the rest).
+struct Check {
+  bool everybyte = true;
+  std::vector<std::filesystem::path> read;
+};
+
+// What differs in `folder` from its manifest `contents`: one line for each file listed that is
+// missing, not a file, unreadable, or of another size or checksum than written ("flow/01-02.flo:
+// 1000 bytes, not the 153612 written"), in the manifest's order; none where all are as written.
+std::vector<std::string> damagein(const std::filesystem::path& folder, const Manifest& contents,
+                                  const Check& check = {});
+
+// What is wrong with the render in `folder`: its manifest missing or not one, its record other
+// than `record` (where given), and damagein's lines; none where it is as written.
+std::vector<std::string> damageofrender(const std::filesystem::path& folder,
+                                        std::string_view record = {}, const Check& check = {});
 
 // The files under `root`, relative to it, in order.
 std::vector<std::filesystem::path> fileswithin(const std::filesystem::path& root);

@@ -1,6 +1,10 @@
 #include "readers/manifest.h"
 
 #include <algorithm>
+#include <array>
+#include <charconv>
+#include <cstdio>
+#include <optional>
 #include <unordered_set>
 
 namespace scene {
@@ -8,6 +12,34 @@ namespace scene {
 namespace fs = std::filesystem;
 
 const fs::path manifestname = ".imggrayscene-render";
+
+namespace {
+
+// "SIZE\tCRC": the size in decimal digits, no leading zero but for 0 itself, and the CRC-32 in
+// eight lowercase hexadecimal digits.
+std::optional<FileSum> parsesum(std::string_view text) {
+  const std::size_t tab = text.find('\t');
+  if (tab == std::string_view::npos) {
+    return std::nullopt;
+  }
+  const std::string_view size = text.substr(0, tab);
+  const std::string_view crc = text.substr(tab + 1);
+  const auto digits = [](std::string_view part, std::string_view allowed) {
+    return !part.empty() && part.find_first_not_of(allowed) == std::string_view::npos;
+  };
+  if (!digits(size, "0123456789") || (size.size() > 1 && size.front() == '0') || crc.size() != 8 ||
+      !digits(crc, "0123456789abcdef")) {
+    return std::nullopt;
+  }
+  FileSum sum;
+  if (std::from_chars(size.data(), size.data() + size.size(), sum.size).ec != std::errc{} ||
+      std::from_chars(crc.data(), crc.data() + crc.size(), sum.crc, 16).ec != std::errc{}) {
+    return std::nullopt;  // a size past 64 bits
+  }
+  return sum;
+}
+
+}  // namespace
 
 Manifest parsemanifest(std::string_view text) {
   if (text.size() > manifestlimit) {
@@ -31,10 +63,20 @@ Manifest parsemanifest(std::string_view text) {
       contents.record = line;
       continue;
     }
-    const fs::path file = fs::path(line).lexically_normal();
-    if (line.empty() || file.is_absolute() || file.begin()->string() == ".." ||
-        file != fs::path(line)) {
-      throw BadManifest("not the manifest of a render (it names '" + line + "')");
+    const std::size_t tab = line.find('\t');
+    const std::string name = line.substr(0, tab);
+    const fs::path file = fs::path(name).lexically_normal();
+    if (name.empty() || file.is_absolute() || file.begin()->string() == ".." ||
+        file != fs::path(name)) {
+      throw BadManifest("not the manifest of a render (it names '" + name + "')");
+    }
+    if (tab != std::string::npos) {
+      const auto sum = parsesum(std::string_view(line).substr(tab + 1));
+      if (!sum) {
+        throw BadManifest("not the manifest of a render (the size and checksum of '" + name +
+                          "' are not a size and a CRC-32)");
+      }
+      contents.sums[file] = *sum;
     }
     files.push_back(file);
   }
@@ -50,7 +92,13 @@ std::string manifest(const Manifest& contents) {
     text += contents.record + "\n";
   }
   for (const fs::path& file : contents.files) {
-    text += file.string() + "\n";
+    text += file.string();
+    if (const auto sum = contents.sums.find(file); sum != contents.sums.end()) {
+      std::array<char, 9> crc{};
+      std::snprintf(crc.data(), crc.size(), "%08x", sum->second.crc);
+      text += '\t' + std::to_string(sum->second.size) + '\t' + crc.data();
+    }
+    text += '\n';
   }
   return text;
 }

@@ -13,6 +13,7 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "pass/files.h"
 #include "scoring/scoring.h"
 #include "support/parallel.h"
 #include "support/text.h"
@@ -406,8 +407,13 @@ std::optional<Options> parseoptions(const std::vector<std::string_view>& argumen
     }
     return options;
   }
+  const bool truthgiven = options.truth.has_value();
   takefolders(options);
   taketruthofrender(options);
+  if (truthgiven) {
+    // Each file there and of its size: the truth is rendered from the record.
+    refuseanydamage(*options.truth, damageofrender(*options.truth, {}, Check{false, {}}));
+  }
   return options;
 }
 

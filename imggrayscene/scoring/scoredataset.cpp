@@ -8,6 +8,7 @@
 #include <map>
 #include <numeric>
 
+#include "dataset/dataset.h"
 #include "readers/manifest.h"
 #include "scoring/scoring.h"
 #include "support/parallel.h"
@@ -120,6 +121,11 @@ Options sequenceoptions(const Options& options, const std::string& name) {
                   : std::vector<fs::path>{results};
   takefolders(one);
   taketruthofrender(one);
+  // Every sequence's files were checked against their manifests: the tracking sequence's own
+  // boxes hold the truth of boxes, with no need to work them out again.
+  if (options.kind == Kind::boxes && options.layout == ResultsLayout::own) {
+    one.truthboxes = *one.truth / "gt" / "gt.txt";
+  }
   return one;
 }
 
@@ -215,6 +221,10 @@ DatasetScore scoredataset(const Options& options,
                           const std::function<Report(const Options&)>& scoresequence) {
   const std::vector<std::string> names = sequencesof(*options.truth);
   refuseanymissing(options, names);
+  // Each file there and of its size, and every byte of those read as truth (a sequence's boxes
+  // are its gt.txt's; the rest is rendered from its record).
+  const Check check{false, {fs::path("gt") / "gt.txt"}};
+  refuseanydamage(*options.truth, damageofsequences(*options.truth, names, check));
   DatasetScore score;
   Report& combined = score.combined;
   combined.kind = options.kind;

@@ -311,6 +311,20 @@ void badfile(const fs::path& path, const std::string& what) {
   throw BadInput(path.string() + ": " + what);
 }
 
+void refuseanydamage(const fs::path& truth, const std::vector<std::string>& damage) {
+  if (damage.empty()) {
+    return;
+  }
+  const std::size_t more = damage.size() - 1;
+  const std::string others = more == 0 ? std::string()
+                             : more == 1
+                                 ? " (1 more file is not either)"
+                                 : " (" + std::to_string(more) + " more files are not either)";
+  throw BadInput((truth / damage.front()).string() + "; the truth is not as it was written" +
+                 others + ": imggrayscene verify " + truth.string() +
+                 " names every file, and rendering it again repairs it");
+}
+
 void taketruthofrender(Options& options) {
   std::optional<fs::path> folder = options.truth;
   for (const fs::path& file : options.files) {

@@ -34,6 +34,24 @@ FrameBoxes trueboxes(const Scene& scene, int frame, const Conditions& conditions
   return boxes;
 }
 
+// The true objects' boxes in each frame of the sequence, as the render's checked gt.txt holds
+// them: the same boxes trueboxes works out, in the same order.
+std::vector<FrameBoxes> recordedboxes(const Options& options) {
+  const fs::path& path = *options.truthboxes;
+  const std::vector<TrackedBox> lines =
+      readfile(path, sizelimit(Kind::boxes, options.size),
+               [](const std::string& text) { return readresults(text); });
+  std::vector<FrameBoxes> truth(
+      static_cast<std::size_t>(options.sequencelast - options.sequencefirst + 1));
+  for (const TrackedBox& line : lines) {
+    const int frame = options.rendered->first + line.frame - 1;
+    if (frame >= options.sequencefirst && frame <= options.sequencelast) {
+      truth[static_cast<std::size_t>(frame - options.sequencefirst)].push_back(boxof(line));
+    }
+  }
+  return truth;
+}
+
 // Boxes that match the car in no frame as the file is numbered may be numbered for another
 // range: where another first frame makes some of them match, the user is told.
 std::optional<std::string> numberingwarning(const fs::path& path,
@@ -340,10 +358,16 @@ Report scoretracks(const Options& options) {
                [](const std::string& text) { return readresults(text); });
   auto perframe = boxesperframe(path, results, options);
   std::vector<FrameBoxes> truth;
+  if (options.truthboxes) {
+    truth = recordedboxes(options);
+  } else {
+    const Scene scene = scenefor(options.conditions, options.sequencelast);
+    for (int frame = options.sequencefirst; frame <= options.sequencelast; ++frame) {
+      truth.push_back(trueboxes(scene, frame, options.conditions));
+    }
+  }
   std::vector<FrameBoxes> found;
-  const Scene scene = scenefor(options.conditions, options.sequencelast);
   for (int frame = options.sequencefirst; frame <= options.sequencelast; ++frame) {
-    truth.push_back(trueboxes(scene, frame, options.conditions));
     const auto& boxes = perframe[frame];
     found.emplace_back(boxes.size());
     std::transform(boxes.begin(), boxes.end(), found.back().begin(), boxof);

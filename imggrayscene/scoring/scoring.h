@@ -68,6 +68,9 @@ struct Options {
   std::optional<fs::path> truth;
   bool dataset = false;           // the truth is a dataset's, the one file its results' folder
   std::optional<Range> rendered;  // the frames that render holds: files must cover them
+  // The render's own gt.txt, its files checked against their manifest, whose boxes are the
+  // truth's (its frame 1 the render's first): read instead of working the boxes out again.
+  std::optional<fs::path> truthboxes;
   ResultsLayout layout = ResultsLayout::own;
   std::vector<fs::path> files;
   std::optional<fs::path> report;  // the HTML report to write, where asked for
@@ -159,6 +162,10 @@ std::string readhead(const fs::path& path, std::size_t count);
 
 // Refuses a file (or folder) given to score: a BadInput that names it and says what is wrong.
 [[noreturn]] void badfile(const fs::path& path, const std::string& what);
+
+// Refuses the truth in `truth` where `damage` (lines "PATH: what", PATH inside it) says its files
+// are not as written: names the first, how many more, and how to see and repair them all.
+void refuseanydamage(const fs::path& truth, const std::vector<std::string>& damage);
 
 // A file's bytes read by `read`; any BadInput is said with the file's name.
 template <typename Read>

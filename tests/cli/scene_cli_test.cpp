@@ -2,22 +2,23 @@
 // refused with one line and nothing written, failures to write reported with the path and the
 // system's reason and leaving the output folder as it was, and a render replacing an earlier one.
 #include <gtest/gtest.h>
-
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <csignal>
-#include <functional>
-#include <set>
-#include <sstream>
+#include <zlib.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
+#include <csignal>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <map>
+#include <set>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -254,7 +255,8 @@ TEST(SceneCommandLine, RenderReplacesAnEarlierOne) {
   const auto expected = snapshot(fresh.path() / "out");
   EXPECT_TRUE(snapshot(out) == expected) << "not exactly a new render";
   ASSERT_EQ(expected.count(".imggrayscene-render"), 1U) << "no manifest";
-  // The manifest names every file the render wrote, and nothing else.
+  // The manifest names every file the render wrote, and nothing else, each with its size and
+  // CRC-32 (zlib's) as it lies there.
   std::set<std::string> listed;
   std::istringstream manifest(std::string(expected.at(".imggrayscene-render").begin(),
                                           expected.at(".imggrayscene-render").end()));
@@ -263,11 +265,58 @@ TEST(SceneCommandLine, RenderReplacesAnEarlierOne) {
   std::getline(manifest, line);
   EXPECT_EQ(line, "render 3-4 --size 160x120") << "the record of what fixes its truth";
   while (std::getline(manifest, line)) {
-    listed.insert(line);
+    const std::string name = line.substr(0, line.find('\t'));
+    listed.insert(name);
+    const auto bytes = readbytes(out / name);
+    std::array<char, 9> crc{};
+    std::snprintf(crc.data(), crc.size(), "%08lx",
+                  crc32(0, bytes.data(), static_cast<uInt>(bytes.size())));
+    EXPECT_EQ(line, name + "\t" + std::to_string(bytes.size()) + "\t" + crc.data());
   }
   auto written = fileswithin(out, "");
   written.erase(".imggrayscene-render");
   EXPECT_EQ(listed, written);
+}
+
+// verify: a render as written passes with one line on standard output; each file not as written
+// is named on standard error with what differs, status 1; and score refuses the render as
+// --truth, naming the first.
+TEST(SceneCommandLine, VerifyNamesEveryDamagedFile) {
+  ScratchDir dir;
+  ASSERT_EQ(runshared(imggrayscene, dir.path(), {"render", "1-3"}, "out").status, 0);
+  Outcome outcome = runin(dir.path(), {"verify", "out"});
+  EXPECT_EQ(outcome.status, 0) << outcome.err;
+  EXPECT_EQ(outcome.out, "out: every file as written\n");
+  EXPECT_EQ(outcome.err, "");
+  const std::size_t fieldsize = fs::file_size(dir.path() / "out" / "flow" / "02-03.flo");
+  fs::remove(dir.path() / "out" / "flow" / "01-02.flo");
+  fs::resize_file(dir.path() / "out" / "flow" / "02-03.flo", 12);
+  outcome = runin(dir.path(), {"verify", "out"});
+  EXPECT_EQ(outcome.status, 1);
+  EXPECT_EQ(outcome.out, "");
+  EXPECT_EQ(outcome.err,
+            "imggrayscene: out/flow/01-02.flo: missing\n"
+            "imggrayscene: out/flow/02-03.flo: 12 bytes, not the " +
+                std::to_string(fieldsize) +
+                " written\n"
+                "imggrayscene: out: 2 files are not as written\n");
+  outcome = runin(dir.path(), {"score", "masks", "--truth", "out", "out/masks"});
+  EXPECT_EQ(outcome.status, 2);
+  EXPECT_EQ(outcome.err,
+            "imggrayscene: out/flow/01-02.flo: missing; the truth is not as it was written (1 more "
+            "file is not either): imggrayscene verify out names every file, and rendering it "
+            "again repairs it\n");
+  // Wrong usage, and what is not a render.
+  for (const std::vector<std::string>& arguments : {std::vector<std::string>{"verify"},
+                                                    {"verify", "out", "more"},
+                                                    {"verify", "--bad", "out"}}) {
+    outcome = runin(dir.path(), arguments);
+    EXPECT_EQ(outcome.status, 2) << arguments.size();
+    EXPECT_NE(outcome.err.find("usage: imggrayscene verify DIR"), std::string::npos) << outcome.err;
+  }
+  outcome = runin(dir.path(), {"verify", "missing"});
+  EXPECT_EQ(outcome.status, 1);
+  EXPECT_EQ(outcome.err, "imggrayscene: missing: No such file or directory\n");
 }
 
 TEST(SceneCommandLine, RenderIntoAnEmptyFolder) {

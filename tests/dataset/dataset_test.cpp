@@ -199,6 +199,121 @@ TEST(Dataset, AStoppedRunResumesToTheSameBytes) {
   EXPECT_EQ(treediffers(dir.path() / "whole", dir.path() / "out"), "");
 }
 
+// A finished dataset is checked file by file against each sequence's manifest (each file's size
+// and CRC-32 as written, the record its seed's under the dataset's options): `verify` names
+// every damaged file (status 1), `score --truth` refuses the dataset naming one (status 2), and
+// `dataset` again renders each damaged sequence anew, saying so, to the bytes of a clean run.
+TEST(Dataset, DamageIsFoundAndRepaired) {
+  ScratchDir dir;
+  const std::vector<std::string> made{"dataset", "--seeds", "3-4", "--frames", "1-4"};
+  ASSERT_EQ(runshared(imggrayscene, dir.path(), made, "whole").status, 0);
+  const std::string sequence = "out/train/road-0000000003";
+  const struct {
+    std::string what;
+    std::string file;  // under the sequence
+    std::function<void(const fs::path& file)> spoil;
+    std::string said;   // by verify, after the file's path
+    bool scorerefuses;  // score reads gt.txt and checks the others' sizes
+  } cases[] = {
+      {"an emptied gt.txt", "gt/gt.txt",
+       [](const fs::path& file) { std::ofstream(file, std::ios::trunc).flush(); },
+       ": 0 bytes, not the ", true},
+      {"a frame cut to 100 bytes", "frames/imggray02.png",
+       [](const fs::path& file) { fs::resize_file(file, 100); }, ": 100 bytes, not the ", true},
+      {"a field deleted", "flow/01-02.flo", [](const fs::path& file) { fs::remove(file); },
+       ": missing", true},
+      {"a box edited in place", "gt/gt.txt",
+       [](const fs::path& file) {
+         std::string text = readtext(file);
+         text[0] = text[0] == '1' ? '2' : '1';
+         std::ofstream(file, std::ios::binary) << text;
+       },
+       ": its bytes differ from those written (CRC-32)", true},
+      {"a label edited in place", "masks/gt000002.png",
+       [](const fs::path& file) {
+         std::string bytes = readtext(file);
+         bytes[60] = static_cast<char>(~bytes[60]);
+         std::ofstream(file, std::ios::binary) << bytes;
+       },
+       ": its bytes differ from those written (CRC-32)", false},
+      {"a record of another seed", ".imggrayscene-render",
+       [](const fs::path& file) {
+         std::string text = readtext(file);
+         text.replace(text.find("--seed 3"), 8, "--seed 9");
+         std::ofstream(file, std::ios::binary) << text;
+       },
+       ": records 'render 1-4 --size 160x120 --seed 9', not 'render 1-4 --size 160x120 --seed 3'",
+       true},
+  };
+  for (const auto& c : cases) {
+    fs::remove_all(dir.path() / "out");
+    fs::copy(dir.path() / "whole", dir.path() / "out", fs::copy_options::recursive);
+    c.spoil(dir.path() / sequence / c.file);
+    const Outcome verified = run(dir.path(), {"verify", "out"});
+    EXPECT_EQ(verified.status, 1) << c.what;
+    EXPECT_NE(verified.err.find("imggrayscene: " + sequence + "/" + c.file + c.said),
+              std::string::npos)
+        << c.what << ": " << verified.err;
+    EXPECT_NE(verified.err.find("imggrayscene: out: 1 file is not as written\n"), std::string::npos)
+        << c.what << ": " << verified.err;
+    // Results that are the truth's own boxes: scored perfectly unless the truth is refused.
+    fs::create_directories(dir.path() / "results");
+    for (const char* name : {"road-0000000003", "road-0000000004"}) {
+      fs::copy_file(dir.path() / "whole" / "train" / name / "gt" / "gt.txt",
+                    dir.path() / "results" / (std::string(name) + ".txt"),
+                    fs::copy_options::overwrite_existing);
+    }
+    const Outcome scored = run(dir.path(), {"score", "boxes", "--truth", "out", "results"});
+    if (c.scorerefuses) {
+      EXPECT_EQ(scored.status, 2) << c.what << ": " << scored.err;
+      EXPECT_NE(scored.err.find(sequence + "/" + c.file + c.said), std::string::npos)
+          << c.what << ": " << scored.err;
+      EXPECT_NE(scored.err.find("; the truth is not as it was written: imggrayscene verify out"),
+                std::string::npos)
+          << c.what << ": " << scored.err;
+    } else {
+      EXPECT_EQ(scored.status, 0) << c.what << ": " << scored.err;
+    }
+    const Outcome repaired = run(dir.path(), with(made, {"out"}));
+    EXPECT_EQ(repaired.status, 0) << c.what << ": " << repaired.err;
+    EXPECT_NE(repaired.err.find("imggrayscene: " + sequence +
+                                ": not as written, rendered again: " + c.file + c.said),
+              std::string::npos)
+        << c.what << ": " << repaired.err;
+    EXPECT_EQ(treediffers(dir.path() / "whole", dir.path() / "out"), "") << c.what;
+    const Outcome clean = run(dir.path(), {"verify", "out"});
+    EXPECT_EQ(clean.status, 0) << c.what << ": " << clean.err;
+    EXPECT_EQ(clean.out, "out: every file as written\n") << c.what;
+  }
+}
+
+// The dataset's own record and list are checked too, and a folder that is neither a render nor
+// a dataset is refused.
+TEST(Dataset, VerifyChecksTheRecordAndTheList) {
+  ScratchDir dir;
+  const std::vector<std::string> made{"dataset", "--seeds", "3-4", "--frames", "1-4"};
+  ASSERT_EQ(runshared(imggrayscene, dir.path(), made, "out").status, 0);
+  std::ofstream(dir.path() / "out" / "seqmaps" / "train.txt") << "name\nroad-0000000003\n";
+  Outcome outcome = run(dir.path(), {"verify", "out"});
+  EXPECT_EQ(outcome.status, 1);
+  EXPECT_NE(outcome.err.find("imggrayscene: out/seqmaps/train.txt: missing, or not the list of "
+                             "the dataset's sequences\n"),
+            std::string::npos)
+      << outcome.err;
+  std::ofstream(dir.path() / "out" / "dataset.txt") << "dataset --seeds 3-4 --frames 1-4\n";
+  outcome = run(dir.path(), {"verify", "out"});
+  EXPECT_EQ(outcome.status, 1);
+  EXPECT_NE(outcome.err.find("out/dataset.txt: missing, or not the record of a dataset\n"),
+            std::string::npos)
+      << outcome.err;
+  fs::create_directory(dir.path() / "plain");
+  outcome = run(dir.path(), {"verify", "plain"});
+  EXPECT_EQ(outcome.status, 1);
+  EXPECT_EQ(outcome.err,
+            "imggrayscene: plain: neither a render's folder (it holds no .imggrayscene-render) nor "
+            "a dataset's (no dataset.txt)\n");
+}
+
 // On a terminal, progress: the shard's sequences done of all, and how many a second, on one line
 // ended when all are done; elsewhere nothing.
 TEST(Dataset, ShowsItsProgressOnATerminal) {

@@ -10,6 +10,7 @@
 #include <csetjmp>
 #include <cstdint>
 #include <limits>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -438,6 +439,51 @@ TEST(RenderRecord, ReadsBackWhatARenderWrote) {
         "render 1-60 --size 160x120 --seed 7 --condition traffic",
         "render 1-60 --size 160x120 --seed 7 --condition stop=4"}) {
     EXPECT_FALSE(scene::parserecord(line).has_value()) << line;
+  }
+}
+
+// A render's manifest: each file with its size and CRC-32 as written, or (an earlier version's)
+// the path alone; written back the same; a size or checksum not written as the render writes it
+// refused, naming the file.
+TEST(Manifest, ReadsEachFilesSizeAndChecksum) {
+  const std::string text =
+      "imggrayscene render: the files it wrote here\n"
+      "render 1-2 --size 160x120\n"
+      "flow/01-02.flo\t153612\t0a1b2c3d\n"
+      "frames/imggray01.png\t0\t00000000\n"
+      "huge.bin\t18446744073709551615\tffffffff\n"
+      "old.png\n";
+  const scene::Manifest contents = scene::parsemanifest(text);
+  EXPECT_EQ(contents.record, "render 1-2 --size 160x120");
+  EXPECT_EQ(contents.files.size(), 4U);
+  const std::map<std::filesystem::path, scene::FileSum> sums{
+      {"flow/01-02.flo", {153612, 0x0a1b2c3dU}},
+      {"frames/imggray01.png", {0, 0}},
+      {"huge.bin", {18446744073709551615ULL, 0xffffffffU}}};
+  EXPECT_EQ(contents.sums, sums);
+  EXPECT_EQ(scene::manifest(contents), text);
+  // A seed's 10,000 frames in both layouts list some 160,000 files: their manifest is read.
+  std::string large =
+      "imggrayscene render: the files it wrote here\nrender 1-10000 --size "
+      "160x120 --seed 1 --layout kitti,cdnet\n";
+  for (int k = 0; k < 160000; ++k) {
+    large += "kitti/training/flow_occ/" + std::to_string(k) + "_10.png\t123456\t0a1b2c3d\n";
+  }
+  EXPECT_EQ(scene::parsemanifest(large).files.size(), 160000U);
+  for (const std::string sum :
+       {"\t01\t00000000", "\t-1\t00000000", "\t\t00000000", "\t18446744073709551616\t00000000",
+        "\t1\t0000000", "\t1\t000000000", "\t1\tABCDEF01", "\t1\tabcdefg1", "\t1",
+        "\t1\t00000000\t", "\t 1\t00000000"}) {
+    const std::string line = "a.png" + sum;
+    try {
+      (void)scene::parsemanifest("imggrayscene render: the files it wrote here\n" + line + "\n");
+      ADD_FAILURE() << "accepted " << testing::PrintToString(line);
+    } catch (const scene::BadManifest& error) {
+      EXPECT_EQ(std::string(error.what()),
+                "not the manifest of a render (the size and checksum of 'a.png' are not a size "
+                "and a CRC-32)")
+          << testing::PrintToString(line);
+    }
   }
 }
 
