@@ -484,6 +484,13 @@ Tracking scoretracking(const std::vector<FrameBoxes>& truth,
   scoreidentity(sequence, tracking);
   scorehota(sequence, tracking);
   workoutfigures(tracking);
+  if (sequence.truthboxcount == 0 || sequence.resultboxcount == 0) {
+    // TrackEval's metrics return a sequence without a true box, or without a result box, before
+    // working out its figures (clear.py, identity.py, hota.py): its counts are kept and every
+    // figure is 0 but LocA, 1. Only MOTA differs from the figures' own formulas, which give a
+    // sequence of false boxes alone -FP. The combined row sums the counts as before.
+    tracking.mota = 0.0;
+  }
   return tracking;
 }
 

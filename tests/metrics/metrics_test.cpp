@@ -447,6 +447,33 @@ TEST(Combined, SequenceWithoutResultsCountsItsMisses) {
   EXPECT_EQ(empty.hota, 0.0);
 }
 
+// A sequence without a true box, or without a result box: TrackEval's metrics return before
+// working out its figures, so MOTA is 0 (the formula would give -FP), the other figures 0 and
+// LocA 1, the counts kept. Its COMBINED row works the figures out from the counts as for any
+// set of sequences: alone -FP, beside a perfect sequence of two boxes (2 - 3) / 2.
+TEST(Metrics, AnEmptySideScoresAsTrackEvalReportsIt) {
+  const std::vector<FrameBoxes> nothing{{}, {}};
+  const std::vector<FrameBoxes> falseboxes{{{7, 0, 0, 10, 10}, {8, 20, 0, 30, 10}},
+                                           {{7, 0, 0, 10, 10}}};
+  for (const auto& [truth, results] : {std::pair{nothing, falseboxes}, {falseboxes, nothing}}) {
+    const Tracking sequence = scene::scoretracking(truth, results);
+    EXPECT_EQ(sequence.mota, 0.0);
+    EXPECT_EQ(sequence.motp, 0.0);
+    EXPECT_EQ(sequence.idf1, 0.0);
+    EXPECT_EQ(sequence.hota, 0.0);
+    EXPECT_EQ(sequence.deta, 0.0);
+    EXPECT_EQ(sequence.loca, 1.0);
+    EXPECT_EQ(sequence.fp + sequence.fn, 3);
+  }
+  const Tracking alone = scene::scoretracking(nothing, falseboxes);
+  EXPECT_EQ(alone.fp, 3);
+  EXPECT_EQ(alone.idfp, 3);
+  EXPECT_EQ(scene::combinetracking({alone}).mota, -3.0);
+  const std::vector<FrameBoxes> two{{{1, 0, 0, 10, 10}}, {{1, 0, 0, 10, 10}}};
+  const Tracking perfect = scene::scoretracking(two, two);
+  EXPECT_EQ(scene::combinetracking({alone, perfect}).mota, -0.5);
+}
+
 // One sequence combined alone keeps every figure it had.
 TEST_P(Metrics, CombinedAloneKeepTheirFigures) {
   const Tracking tracking = scene::scoretracking(GetParam().truth, GetParam().results);
