@@ -868,12 +868,13 @@ struct OptionWords {
   std::string_view label;
   std::string_view unset;  // what an empty one means; empty: not shown
 };
-constexpr std::array<OptionWords, 8> optionwords{{
+constexpr std::array<OptionWords, 9> optionwords{{
     {"truth", "Truth", "rendered afresh for the options below"},
     {"seed", "Seed (render --seed)", ""},
     {"size", "Size", ""},
     {"condition", "Conditions", "none"},
     {"sequence", "Sequence (--sequence)", ""},
+    {"frames", "Frames scored (--frames)", ""},
     {"layout", "Layout of the files", "imggrayscene's own names"},
     {"frame_number", "Frame number in the names", ""},
     {"change", "Change is", ""},

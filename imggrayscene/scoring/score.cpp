@@ -23,7 +23,7 @@ namespace scene {
 namespace {
 
 constexpr std::string_view scoreusage =
-    "imggrayscene score masks|flow|boxes [--csv | --json] [--sequence FIRST[-LAST]] "
+    "imggrayscene score masks|flow|boxes [--csv | --json] [--sequence FIRST[-LAST]] [--frames F-L] "
     "[--frame-number K] [--nonzero] [--require 'FIGURE>=X']... [--truth DIR] "
     "[--condition NAME[=X][,NAME...]] [--size WxH] [--layout kitti|cdnet] [--report FILE.html] "
     "[--threads N] FILE... | --truth DATASET RESULTS";
@@ -55,6 +55,9 @@ constexpr std::string_view scorehelp =
     "  --sequence FIRST[-LAST]   the files count frames from 1 for frames FIRST to LAST\n"
     "                            (default 1-60, the scene's own numbers); boxes: the frames\n"
     "                            scored\n"
+    "  --frames F-L              score the files of frames F to L alone (the render's own\n"
+    "                            numbers; fields: the pairs from F to L - 1), every one of\n"
+    "                            them: say, after the frames a background model learns on\n"
     "  --frame-number K          the frame is the K-th number of each file's name\n"
     "  --layout cdnet            masks: a CDnet results folder, or its binNNNNNN.png files\n"
     "                            (frame N - 100 of the take; its lead-in is left out)\n"
@@ -145,6 +148,21 @@ void parsesequence(std::string_view text, Options& options) {
   options.sequencefirst = *first;
   options.sequencelast = *last;
   options.sequencegiven = true;
+}
+
+// F-L, 1 <= F <= L <= 10000: the frames scored.
+void parseframes(std::string_view text, Options& options) {
+  const auto dash = text.find('-');
+  const auto first =
+      dash == std::string_view::npos ? std::nullopt : framenumber(text.substr(0, dash));
+  const auto last =
+      dash == std::string_view::npos ? std::nullopt : framenumber(text.substr(dash + 1));
+  if (!first || !last || *first < 1 || *first > *last || *last > seededlastframe) {
+    throw UsageError{"--frames takes F-L, 1 <= F <= L <= " + std::to_string(seededlastframe) +
+                         ", not '" + std::string(text) + "'",
+                     scoreusage};
+  }
+  options.framesasked = Range{*first, *last};
 }
 
 // Whether a column of the kind holds a pooled figure: not the row's name, a file or an id.
@@ -253,6 +271,8 @@ void takevalue(std::string_view name, std::string_view value, const LegacyThresh
                Options& options) {
   if (name == "--sequence") {
     parsesequence(value, options);
+  } else if (name == "--frames") {
+    parseframes(value, options);
   } else if (name == "--frame-number") {
     options.framenumber = wholevalue(name, value, 99);
   } else if (name == "--condition") {
@@ -301,10 +321,10 @@ std::size_t takeoption(const std::vector<std::string_view>& arguments, std::size
   const auto equals = argument.find('=');
   const std::string_view name = argument.substr(0, equals);
   const LegacyThreshold* legacy = legacythreshold(name, options.kind);
-  const bool takesvalue = name == "--sequence" || name == "--frame-number" || name == "--require" ||
-                          name == "--threads" || name == "--condition" || name == "--size" ||
-                          name == "--truth" || name == "--layout" || name == "--report" ||
-                          legacy != nullptr;
+  const bool takesvalue = name == "--sequence" || name == "--frames" || name == "--frame-number" ||
+                          name == "--require" || name == "--threads" || name == "--condition" ||
+                          name == "--size" || name == "--truth" || name == "--layout" ||
+                          name == "--report" || legacy != nullptr;
   std::string_view value;
   if (equals != std::string_view::npos) {
     if (!takesvalue) {
@@ -459,10 +479,17 @@ Report scoresequence(const Options& options) {
                                  : std::to_string(options.files.size()) + " files";
     throw std::runtime_error(what + ": too large to score in the memory this machine allows");
   }
+  // The frames the files count: the sequence's where one is given (and a render's tracks'),
+  // else the render's, else the pass's.
+  const Range numbering = options.sequencegiven || !options.rendered
+                              ? Range{options.sequencefirst, options.sequencelast}
+                              : *options.rendered;
   report.options.insert(
       report.options.begin(),
-      {{"sequence",
-        std::to_string(options.sequencefirst) + "-" + std::to_string(options.sequencelast)},
+      {{"sequence", std::to_string(numbering.first) + "-" + std::to_string(numbering.last)},
+       {"frames", options.framesasked ? Cell{std::to_string(options.framesasked->first) + "-" +
+                                             std::to_string(options.framesasked->last)}
+                                      : Cell{}},
        {"frame_number", options.framenumber ? Cell{long{*options.framenumber}} : Cell{}},
        {"condition", options.conditions.name()},
        {"seed", options.conditions.seed != 0 ? Cell{long{options.conditions.seed}} : Cell{}},

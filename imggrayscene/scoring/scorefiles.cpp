@@ -121,8 +121,8 @@ long numberbyname(const fs::path& path, const NameParts& parts, Kind kind) {
   return numbers.front();
 }
 
-std::string framesof(const Range& range) {
-  return std::to_string(range.first) + " to " + std::to_string(range.last);
+std::string framesof(const Range& range, std::string_view between = " to ") {
+  return std::to_string(range.first) + std::string(between) + std::to_string(range.last);
 }
 
 // What a file of the kind scores: "frame 24", "the pair 24-25", or backward "the pair 25-24".
@@ -157,8 +157,9 @@ void refusegaps(const std::vector<FrameFile>& files, const Options& options) {
   // The frames the files must cover: the sequence's, or the render's; or else their own. A
   // field is named by its pair's first frame, so fields cover all but the last.
   const int pairs = options.kind == Kind::flow ? 1 : 0;
-  const Range stretch = options.sequencegiven ? Range{options.sequencefirst, options.sequencelast}
-                        : options.rendered    ? *options.rendered
+  const Range stretch = options.framesasked     ? *options.framesasked
+                        : options.sequencegiven ? Range{options.sequencefirst, options.sequencelast}
+                        : options.rendered      ? *options.rendered
                                            : Range{files.front().frame, files.back().frame + pairs};
   const int last = stretch.last - pairs;
   int expected = stretch.first;
@@ -170,15 +171,17 @@ void refusegaps(const std::vector<FrameFile>& files, const Options& options) {
   }
   if (expected <= last) {
     const std::string range =
-        options.sequencegiven ? "--sequence " + std::to_string(options.sequencefirst) + "-" +
-                                    std::to_string(options.sequencelast) + " asks for every one"
+        options.framesasked
+            ? "--frames " + framesof(*options.framesasked, "-") + " asks for every one"
+        : options.sequencegiven ? "--sequence " + std::to_string(options.sequencefirst) + "-" +
+                                      std::to_string(options.sequencelast) + " asks for every one"
         : options.rendered
             ? "the render in " + options.truth->string() + " holds frames " +
                   framesof(*options.rendered) + ", and every one is scored"
             : "the files given run from " + unitof(files.front().frame, options.kind, backward) +
                   " to " + unitof(files.back().frame, options.kind, backward);
     throw BadInput("no file is " + wanted(expected, options, backward) + ": " + range +
-                   "; score a set without gaps");
+                   "; score a set without gaps, or name the frames to score with --frames F-L");
   }
 }
 
@@ -366,6 +369,11 @@ void taketruthofrender(Options& options) {
     throw BadInput("--sequence " + std::to_string(options.sequencefirst) + "-" +
                    std::to_string(options.sequencelast) + " reaches outside " + render +
                    ", of frames " + framesof(record.frames));
+  }
+  if (options.framesasked && (options.framesasked->first < record.frames.first ||
+                              options.framesasked->last > record.frames.last)) {
+    throw BadInput("--frames " + framesof(*options.framesasked, "-") + " reaches outside " +
+                   render + ", of frames " + framesof(record.frames));
   }
   options.truth = folder;
   options.size = size;
@@ -577,6 +585,11 @@ std::vector<FrameFile> framesoffiles(const Options& options) {
     } else {
       continue;  // CDnet's lead-in
     }
+    if (options.framesasked &&
+        (frame < options.framesasked->first ||
+         frame + (options.kind == Kind::flow ? 1 : 0) > options.framesasked->last)) {
+      continue;  // not asked for
+    }
     if (options.kind == Kind::flow && frame == filesend) {
       badfile(path, "the pair from frame " + std::to_string(frame) + " has no second frame in " +
                         (options.sequencegiven ? "the sequence"
@@ -585,6 +598,9 @@ std::vector<FrameFile> framesoffiles(const Options& options) {
     }
     refuserepeat(files, {frame, path, backward}, options.kind);
     files.push_back({frame, path, backward});
+  }
+  if (files.empty() && options.framesasked) {
+    throw BadInput("no file given is of --frames " + framesof(*options.framesasked, "-"));
   }
   if (files.empty()) {
     throw BadInput("every file given is of CDnet's lead-in (bin000001.png to bin" +

@@ -34,19 +34,33 @@ FrameBoxes trueboxes(const Scene& scene, int frame, const Conditions& conditions
   return boxes;
 }
 
-// The true objects' boxes in each frame of the sequence, as the render's checked gt.txt holds
-// them: the same boxes trueboxes works out, in the same order.
-std::vector<FrameBoxes> recordedboxes(const Options& options) {
+// The frames whose boxes are scored: those --frames names, else the sequence's.
+Range scoredframes(const Options& options) {
+  const Range sequence{options.sequencefirst, options.sequencelast};
+  if (!options.framesasked) {
+    return sequence;
+  }
+  const Range& asked = *options.framesasked;
+  if (asked.first < sequence.first || asked.last > sequence.last) {
+    throw BadInput("--frames " + std::to_string(asked.first) + "-" + std::to_string(asked.last) +
+                   " reaches outside the sequence of frames " + std::to_string(sequence.first) +
+                   " to " + std::to_string(sequence.last));
+  }
+  return asked;
+}
+
+// The true objects' boxes in each frame scored, as the render's checked gt.txt holds them: the
+// same boxes trueboxes works out, in the same order.
+std::vector<FrameBoxes> recordedboxes(const Options& options, const Range& scored) {
   const fs::path& path = *options.truthboxes;
   const std::vector<TrackedBox> lines =
       readfile(path, sizelimit(Kind::boxes, options.size),
                [](const std::string& text) { return readresults(text); });
-  std::vector<FrameBoxes> truth(
-      static_cast<std::size_t>(options.sequencelast - options.sequencefirst + 1));
+  std::vector<FrameBoxes> truth(static_cast<std::size_t>(scored.last - scored.first + 1));
   for (const TrackedBox& line : lines) {
     const int frame = options.rendered->first + line.frame - 1;
-    if (frame >= options.sequencefirst && frame <= options.sequencelast) {
-      truth[static_cast<std::size_t>(frame - options.sequencefirst)].push_back(boxof(line));
+    if (frame >= scored.first && frame <= scored.last) {
+      truth[static_cast<std::size_t>(frame - scored.first)].push_back(boxof(line));
     }
   }
   return truth;
@@ -156,17 +170,16 @@ void addframerows(int frame, const FrameClear& clear, Report& report) {
 // pooled figures; each frame's boxes as scored, whose coordinates put the picture's first pixel
 // at `origin`; and the tracking itself, without its frames, as the totals.
 Report trackreport(const std::vector<FrameBoxes>& truth, const std::vector<FrameBoxes>& found,
-                   double origin, Tracking tracking, const Options& options) {
+                   double origin, Tracking tracking, const Range& scored) {
   Report report;
   report.kind = Kind::boxes;
   report.boxorigin = origin;
   for (std::size_t t = 0; t < tracking.frames.size(); ++t) {
-    const int frame = options.sequencefirst + static_cast<int>(t);
+    const int frame = scored.first + static_cast<int>(t);
     addframerows(frame, tracking.frames[t], report);
     report.tracks.push_back({frame, truth[t], found[t]});
   }
-  report.pooled = trackingrow(tracking, std::string("all"),
-                              long{options.sequencelast - options.sequencefirst + 1});
+  report.pooled = trackingrow(tracking, std::string("all"), long{scored.last - scored.first + 1});
   tracking.frames.clear();
   report.totals = std::move(tracking);
   return report;
@@ -255,7 +268,8 @@ Report scorekittitracks(const Options& options) {
   }
   std::vector<FrameBoxes> truth;
   std::vector<FrameBoxes> found;
-  for (int frame = options.sequencefirst; frame <= options.sequencelast; ++frame) {
+  const Range frames = scoredframes(options);
+  for (int frame = frames.first; frame <= frames.last; ++frame) {
     const auto& lines = perframe[frame];
     std::vector<KittiBox> boxes(lines.size());
     std::transform(lines.begin(), lines.end(), boxes.begin(), [](const KittiTrackedBox* line) {
@@ -282,7 +296,7 @@ Report scorekittitracks(const Options& options) {
       }
     }
   }
-  return trackreport(truth, found, 0.0, scoretracking(truth, found), options);
+  return trackreport(truth, found, 0.0, scoretracking(truth, found), frames);
 }
 
 // How a frame's boxes are drawn, by id: a true object matched or missed, a result matched,
@@ -357,22 +371,23 @@ Report scoretracks(const Options& options) {
       readfile(path, sizelimit(Kind::boxes, options.size),
                [](const std::string& text) { return readresults(text); });
   auto perframe = boxesperframe(path, results, options);
+  const Range scored = scoredframes(options);
   std::vector<FrameBoxes> truth;
   if (options.truthboxes) {
-    truth = recordedboxes(options);
+    truth = recordedboxes(options, scored);
   } else {
-    const Scene scene = scenefor(options.conditions, options.sequencelast);
-    for (int frame = options.sequencefirst; frame <= options.sequencelast; ++frame) {
+    const Scene scene = scenefor(options.conditions, scored.last);
+    for (int frame = scored.first; frame <= scored.last; ++frame) {
       truth.push_back(trueboxes(scene, frame, options.conditions));
     }
   }
   std::vector<FrameBoxes> found;
-  for (int frame = options.sequencefirst; frame <= options.sequencelast; ++frame) {
+  for (int frame = scored.first; frame <= scored.last; ++frame) {
     const auto& boxes = perframe[frame];
     found.emplace_back(boxes.size());
     std::transform(boxes.begin(), boxes.end(), found.back().begin(), boxof);
   }
-  Report report = trackreport(truth, found, 1.0, scoretracking(truth, found), options);
+  Report report = trackreport(truth, found, 1.0, scoretracking(truth, found), scored);
   if (std::get<Tracking>(report.totals).matches == 0 && !results.empty() &&
       options.conditions.seed == 0) {
     if (auto warning = numberingwarning(path, results, options)) {

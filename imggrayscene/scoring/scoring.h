@@ -56,6 +56,10 @@ struct Options {
   int sequencefirst = passfirstframe;
   int sequencelast = passlastframe;
   bool sequencegiven = false;
+  // --frames F-L: only the files of frames F to L are scored (of fields, the pairs from F to
+  // L - 1; of tracks, the frames F to L), and every one of them must be there; frames are the
+  // render's own numbers.
+  std::optional<Range> framesasked;
   // The frame is the k-th number of each file's name (from 1), where the user says so.
   std::optional<int> framenumber;
   std::vector<Requirement> requirements;

@@ -767,6 +767,91 @@ TEST(Score, ResultsFromStandardInput) {
 
 // A file numbered from 1 for frames 21 to 25 scored without --sequence: the boxes match the
 // car in no frame, and a warning names the numbering under which they would.
+// --frames F-L scores the files of frames F to L of the render alone, by the render's own numbers
+// (the frames after those a background model learns on, as CDnet's temporal ROI leaves them
+// out), and every one of them must be there; files of other frames given beside them are left
+// out. Fields: the pairs from F to L - 1. Tracks: frames F to L of the sequence.
+TEST(Score, FramesNameTheStretchScored) {
+  ScratchDir dir;
+  ASSERT_EQ(runshared(imggrayscene, dir.path(), {"render", "1-60"}, "pass").status, 0);
+  const auto names = [](const std::string& folder, const std::string& prefix, int first, int last,
+                        const std::string& suffix) {
+    std::vector<std::string> files;
+    for (int frame = first; frame <= last; ++frame) {
+      files.push_back("pass/" + folder + "/" + prefix + zeropadded(frame, 6) + suffix);
+    }
+    return files;
+  };
+  const auto scored = [&](std::vector<std::string> arguments,
+                          const std::vector<std::string>& files) {
+    arguments.insert(arguments.end(), files.begin(), files.end());
+    return score(dir.path(), arguments);
+  };
+  // The frames of the rows, and the pooled row's frame count.
+  const auto framesof = [](const Outcome& outcome) {
+    std::vector<std::string> frames;
+    for (const auto& [first, row] : csvrows(outcome.out)) {
+      if (first != "frame" && first != "pair" && first != "all") {
+        frames.push_back(first);
+      }
+    }
+    return frames;
+  };
+  const std::vector<std::string> masks{"masks", "--csv", "--truth", "pass", "--frames", "21-60"};
+  const Outcome all = scored(masks, names("masks", "gt", 1, 60, ".png"));
+  ASSERT_EQ(all.status, 0) << all.err;
+  const Outcome asked = scored(masks, names("masks", "gt", 21, 60, ".png"));
+  ASSERT_EQ(asked.status, 0) << asked.err;
+  EXPECT_EQ(all.out, asked.out) << "the frames outside are left out";
+  EXPECT_EQ(framesof(asked).size(), 40U);
+  EXPECT_EQ(framesof(asked).front(), "21");
+  EXPECT_EQ(pooled(asked.out).at("f_measure"), "1.000000");
+  // Without --frames, the stretch is a gap in the render's frames.
+  EXPECT_EQ(score(dir.path(), {"masks", "--truth", "pass", "pass/masks/gt000021.png"}).status, 2);
+  // Tracks: the frames' rows, and as many frames in the pooled row.
+  const Outcome tracks =
+      score(dir.path(), {"boxes", "--csv", "--frames", "21-60", "pass/mot/gt/gt.txt"});
+  ASSERT_EQ(tracks.status, 0) << tracks.err;
+  EXPECT_EQ(pooled(tracks.out).at("frames"), "40");
+  EXPECT_EQ(pooled(tracks.out).at("mota"), "1.000000");
+  const struct {
+    std::string what;
+    std::vector<std::string> arguments;
+    std::vector<std::string> files;
+    int status;
+    std::string said;
+  } refused[] = {
+      {"a frame asked for and missing", masks, names("masks", "gt", 22, 60, ".png"), 2,
+       "imggrayscene: no file is a mask for frame 21: --frames 21-60 asks for every one; score a "
+       "set without gaps, or name the frames to score with --frames F-L\n"},
+      {"outside the render",
+       {"masks", "--truth", "pass", "--frames", "50-61"},
+       names("masks", "gt", 50, 60, ".png"),
+       2,
+       "imggrayscene: --frames 50-61 reaches outside the render in pass, of frames 1 to 60\n"},
+      {"no file of the frames", masks, names("masks", "gt", 1, 20, ".png"), 2,
+       "imggrayscene: no file given is of --frames 21-60\n"},
+      {"a pair asked for and missing",
+       {"flow", "--truth", "pass", "--frames", "21-30"},
+       {"pass/flow/21-22.flo", "pass/flow/23-24.flo"},
+       2,
+       "imggrayscene: no file is a field for the pair 22-23: --frames 21-30 asks for every one"},
+  };
+  for (const auto& c : refused) {
+    const Outcome outcome = scored(c.arguments, c.files);
+    EXPECT_EQ(outcome.status, c.status) << c.what;
+    EXPECT_EQ(outcome.err.substr(0, c.said.size()), c.said) << c.what;
+    EXPECT_EQ(outcome.out, "") << c.what;
+  }
+  for (const std::string value : {"5", "0-3", "30-20", "1-10001", "a-b", ""}) {
+    const Outcome outcome =
+        score(dir.path(), {"masks", "--frames", value, "pass/masks/gt000001.png"});
+    EXPECT_EQ(outcome.status, 2) << value;
+    EXPECT_NE(outcome.err.find("--frames takes F-L, 1 <= F <= L <= 10000"), std::string::npos)
+        << value << ": " << outcome.err;
+  }
+}
+
 TEST(Score, TracksNumberedForAnotherSequenceAreWarnedOf) {
   ScratchDir dir;
   const Outcome outcome = score(dir.path(), {"boxes", gt2125()});
@@ -890,12 +975,13 @@ INSTANTIATE_TEST_SUITE_P(
                    {"masks", "bin000021.png", "bin000023.png", "bin000024.png"},
                    {},
                    "no file is a mask for frame 22: the files given run from frame 21 to frame 24; "
-                   "score a set without gaps"},
-        NamingCase{"sequence_not_covered",
-                   {"masks", "--sequence", "21-24", "bin000001.png", "bin000002.png"},
-                   {},
-                   "no file is a mask for frame 23 (the sequence's 3): --sequence 21-24 asks for "
-                   "every one; score a set without gaps"},
+                   "score a set without gaps, or name the frames to score with --frames F-L"},
+        NamingCase{
+            "sequence_not_covered",
+            {"masks", "--sequence", "21-24", "bin000001.png", "bin000002.png"},
+            {},
+            "no file is a mask for frame 23 (the sequence's 3): --sequence 21-24 asks for "
+            "every one; score a set without gaps, or name the frames to score with --frames F-L"},
         NamingCase{"sequence_covered",
                    {"masks", "--sequence", "21-22", "bin000001.png", "bin000002.png"},
                    {{"bin000001.png", "21"}, {"bin000002.png", "22"}},
@@ -904,12 +990,13 @@ INSTANTIATE_TEST_SUITE_P(
                    {"flow", "21-22.flo", "23-24.flo"},
                    {},
                    "no file is a field for the pair 22-23: the files given run from the pair 21-22 "
-                   "to the pair 23-24; score a set without gaps"},
+                   "to the pair 23-24; score a set without gaps, or name the frames to score with "
+                   "--frames F-L"},
         NamingCase{"sequence_of_pairs_not_covered",
                    {"flow", "--sequence", "1-60", "21-22.flo"},
                    {},
                    "no file is a field for the pair 1-2: --sequence 1-60 asks for every one; "
-                   "score a set without gaps"},
+                   "score a set without gaps, or name the frames to score with --frames F-L"},
         NamingCase{"pair", {"flow", "21-22.flo"}, {{"21-22.flo", "21-22"}}, ""},
         NamingCase{
             "pairs_first_frame", {"flow", "flow_000021.flo"}, {{"flow_000021.flo", "21-22"}}, ""},
@@ -929,7 +1016,8 @@ INSTANTIATE_TEST_SUITE_P(
                    {"flow", "22-21.flo", "24-23.flo", "22-23.flo"},
                    {},
                    "no file is a field for the pair 23-22: the files given run from the pair 22-21 "
-                   "to the pair 24-23; score a set without gaps"},
+                   "to the pair 24-23; score a set without gaps, or name the frames to score with "
+                   "--frames F-L"},
         NamingCase{"pair_twice_backwards",
                    {"flow", "22-21.flo", "x22-21.flo"},
                    {},
@@ -1108,7 +1196,8 @@ INSTANTIATE_TEST_SUITE_P(
                         "",
                         "",
                         "no file is a mask for frame 21: the render in traffic holds frames 21 to "
-                        "25, and every one is scored; score a set without gaps\n"},
+                        "25, and every one is scored; score a set without gaps, or name the frames "
+                        "to score with --frames F-L\n"},
         // A copy outside the render: the default truth, unless --truth names the render.
         RenderTruthCase{"copy_without_truth", {"boxes", "gt.txt"}, "matches", "0", ""},
         RenderTruthCase{
@@ -1459,7 +1548,8 @@ INSTANTIATE_TEST_SUITE_P(
                 "25\n"),
         refusal("cdnet_with_a_gap", {"masks", "--layout", "cdnet", "gap"},
                 "no file is a mask for frame 23: the render in r holds frames 21 to 25, "
-                "and every one is scored; score a set without gaps\n"),
+                "and every one is scored; score a set without gaps, or name the frames to score "
+                "with --frames F-L\n"),
         refusal("cdnet_groundtruth_names",
                 {"masks", "--layout", "cdnet", "r/cdnet/groundtruth/gt000101.png"},
                 "r/cdnet/groundtruth/gt000101.png: not named as CDnet's binNNNNNN.png "
@@ -1521,7 +1611,7 @@ TEST(Score, JsonHoldsTheOptionsTheRowsAndThePooledFigures) {
   EXPECT_EQ(json.out,
             "{\n"
             "  \"kind\": \"masks\",\n"
-            "  \"options\": {\"sequence\": \"1-60\", \"frame_number\": null, "
+            "  \"options\": {\"sequence\": \"1-60\", \"frames\": null, \"frame_number\": null, "
             "\"condition\": \"\", \"seed\": null, \"truth\": null, \"size\": \"160x120\", "
             "\"layout\": null, "
             "\"change\": \"255\"},\n"
