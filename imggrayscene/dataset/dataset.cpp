@@ -1,8 +1,12 @@
 #include "dataset/dataset.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstring>
 #include <fstream>
@@ -100,6 +104,121 @@ std::vector<std::string_view> wordsof(std::string_view line) {
   }
   return words;
 }
+
+// The lock a run of one shard holds on a dataset's folder for as long as it runs (an flock, which
+// dies with its process), with the process's id and host in it, so that a second run of the same
+// shard is refused naming the first. Shards cooperate: each holds its own. The run removes its
+// lock file when it ends; one left by a killed run is taken over.
+class RunLock {
+ public:
+  RunLock(const fs::path& outdir, const DatasetOptions& options)
+      : path_(outdir / (".imggrayscene-dataset-" + std::to_string(options.shard) + "-of-" +
+                        std::to_string(options.shards) + ".lock")) {
+    const std::string shard = std::to_string(options.shard) + "/" + std::to_string(options.shards);
+    while (true) {
+      descriptor_ = ::open(path_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+      if (descriptor_ < 0) {
+        throw Failure(path_, std::strerror(errno));
+      }
+      if (::flock(descriptor_, LOCK_EX | LOCK_NB) != 0) {
+        const int error = errno;
+        std::string holder = readwhole(path_);
+        holder = holder.substr(0, std::min(holder.find('\n'), std::size_t{200}));
+        ::close(descriptor_);
+        if (error != EWOULDBLOCK) {
+          throw Failure(path_, std::strerror(error));
+        }
+        throw Failure(outdir, "shard " + shard +
+                                  " of this dataset is being written by another run (" +
+                                  (holder.empty() ? std::string("imggrayscene dataset") : holder) +
+                                  "): run it again once that one has ended");
+      }
+      // Locked; but the run that held it may have removed the file between our open and our
+      // lock: then the lock is of a file no other run will find, and the one named is taken.
+      struct stat held {};
+      struct stat named {};
+      if (::fstat(descriptor_, &held) == 0 && ::stat(path_.c_str(), &named) == 0 &&
+          held.st_dev == named.st_dev && held.st_ino == named.st_ino) {
+        break;
+      }
+      ::close(descriptor_);
+    }
+    std::array<char, 256> host{};
+    (void)::gethostname(host.data(), host.size() - 1);
+    const std::string holder = "imggrayscene dataset, process " + std::to_string(::getpid()) +
+                               " on " + std::string(host.data()) + "\n";
+    if (::ftruncate(descriptor_, 0) != 0 || ::pwrite(descriptor_, holder.data(), holder.size(),
+                                                     0) != static_cast<ssize_t>(holder.size())) {
+      const int error = errno;
+      ::close(descriptor_);
+      throw Failure(path_, std::strerror(error));
+    }
+  }
+  // Removed while still locked, so that no run takes the lock of a file about to go.
+  ~RunLock() {
+    (void)::unlink(path_.c_str());
+    ::close(descriptor_);
+  }
+  RunLock(const RunLock&) = delete;
+  RunLock& operator=(const RunLock&) = delete;
+
+ private:
+  fs::path path_;
+  int descriptor_ = -1;
+};
+
+// A lock on each seed's sequence while a run looks at it or writes it: the byte at the seed's
+// offset of one file that all runs share and leave in place (OUTDIR/.imggrayscene-sequences.lock,
+// empty), locked by an open-file-description lock, which dies with its process. Runs of different
+// shardings that meet at a sequence take turns: the second waits, then finds it complete.
+class SequenceLocks {
+ public:
+  explicit SequenceLocks(const fs::path& outdir)
+      : path_(outdir / ".imggrayscene-sequences.lock"),
+        descriptor_(::open(path_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666)) {
+    if (descriptor_ < 0) {
+      throw Failure(path_, std::strerror(errno));
+    }
+  }
+  ~SequenceLocks() { ::close(descriptor_); }
+  SequenceLocks(const SequenceLocks&) = delete;
+  SequenceLocks& operator=(const SequenceLocks&) = delete;
+
+  // The seed's lock, held while it lives.
+  class Held {
+   public:
+    Held(const SequenceLocks& locks, std::uint32_t seed) : locks_(locks), seed_(seed) {
+      // Waits for it; a signal that ends the run ends the wait too.
+      while (::fcntl(locks_.descriptor_, F_OFD_SETLKW, &range(F_WRLCK)) != 0) {
+        if (errno != EINTR) {
+          throw Failure(locks_.path_, std::strerror(errno));
+        }
+        stopifinterrupted();
+      }
+    }
+    ~Held() { (void)::fcntl(locks_.descriptor_, F_OFD_SETLK, &range(F_UNLCK)); }
+    Held(const Held&) = delete;
+    Held& operator=(const Held&) = delete;
+
+   private:
+    struct flock& range(short type) {
+      range_ = {};
+      range_.l_type = type;
+      range_.l_whence = SEEK_SET;
+      range_.l_start = static_cast<off_t>(seed_);
+      range_.l_len = 1;
+      return range_;
+    }
+
+    const SequenceLocks& locks_;
+    std::uint32_t seed_;
+    struct flock range_ {};
+  };
+
+ private:
+  fs::path path_;
+  int descriptor_;
+};
 
 // One seed's sequence, written beside its place and renamed into it when complete.
 void writesequence(const fs::path& traindir, std::uint32_t seed, const DatasetOptions& options) {
@@ -329,6 +448,8 @@ int writedataset(const fs::path& outdir, const DatasetOptions& options,
   }
   const fs::path traindir = outdir / "train";
   makefolders(traindir);
+  const RunLock running(outdir, options);
+  const SequenceLocks sequencelocks(outdir);
   // The shard's seeds: every shards-th from the shard's own place.
   std::vector<std::uint32_t> seeds;
   for (std::uint64_t seed = options.firstseed + static_cast<std::uint64_t>(options.shard - 1);
@@ -340,6 +461,7 @@ int writedataset(const fs::path& outdir, const DatasetOptions& options,
   const auto total = static_cast<int>(seeds.size());
   for (const std::uint32_t seed : seeds) {
     const fs::path sequence = traindir / sequencename(seed);
+    const SequenceLocks::Held held(sequencelocks, seed);
     if (fs::exists(sequence / manifestname)) {
       // Complete (it was renamed into place whole), and kept where its files are as written.
       const std::vector<std::string> damage =

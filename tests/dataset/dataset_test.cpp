@@ -7,6 +7,7 @@
 
 #include <sys/stat.h>
 
+#include <chrono>
 #include <cmath>
 #include <csignal>
 #include <filesystem>
@@ -16,6 +17,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "runner.h"
@@ -312,6 +314,45 @@ TEST(Dataset, VerifyChecksTheRecordAndTheList) {
   EXPECT_EQ(outcome.err,
             "imggrayscene: plain: neither a render's folder (it holds no .imggrayscene-render) nor "
             "a dataset's (no dataset.txt)\n");
+}
+
+// Two runs of one shard on one folder at once (a Slurm array resubmitted while it runs): the
+// second is refused with one line naming the first, which ends with the bytes of a run alone and
+// takes its lock away. Runs of other shardings that meet at a sequence take turns at it, and
+// together write what one run writes.
+TEST(Dataset, RunsAtOnceOnOneFolder) {
+  ScratchDir dir;
+  const std::vector<std::string> longer{"dataset", "--seeds", "3-6", "--frames", "1-25"};
+  ASSERT_EQ(runshared(imggrayscene, dir.path(), longer, "whole").status, 0);
+  const fs::path lock = dir.path() / "out" / ".imggrayscene-dataset-1-of-1.lock";
+  Outcome first;
+  std::thread firstrun([&] { first = run(dir.path(), with(longer, {"out"})); });
+  for (int wait = 0; wait < 6000 && !fs::exists(lock); ++wait) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  const bool running = fs::exists(lock);
+  const Outcome second = run(dir.path(), with(longer, {"out"}));
+  firstrun.join();
+  ASSERT_TRUE(running) << "the first run never began";
+  EXPECT_EQ(second.status, 1);
+  EXPECT_TRUE(
+      second.err.starts_with("imggrayscene: out: shard 1/1 of this dataset is being written "
+                             "by another run (imggrayscene dataset, process "))
+      << second.err;
+  EXPECT_TRUE(second.err.ends_with("): run it again once that one has ended\n")) << second.err;
+  ASSERT_EQ(first.status, 0) << first.err;
+  EXPECT_FALSE(fs::exists(lock));
+  EXPECT_EQ(treediffers(dir.path() / "whole", dir.path() / "out"), "");
+  // The whole dataset and its second half at once.
+  Outcome whole;
+  Outcome half;
+  std::thread wholerun([&] { whole = run(dir.path(), with(longer, {"both"})); });
+  half = run(dir.path(), with(longer, {"--shard", "2/2", "both"}));
+  wholerun.join();
+  EXPECT_EQ(whole.status, 0) << whole.err;
+  EXPECT_EQ(half.status, 0) << half.err;
+  EXPECT_EQ(treediffers(dir.path() / "whole", dir.path() / "both"), "");
+  EXPECT_EQ(run(dir.path(), {"verify", "both"}).status, 0);
 }
 
 // On a terminal, progress: the shard's sequences done of all, and how many a second, on one line
