@@ -236,6 +236,11 @@ void writesequence(const fs::path& traindir, std::uint32_t seed, const DatasetOp
       renameorfail(partial / "mot" / entry, partial / entry);
     }
     removeorfail(partial / "mot");
+    // Its seqinfo.ini names it as its folder does, as MOTChallenge's sequences are named.
+    std::string info = readwhole(partial / "seqinfo.ini");
+    const std::size_t at = info.find("\nname=") + 6;
+    info.replace(at, info.find('\n', at) - at, name);
+    writefile(partial / "seqinfo.ini", info);
     const Manifest contents = manifestwithin(partial, sequencerecord(seed, options));
     writefile(partial / manifestname, manifest(contents));
     stopifinterrupted();

@@ -505,6 +505,12 @@ OwnNames ownnames(const Options& options) {
   own.names.reserve(options.files.size());
   std::vector<NameParts> crowded;  // names with more numbers than a frame needs
   for (const fs::path& path : options.files) {
+    std::error_code error;
+    if (path != "-" && fs::is_directory(path, error)) {
+      // A folder's name is no frame's, even where it holds a number (res7).
+      badfile(path, "is a folder: give the files in it (" + (path / "*").string() +
+                        "), or name a benchmark's layout with --layout");
+    }
     own.names.push_back(partsofname(path));
     if (own.names.back().numbers.empty()) {
       badfile(path, "its name carries no frame number");

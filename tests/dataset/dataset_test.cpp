@@ -94,6 +94,8 @@ TEST(Dataset, LaysOutABenchmarkFolderOfScoredSequences) {
   }
   EXPECT_FALSE(fs::exists(sequence / "mot"));
   EXPECT_NE(readtext(sequence / "seqinfo.ini").find("seqLength=4\n"), std::string::npos);
+  // Named as its folder, as MOTChallenge's sequences are.
+  EXPECT_NE(readtext(sequence / "seqinfo.ini").find("\nname=road-0000000005\n"), std::string::npos);
   EXPECT_NE(
       readtext(sequence / ".imggrayscene-render").find("render 1-4 --size 164x123 --seed 5\n"),
       std::string::npos);

@@ -852,6 +852,25 @@ TEST(Score, FramesNameTheStretchScored) {
   }
 }
 
+// A folder given where files of the scene's own names are scored is refused as a folder: its
+// name is no frame's, though it may hold a number (res7 was read as frame 7).
+TEST(Score, AFolderIsNoFrame) {
+  ScratchDir dir;
+  ASSERT_EQ(runshared(imggrayscene, dir.path(), {"render", "1-60"}, "pass").status, 0);
+  fs::create_directory(dir.path() / "res7");
+  fs::copy_file(dir.path() / "pass" / "masks" / "gt000007.png", dir.path() / "res7" / "m7.png");
+  for (const std::vector<std::string>& arguments :
+       {std::vector<std::string>{"masks", "--truth", "pass", "res7"},
+        {"masks", "res7"},
+        {"flow", "--truth", "pass", "res7"}}) {
+    const Outcome outcome = score(dir.path(), arguments);
+    EXPECT_EQ(outcome.status, 2) << arguments.front();
+    EXPECT_EQ(outcome.err,
+              "imggrayscene: res7: is a folder: give the files in it (res7/*), or name a "
+              "benchmark's layout with --layout\n");
+  }
+}
+
 TEST(Score, TracksNumberedForAnotherSequenceAreWarnedOf) {
   ScratchDir dir;
   const Outcome outcome = score(dir.path(), {"boxes", gt2125()});
@@ -1793,7 +1812,10 @@ INSTANTIATE_TEST_SUITE_P(
         BadInputCase{"missing_file",
                      {"masks", "gone23.png"},
                      "imggrayscene: gone23.png: No such file or directory\n"},
-        BadInputCase{"folder", {"masks", "dir23"}, "imggrayscene: dir23: is a folder\n"},
+        BadInputCase{"folder",
+                     {"masks", "dir23"},
+                     "imggrayscene: dir23: is a folder: give the files in it (dir23/*), or name a "
+                     "benchmark's layout with --layout\n"},
         BadInputCase{"no_frame_number",
                      {"masks", "mask.bin"},
                      "imggrayscene: mask.bin: its name carries no frame number\n"},
