@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
-#include <cstdio>
 #include <optional>
 #include <unordered_set>
 
@@ -94,9 +93,14 @@ std::string manifest(const Manifest& contents) {
   for (const fs::path& file : contents.files) {
     text += file.string();
     if (const auto sum = contents.sums.find(file); sum != contents.sums.end()) {
-      std::array<char, 9> crc{};
-      std::snprintf(crc.data(), crc.size(), "%08x", sum->second.crc);
-      text += '\t' + std::to_string(sum->second.size) + '\t' + crc.data();
+      // The checksum in hexadecimal digits, at the right of eight zeros.
+      std::array<char, 8> digits{};
+      const auto count = static_cast<std::size_t>(
+          std::to_chars(digits.data(), digits.data() + digits.size(), sum->second.crc, 16).ptr -
+          digits.data());
+      std::string crc(digits.size() - count, '0');
+      crc.append(digits.data(), count);
+      text += '\t' + std::to_string(sum->second.size) + '\t' + crc;
     }
     text += '\n';
   }

@@ -165,6 +165,17 @@ void parseframes(std::string_view text, Options& options) {
   options.framesasked = Range{*first, *last};
 }
 
+// The files of a render's folders and the render's truth; a render --truth names must have every
+// file of its manifest there with the size written (its truth is rendered from the record).
+void takerender(Options& options) {
+  const bool truthgiven = options.truth.has_value();
+  takefolders(options);
+  taketruthofrender(options);
+  if (truthgiven) {
+    refuseanydamage(*options.truth, damageofrender(*options.truth, {}, Check{false, {}}));
+  }
+}
+
 // Whether a column of the kind holds a pooled figure: not the row's name, a file or an id.
 bool isfigure(std::string_view column, Kind kind) {
   return column != columnsof(kind).front() && column != "file" && column != "id" &&
@@ -427,13 +438,7 @@ std::optional<Options> parseoptions(const std::vector<std::string_view>& argumen
     }
     return options;
   }
-  const bool truthgiven = options.truth.has_value();
-  takefolders(options);
-  taketruthofrender(options);
-  if (truthgiven) {
-    // Each file there and of its size: the truth is rendered from the record.
-    refuseanydamage(*options.truth, damageofrender(*options.truth, {}, Check{false, {}}));
-  }
+  takerender(options);
   return options;
 }
 

@@ -328,6 +328,15 @@ void refuseanydamage(const fs::path& truth, const std::vector<std::string>& dama
                  " names every file, and rendering it again repairs it");
 }
 
+// Refuses frames --frames names outside the frames of the render.
+void refuseframesoutside(const Options& options, const Range& rendered, const std::string& render) {
+  if (options.framesasked &&
+      (options.framesasked->first < rendered.first || options.framesasked->last > rendered.last)) {
+    throw BadInput("--frames " + framesof(*options.framesasked, "-") + " reaches outside " +
+                   render + ", of frames " + framesof(rendered));
+  }
+}
+
 void taketruthofrender(Options& options) {
   std::optional<fs::path> folder = options.truth;
   for (const fs::path& file : options.files) {
@@ -370,11 +379,7 @@ void taketruthofrender(Options& options) {
                    std::to_string(options.sequencelast) + " reaches outside " + render +
                    ", of frames " + framesof(record.frames));
   }
-  if (options.framesasked && (options.framesasked->first < record.frames.first ||
-                              options.framesasked->last > record.frames.last)) {
-    throw BadInput("--frames " + framesof(*options.framesasked, "-") + " reaches outside " +
-                   render + ", of frames " + framesof(record.frames));
-  }
+  refuseframesoutside(options, record.frames, render);
   options.truth = folder;
   options.size = size;
   options.conditions = record.conditions;
@@ -571,6 +576,14 @@ void takefolders(Options& options) {
   options.files = std::move(files);
 }
 
+// Whether the file of a frame (of a field, its pair's first) is scored: all are, but those
+// outside the frames --frames names.
+bool asked(int frame, const Options& options) {
+  const int pairs = options.kind == Kind::flow ? 1 : 0;
+  return !options.framesasked ||
+         (frame >= options.framesasked->first && frame + pairs <= options.framesasked->last);
+}
+
 std::vector<FrameFile> framesoffiles(const Options& options) {
   const bool own = options.layout == ResultsLayout::own;
   const OwnNames names = own ? ownnames(options) : OwnNames{};
@@ -591,10 +604,8 @@ std::vector<FrameFile> framesoffiles(const Options& options) {
     } else {
       continue;  // CDnet's lead-in
     }
-    if (options.framesasked &&
-        (frame < options.framesasked->first ||
-         frame + (options.kind == Kind::flow ? 1 : 0) > options.framesasked->last)) {
-      continue;  // not asked for
+    if (!asked(frame, options)) {
+      continue;
     }
     if (options.kind == Kind::flow && frame == filesend) {
       badfile(path, "the pair from frame " + std::to_string(frame) + " has no second frame in " +

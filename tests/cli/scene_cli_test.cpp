@@ -8,13 +8,12 @@
 #include <zlib.h>
 
 #include <algorithm>
-#include <array>
 #include <chrono>
 #include <csignal>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iomanip>
 #include <iterator>
 #include <map>
 #include <set>
@@ -268,10 +267,10 @@ TEST(SceneCommandLine, RenderReplacesAnEarlierOne) {
     const std::string name = line.substr(0, line.find('\t'));
     listed.insert(name);
     const auto bytes = readbytes(out / name);
-    std::array<char, 9> crc{};
-    std::snprintf(crc.data(), crc.size(), "%08lx",
-                  crc32(0, bytes.data(), static_cast<uInt>(bytes.size())));
-    EXPECT_EQ(line, name + "\t" + std::to_string(bytes.size()) + "\t" + crc.data());
+    std::ostringstream entry;
+    entry << name << '\t' << bytes.size() << '\t' << std::hex << std::setw(8) << std::setfill('0')
+          << crc32(0, bytes.data(), static_cast<uInt>(bytes.size()));
+    EXPECT_EQ(line, entry.str());
   }
   auto written = fileswithin(out, "");
   written.erase(".imggrayscene-render");

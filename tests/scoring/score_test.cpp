@@ -774,11 +774,14 @@ TEST(Score, ResultsFromStandardInput) {
 TEST(Score, FramesNameTheStretchScored) {
   ScratchDir dir;
   ASSERT_EQ(runshared(imggrayscene, dir.path(), {"render", "1-60"}, "pass").status, 0);
-  const auto names = [](const std::string& folder, const std::string& prefix, int first, int last,
-                        const std::string& suffix) {
+  // The render's masks of frames first to last.
+  const auto masksof = [](int first, int last) {
     std::vector<std::string> files;
     for (int frame = first; frame <= last; ++frame) {
-      files.push_back("pass/" + folder + "/" + prefix + zeropadded(frame, 6) + suffix);
+      std::string name = "pass/masks/gt";
+      name += zeropadded(frame, 6);
+      name += ".png";
+      files.push_back(name);
     }
     return files;
   };
@@ -798,9 +801,9 @@ TEST(Score, FramesNameTheStretchScored) {
     return frames;
   };
   const std::vector<std::string> masks{"masks", "--csv", "--truth", "pass", "--frames", "21-60"};
-  const Outcome all = scored(masks, names("masks", "gt", 1, 60, ".png"));
+  const Outcome all = scored(masks, masksof(1, 60));
   ASSERT_EQ(all.status, 0) << all.err;
-  const Outcome asked = scored(masks, names("masks", "gt", 21, 60, ".png"));
+  const Outcome asked = scored(masks, masksof(21, 60));
   ASSERT_EQ(asked.status, 0) << asked.err;
   EXPECT_EQ(all.out, asked.out) << "the frames outside are left out";
   EXPECT_EQ(framesof(asked).size(), 40U);
@@ -821,15 +824,15 @@ TEST(Score, FramesNameTheStretchScored) {
     int status;
     std::string said;
   } refused[] = {
-      {"a frame asked for and missing", masks, names("masks", "gt", 22, 60, ".png"), 2,
+      {"a frame asked for and missing", masks, masksof(22, 60), 2,
        "imggrayscene: no file is a mask for frame 21: --frames 21-60 asks for every one; score a "
        "set without gaps, or name the frames to score with --frames F-L\n"},
       {"outside the render",
        {"masks", "--truth", "pass", "--frames", "50-61"},
-       names("masks", "gt", 50, 60, ".png"),
+       masksof(50, 60),
        2,
        "imggrayscene: --frames 50-61 reaches outside the render in pass, of frames 1 to 60\n"},
-      {"no file of the frames", masks, names("masks", "gt", 1, 20, ".png"), 2,
+      {"no file of the frames", masks, masksof(1, 20), 2,
        "imggrayscene: no file given is of --frames 21-60\n"},
       {"a pair asked for and missing",
        {"flow", "--truth", "pass", "--frames", "21-30"},
