@@ -123,7 +123,7 @@ class RunLock {
       if (::flock(descriptor_, LOCK_EX | LOCK_NB) != 0) {
         const int error = errno;
         std::string holder = readwhole(path_);
-        holder = holder.substr(0, std::min(holder.find('\n'), std::size_t{200}));
+        holder.resize(std::min({holder.find('\n'), holder.size(), std::size_t{200}}));
         ::close(descriptor_);
         if (error != EWOULDBLOCK) {
           throw Failure(path_, std::strerror(error));

@@ -3,6 +3,7 @@
 // object still counts on the moment it leaves.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "scene/objects.h"
@@ -20,11 +21,9 @@ SceneObject present(int enter, int leave) {
 }
 
 std::vector<int> entries(const std::vector<SceneObject>& objects) {
-  std::vector<int> moments;
-  moments.reserve(objects.size());
-  for (const SceneObject& object : objects) {
-    moments.push_back(object.enter);
-  }
+  std::vector<int> moments(objects.size());
+  std::transform(objects.begin(), objects.end(), moments.begin(),
+                 [](const SceneObject& object) { return object.enter; });
   return moments;
 }
 

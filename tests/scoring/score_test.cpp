@@ -785,8 +785,8 @@ TEST(Score, FramesNameTheStretchScored) {
     }
     return files;
   };
-  const auto scored = [&](std::vector<std::string> arguments,
-                          const std::vector<std::string>& files) {
+  const auto scoring = [&](std::vector<std::string> arguments,
+                           const std::vector<std::string>& files) {
     arguments.insert(arguments.end(), files.begin(), files.end());
     return score(dir.path(), arguments);
   };
@@ -801,9 +801,9 @@ TEST(Score, FramesNameTheStretchScored) {
     return frames;
   };
   const std::vector<std::string> masks{"masks", "--csv", "--truth", "pass", "--frames", "21-60"};
-  const Outcome all = scored(masks, masksof(1, 60));
+  const Outcome all = scoring(masks, masksof(1, 60));
   ASSERT_EQ(all.status, 0) << all.err;
-  const Outcome asked = scored(masks, masksof(21, 60));
+  const Outcome asked = scoring(masks, masksof(21, 60));
   ASSERT_EQ(asked.status, 0) << asked.err;
   EXPECT_EQ(all.out, asked.out) << "the frames outside are left out";
   EXPECT_EQ(framesof(asked).size(), 40U);
@@ -841,7 +841,7 @@ TEST(Score, FramesNameTheStretchScored) {
        "imggrayscene: no file is a field for the pair 22-23: --frames 21-30 asks for every one"},
   };
   for (const auto& c : refused) {
-    const Outcome outcome = scored(c.arguments, c.files);
+    const Outcome outcome = scoring(c.arguments, c.files);
     EXPECT_EQ(outcome.status, c.status) << c.what;
     EXPECT_EQ(outcome.err.substr(0, c.said.size()), c.said) << c.what;
     EXPECT_EQ(outcome.out, "") << c.what;
