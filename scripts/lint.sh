@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Static analysis of src/, imggrayscene/ and tests/: imggrayscene's includes held to its layers
-# (check-layers.sh), clang-tidy with .clang-tidy, then cppcheck. Fails on any finding. Uses the compile commands of the dev preset (configured here if need be).
+# (check-layers.sh), clang-tidy with .clang-tidy on every core, then cppcheck. Fails on any
+# finding. Uses the compile commands of the dev preset (configured here if need be).
 source "$(dirname "$0")/common.sh"
 cd "$root"
 "$root/scripts/check-layers.sh"
@@ -8,25 +9,39 @@ cmake --preset dev >/dev/null
 commands=build/dev/compile_commands.json
 jobs=$(nproc)
 
-tidy=$(command -v run-clang-tidy-14 || command -v run-clang-tidy) ||
-  fail "run-clang-tidy is missing (Debian package clang-tidy)"
+tidy=$(command -v clang-tidy-14 || command -v clang-tidy) ||
+  fail "clang-tidy is missing (Debian package clang-tidy)"
 need cppcheck python3
-# The programs' code and the tests' shared support are analysed in the static analyzer's deep
-# mode. In a test's own file every check runs too, but the analyzer in its shallow mode: a
+# clang-tidy's own database: our sources (the stand-in tables the build generates for a test
+# are data), largest first, so that the longest files start first and no core idles at the
+# end. The programs' code and the tests' shared support are analysed in the static analyzer's
+# deep mode. In a test's own file every check runs too, but the analyzer in its shallow mode: a
 # GoogleTest body is assertion macros, whose branches use up the deep mode's whole budget of
 # paths in every test (three times the time of all the other checks together, for no path of
 # the code under test: that code is analysed where it lives).
-"$tidy" -p build/dev -j "$jobs" -quiet "^$root/(src|imggrayscene|tests/support)/" \
-  >"$scratch/tidy.txt" 2>&1 || { cat "$scratch/tidy.txt"; fail "clang-tidy found problems"; }
-"$tidy" -p build/dev -j "$jobs" -quiet -extra-arg=-Xclang -extra-arg=-analyzer-config \
-  -extra-arg=-Xclang -extra-arg=mode=shallow "^$root/tests/(?!support/)" \
-  >>"$scratch/tidy.txt" 2>&1 || { cat "$scratch/tidy.txt"; fail "clang-tidy found problems"; }
-if grep -E '(warning|error):' "$scratch/tidy.txt"; then
+mkdir "$scratch/tidy" "$scratch/found"
+python3 - "$commands" "$root" >"$scratch/tidy/compile_commands.json" <<'PY'
+import json, os, sys
+commands, root = sys.argv[1], sys.argv[2]
+ours = [c for c in json.load(open(commands)) if not c["file"].startswith(root + "/build/")]
+for entry in ours:
+    if entry["file"].startswith(root + "/tests/") and "/tests/support/" not in entry["file"]:
+        entry["command"] += " -Xclang -analyzer-config -Xclang mode=shallow"
+ours.sort(key=lambda entry: -os.path.getsize(entry["file"]))
+json.dump(ours, sys.stdout)
+PY
+python3 -c 'import json, sys; print("\n".join(e["file"] for e in json.load(open(sys.argv[1]))))' \
+  "$scratch/tidy/compile_commands.json" |
+  TIDY=$tidy FOUND=$scratch/found DATABASE=$scratch/tidy xargs -P "$jobs" -I{} sh -c \
+    '"$TIDY" -p "$DATABASE" -quiet "$1" >"$FOUND/$(echo "$1" | tr / _).txt" 2>&1 || echo "$1" >>"$FOUND/failed"' \
+    tidy {}
+if [[ -e $scratch/found/failed ]] || grep -E '(warning|error):' "$scratch"/found/*.txt; then
+  cat "$scratch"/found/*.txt
   fail "clang-tidy found problems"
 fi
 echo "clang-tidy: clean"
 
-# Only our sources: the stand-in tables that the build generates for a test are data.
+# Only our sources, as for clang-tidy.
 python3 - "$commands" "$root" >"$scratch/compile_commands.json" <<'PY'
 import json, sys
 commands, root = sys.argv[1], sys.argv[2]
