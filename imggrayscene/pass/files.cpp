@@ -561,8 +561,12 @@ Manifest manifestwithin(const fs::path& root, std::string record) {
 std::vector<std::string> damagein(const fs::path& folder, const Manifest& contents,
                                   const Check& check) {
   std::vector<std::string> damage;
+  // Each file's path, built in one string: a render lists thousands.
+  std::string path = (folder / "").native();
+  const std::size_t base = path.size();
   for (const fs::path& file : contents.files) {
-    const fs::path path = folder / file;
+    path.resize(base);
+    path += file.native();
     struct stat status {};
     if (::lstat(path.c_str(), &status) != 0) {
       damage.push_back(file.string() + ": " + (errno == ENOENT ? "missing" : std::strerror(errno)));

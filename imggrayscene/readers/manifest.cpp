@@ -38,6 +38,21 @@ std::optional<FileSum> parsesum(std::string_view text) {
   return sum;
 }
 
+// Whether a path is relative, inside the folder and written plainly: names that are not empty,
+// "." or "..", between single slashes. Read from the text, with nothing allocated: a manifest
+// lists thousands.
+bool plainpath(std::string_view path) {
+  for (std::size_t start = 0; start <= path.size();) {
+    const std::size_t end = std::min(path.find('/', start), path.size());
+    const std::string_view part = path.substr(start, end - start);
+    if (part.empty() || part == "." || part == "..") {
+      return false;
+    }
+    start = end + 1;
+  }
+  return true;
+}
+
 }  // namespace
 
 Manifest parsemanifest(std::string_view text) {
@@ -64,11 +79,10 @@ Manifest parsemanifest(std::string_view text) {
     }
     const std::size_t tab = line.find('\t');
     const std::string name = line.substr(0, tab);
-    const fs::path file = fs::path(name).lexically_normal();
-    if (name.empty() || file.is_absolute() || file.begin()->string() == ".." ||
-        file != fs::path(name)) {
+    if (!plainpath(name)) {
       throw BadManifest("not the manifest of a render (it names '" + name + "')");
     }
+    const fs::path file(name);
     if (tab != std::string::npos) {
       const auto sum = parsesum(std::string_view(line).substr(tab + 1));
       if (!sum) {
