@@ -430,7 +430,9 @@ void takedatasetoption(std::string_view name, std::string_view value, DatasetOpt
   if (name == "--seeds") {
     const auto seeds = parseseeds(value);
     if (!seeds) {
-      throw UsageError{wrong + "A-B, 1 <= A <= B <= 4294967295, not '" + std::string(value) + "'",
+      throw UsageError{wrong + "A-B, 1 <= A <= B <= 4294967295, at most " +
+                           std::to_string(maxsequences) + " seeds (a sequence each), not '" +
+                           std::string(value) + "'",
                        datasetusage};
     }
     options.firstseed = seeds->first;

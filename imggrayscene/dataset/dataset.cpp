@@ -252,11 +252,26 @@ void writesequence(const fs::path& traindir, std::uint32_t seed, const DatasetOp
   }
 }
 
+// Whether the dataset recorded by `record` (dataset.txt's text) is one of these options but for
+// fewer seeds, all among these: its sequences stay, and the others are added.
+bool grows(const std::string& record, const DatasetOptions& options) {
+  const auto theirs = parsedatasetrecord(record.substr(0, record.find('\n')));
+  if (!theirs || record.find('\n') + 1 != record.size() || theirs->firstseed < options.firstseed ||
+      theirs->lastseed > options.lastseed) {
+    return false;
+  }
+  DatasetOptions same = options;
+  same.firstseed = theirs->firstseed;
+  same.lastseed = theirs->lastseed;
+  return datasetrecord(same) == datasetrecord(*theirs);
+}
+
 }  // namespace
 
 std::optional<SeedRange> parseseeds(std::string_view text) {
   const auto numbers = twonumbers(text, '-', 4294967295L);
-  if (!numbers || numbers->first < 1 || numbers->first > numbers->second) {
+  if (!numbers || numbers->first < 1 || numbers->first > numbers->second ||
+      numbers->second - numbers->first >= long{maxsequences}) {
     return std::nullopt;
   }
   return SeedRange{static_cast<std::uint32_t>(numbers->first),
@@ -434,8 +449,11 @@ int writedataset(const fs::path& outdir, const DatasetOptions& options,
   if (fs::exists(record)) {
     const std::string theirs = readwhole(record);
     if (theirs != line) {
-      throw Failure(record, "holds a dataset of other options, '" +
-                                theirs.substr(0, theirs.find('\n')) + "'");
+      if (!grows(theirs, options)) {
+        throw Failure(record, "holds a dataset of other options, '" +
+                                  theirs.substr(0, theirs.find('\n')) + "'");
+      }
+      writewhole(record, line);
     }
   } else {
     makefolders(outdir);

@@ -35,7 +35,12 @@ struct DatasetOptions {
   int shards = 1;
 };
 
-// A-B of seeds from 1 to 4294967295, A <= B; K/N with 1 <= K <= N <= 65535.
+// The most sequences a dataset holds: its list of sequences and the lists a run keeps grow with
+// them, and a million already fill terabytes of disk at the smallest size.
+constexpr std::uint32_t maxsequences = 1000000;
+
+// A-B of seeds from 1 to 4294967295, A <= B, at most maxsequences of them; K/N with
+// 1 <= K <= N <= 65535.
 struct SeedRange {
   std::uint32_t first;
   std::uint32_t last;

@@ -389,6 +389,10 @@ TEST(Dataset, RefusesWhatIsNotADataset) {
       {{"dataset", "--seeds", "0-3", "out"}, "--seeds takes A-B, 1 <= A <= B <= 4294967295"},
       {{"dataset", "--seeds", "5-2", "out"}, "not '5-2'"},
       {{"dataset", "--seeds", "1-4294967296", "out"}, "not '1-4294967296'"},
+      // A million seeds at most: the whole range, even sharded, would not fit in memory.
+      {{"dataset", "--seeds", "1-4294967295", "--shard", "1/65535", "out"},
+       "at most 1000000 seeds (a sequence each), not '1-4294967295'"},
+      {{"dataset", "--seeds", "5-1000005", "out"}, "not '5-1000005'"},
       {{"dataset", "--seeds", "1-3", "--shard", "0/2", "out"}, "--shard takes K/N, 1 <= K <= N"},
       {{"dataset", "--seeds", "1-3", "--shard", "3/2", "out"}, "not '3/2'"},
       {{"dataset", "--seeds", "1-3", "--seed", "4", "out"}, "not --seed"},
@@ -411,6 +415,29 @@ TEST(Dataset, RefusesWhatIsNotADataset) {
   EXPECT_EQ(other.err,
             "imggrayscene: out/dataset.txt: holds a dataset of other options, "
             "'dataset --seeds 3-7 --frames 1-4 --size 160x120'\n");
+}
+
+// A dataset grows to more seeds of the same options: its sequences are kept, the new ones added,
+// and its record and list become those of the larger range, as a run of that range writes them.
+// A range that leaves out some of its seeds is another dataset.
+TEST(Dataset, GrowsToMoreSeeds) {
+  ScratchDir dir;
+  ASSERT_EQ(run(dir.path(), {"dataset", "--seeds", "4-5", "--frames", "1-3", "grown"}).status, 0);
+  const fs::path kept = dir.path() / "grown" / "train" / "road-0000000004" / "frames";
+  const auto written = fs::last_write_time(kept);
+  const Outcome grown = run(dir.path(), {"dataset", "--seeds", "3-6", "--frames", "1-3", "grown"});
+  ASSERT_EQ(grown.status, 0) << grown.err;
+  ASSERT_EQ(run(dir.path(), {"dataset", "--seeds", "3-6", "--frames", "1-3", "whole"}).status, 0);
+  EXPECT_EQ(treediffers(dir.path() / "grown", dir.path() / "whole"), "");
+  EXPECT_EQ(fs::last_write_time(kept), written) << "a sequence of the smaller range rendered again";
+  for (const char* seeds : {"4-6", "2-5"}) {
+    const Outcome other =
+        run(dir.path(), {"dataset", "--seeds", seeds, "--frames", "1-3", "grown"});
+    EXPECT_EQ(other.status, 1) << seeds;
+    EXPECT_NE(other.err.find("holds a dataset of other options"), std::string::npos) << other.err;
+  }
+  const Outcome larger = run(dir.path(), {"dataset", "--seeds", "3-7", "--frames", "1-4", "grown"});
+  EXPECT_EQ(larger.status, 1) << "more seeds, but more frames too";
 }
 
 // ---------------------------------------------------------------------------------------------
