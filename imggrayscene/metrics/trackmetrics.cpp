@@ -536,79 +536,105 @@ Tracking combinetracking(const std::vector<Tracking>& sequences) {
 
 namespace {
 
-// Kitti2DBox's bounds for class car: a true car is scored where its levels are at most these,
-// and a result paired with no true box is dropped where it is at most minheight pixels high.
+// Kitti2DBox's bounds: a true object of the class scored is counted where its levels are at most
+// these, and a result paired with no true object is dropped where it is at most minheight pixels
+// high.
 constexpr int maxtruncation = 0;
 constexpr int maxocclusion = 2;
 constexpr double minheight = 25.0;
 
-bool scoredcar(const KittiBox& object) {
-  return object.type == KittiClass::car && object.truncated <= maxtruncation &&
+bool scoredobject(const KittiBox& object, const KittiRule& rule) {
+  return object.type == rule.scored && object.truncated <= maxtruncation &&
          object.occluded <= maxocclusion;
 }
 
-}  // namespace
-
-namespace {
-
-// What the pairing of a frame's result cars with its true cars and vans made of each result car.
-struct Pairing {
-  std::vector<bool> paired;
-  std::vector<bool> dropped;  // paired with a van, or a car that is not scored
-};
-
-// The optimal assignment of IoU between the true objects and the result cars, pairs under 0.5
-// (less one epsilon) not paired.
-Pairing paircars(const std::vector<const KittiBox*>& objects,
-                 const std::vector<const KittiBox*>& cars) {
-  Pairing pairing{std::vector<bool>(cars.size(), false), std::vector<bool>(cars.size(), false)};
-  if (objects.empty() || cars.empty()) {
-    return pairing;
+// The true object each result is paired with by the optimal assignment of IoU, pairs under 0.5
+// (less one epsilon) not paired, as both benchmarks' preparations pair them; none for a result
+// paired with none.
+std::vector<std::optional<std::size_t>> pairresults(const std::vector<const TrackBox*>& objects,
+                                                    const std::vector<const TrackBox*>& results) {
+  std::vector<std::optional<std::size_t>> paired(results.size());
+  if (objects.empty() || results.empty()) {
+    return paired;
   }
-  std::vector<double> cost(objects.size() * cars.size());
+  std::vector<double> cost(objects.size() * results.size());
   for (std::size_t g = 0; g < objects.size(); ++g) {
-    for (std::size_t r = 0; r < cars.size(); ++r) {
-      const double iou = boxiou(objects[g]->box, cars[r]->box);
-      cost[g * cars.size() + r] = iou < 0.5 - epsilon ? 0.0 : -iou;
+    for (std::size_t r = 0; r < results.size(); ++r) {
+      const double iou = boxiou(*objects[g], *results[r]);
+      cost[g * results.size() + r] = iou < 0.5 - epsilon ? 0.0 : -iou;
     }
   }
-  for (const auto& [g, r] : leastcostassignment(cost, objects.size(), cars.size())) {
-    if (-cost[g * cars.size() + r] > epsilon) {
-      pairing.paired[r] = true;
-      pairing.dropped[r] = !scoredcar(*objects[g]);
+  for (const auto& [g, r] : leastcostassignment(cost, objects.size(), results.size())) {
+    if (-cost[g * results.size() + r] > epsilon) {
+      paired[r] = g;
     }
   }
-  return pairing;
+  return paired;
 }
 
 }  // namespace
 
-KittiFrame kitticars(const std::vector<KittiBox>& truth, const std::vector<KittiBox>& results) {
-  std::vector<const KittiBox*> objects;  // cars and vans
+PreparedFrame motprepare(const std::vector<ClassedBox>& truth, const FrameBoxes& results,
+                         int objectclass, const std::vector<int>& distractors) {
+  const auto isdistractor = [&](const ClassedBox& object) {
+    return std::find(distractors.begin(), distractors.end(), object.objectclass) !=
+           distractors.end();
+  };
+  PreparedFrame frame;
+  std::vector<std::optional<std::size_t>> paired(results.size());
+  // Only a distractor can drop a result: without one, the assignment changes nothing.
+  if (std::any_of(truth.begin(), truth.end(), isdistractor)) {
+    std::vector<const TrackBox*> objects(truth.size());
+    std::transform(truth.begin(), truth.end(), objects.begin(),
+                   [](const ClassedBox& object) { return &object.box; });
+    std::vector<const TrackBox*> boxes(results.size());
+    std::transform(results.begin(), results.end(), boxes.begin(),
+                   [](const TrackBox& box) { return &box; });
+    paired = pairresults(objects, boxes);
+  }
+  for (std::size_t r = 0; r < results.size(); ++r) {
+    if (!paired[r] || !isdistractor(truth[*paired[r]])) {
+      frame.kept.push_back(r);
+    }
+  }
+  for (const ClassedBox& object : truth) {
+    if (object.objectclass == objectclass) {
+      frame.truth.push_back(object.box);
+    }
+  }
+  return frame;
+}
+
+PreparedFrame kittiprepare(const std::vector<KittiBox>& truth, const std::vector<KittiBox>& results,
+                           const KittiRule& rule) {
+  std::vector<const KittiBox*> objects;  // of the class and its distractor class
+  std::vector<const TrackBox*> objectboxes;
   for (const KittiBox& object : truth) {
-    if (object.type != KittiClass::other) {
+    if (object.type == rule.scored || object.type == rule.distractor) {
       objects.push_back(&object);
+      objectboxes.push_back(&object.box);
     }
   }
-  std::vector<std::size_t> places;  // of the result cars
-  std::vector<const KittiBox*> cars;
+  std::vector<std::size_t> places;  // of the results of the class
+  std::vector<const TrackBox*> resultboxes;
   for (std::size_t k = 0; k < results.size(); ++k) {
-    if (results[k].type == KittiClass::car) {
+    if (results[k].type == rule.scored) {
       places.push_back(k);
-      cars.push_back(&results[k]);
+      resultboxes.push_back(&results[k].box);
     }
   }
-  const Pairing pairing = paircars(objects, cars);
-  KittiFrame frame;
-  for (std::size_t r = 0; r < cars.size(); ++r) {
-    const TrackBox& box = cars[r]->box;
-    const bool low = !pairing.paired[r] && box.bottom - box.top <= minheight + epsilon;
-    if (!pairing.dropped[r] && !low) {
+  const auto paired = pairresults(objectboxes, resultboxes);
+  PreparedFrame frame;
+  for (std::size_t r = 0; r < resultboxes.size(); ++r) {
+    const TrackBox& box = *resultboxes[r];
+    const bool dropped = paired[r] ? !scoredobject(*objects[*paired[r]], rule)
+                                   : box.bottom - box.top <= minheight + epsilon;
+    if (!dropped) {
       frame.kept.push_back(places[r]);
     }
   }
   for (const KittiBox* object : objects) {
-    if (scoredcar(*object)) {
+    if (scoredobject(*object, rule)) {
       frame.truth.push_back(object->box);
     }
   }

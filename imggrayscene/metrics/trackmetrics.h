@@ -119,9 +119,40 @@ Tracking scoretracking(const std::vector<FrameBoxes>& truth,
 // them. The frames are not kept.
 Tracking combinetracking(const std::vector<Tracking>& sequences);
 
-// KITTI tracking's classes as TrackEval's Kitti2DBox tells them apart when it scores cars: the
-// class scored, its distractor class (vans), and the others.
-enum class KittiClass { car, van, other };
+// A true object's box with its class, MOTChallenge's number for it (gt.txt's eighth column: 1
+// pedestrian, 2 person on a vehicle, 3 car, 4 bicycle, 5 motorbike, 6 non-motorised vehicle, 7
+// static person, 8 distractor, 9 to 11 occluders, 12 reflection, 13 crowd).
+struct ClassedBox {
+  TrackBox box;
+  int objectclass;
+};
+
+// What is scored of one frame for one class, once a benchmark's preparation has removed the
+// rest: the true boxes counted, and the results scored by their place among those given.
+struct PreparedFrame {
+  FrameBoxes truth;
+  std::vector<std::size_t> kept;
+};
+
+// MotChallenge2DBox's preparation of a frame for class `objectclass`, as TrackEval makes it:
+// the results are assigned to the true boxes of every class by the optimal assignment of IoU
+// (pairs under 0.5 less one epsilon not paired), and a result paired with a box of one of the
+// `distractors` classes is dropped; then the true boxes of the class alone are kept.
+PreparedFrame motprepare(const std::vector<ClassedBox>& truth, const FrameBoxes& results,
+                         int objectclass, const std::vector<int>& distractors);
+
+// KITTI tracking's classes as TrackEval's Kitti2DBox tells them apart: the two it scores (car,
+// pedestrian), the distractor class of each (vans for cars, people sitting, Person, for
+// pedestrians), and the others.
+enum class KittiClass { car, van, pedestrian, person, other };
+
+// The class Kitti2DBox scores and its distractor class.
+struct KittiRule {
+  KittiClass scored;
+  KittiClass distractor;
+};
+constexpr KittiRule kitticarrule{KittiClass::car, KittiClass::van};
+constexpr KittiRule kittipedestrianrule{KittiClass::pedestrian, KittiClass::person};
 
 // A box of KITTI's tracking layout: a true object's, with its levels of truncation and
 // occlusion, or a result's (its levels unused).
@@ -132,18 +163,14 @@ struct KittiBox {
   int occluded = 0;
 };
 
-// What Kitti2DBox scores of one frame for class car.
-struct KittiFrame {
-  FrameBoxes truth;               // the true cars scored
-  std::vector<std::size_t> kept;  // the results scored, by their place among those given
-};
-
-// Kitti2DBox's preparation of a frame, as TrackEval makes it for class car: the true cars and
-// vans and the result cars are kept, the rest dropped. Result cars are assigned to them by the
-// optimal assignment of IoU (pairs under 0.5 less one epsilon not paired); a result paired with
-// a van, or with a car truncated (level above 0) or occluded above level 2, is dropped, and so
-// is a result paired with none whose height is 25 pixels or less (plus one epsilon). Then the
-// vans and those cars are dropped from the truth: neither counted nor held against a result.
-KittiFrame kitticars(const std::vector<KittiBox>& truth, const std::vector<KittiBox>& results);
+// Kitti2DBox's preparation of a frame, as TrackEval makes it for the rule's class: the true
+// objects of the class and of its distractor class and the results of the class are kept, the
+// rest dropped. The results are assigned to those objects by the optimal assignment of IoU (pairs
+// under 0.5 less one epsilon not paired); a result paired with a distractor, or with an object
+// truncated (level above 0) or occluded above level 2, is dropped, and so is a result paired with
+// none whose height is 25 pixels or less (plus one epsilon). Then the distractors and those
+// objects are dropped from the truth: neither counted nor held against a result.
+PreparedFrame kittiprepare(const std::vector<KittiBox>& truth, const std::vector<KittiBox>& results,
+                           const KittiRule& rule);
 
 }  // namespace scene

@@ -288,11 +288,34 @@ std::vector<std::string_view> splitfields(std::string_view line, char separator,
   return fields;
 }
 
+// A results line's class field as a whole number, its fraction cut off; -1 where it holds no
+// number, or one beyond the classes' range.
+int classnumber(std::string_view field) {
+  const auto first = field.find_first_not_of(" \t");
+  const auto last = field.find_last_not_of(" \t");
+  if (first == std::string_view::npos) {
+    return -1;
+  }
+  const std::string text(field.substr(first, last - first + 1));
+  std::size_t used = 0;
+  double value = 0.0;
+  try {
+    value = std::stod(text, &used);
+  } catch (const std::logic_error&) {
+    return -1;
+  }
+  if (used != text.size() || !(std::fabs(value) < 1e6)) {
+    return -1;
+  }
+  return static_cast<int>(value);
+}
+
 TrackedBox parseline(std::string_view line, char separator) {
   constexpr std::size_t usedfields = 6;
   static constexpr const char* names[usedfields] = {"frame",  "id",       "bb_left",
                                                     "bb_top", "bb_width", "bb_height"};
-  const std::vector<std::string_view> texts = splitfields(line, separator, usedfields);
+  constexpr std::size_t classfield = 7;
+  const std::vector<std::string_view> texts = splitfields(line, separator, classfield + 1);
   if (texts.size() < usedfields) {
     throw BadInput(std::to_string(texts.size()) +
                    " fields, not frame,id,bb_left,bb_top,bb_width,bb_height,...");
@@ -310,6 +333,9 @@ TrackedBox parseline(std::string_view line, char separator) {
                  finitenumber(fields[5], names[5])};
   if (box.width < 0.0 || box.height < 0.0) {
     throw BadInput("a box of negative size");
+  }
+  if (texts.size() > classfield) {
+    box.objectclass = classnumber(texts[classfield]);
   }
   return box;
 }

@@ -71,6 +71,10 @@ struct TrackedBox {
   double top;
   double width;
   double height;
+  // The eighth field, the class as MOTChallenge numbers classes, where it holds a number (as a
+  // whole number, its fraction cut off as TrackEval casts it); -1, "no class", where the line
+  // has fewer fields or another text there (a tracker's results hold -1 there or nothing).
+  int objectclass = -1;
 };
 
 // The lines of a results file, in file order; blank lines are skipped. The fields are separated

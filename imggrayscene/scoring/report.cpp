@@ -226,6 +226,61 @@ void writereport(std::ostream& out, const Report& report, Format format) {
   }
 }
 
+void writeclassreports(std::ostream& out, const std::vector<ClassReport>& blocks, Format format) {
+  if (format == Format::table) {
+    const char* separator = "";
+    for (const ClassReport& block : blocks) {
+      out << separator << "class " << block.name << '\n';
+      writetable(out, *block.report);
+      separator = "\n";
+    }
+    return;
+  }
+  const Report& first = *blocks.front().report;
+  if (format == Format::csv) {
+    bool header = true;
+    for (const ClassReport& block : blocks) {
+      const auto lines = textlines(*block.report, "");
+      for (std::size_t k = header ? 0 : 1; k < lines.size(); ++k) {
+        out << (k == 0 ? std::string("class") : csvfield(block.name));
+        for (const std::string& field : lines[k]) {
+          out << ',' << csvfield(field);
+        }
+        out << '\n';
+      }
+      header = false;
+    }
+    return;
+  }
+  // JSON: the options but the class once, then each class's rows and pooled row.
+  const auto columns = headerof(first);
+  out << "{\n  \"kind\": " << jsonstring(kindname(first.kind)) << ",\n  \"options\": {";
+  const char* separator = "";
+  std::string classes;
+  for (const ClassReport& block : blocks) {
+    addtolist(classes, block.name, ",");
+  }
+  for (const auto& [name, value] : first.options) {
+    out << separator << jsonstring(name) << ": "
+        << (name == "class" ? jsonstring(classes) : jsonvalue(value));
+    separator = ", ";
+  }
+  out << "},\n  \"classes\": [";
+  separator = "\n    ";
+  for (const ClassReport& block : blocks) {
+    out << separator << "{\"class\": " << jsonstring(block.name) << ", \"rows\": [";
+    const char* rowseparator = "\n      ";
+    for (const Row& row : block.report->rows) {
+      out << rowseparator << jsonobject(columns, row);
+      rowseparator = ",\n      ";
+    }
+    out << (block.report->rows.empty() ? "" : "\n    ")
+        << "],\n     \"pooled\": " << jsonobject(columns, block.report->pooled) << "}";
+    separator = ",\n    ";
+  }
+  out << "\n  ]\n}\n";
+}
+
 std::optional<double> figurein(const Row& row, Kind kind, std::string_view column) {
   const auto& columns = columnsof(kind);
   const auto at = std::find(columns.begin(), columns.end(), column);

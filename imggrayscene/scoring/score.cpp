@@ -277,6 +277,54 @@ ResultsLayout parseresultslayout(std::string_view text, Kind kind) {
                    scoreusage};
 }
 
+// --class NAME[,NAME...]: the classes whose tracks are scored, each apart, in the order given.
+void parseclasses(std::string_view value, Options& options) {
+  options.classesasked.clear();
+  for (const std::string_view name : splitlist(value, ',')) {
+    const auto& classes = trackclasses();
+    const auto found =
+        std::find_if(classes.begin(), classes.end(),
+                     [&](const TrackClassName& entry) { return entry.name == name; });
+    if (found == classes.end()) {
+      std::string names;
+      for (const TrackClassName& entry : classes) {
+        addtolist(names, entry.name, ", ");
+      }
+      throw UsageError{"--class takes NAME[,NAME...], each one of " + names + ", not '" +
+                           std::string(name) + "'",
+                       scoreusage};
+    }
+    if (std::find(options.classesasked.begin(), options.classesasked.end(), found->trackclass) !=
+        options.classesasked.end()) {
+      throw UsageError{"--class names " + std::string(name) + " twice", scoreusage};
+    }
+    options.classesasked.push_back(found->trackclass);
+  }
+}
+
+// Refuses a class that the layout's benchmark does not score: MOTChallenge numbers no vans,
+// trucks or buses (they are its cars, class 3), and TrackEval's Kitti2DBox scores cars and
+// pedestrians alone.
+void refuseunscoredclasses(const Options& options) {
+  for (const TrackClass trackclass : options.classesasked) {
+    const TrackClassName& entry = trackclassname(trackclass);
+    const std::string name(entry.name);
+    if (options.layout == ResultsLayout::kitti && !entry.kittirule) {
+      throw UsageError{"--class " + name +
+                           ": KITTI tracking results are scored for car and pedestrian, the "
+                           "classes TrackEval's Kitti2DBox scores",
+                       scoreusage};
+    }
+    if (options.layout != ResultsLayout::kitti && trackclass != TrackClass::all &&
+        entry.motclass == 0) {
+      throw UsageError{"--class " + name +
+                           ": MOTChallenge's gt.txt has no such class; it labels vans, trucks "
+                           "and buses as cars (class 3), which --class car scores",
+                       scoreusage};
+    }
+  }
+}
+
 // Sets what an option with a value says.
 void takevalue(std::string_view name, std::string_view value, const LegacyThreshold* legacy,
                Options& options) {
@@ -315,6 +363,8 @@ void takevalue(std::string_view name, std::string_view value, const LegacyThresh
     options.report = fs::path(value);
   } else if (name == "--threads") {
     setthreads(static_cast<unsigned>(wholevalue(name, value, 256)));
+  } else if (name == "--class") {
+    parseclasses(value, options);
   } else if (name == "--require") {
     options.requirements.push_back(parserequirement(value, options.kind));
   } else {
@@ -335,7 +385,7 @@ std::size_t takeoption(const std::vector<std::string_view>& arguments, std::size
   const bool takesvalue = name == "--sequence" || name == "--frames" || name == "--frame-number" ||
                           name == "--require" || name == "--threads" || name == "--condition" ||
                           name == "--size" || name == "--truth" || name == "--layout" ||
-                          name == "--report" || legacy != nullptr;
+                          name == "--report" || name == "--class" || legacy != nullptr;
   std::string_view value;
   if (equals != std::string_view::npos) {
     if (!takesvalue) {
@@ -356,7 +406,8 @@ std::size_t takeoption(const std::vector<std::string_view>& arguments, std::size
     options.format = format;
   } else if (name == "--nonzero" && options.kind == Kind::masks) {
     options.nonzero = true;
-  } else if (!takesvalue || (name == "--frame-number" && options.kind == Kind::boxes)) {
+  } else if (!takesvalue || (name == "--frame-number" && options.kind == Kind::boxes) ||
+             (name == "--class" && options.kind != Kind::boxes)) {
     throw UsageError{
         "unknown option '" + std::string(name) + "' for " + std::string(kindname(options.kind)),
         scoreusage};
@@ -422,6 +473,10 @@ std::optional<Options> parseoptions(const std::vector<std::string_view>& argumen
   }
   if (options.kind == Kind::boxes && options.files.size() != 1) {
     throw UsageError{"boxes are scored from one results file", scoreusage};
+  }
+  refuseunscoredclasses(options);
+  if (options.report && options.classesasked.size() > 1) {
+    throw UsageError{"--report draws one class's tracks: give --class one class", scoreusage};
   }
   options.conditions.size = options.size;
   refusereportoverinput(options);
@@ -501,7 +556,32 @@ Report scoresequence(const Options& options) {
        {"truth", options.truth ? Cell{options.truth->string()} : Cell{}},
        {"size", std::to_string(options.size.width) + "x" + std::to_string(options.size.height)},
        {"layout", layoutcell(options.layout)}});
+  if (!options.classesasked.empty()) {
+    report.options.emplace_back("class", std::string(trackclassname(options.trackclass).name));
+  }
   return report;
+}
+
+// One scoring of the files: of every object, or of one class asked; of a dataset, its sequences
+// and their combination.
+struct Scoring {
+  Options options;
+  std::optional<DatasetScore> dataset;
+  Report report;
+  std::vector<RequirementOutcome> outcomes;
+};
+
+Scoring scoreonce(Options options) {
+  Scoring scoring{std::move(options), std::nullopt, {}, {}};
+  if (scoring.options.dataset) {
+    scoring.dataset = scoredataset(scoring.options, scoresequence);
+  }
+  scoring.report = scoring.dataset ? scoring.dataset->combined : scoresequence(scoring.options);
+  for (const Requirement& requirement : scoring.options.requirements) {
+    const double figure = pooledfigure(scoring.report, requirement.figure).value_or(std::nan(""));
+    scoring.outcomes.push_back({requirement.text, figure, meets(figure, requirement)});
+  }
+  return scoring;
 }
 
 }  // namespace
@@ -511,36 +591,53 @@ int score(const std::vector<std::string_view>& arguments) {
   if (!options) {
     return 0;
   }
-  // Scored in full before anything is printed, so that a bad file leaves no table behind.
-  std::optional<DatasetScore> dataset;
-  if (options->dataset) {
-    dataset = scoredataset(*options, scoresequence);
+  // Scored in full, every class asked, before anything is printed, so that a bad file leaves no
+  // table behind.
+  std::vector<Scoring> scorings;
+  if (options->classesasked.empty()) {
+    scorings.push_back(scoreonce(*options));
   }
-  const Report report = dataset ? dataset->combined : scoresequence(*options);
-  std::vector<RequirementOutcome> outcomes;
-  for (const Requirement& requirement : options->requirements) {
-    const double figure = pooledfigure(report, requirement.figure).value_or(std::nan(""));
-    outcomes.push_back({requirement.text, figure, meets(figure, requirement)});
+  for (const TrackClass trackclass : options->classesasked) {
+    Options ofclass = *options;
+    ofclass.trackclass = trackclass;
+    scorings.push_back(scoreonce(std::move(ofclass)));
   }
   // The report first: where it cannot be written, the run fails before it prints anything.
   if (options->report) {
-    writewhole(*options->report, dataset ? htmldatasetreport(*options, *dataset, outcomes)
-                                         : htmlreport(*options, report, outcomes));
+    const Scoring& first = scorings.front();
+    writewhole(*options->report,
+               first.dataset ? htmldatasetreport(first.options, *first.dataset, first.outcomes)
+                             : htmlreport(first.options, first.report, first.outcomes));
   }
   std::ostringstream out;
-  writereport(out, report, options->format);
-  std::cout << out.str();
-  for (const std::string& warning : report.warnings) {
-    std::cerr << "imggrayscene: warning: " << warning << '\n';
+  if (options->classesasked.empty()) {
+    writereport(out, scorings.front().report, options->format);
+  } else {
+    std::vector<ClassReport> blocks;
+    for (const Scoring& scoring : scorings) {
+      blocks.push_back(
+          {std::string(trackclassname(scoring.options.trackclass).name), &scoring.report});
+    }
+    writeclassreports(out, blocks, options->format);
   }
+  std::cout << out.str();
   int status = 0;
-  for (std::size_t k = 0; k < outcomes.size(); ++k) {
-    if (!outcomes[k].met) {
-      const double figure = outcomes[k].figure;
-      std::cerr << "imggrayscene: " << options->requirements[k].figure << " "
-                << (std::isnan(figure) ? "nan (no value)" : exactnumber(figure))
-                << " does not meet " << outcomes[k].text << '\n';
-      status = 1;
+  for (const Scoring& scoring : scorings) {
+    const std::string ofclass =
+        options->classesasked.empty()
+            ? std::string()
+            : " (class " + std::string(trackclassname(scoring.options.trackclass).name) + ")";
+    for (const std::string& warning : scoring.report.warnings) {
+      std::cerr << "imggrayscene: warning: " << warning << ofclass << '\n';
+    }
+    for (std::size_t k = 0; k < scoring.outcomes.size(); ++k) {
+      const RequirementOutcome& outcome = scoring.outcomes[k];
+      if (!outcome.met) {
+        std::cerr << "imggrayscene: " << options->requirements[k].figure << ofclass << " "
+                  << (std::isnan(outcome.figure) ? "nan (no value)" : exactnumber(outcome.figure))
+                  << " does not meet " << outcome.text << '\n';
+        status = 1;
+      }
     }
   }
   return status;

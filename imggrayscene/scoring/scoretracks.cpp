@@ -3,7 +3,11 @@
 // one object, the car, in every frame of the sequence, its box the whole car's as in
 // mot/gt/gt.txt, reaching beyond the picture where the car does.
 #include <algorithm>
+#include <array>
+#include <cctype>
 #include <limits>
+#include <string_view>
+#include <utility>
 
 #include "metrics/trackmetrics.h"
 #include "scoring/scoring.h"
@@ -25,12 +29,13 @@ TrackBox benchmarkbox(int id, const PixelBox& box) {
                   static_cast<double>(box.height));
 }
 
-// The true objects' boxes in a frame, as gt.txt holds them.
-FrameBoxes trueboxes(const Scene& scene, int frame, const Conditions& conditions) {
+// The true objects' boxes in a frame with their classes, as gt.txt holds them.
+std::vector<ClassedBox> trueboxes(const Scene& scene, int frame, const Conditions& conditions) {
   const std::vector<ObjectExtent> bodies = truthobjects(scene, frame, conditions, Extent::boxes);
-  FrameBoxes boxes(bodies.size());
-  std::transform(bodies.begin(), bodies.end(), boxes.begin(),
-                 [](const ObjectExtent& body) { return benchmarkbox(body.id, body.box); });
+  std::vector<ClassedBox> boxes(bodies.size());
+  std::transform(bodies.begin(), bodies.end(), boxes.begin(), [](const ObjectExtent& body) {
+    return ClassedBox{benchmarkbox(body.id, body.box), objectkinds()[body.kind].motclass};
+  });
   return boxes;
 }
 
@@ -51,16 +56,18 @@ Range scoredframes(const Options& options) {
 
 // The true objects' boxes in each frame scored, as the render's checked gt.txt holds them: the
 // same boxes trueboxes works out, in the same order.
-std::vector<FrameBoxes> recordedboxes(const Options& options, const Range& scored) {
+std::vector<std::vector<ClassedBox>> recordedboxes(const Options& options, const Range& scored) {
   const fs::path& path = *options.truthboxes;
   const std::vector<TrackedBox> lines =
       readfile(path, sizelimit(Kind::boxes, options.size),
                [](const std::string& text) { return readresults(text); });
-  std::vector<FrameBoxes> truth(static_cast<std::size_t>(scored.last - scored.first + 1));
+  std::vector<std::vector<ClassedBox>> truth(
+      static_cast<std::size_t>(scored.last - scored.first + 1));
   for (const TrackedBox& line : lines) {
     const int frame = options.rendered->first + line.frame - 1;
     if (frame >= scored.first && frame <= scored.last) {
-      truth[static_cast<std::size_t>(frame - scored.first)].push_back(boxof(line));
+      truth[static_cast<std::size_t>(frame - scored.first)].push_back(
+          {boxof(line), line.objectclass});
     }
   }
   return truth;
@@ -78,7 +85,7 @@ std::optional<std::string> numberingwarning(const fs::path& path,
   std::vector<TrackBox> carboxes;  // the car's box in each frame of the pass, from the first
   const Scene scene = scenefor(options.conditions);
   for (int frame = passfirstframe; frame <= passlastframe; ++frame) {
-    carboxes.push_back(trueboxes(scene, frame, options.conditions).front());
+    carboxes.push_back(trueboxes(scene, frame, options.conditions).front().box);
   }
   // The numbering under which the most boxes match, and of those the one of the largest IoU.
   int bestfirst = 0;
@@ -117,14 +124,31 @@ std::optional<std::string> numberingwarning(const fs::path& path,
          "[-LAST]";
 }
 
-// The result boxes of each frame of the sequence, in file order, one per id in a frame.
+// Whether a results line is one of the class scored: every line for all; for pedestrians those
+// TrackEval's MotChallenge2DBox takes (of class 1 or of none, as -1 or 0; it refuses a file with
+// any other); for another class the lines of that class and those of none.
+bool ofclass(const TrackedBox& box, const TrackClassName& asked) {
+  if (asked.trackclass == TrackClass::all) {
+    return true;
+  }
+  const int pedestrian = trackclassname(TrackClass::pedestrian).motclass;
+  return box.objectclass == asked.motclass ||
+         box.objectclass < (asked.motclass == pedestrian ? pedestrian : 1);
+}
+
+// The result boxes of the class scored in each frame of the sequence, in file order, one per id
+// in a frame.
 std::map<int, std::vector<TrackedBox>> boxesperframe(const fs::path& path,
                                                      const std::vector<TrackedBox>& results,
                                                      const Options& options) {
   std::map<int, std::vector<TrackedBox>> perframe;
+  const TrackClassName& asked = trackclassname(options.trackclass);
   for (const TrackedBox& box : results) {
     const std::string where = path.string() + ": line " + std::to_string(box.line);
-    perframe[sceneframe(box.frame, options, where)].push_back(box);
+    const int frame = sceneframe(box.frame, options, where);
+    if (ofclass(box, asked)) {
+      perframe[frame].push_back(box);
+    }
   }
   const TrackedBox* second = nullptr;  // the first line, in file order, that repeats an id
   for (const auto& [frame, boxes] : perframe) {
@@ -187,6 +211,27 @@ Report trackreport(const std::vector<FrameBoxes>& truth, const std::vector<Frame
 
 }  // namespace
 
+const std::vector<TrackClassName>& trackclasses() {
+  // MOTChallenge's distractors for pedestrians, as MotChallenge2DBox removes the results on them:
+  // person on a vehicle, static person, distractor, reflection.
+  static const std::vector<TrackClassName> classes{
+      {TrackClass::all, "all", 0, {}, std::nullopt},
+      {TrackClass::pedestrian, "pedestrian", 1, {2, 7, 8, 12}, kittipedestrianrule},
+      {TrackClass::car, "car", 3, {}, kitticarrule},
+      {TrackClass::van, "van", 0, {}, std::nullopt},
+      {TrackClass::truck, "truck", 0, {}, std::nullopt},
+      {TrackClass::bus, "bus", 0, {}, std::nullopt},
+      {TrackClass::motorbike, "motorbike", 5, {}, std::nullopt},
+      {TrackClass::bicycle, "bicycle", 4, {}, std::nullopt},
+  };
+  return classes;
+}
+
+const TrackClassName& trackclassname(TrackClass trackclass) {
+  return *std::find_if(trackclasses().begin(), trackclasses().end(),
+                       [&](const TrackClassName& entry) { return entry.trackclass == trackclass; });
+}
+
 Row trackingrow(const Tracking& tracking, Cell name, long frames) {
   return {std::move(name),
           {},
@@ -217,12 +262,25 @@ Row trackingrow(const Tracking& tracking, Cell name, long frames) {
 
 namespace {
 
-// The class of a KITTI type, as Kitti2DBox scores cars.
-KittiClass kitticlass(const std::string& type) {
-  if (type == "car" || type == "car_2") {
-    return KittiClass::car;
-  }
-  return type == "van" ? KittiClass::van : KittiClass::other;
+// The class of a KITTI type (in lower case, as Kitti2DBox reads it), as Kitti2DBox tells apart
+// the classes it scores and their distractors.
+KittiClass kitticlass(std::string_view type) {
+  constexpr std::array<std::pair<std::string_view, KittiClass>, 5> classes{{
+      {"car", KittiClass::car},
+      {"car_2", KittiClass::car},
+      {"van", KittiClass::van},
+      {"pedestrian", KittiClass::pedestrian},
+      {"person", KittiClass::person},
+  }};
+  const auto* found = std::find_if(classes.begin(), classes.end(),
+                                   [&](const auto& entry) { return entry.first == type; });
+  return found == classes.end() ? KittiClass::other : found->second;
+}
+
+// The KITTI rule of the class scored: cars unless another is asked.
+KittiRule kittirule(const Options& options) {
+  const auto& rule = trackclassname(options.trackclass).kittirule;
+  return options.trackclass == TrackClass::all || !rule ? kitticarrule : *rule;
 }
 
 // The scene's vehicles in a frame as KITTI tracking labels them (kitti/label_02/0000.txt): the
@@ -231,11 +289,12 @@ std::vector<KittiBox> kittitruth(const Scene& scene, int frame, const Conditions
   std::vector<KittiBox> objects;
   for (const ObjectExtent& body : objectextents(scene, frame, conditions)) {
     if (const auto label = kittilabel(body, conditions.size)) {
-      const std::string_view type = objectkinds()[body.kind].kittitype;
+      std::string type(objectkinds()[body.kind].kittitype);
+      std::transform(type.begin(), type.end(), type.begin(), [](char c) {
+        return static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+      });
       objects.push_back({{body.id, label->left, label->top, label->right, label->bottom},
-                         type == "Car"   ? KittiClass::car
-                         : type == "Van" ? KittiClass::van
-                                         : KittiClass::other,
+                         kitticlass(type),
                          label->truncated,
                          label->occluded});
     }
@@ -243,9 +302,9 @@ std::vector<KittiBox> kittitruth(const Scene& scene, int frame, const Conditions
   return objects;
 }
 
-// Tracks in KITTI tracking's layout, scored as TrackEval's Kitti2DBox scores class car: lines of
-// a negative id are dropped, as its reader drops them; each frame is prepared by kitticars; then
-// the metrics are the same. Frames count from 0 for the sequence.
+// Tracks in KITTI tracking's layout, scored as TrackEval's Kitti2DBox scores the class (car or
+// pedestrian): lines of a negative id are dropped, as its reader drops them; each frame is
+// prepared by kittiprepare; then the metrics are the same. Frames count from 0 for the sequence.
 Report scorekittitracks(const Options& options) {
   const fs::path& path = options.files.front();
   const std::vector<KittiTrackedBox> results =
@@ -276,7 +335,8 @@ Report scorekittitracks(const Options& options) {
       return KittiBox{{line->id, line->left, line->top, line->right, line->bottom},
                       kitticlass(line->type)};
     });
-    KittiFrame prepared = kitticars(kittitruth(scene, frame, options.conditions), boxes);
+    PreparedFrame prepared =
+        kittiprepare(kittitruth(scene, frame, options.conditions), boxes, kittirule(options));
     truth.push_back(std::move(prepared.truth));
     found.emplace_back();
     // One box per id in a frame, among those scored, as TrackEval checks after preparing.
@@ -372,24 +432,41 @@ Report scoretracks(const Options& options) {
                [](const std::string& text) { return readresults(text); });
   auto perframe = boxesperframe(path, results, options);
   const Range scored = scoredframes(options);
-  std::vector<FrameBoxes> truth;
+  std::vector<std::vector<ClassedBox>> classed;
   if (options.truthboxes) {
-    truth = recordedboxes(options, scored);
+    classed = recordedboxes(options, scored);
   } else {
     const Scene scene = scenefor(options.conditions, scored.last);
     for (int frame = scored.first; frame <= scored.last; ++frame) {
-      truth.push_back(trueboxes(scene, frame, options.conditions));
+      classed.push_back(trueboxes(scene, frame, options.conditions));
     }
   }
+  const TrackClassName& asked = trackclassname(options.trackclass);
+  std::vector<FrameBoxes> truth;
   std::vector<FrameBoxes> found;
   for (int frame = scored.first; frame <= scored.last; ++frame) {
     const auto& boxes = perframe[frame];
-    found.emplace_back(boxes.size());
-    std::transform(boxes.begin(), boxes.end(), found.back().begin(), boxof);
+    FrameBoxes given(boxes.size());
+    std::transform(boxes.begin(), boxes.end(), given.begin(), boxof);
+    const auto& objects = classed[static_cast<std::size_t>(frame - scored.first)];
+    if (asked.trackclass == TrackClass::all) {
+      truth.emplace_back(objects.size());
+      std::transform(objects.begin(), objects.end(), truth.back().begin(),
+                     [](const ClassedBox& object) { return object.box; });
+      found.push_back(std::move(given));
+      continue;
+    }
+    PreparedFrame prepared = motprepare(objects, given, asked.motclass, asked.motdistractors);
+    truth.push_back(std::move(prepared.truth));
+    found.emplace_back();
+    for (const std::size_t k : prepared.kept) {
+      found.back().push_back(given[k]);
+    }
   }
   Report report = trackreport(truth, found, 1.0, scoretracking(truth, found), scored);
+  const bool cars = asked.trackclass == TrackClass::all || asked.trackclass == TrackClass::car;
   if (std::get<Tracking>(report.totals).matches == 0 && !results.empty() &&
-      options.conditions.seed == 0) {
+      options.conditions.seed == 0 && cars) {
     if (auto warning = numberingwarning(path, results, options)) {
       report.warnings.push_back(std::move(*warning));
     }

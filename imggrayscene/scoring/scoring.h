@@ -39,6 +39,23 @@ enum class Format { table, csv, json };
 // (binNNNNNN.png, the take's frames from cdnetleadin + 1).
 enum class ResultsLayout { own, kitti, cdnet };
 
+// A class of objects whose tracks are scored apart (--class), or every object whatever its class.
+enum class TrackClass { all, pedestrian, car, van, truck, bus, motorbike, bicycle };
+
+// A class as --class names it, its number in MOTChallenge's gt.txt (0 where MOTChallenge has
+// none: it labels vans, trucks and buses as cars), the classes whose matched results its
+// preparation removes (TrackEval's distractors, for pedestrians), and the class TrackEval's
+// Kitti2DBox scores it as (none for a class that it does not score).
+struct TrackClassName {
+  TrackClass trackclass;
+  std::string_view name;
+  int motclass;
+  std::vector<int> motdistractors;
+  std::optional<KittiRule> kittirule;
+};
+const std::vector<TrackClassName>& trackclasses();
+const TrackClassName& trackclassname(TrackClass trackclass);
+
 // A threshold on a pooled figure: `figure` compared with `bound` by `comparison`.
 struct Requirement {
   std::string figure;
@@ -76,6 +93,10 @@ struct Options {
   // truth's (its frame 1 the render's first): read instead of working the boxes out again.
   std::optional<fs::path> truthboxes;
   ResultsLayout layout = ResultsLayout::own;
+  // Tracks: the classes --class asks for, each scored apart in a block of its own (none: every
+  // object, or in KITTI's layout cars, as a report without blocks); and the class being scored.
+  std::vector<TrackClass> classesasked;
+  TrackClass trackclass = TrackClass::all;
   std::vector<fs::path> files;
   std::optional<fs::path> report;  // the HTML report to write, where asked for
 };
@@ -142,6 +163,16 @@ std::string_view kindname(Kind kind);
 // Writes the report as an aligned table, as comma-separated values under a header line, or as
 // one JSON document.
 void writereport(std::ostream& out, const Report& report, Format format);
+
+// The reports of tracks scored for several classes, each a block: in a table, each class's
+// table under a line "class NAME", a blank line between; in CSV, one header line and every row
+// under a first column "class"; in JSON, the options once and a list "classes" of each class's
+// rows and pooled row.
+struct ClassReport {
+  std::string name;
+  const Report* report;
+};
+void writeclassreports(std::ostream& out, const std::vector<ClassReport>& blocks, Format format);
 
 // The figure of that column in a row of the kind's report, if it is a number (NaN where it has
 // none); and of the pooled row.

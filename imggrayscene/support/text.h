@@ -6,6 +6,7 @@
 #include <charconv>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace scene {
 
@@ -15,6 +16,18 @@ inline void addtolist(std::string& list, std::string_view word, std::string_view
     list += separator;
   }
   list += word;
+}
+
+// The words of a list that `separator` parts, empty ones included ("a,,b" is three).
+inline std::vector<std::string_view> splitlist(std::string_view list, char separator) {
+  std::vector<std::string_view> words;
+  std::size_t start = 0;
+  for (std::size_t end = list.find(separator); end != std::string_view::npos;
+       start = end + 1, end = list.find(separator, start)) {
+    words.push_back(list.substr(start, end - start));
+  }
+  words.push_back(list.substr(start));
+  return words;
 }
 
 // A number with leading zeros to `digits` digits, as file names carry frame numbers.

@@ -639,7 +639,86 @@ TEST(Metrics, ANewIdForEveryBox) {
 }
 
 // ---------------------------------------------------------------------------------------------
-// KITTI tracking's preparation of a frame for class car (TrackEval's Kitti2DBox).
+// MOTChallenge's preparation of a frame for one class (TrackEval's MotChallenge2DBox).
+
+using scene::ClassedBox;
+
+struct MotCase {
+  const char* name;
+  // cppcheck-suppress unusedStructMember
+  std::vector<ClassedBox> truth;
+  // cppcheck-suppress unusedStructMember
+  FrameBoxes results;
+  // cppcheck-suppress unusedStructMember
+  int objectclass;
+  // cppcheck-suppress unusedStructMember
+  std::vector<int> truthids;  // the true boxes scored
+  // cppcheck-suppress unusedStructMember
+  std::vector<std::size_t> kept;  // the results scored, by their place
+};
+
+void PrintTo(const MotCase& c, std::ostream* out) { *out << c.name; }
+
+class MotClasses : public testing::TestWithParam<MotCase> {};
+
+// A 40 x 40 box at (left, 0).
+TrackBox square(int id, double left) { return {id, left, 0.0, left + 40.0, 40.0}; }
+
+TEST_P(MotClasses, KeepWhatMotChallenge2DBoxScores) {
+  // MOTChallenge's distractors of pedestrians; other classes have none.
+  const std::vector<int> distractors =
+      GetParam().objectclass == 1 ? std::vector<int>{2, 7, 8, 12} : std::vector<int>{};
+  const auto frame =
+      scene::motprepare(GetParam().truth, GetParam().results, GetParam().objectclass, distractors);
+  std::vector<int> ids;
+  std::transform(frame.truth.begin(), frame.truth.end(), std::back_inserter(ids),
+                 [](const TrackBox& box) { return box.id; });
+  EXPECT_EQ(ids, GetParam().truthids);
+  EXPECT_EQ(frame.kept, GetParam().kept);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    MotChallenge2DBox, MotClasses,
+    testing::Values(
+        // The class's true boxes are counted, the others not; every result is kept.
+        MotCase{"class_alone_counted",
+                {{square(1, 0.0), 1}, {square(2, 100.0), 3}, {square(3, 200.0), 5}},
+                {square(5, 0.0), square(6, 100.0)},
+                1,
+                {1},
+                {0, 1}},
+        MotCase{
+            "cars", {{square(1, 0.0), 1}, {square(2, 100.0), 3}}, {square(6, 100.0)}, 3, {2}, {0}},
+        // A result on a distractor (a static person, 7) is removed, one on a car is not: it is a
+        // false box of the pedestrians'.
+        MotCase{"on_a_distractor_removed",
+                {{square(1, 0.0), 1}, {square(2, 100.0), 7}, {square(3, 200.0), 3}},
+                {square(5, 0.0), square(6, 100.0), square(7, 200.0)},
+                1,
+                {1},
+                {0, 2}},
+        // Paired at an IoU of 0.5 (80 wide over the 40 x 40 box), not under it.
+        MotCase{"distractor_at_iou_one_half",
+                {{square(2, 0.0), 8}},
+                {{5, 0.0, 0.0, 80.0, 40.0}, {6, 0.0, 0.0, 80.001, 40.0}},
+                1,
+                {},
+                {1}},
+        // The assignment decides: result 5 overlaps the reflection (12) a little more than the
+        // pedestrian, result 6 the pedestrian alone; the optimal assignment gives 5 the
+        // reflection, removing it.
+        MotCase{"assignment_decides",
+                {{square(2, 0.0), 12}, {square(1, 20.0), 1}},
+                {square(5, 12.0), square(6, 20.0)},
+                1,
+                {1},
+                {1}},
+        // Without distractors (cars), a result on a static person stays.
+        MotCase{"no_distractors_for_cars", {{square(2, 0.0), 7}}, {square(5, 0.0)}, 3, {}, {0}}),
+    [](const auto& test) { return std::string(test.param.name); });
+
+// ---------------------------------------------------------------------------------------------
+// KITTI tracking's preparation of a frame for class car or pedestrian (TrackEval's Kitti2DBox).
 
 using scene::KittiBox;
 using scene::KittiClass;
@@ -653,6 +732,8 @@ KittiBox kittibox(int id, KittiClass type, double left, double top = 0.0, double
 struct KittiCase {
   const char* name;
   // cppcheck-suppress unusedStructMember
+  scene::KittiRule rule;
+  // cppcheck-suppress unusedStructMember
   std::vector<KittiBox> truth;
   // cppcheck-suppress unusedStructMember
   std::vector<KittiBox> results;
@@ -664,10 +745,10 @@ struct KittiCase {
 
 void PrintTo(const KittiCase& c, std::ostream* out) { *out << c.name; }
 
-class KittiCars : public testing::TestWithParam<KittiCase> {};
+class KittiClasses : public testing::TestWithParam<KittiCase> {};
 
-TEST_P(KittiCars, KeepsWhatKitti2DBoxScores) {
-  const auto frame = scene::kitticars(GetParam().truth, GetParam().results);
+TEST_P(KittiClasses, KeepWhatKitti2DBoxScores) {
+  const auto frame = scene::kittiprepare(GetParam().truth, GetParam().results, GetParam().rule);
   std::vector<int> ids;
   std::transform(frame.truth.begin(), frame.truth.end(), std::back_inserter(ids),
                  [](const TrackBox& box) { return box.id; });
@@ -678,44 +759,55 @@ TEST_P(KittiCars, KeepsWhatKitti2DBoxScores) {
 constexpr auto car = KittiClass::car;
 constexpr auto van = KittiClass::van;
 constexpr auto other = KittiClass::other;
+constexpr auto pedestrian = KittiClass::pedestrian;
+constexpr auto person = KittiClass::person;
+constexpr auto cars = scene::kitticarrule;
+constexpr auto pedestrians = scene::kittipedestrianrule;
 
 // A result box of the true box's top and height, `width` wide from its left: 80 covers the
 // 40 x 40 true box at an IoU of 0.5 exactly.
 KittiBox widebox(int id, double width) { return {{id, 0.0, 0.0, width, 40.0}, car}; }
 
 INSTANTIATE_TEST_SUITE_P(
-    Kitti2DBox, KittiCars,
+    Kitti2DBox, KittiClasses,
     testing::Values(
-        KittiCase{"cars_kept", {kittibox(1, car, 0.0)}, {kittibox(5, car, 0.0)}, {1}, {0}},
+        KittiCase{"cars_kept", cars, {kittibox(1, car, 0.0)}, {kittibox(5, car, 0.0)}, {1}, {0}},
         // Only result cars are scored; true vans are not counted.
         KittiCase{"other_classes_dropped",
+                  cars,
                   {kittibox(1, car, 0.0), kittibox(2, van, 100.0)},
                   {kittibox(5, van, 0.0), kittibox(6, other, 100.0), kittibox(7, car, 300.0)},
                   {1},
                   {2}},
         // A result car on a van is the van's, dropped; at an IoU of 0.5, or less by no more than
         // one epsilon (TrackEval's tolerance), paired; under it, not, and scored as a false box.
-        KittiCase{"on_a_van_dropped", {kittibox(2, van, 0.0)}, {kittibox(5, car, 0.0)}, {}, {}},
-        KittiCase{"van_at_iou_one_half", {kittibox(2, van, 0.0)}, {widebox(5, 80.0)}, {}, {}},
+        KittiCase{
+            "on_a_van_dropped", cars, {kittibox(2, van, 0.0)}, {kittibox(5, car, 0.0)}, {}, {}},
+        KittiCase{"van_at_iou_one_half", cars, {kittibox(2, van, 0.0)}, {widebox(5, 80.0)}, {}, {}},
         KittiCase{"van_within_one_epsilon",
+                  cars,
                   {kittibox(2, van, 0.0)},
                   {widebox(5, std::nextafter(80.0, 100.0))},
                   {},
                   {}},
-        KittiCase{"van_under_one_half", {kittibox(2, van, 0.0)}, {widebox(5, 80.001)}, {}, {0}},
+        KittiCase{
+            "van_under_one_half", cars, {kittibox(2, van, 0.0)}, {widebox(5, 80.001)}, {}, {0}},
         // Truncated cars, and cars occluded above level 2, are distractors: results on them
         // dropped, themselves not counted. Level 2 is scored.
         KittiCase{"truncated_car",
+                  cars,
                   {kittibox(1, car, 0.0, 0.0, 40.0, 1)},
                   {kittibox(5, car, 0.0)},
                   {},
                   {}},
         KittiCase{"occluded_level_3",
+                  cars,
                   {kittibox(1, car, 0.0, 0.0, 40.0, 0, 3)},
                   {kittibox(5, car, 0.0)},
                   {},
                   {}},
         KittiCase{"occluded_level_2",
+                  cars,
                   {kittibox(1, car, 0.0, 0.0, 40.0, 0, 2)},
                   {kittibox(5, car, 0.0)},
                   {1},
@@ -723,6 +815,7 @@ INSTANTIATE_TEST_SUITE_P(
         // An unpaired result of 25 pixels' height or less is dropped, the next double up kept; a
         // paired one is kept however low.
         KittiCase{"unpaired_heights",
+                  cars,
                   {kittibox(1, car, 0.0)},
                   {kittibox(5, car, 200.0, 0.0, 25.0),
                    kittibox(6, car, 300.0, 0.0, std::nextafter(25.0, 30.0)),
@@ -730,6 +823,7 @@ INSTANTIATE_TEST_SUITE_P(
                   {1},
                   {1}},
         KittiCase{"paired_low_box",
+                  cars,
                   {kittibox(1, car, 0.0, 0.0, 20.0)},
                   {kittibox(5, car, 0.0, 0.0, 20.0)},
                   {1},
@@ -737,10 +831,38 @@ INSTANTIATE_TEST_SUITE_P(
         // Result 5 overlaps the van (IoU 0.54) and more the car (0.67), result 6 the car alone
         // (1.0): the optimal assignment pairs 5 with the van, dropping it, and 6 with the car.
         KittiCase{"assignment_decides",
+                  cars,
                   {kittibox(2, van, 0.0), kittibox(1, car, 20.0)},
                   {kittibox(5, car, 12.0), kittibox(6, car, 20.0)},
                   {1},
-                  {1}}),
+                  {1}},
+        // Pedestrians: the same rules, people sitting (Person) their distractors; cars and their
+        // results not scored.
+        KittiCase{"pedestrians_kept",
+                  pedestrians,
+                  {kittibox(1, pedestrian, 0.0), kittibox(2, car, 100.0)},
+                  {kittibox(5, pedestrian, 0.0), kittibox(6, car, 100.0)},
+                  {1},
+                  {0}},
+        KittiCase{"on_a_person_dropped",
+                  pedestrians,
+                  {kittibox(3, person, 0.0)},
+                  {kittibox(5, pedestrian, 0.0), kittibox(6, pedestrian, 100.0)},
+                  {},
+                  {1}},
+        KittiCase{"truncated_pedestrian",
+                  pedestrians,
+                  {kittibox(1, pedestrian, 0.0, 0.0, 40.0, 1)},
+                  {kittibox(5, pedestrian, 0.0)},
+                  {},
+                  {}},
+        // Scoring cars, a person is no distractor: a car result on it is a false box.
+        KittiCase{"person_no_distractor_of_cars",
+                  cars,
+                  {kittibox(3, person, 0.0)},
+                  {kittibox(5, car, 0.0)},
+                  {},
+                  {0}}),
     [](const auto& test) { return std::string(test.param.name); });
 
 }  // namespace
