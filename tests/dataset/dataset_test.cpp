@@ -512,6 +512,20 @@ class DatasetScore : public testing::Test {
     fs::copy_file(data / firstsequence / "gt" / "gt.txt",
                   root() / "boxes" / (firstsequence + ".txt"));
     std::ofstream(root() / "boxes" / (secondsequence + ".txt")).flush();
+    // Tracks of every object, without a class (as trackers write -1): each sequence's true
+    // boxes.
+    fs::create_directories(root() / "everything");
+    for (const std::string& sequence : {firstsequence, secondsequence}) {
+      std::ifstream gt(data / sequence / "gt" / "gt.txt");
+      std::ofstream out(root() / "everything" / (sequence + ".txt"));
+      for (std::string line; std::getline(gt, line);) {
+        std::size_t end = 0;  // after the sixth field, the box's height
+        for (int field = 0; field < 6; ++field) {
+          end = line.find(',', end) + 1;
+        }
+        out << line.substr(0, end) << "1,-1,-1,-1\n";
+      }
+    }
     // Masks: the first sequence's true masks; for the second, masks that flag nothing.
     fs::create_directories(root() / "masks" / secondsequence);
     fs::copy(data / firstsequence / "masks", root() / "masks" / firstsequence,
@@ -577,6 +591,38 @@ TEST_F(DatasetScore, CombinesTracksAsTrackEval) {
   EXPECT_EQ(number(combined, "assa"), 1.0);
   EXPECT_NEAR(number(combined, "mota"), found / (found + missed), 1e-6);
   EXPECT_EQ(number(combined, "frames"), 8);
+}
+
+// Classes: each scored apart in every sequence and combined apart, as TrackEval's
+// MotChallenge2DBox scores pedestrians (the vehicles false boxes of a tracker of every object)
+// and, with the classes' numbers exchanged in gt.txt, cars. The figures are TrackEval's on the
+// same folders.
+TEST_F(DatasetScore, CombinesEachClassApart) {
+  const Outcome outcome =
+      score({"boxes", "--csv", "--truth", "data", "--class", "pedestrian,car", "everything"});
+  ASSERT_EQ(outcome.status, 0) << outcome.err;
+  std::istringstream lines(outcome.out);
+  std::string header;
+  std::getline(lines, header);
+  ASSERT_EQ(header.rfind("class,sequence,", 0), 0U) << header;
+  std::map<std::string, std::string> figures;  // class/sequence: hota,mota,idf1
+  for (std::string line; std::getline(lines, line);) {
+    std::vector<std::string> cells;
+    std::istringstream fields(line);
+    for (std::string cell; std::getline(fields, cell, ',');) {
+      cells.push_back(cell);
+    }
+    ASSERT_EQ(cells.size(), 26U) << line;  // the class, then the boxes' 25 columns
+    figures[cells[0] + "/" + cells[1]] = cells[10] + "," + cells[14] + "," + cells[16];
+  }
+  const std::map<std::string, std::string> trackeval{
+      {"pedestrian/road-0000000003", "0.666667,-0.250000,0.615385"},
+      {"pedestrian/road-0000000004", "0.500000,-2.000000,0.400000"},
+      {"pedestrian/combined", "0.594089,-0.833333,0.521739"},
+      {"car/road-0000000003", "0.745356,0.200000,0.714286"},
+      {"car/road-0000000004", "0.707107,0.000000,0.666667"},
+      {"car/combined", "0.727607,0.111111,0.692308"}};
+  EXPECT_EQ(figures, trackeval);
 }
 
 // Masks: the change-detection benchmark averages each statistic over the videos, so a perfect

@@ -5,6 +5,7 @@
 #include <png.h>
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cmath>
 #include <csetjmp>
@@ -1502,6 +1503,195 @@ TEST_F(LayoutResults, KittiBoxesOfNoAreaAsKitti2DBox) {
   }
 }
 
+// ---------------------------------------------------------------------------------------------
+// Tracks scored per class as TrackEval scores each: on seed 4's frames 1 to 20, which hold a
+// person (MOTChallenge class 1, KITTI's Pedestrian), cars and a van (class 3) and a motorbike
+// (class 5). The figures are TrackEval's on the same files (its MotChallenge2DBox for
+// pedestrians; for cars the same on a gt.txt whose cars are class 1 and people class 3; its
+// Kitti2DBox for car and pedestrian; bench/trackeval_classes.py).
+
+class ClassResults : public testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    work = std::make_unique<ScratchDir>();
+    ASSERT_EQ(
+        runshared(imggrayscene, dir(), {"render", "--seed", "4", "--layout", "kitti", "1-20"}, "s4")
+            .status,
+        0);
+    // From the true lines: every box without a class (-1, as trackers write), the people's
+    // alone, every box with its class, and every box shifted right by 2 (id % 5) pixels.
+    std::ifstream gt(dir() / "s4" / "mot" / "gt" / "gt.txt");
+    std::ofstream all(dir() / "all.txt");
+    std::ofstream people(dir() / "people.txt");
+    std::ofstream classed(dir() / "classed.txt");
+    std::ofstream shifted(dir() / "shifted.txt");
+    for (std::string line; std::getline(gt, line);) {
+      const auto fields = csvfields(line);
+      const std::string box = fields[0] + "," + fields[1] + "," + fields[2] + "," + fields[3] +
+                              "," + fields[4] + "," + fields[5] + ",1,";
+      all << box << "-1,-1,-1\n";
+      if (fields[7] == "1") {
+        people << box << "-1,-1,-1\n";
+      }
+      classed << box << fields[7] << ",-1,-1\n";
+      shifted << fields[0] << "," << fields[1] << ","
+              << std::stod(fields[2]) + 2.0 * (std::stoi(fields[1]) % 5) << "," << fields[3] << ","
+              << fields[4] << "," << fields[5] << ",1,-1,-1,-1\n";
+    }
+    // KITTI: the labels as results, and shifted right by 1.5 (id % 5) pixels.
+    std::ifstream labels(dir() / "s4" / "kitti" / "label_02" / "0000.txt");
+    std::ofstream kittishifted(dir() / "kittishifted.txt");
+    for (std::string line; std::getline(labels, line);) {
+      std::istringstream words(line);
+      std::vector<std::string> fields;
+      for (std::string word; words >> word;) {
+        fields.push_back(word);
+      }
+      const double shift = 1.5 * (std::stoi(fields[1]) % 5);
+      fields[6] = std::to_string(std::stod(fields[6]) + shift);
+      fields[8] = std::to_string(std::stod(fields[8]) + shift);
+      for (const std::string& field : fields) {
+        kittishifted << field << ' ';
+      }
+      kittishifted << "1\n";
+    }
+  }
+  static void TearDownTestSuite() { work.reset(); }
+  static const fs::path& dir() { return work->path(); }
+  static std::unique_ptr<ScratchDir> work;
+};
+
+std::unique_ptr<ScratchDir> ClassResults::work;
+
+// The CSV of several classes: each class's pooled row by column.
+std::map<std::string, std::map<std::string, std::string>> pooledbyclass(const std::string& csv) {
+  std::map<std::string, std::map<std::string, std::string>> pooled;
+  std::istringstream lines(csv);
+  std::string header;
+  std::getline(lines, header);
+  const auto columns = csvfields(header);
+  for (std::string line; std::getline(lines, line);) {
+    const auto fields = csvfields(line);
+    if (fields.at(1) == "all") {
+      for (std::size_t c = 0; c < columns.size(); ++c) {
+        pooled[fields[0]][columns[c]] = fields.at(c);
+      }
+    }
+  }
+  return pooled;
+}
+
+struct ClassCase {
+  const char* name;
+  // cppcheck-suppress unusedStructMember
+  std::vector<std::string> options;  // before the results file
+  // cppcheck-suppress unusedStructMember
+  std::string file;
+  // cppcheck-suppress unusedStructMember
+  std::map<std::string, std::array<const char*, 3>> figures;  // class: hota, mota, idf1
+};
+
+void PrintTo(const ClassCase& c, std::ostream* out) { *out << c.name; }
+
+class ClassFigures : public ClassResults, public testing::WithParamInterface<ClassCase> {};
+
+TEST_P(ClassFigures, AreTrackEvals) {
+  std::vector<std::string> arguments{"boxes", "--csv", "--truth", "s4"};
+  arguments.insert(arguments.end(), GetParam().options.begin(), GetParam().options.end());
+  arguments.push_back(GetParam().file);
+  const Outcome outcome = score(dir(), arguments);
+  ASSERT_EQ(outcome.status, 0) << outcome.err;
+  const auto pooled = pooledbyclass(outcome.out);
+  ASSERT_EQ(pooled.size(), GetParam().figures.size()) << outcome.out;
+  for (const auto& [name, figures] : GetParam().figures) {
+    ASSERT_EQ(pooled.count(name), 1U) << name;
+    const auto& row = pooled.at(name);
+    EXPECT_EQ(row.at("hota"), figures[0]) << name;
+    EXPECT_EQ(row.at("mota"), figures[1]) << name;
+    EXPECT_EQ(row.at("idf1"), figures[2]) << name;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    TrackEval, ClassFigures,
+    testing::Values(
+        // A perfect tracker of every object: TrackEval's default run holds the vehicles against
+        // it, as false pedestrians; scoring every object as one, it is perfect.
+        ClassCase{"every_object",
+                  {"--class", "pedestrian,car,all"},
+                  "all.txt",
+                  {{"pedestrian", {"0.476731", "-2.400000", "0.370370"}},
+                   {"car", {"0.738549", "0.166667", "0.705882"}},
+                   {"all", {"1.000000", "1.000000", "1.000000"}}}},
+        ClassCase{"people_alone",
+                  {"--class", "pedestrian,car"},
+                  "people.txt",
+                  {{"pedestrian", {"1.000000", "1.000000", "1.000000"}},
+                   {"car", {"0.000000", "-0.416667", "0.000000"}}}},
+        ClassCase{"shifted_onto_the_thresholds",
+                  {"--class", "pedestrian,car"},
+                  "shifted.txt",
+                  {{"pedestrian", {"0.250911", "-2.400000", "0.370370"}},
+                   {"car", {"0.625193", "0.166667", "0.705882"}}}},
+        // Lines that name their class count for it alone (TrackEval refuses a file naming any
+        // but pedestrians): each class then has a perfect tracker.
+        ClassCase{"lines_of_their_class",
+                  {"--class", "pedestrian,car,motorbike,bicycle"},
+                  "classed.txt",
+                  {{"pedestrian", {"1.000000", "1.000000", "1.000000"}},
+                   {"car", {"1.000000", "1.000000", "1.000000"}},
+                   {"motorbike", {"1.000000", "1.000000", "1.000000"}},
+                   {"bicycle", {"0.000000", "0.000000", "0.000000"}}}},
+        ClassCase{"kitti_labels",
+                  {"--layout", "kitti", "--class", "car,pedestrian"},
+                  "s4/kitti/label_02/0000.txt",
+                  {{"car", {"1.000000", "1.000000", "1.000000"}},
+                   {"pedestrian", {"1.000000", "1.000000", "1.000000"}}}},
+        ClassCase{"kitti_shifted",
+                  {"--layout", "kitti", "--class", "car,pedestrian"},
+                  "kittishifted.txt",
+                  {{"car", {"0.857942", "1.000000", "1.000000"}},
+                   {"pedestrian", {"0.631579", "1.000000", "1.000000"}}}}),
+    [](const auto& test) { return std::string(test.param.name); });
+
+// Without --class the report is as it always was: every object in the MOT layout, cars in
+// KITTI's, no class column; --class all is the same figures in a block.
+TEST_F(ClassResults, WithoutClassAsBefore) {
+  const Outcome plain = score(dir(), {"boxes", "--csv", "--truth", "s4", "shifted.txt"});
+  ASSERT_EQ(plain.status, 0) << plain.err;
+  EXPECT_EQ(plain.out.substr(0, plain.out.find(',')), "frame");
+  const Outcome all =
+      score(dir(), {"boxes", "--csv", "--truth", "s4", "--class", "all", "shifted.txt"});
+  ASSERT_EQ(all.status, 0) << all.err;
+  EXPECT_EQ(pooledbyclass(all.out).at("all").at("hota"), pooled(plain.out).at("hota"));
+  const Outcome kitti =
+      score(dir(), {"boxes", "--csv", "--truth", "s4", "--layout", "kitti", "kittishifted.txt"});
+  EXPECT_EQ(pooled(kitti.out).at("hota"), "0.857942");
+}
+
+// The table names each block's class; JSON holds a list of classes, each with its rows and
+// pooled row, and says the classes in its options; a threshold holds for every class, the one
+// that misses it named.
+TEST_F(ClassResults, BlocksInEveryFormat) {
+  const Outcome table =
+      score(dir(), {"boxes", "--truth", "s4", "--class", "pedestrian,car", "people.txt"});
+  ASSERT_EQ(table.status, 0) << table.err;
+  EXPECT_EQ(table.out.rfind("class pedestrian\nframe ", 0), 0U) << table.out;
+  EXPECT_NE(table.out.find("\n\nclass car\nframe "), std::string::npos) << table.out;
+  const Outcome json =
+      score(dir(), {"boxes", "--json", "--truth", "s4", "--class", "pedestrian,car", "people.txt"});
+  ASSERT_EQ(json.status, 0) << json.err;
+  EXPECT_NE(json.out.find("\"class\": \"pedestrian,car\""), std::string::npos) << json.out;
+  EXPECT_NE(json.out.find("{\"class\": \"pedestrian\", \"rows\": ["), std::string::npos);
+  EXPECT_NE(json.out.find("{\"class\": \"car\", \"rows\": ["), std::string::npos);
+  EXPECT_NE(json.out.find("\"pooled\": {\"frame\": \"all\", \"gt_id\": null"), std::string::npos)
+      << json.out;
+  const Outcome required = score(dir(), {"boxes", "--truth", "s4", "--class", "pedestrian,car",
+                                         "--require", "hota>=0.5", "people.txt"});
+  EXPECT_EQ(required.status, 1);
+  EXPECT_EQ(required.err, "imggrayscene: hota (class car) 0 does not meet hota>=0.5\n");
+}
+
 class LayoutRefusals : public LayoutResults, public testing::WithParamInterface<RenderTruthCase> {
  protected:
   static void SetUpTestSuite() {
@@ -1867,77 +2057,99 @@ INSTANTIATE_TEST_SUITE_P(
 
 INSTANTIATE_TEST_SUITE_P(
     Usage, ScoreRefuses,
-    testing::Values(BadInputCase{"no_kind", {}, "imggrayscene: score what"},
-                    BadInputCase{"unknown_kind",
-                                 {"pixels", "mask23.bin"},
-                                 "imggrayscene: unknown kind 'pixels'"},
-                    BadInputCase{"unknown_option",
-                                 {"masks", "--fast", "mask23.bin"},
-                                 "imggrayscene: unknown option '--fast'"},
-                    BadInputCase{"option_of_another_kind",
-                                 {"flow", "--min-f-measure", "0.5", "21-22.flo"},
-                                 "imggrayscene: unknown option '--min-f-measure' for flow"},
-                    BadInputCase{"threshold_not_a_number",
-                                 {"masks", "--min-f-measure", "high", "mask23.bin"},
-                                 "imggrayscene: --min-f-measure takes a number"},
-                    BadInputCase{"bad_sequence",
-                                 {"masks", "--sequence", "0-70", "mask23.bin"},
-                                 "imggrayscene: bad --sequence '0-70'"},
-                    BadInputCase{"no_files", {"masks", "--csv"}, "imggrayscene: no files to score"},
-                    BadInputCase{"csv_and_json",
-                                 {"masks", "--csv", "--json", "mask23.bin"},
-                                 "imggrayscene: --csv and --json: give one of them; usage: "},
-                    BadInputCase{"sequence_backwards",
-                                 {"masks", "--sequence", "30-20", "mask23.bin"},
-                                 "imggrayscene: --sequence 30-20 runs backwards: FIRST-LAST counts "
-                                 "up, as 20-30 does; usage: "},
-                    BadInputCase{"require_unknown_figure",
-                                 {"masks", "--require", "aee_moving<=1", "mask23.bin"},
-                                 "imggrayscene: --require takes FIGURE>=X, <=, > or <, FIGURE one "
-                                 "of tp, fp, fn, tn, recall, specificity, fpr, fnr, pwc, "
-                                 "precision, f_measure, fpr_s, frames, not 'aee_moving<=1'"},
-                    // What an unquoted --require fl<3 leaves after the shell took "<3".
-                    BadInputCase{"require_without_comparison",
-                                 {"flow", "--require=fl", "21-22.flo"},
-                                 "imggrayscene: --require fl has no comparison: quote it, as in "
-                                 "--require 'fl>=X', or the shell takes > and < for redirections"},
-                    BadInputCase{"require_unknown_figure_without_comparison",
-                                 {"flow", "--require=speed", "21-22.flo"},
-                                 "imggrayscene: --require takes FIGURE>=X"},
-                    BadInputCase{"require_without_number",
-                                 {"boxes", "--require", "idf1>=high", "results.txt"},
-                                 "imggrayscene: --require idf1>= takes a number, not 'high'"},
-                    BadInputCase{"unknown_condition",
-                                 {"masks", "--condition", "fog", "mask23.bin"},
-                                 "imggrayscene: unknown condition 'fog' (the conditions: noise "
-                                 "darkening light-switch jitter traffic low-framerate camouflage "
-                                 "weather compression stop)"},
-                    BadInputCase{"size_neither_four_by_three_nor_sixteen_by_nine",
-                                 {"masks", "--size", "200x100", "mask23.bin"},
-                                 "imggrayscene: --size takes WxH of 4:3 from 160x120 to "
-                                 "3840x2880, W a multiple of 4, or of 16:9 from 256x144 to "
-                                 "3840x2160, W a multiple of 16, not '200x100'"},
-                    BadInputCase{"size_sixteen_by_nine_too_small",
-                                 {"masks", "--size", "240x135", "mask23.bin"},
-                                 "imggrayscene: --size takes WxH"},
-                    BadInputCase{"size_almost_sixteen_by_nine",
-                                 {"masks", "--size", "1280x721", "mask23.bin"},
-                                 "imggrayscene: --size takes WxH"},
-                    BadInputCase{"size_sixteen_by_nine_too_large",
-                                 {"masks", "--size", "4096x2304", "mask23.bin"},
-                                 "imggrayscene: --size takes WxH"},
-                    BadInputCase{"size_too_large",
-                                 {"masks", "--size=4000x3000", "mask23.bin"},
-                                 "imggrayscene: --size takes WxH"},
-                    BadInputCase{"threads_zero",
-                                 {"masks", "--threads", "0", "mask23.bin"},
-                                 "imggrayscene: --threads takes a whole number from 1 to 256"},
-                    BadInputCase{"frame_number_zero",
-                                 {"masks", "--frame-number", "0", "mask23.bin"},
-                                 "imggrayscene: --frame-number takes a whole number from 1"},
-                    BadInputCase{"two_results_files",
-                                 {"boxes", "results.txt", "twice.txt"},
-                                 "imggrayscene: boxes are scored from one results file"}),
+    testing::Values(
+        BadInputCase{"no_kind", {}, "imggrayscene: score what"},
+        BadInputCase{
+            "unknown_kind", {"pixels", "mask23.bin"}, "imggrayscene: unknown kind 'pixels'"},
+        BadInputCase{"unknown_option",
+                     {"masks", "--fast", "mask23.bin"},
+                     "imggrayscene: unknown option '--fast'"},
+        BadInputCase{"option_of_another_kind",
+                     {"flow", "--min-f-measure", "0.5", "21-22.flo"},
+                     "imggrayscene: unknown option '--min-f-measure' for flow"},
+        BadInputCase{"threshold_not_a_number",
+                     {"masks", "--min-f-measure", "high", "mask23.bin"},
+                     "imggrayscene: --min-f-measure takes a number"},
+        BadInputCase{"bad_sequence",
+                     {"masks", "--sequence", "0-70", "mask23.bin"},
+                     "imggrayscene: bad --sequence '0-70'"},
+        BadInputCase{"no_files", {"masks", "--csv"}, "imggrayscene: no files to score"},
+        BadInputCase{"csv_and_json",
+                     {"masks", "--csv", "--json", "mask23.bin"},
+                     "imggrayscene: --csv and --json: give one of them; usage: "},
+        BadInputCase{"sequence_backwards",
+                     {"masks", "--sequence", "30-20", "mask23.bin"},
+                     "imggrayscene: --sequence 30-20 runs backwards: FIRST-LAST counts "
+                     "up, as 20-30 does; usage: "},
+        BadInputCase{"require_unknown_figure",
+                     {"masks", "--require", "aee_moving<=1", "mask23.bin"},
+                     "imggrayscene: --require takes FIGURE>=X, <=, > or <, FIGURE one "
+                     "of tp, fp, fn, tn, recall, specificity, fpr, fnr, pwc, "
+                     "precision, f_measure, fpr_s, frames, not 'aee_moving<=1'"},
+        // What an unquoted --require fl<3 leaves after the shell took "<3".
+        BadInputCase{"require_without_comparison",
+                     {"flow", "--require=fl", "21-22.flo"},
+                     "imggrayscene: --require fl has no comparison: quote it, as in "
+                     "--require 'fl>=X', or the shell takes > and < for redirections"},
+        BadInputCase{"require_unknown_figure_without_comparison",
+                     {"flow", "--require=speed", "21-22.flo"},
+                     "imggrayscene: --require takes FIGURE>=X"},
+        BadInputCase{"require_without_number",
+                     {"boxes", "--require", "idf1>=high", "results.txt"},
+                     "imggrayscene: --require idf1>= takes a number, not 'high'"},
+        BadInputCase{"unknown_condition",
+                     {"masks", "--condition", "fog", "mask23.bin"},
+                     "imggrayscene: unknown condition 'fog' (the conditions: noise "
+                     "darkening light-switch jitter traffic low-framerate camouflage "
+                     "weather compression stop)"},
+        BadInputCase{"size_neither_four_by_three_nor_sixteen_by_nine",
+                     {"masks", "--size", "200x100", "mask23.bin"},
+                     "imggrayscene: --size takes WxH of 4:3 from 160x120 to "
+                     "3840x2880, W a multiple of 4, or of 16:9 from 256x144 to "
+                     "3840x2160, W a multiple of 16, not '200x100'"},
+        BadInputCase{"size_sixteen_by_nine_too_small",
+                     {"masks", "--size", "240x135", "mask23.bin"},
+                     "imggrayscene: --size takes WxH"},
+        BadInputCase{"size_almost_sixteen_by_nine",
+                     {"masks", "--size", "1280x721", "mask23.bin"},
+                     "imggrayscene: --size takes WxH"},
+        BadInputCase{"size_sixteen_by_nine_too_large",
+                     {"masks", "--size", "4096x2304", "mask23.bin"},
+                     "imggrayscene: --size takes WxH"},
+        BadInputCase{"size_too_large",
+                     {"masks", "--size=4000x3000", "mask23.bin"},
+                     "imggrayscene: --size takes WxH"},
+        BadInputCase{"threads_zero",
+                     {"masks", "--threads", "0", "mask23.bin"},
+                     "imggrayscene: --threads takes a whole number from 1 to 256"},
+        BadInputCase{"frame_number_zero",
+                     {"masks", "--frame-number", "0", "mask23.bin"},
+                     "imggrayscene: --frame-number takes a whole number from 1"},
+        BadInputCase{"two_results_files",
+                     {"boxes", "results.txt", "twice.txt"},
+                     "imggrayscene: boxes are scored from one results file"},
+        BadInputCase{"unknown_class",
+                     {"boxes", "--class", "pedestrian,tram", "results.txt"},
+                     "imggrayscene: --class takes NAME[,NAME...], each one of all, "
+                     "pedestrian, car, van, truck, bus, motorbike, bicycle, not 'tram'"},
+        BadInputCase{"class_twice",
+                     {"boxes", "--class", "car,car", "results.txt"},
+                     "imggrayscene: --class names car twice"},
+        BadInputCase{"class_of_masks",
+                     {"masks", "--class", "car", "mask23.bin"},
+                     "imggrayscene: unknown option '--class' for masks"},
+        // MOTChallenge numbers no vans; Kitti2DBox scores cars and pedestrians.
+        BadInputCase{"van_in_mot",
+                     {"boxes", "--class", "van", "results.txt"},
+                     "imggrayscene: --class van: MOTChallenge's gt.txt has no such "
+                     "class; it labels vans, trucks and buses as cars (class 3)"},
+        BadInputCase{"motorbike_in_kitti",
+                     {"boxes", "--layout", "kitti", "--class", "motorbike", "results.txt"},
+                     "imggrayscene: --class motorbike: KITTI tracking results are "
+                     "scored for car and pedestrian"},
+        BadInputCase{"report_of_two_classes",
+                     {"boxes", "--class", "car,pedestrian", "--report", "r.html", "results.txt"},
+                     "imggrayscene: --report draws one class's tracks"}),
     [](const auto& test) { return std::string(test.param.name); });
 
 // ---------------------------------------------------------------------------------------------
