@@ -24,7 +24,8 @@ namespace {
 
 constexpr std::string_view scoreusage =
     "imggrayscene score masks|flow|boxes [--csv | --json] [--sequence FIRST[-LAST]] [--frames F-L] "
-    "[--frame-number K] [--nonzero] [--require 'FIGURE>=X']... [--truth DIR] "
+    "[--frame-number K] [--nonzero] [--class NAME[,NAME...]] [--require 'FIGURE>=X']... [--truth "
+    "DIR] "
     "[--condition NAME[=X][,NAME...]] [--size WxH] [--layout kitti|cdnet] [--report FILE.html] "
     "[--threads N] FILE... | --truth DATASET RESULTS";
 
@@ -65,6 +66,14 @@ constexpr std::string_view scorehelp =
     "                            or those files (the pair from frame P of the take, from 0)\n"
     "                            boxes: KITTI tracking's results (label_02's layout, frames\n"
     "                            from 0), scored as TrackEval's Kitti2DBox scores cars\n"
+    "  --class NAME[,NAME...]    boxes: score each class apart, a block of rows each, as\n"
+    "                            TrackEval scores it: pedestrian, car, van, truck, bus,\n"
+    "                            motorbike, bicycle, or all (every object as one, the\n"
+    "                            default; KITTI's layout: car). TrackEval's default run is\n"
+    "                            --class pedestrian. MOT layout: a class is its gt.txt\n"
+    "                            number (1, 3, 4, 5; vans, trucks and buses are its cars),\n"
+    "                            results of that class or of none (-1); KITTI: car and\n"
+    "                            pedestrian\n"
     "  --nonzero                 masks: any value but 0 is change\n"
     "  --csv                     comma-separated values under a header line\n"
     "  --json                    one JSON document: options, rows and pooled figures\n"
@@ -112,7 +121,9 @@ std::string kindhelp(Kind kind) {
           "One results file of the tracking benchmark's layout, 1-based pixel coordinates,\n"
           "scored as TrackEval scores it: HOTA, CLEAR MOT and the identity measures. A row per\n"
           "frame per true object (the result id it matched, or none) and per unmatched box,\n"
-          "and the pooled row. Threshold option: --min-mota X.\n";
+          "and the pooled row; --class NAME[,NAME...] scores each class apart, as TrackEval\n"
+          "scores it (--class pedestrian is TrackEval's default run). Threshold option:\n"
+          "--min-mota X.\n";
       break;
   }
   return usage + "Columns: " + columns +
