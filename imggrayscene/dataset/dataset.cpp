@@ -19,6 +19,7 @@
 #include "readers/manifest.h"
 #include "render/render.h"
 #include "support/parallel.h"
+#include "support/text.h"
 
 namespace scene {
 
@@ -78,6 +79,52 @@ void writewhole(const fs::path& path, const std::string& text) {
   const fs::path beside = path.parent_path() / name;
   writefile(beside, text);
   renameorfail(beside, path);
+}
+
+// A symbolic link at `path` to `target` (relative to the link's folder), made beside it and
+// renamed over whatever is there, so that shards making the same link at once each leave it.
+void linkwhole(const fs::path& path, const fs::path& target) {
+  std::string name = ".";
+  name += path.filename().string();
+  name += '.';
+  name += std::to_string(getpid());
+  name += ".new";
+  const fs::path beside = path.parent_path() / name;
+  std::error_code error;
+  fs::remove(beside, error);
+  fs::create_symlink(target, beside, error);
+  if (error) {
+    throw Failure(beside, error.message());
+  }
+  renameorfail(beside, path);
+}
+
+// KITTI tracking's name of a seed's sequence in the layout gathered at the dataset's top: the
+// seed in ten digits, as in its MOT name.
+std::string kittisequencename(std::uint32_t seed) { return sequencename(seed).substr(5); }
+
+// The dataset's KITTI tracking layout at its top, for TrackEval's Kitti2DBox (GT_FOLDER the
+// dataset): label_02/SEQ.txt and image_02/SEQ/, links into the sequence's own kitti/ (its
+// sequence 0000), for each of the shard's complete sequences.
+void gatherkitti(const fs::path& outdir, std::uint32_t seed) {
+  const fs::path inside = fs::path("..") / "train" / sequencename(seed) / "kitti";
+  const std::string name = kittisequencename(seed);
+  makefolders(outdir / "label_02");
+  makefolders(outdir / "image_02");
+  linkwhole(outdir / "label_02" / (name + ".txt"), inside / "label_02" / "0000.txt");
+  linkwhole(outdir / "image_02" / name, inside / "image_02" / "0000");
+}
+
+// The seqmap of the gathered KITTI layout: every sequence of the dataset, each as long as the
+// take, in the line KITTI's own seqmaps have ("SEQ empty 000000 LENGTH").
+std::string kittiseqmap(const DatasetOptions& options) {
+  std::string seqmap;
+  const std::string length = zeropadded(options.frames.last - options.frames.first + 1, 6);
+  for (std::uint64_t seed = options.firstseed; seed <= options.lastseed; ++seed) {
+    seqmap +=
+        kittisequencename(static_cast<std::uint32_t>(seed)) + " empty 000000 " + length + "\n";
+  }
+  return seqmap;
 }
 
 std::string readwhole(const fs::path& path) {
@@ -469,6 +516,13 @@ int writedataset(const fs::path& outdir, const DatasetOptions& options,
     makefolders(seqmappath.parent_path());
     writewhole(seqmappath, seqmap);
   }
+  const fs::path kittiseqmappath = outdir / "evaluate_tracking.seqmap.training";
+  if (options.layouts.kitti) {
+    const std::string kittimap = kittiseqmap(options);
+    if (!fs::exists(kittiseqmappath) || readwhole(kittiseqmappath) != kittimap) {
+      writewhole(kittiseqmappath, kittimap);
+    }
+  }
   const fs::path traindir = outdir / "train";
   makefolders(traindir);
   const RunLock running(outdir, options);
@@ -485,19 +539,25 @@ int writedataset(const fs::path& outdir, const DatasetOptions& options,
   for (const std::uint32_t seed : seeds) {
     const fs::path sequence = traindir / sequencename(seed);
     const SequenceLocks::Held held(sequencelocks, seed);
+    bool whole = false;
     if (fs::exists(sequence / manifestname)) {
       // Complete (it was renamed into place whole), and kept where its files are as written.
       const std::vector<std::string> damage =
           damageofrender(sequence, sequencerecord(seed, options));
-      if (damage.empty()) {
-        ++kept;
-        aftersequence(++done, total);
-        continue;
+      whole = damage.empty();
+      if (!whole) {
+        damaged(sequence, damage);
+        removeorfail(sequence);
       }
-      damaged(sequence, damage);
-      removeorfail(sequence);
     }
-    writesequence(traindir, seed, options);
+    if (whole) {
+      ++kept;
+    } else {
+      writesequence(traindir, seed, options);
+    }
+    if (options.layouts.kitti) {
+      gatherkitti(outdir, seed);
+    }
     aftersequence(++done, total);
   }
   return kept;

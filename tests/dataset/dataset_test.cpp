@@ -417,6 +417,38 @@ TEST(Dataset, RefusesWhatIsNotADataset) {
             "'dataset --seeds 3-7 --frames 1-4 --size 160x120'\n");
 }
 
+// With KITTI's layout, the dataset's top is a ground-truth folder for TrackEval's Kitti2DBox as
+// it is: label_02/SEQ.txt and image_02/SEQ/ of every sequence (SEQ the seed's ten digits), links
+// to the sequence's own kitti/, and the seqmap KITTI's reader takes. A shard gathers its own
+// sequences; a link removed is made again by the next run.
+TEST(Dataset, GathersKittisLayoutAtItsTop) {
+  ScratchDir dir;
+  const std::vector<std::string> kitti{"dataset", "--seeds",  "3-5",   "--frames",
+                                       "2-4",     "--layout", "kitti", "--shard"};
+  ASSERT_EQ(run(dir.path(), with(kitti, {"2/2", "out"})).status, 0);
+  const fs::path out = dir.path() / "out";
+  EXPECT_TRUE(fs::exists(out / "label_02" / "0000000004.txt"));
+  EXPECT_FALSE(fs::exists(out / "label_02" / "0000000003.txt")) << "another shard's sequence";
+  ASSERT_EQ(run(dir.path(), with(kitti, {"1/2", "out"})).status, 0);
+  EXPECT_EQ(readtext(out / "evaluate_tracking.seqmap.training"),
+            "0000000003 empty 000000 000003\n0000000004 empty 000000 000003\n"
+            "0000000005 empty 000000 000003\n");
+  fs::remove(out / "label_02" / "0000000005.txt");
+  ASSERT_EQ(run(dir.path(), with(kitti, {"1/1", "out"})).status, 0);
+  for (const char* seed : {"3", "4", "5"}) {
+    const std::string name = std::string("000000000") + seed;
+    const fs::path own = out / "train" / ("road-" + name) / "kitti";
+    ASSERT_TRUE(fs::is_symlink(out / "label_02" / (name + ".txt"))) << name;
+    EXPECT_EQ(readtext(out / "label_02" / (name + ".txt")),
+              readtext(own / "label_02" / "0000.txt"));
+    EXPECT_EQ(fileswithin(out / "image_02" / name, ""), fileswithin(own / "image_02" / "0000", ""))
+        << name;
+    EXPECT_EQ(fileswithin(out / "image_02" / name, "").size(), 3U) << name;
+  }
+  const Outcome verified = run(dir.path(), {"verify", "out"});
+  EXPECT_EQ(verified.status, 0) << verified.err;
+}
+
 // A dataset grows to more seeds of the same options: its sequences are kept, the new ones added,
 // and its record and list become those of the larger range, as a run of that range writes them.
 // A range that leaves out some of its seeds is another dataset.
