@@ -632,6 +632,18 @@ int score(const std::vector<std::string_view>& arguments) {
     writeclassreports(out, blocks, options->format);
   }
   std::cout << out.str();
+  // A warning given for every class alike is said once; one of some classes, with the class.
+  const auto ofevery = [&](const std::string& warning) {
+    return std::all_of(scorings.begin(), scorings.end(), [&](const Scoring& scoring) {
+      const auto& warnings = scoring.report.warnings;
+      return std::find(warnings.begin(), warnings.end(), warning) != warnings.end();
+    });
+  };
+  for (const std::string& warning : scorings.front().report.warnings) {
+    if (ofevery(warning)) {
+      std::cerr << "imggrayscene: warning: " << warning << '\n';
+    }
+  }
   int status = 0;
   for (const Scoring& scoring : scorings) {
     const std::string ofclass =
@@ -639,7 +651,9 @@ int score(const std::vector<std::string_view>& arguments) {
             ? std::string()
             : " (class " + std::string(trackclassname(scoring.options.trackclass).name) + ")";
     for (const std::string& warning : scoring.report.warnings) {
-      std::cerr << "imggrayscene: warning: " << warning << ofclass << '\n';
+      if (!ofevery(warning)) {
+        std::cerr << "imggrayscene: warning: " << warning << ofclass << '\n';
+      }
     }
     for (std::size_t k = 0; k < scoring.outcomes.size(); ++k) {
       const RequirementOutcome& outcome = scoring.outcomes[k];

@@ -84,6 +84,32 @@ void refuseanymissing(const Options& options, const std::vector<std::string>& na
   }
 }
 
+// The results the folder holds for sequences the seqmap does not list (named as a sequence's
+// results would be, hidden files left out), which are not scored: a warning names them, since a
+// tracker run on another dataset, or a seqmap cut short, looks like this.
+std::optional<std::string> unlistedresults(const Options& options,
+                                           const std::vector<std::string>& names) {
+  std::vector<std::string> unlisted;
+  std::error_code error;
+  for (fs::directory_iterator entry(options.files.front(), error), end; !error && entry != end;
+       entry.increment(error)) {
+    const fs::path& path = entry->path();
+    const std::string stem =
+        options.kind == Kind::boxes ? path.stem().string() : path.filename().string();
+    const bool named = options.kind != Kind::boxes || path.extension() == ".txt";
+    if (named && stem.front() != '.' && resultsthere(options, path) &&
+        !std::binary_search(names.begin(), names.end(), stem)) {
+      unlisted.push_back(path.filename().string());
+    }
+  }
+  if (unlisted.empty()) {
+    return std::nullopt;
+  }
+  std::sort(unlisted.begin(), unlisted.end());
+  return options.files.front().string() + ": not scored, as the dataset's seqmaps/train.txt " +
+         "lists no such sequence: " + somenames(unlisted);
+}
+
 // The results a sequence's folder holds in the scene's own layout: its files (of fields, its .flo
 // files), in name order, leaving out hidden ones.
 std::vector<fs::path> filesin(const fs::path& folder, Kind kind) {
@@ -276,6 +302,11 @@ DatasetScore scoredataset(const Options& options,
     }
   }
   combined.options.emplace_back("sequences", static_cast<long>(names.size()));
+  std::vector<std::string> sorted = names;
+  std::sort(sorted.begin(), sorted.end());
+  if (auto warning = unlistedresults(options, sorted)) {
+    combined.warnings.push_back(std::move(*warning));
+  }
   return score;
 }
 

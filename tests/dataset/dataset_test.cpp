@@ -657,6 +657,27 @@ TEST_F(DatasetScore, CombinesEachClassApart) {
   EXPECT_EQ(figures, trackeval);
 }
 
+// Results for a sequence the seqmap does not list are not scored, and a warning names them; the
+// figures are those without them.
+TEST_F(DatasetScore, NamesResultsOutsideTheSeqmap) {
+  const fs::path extra = root() / "extra";
+  fs::create_directories(extra);
+  fs::copy(root() / "boxes", extra,
+           fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+  fs::copy_file(root() / "boxes" / (firstsequence + ".txt"), extra / "road-0000000009.txt",
+                fs::copy_options::overwrite_existing);
+  std::ofstream(extra / ".road-0000000010.txt") << "hidden, an editor's";
+  const Outcome warned = score({"boxes", "--csv", "--truth", "data", "extra"});
+  ASSERT_EQ(warned.status, 0) << warned.err;
+  EXPECT_EQ(warned.err,
+            "imggrayscene: warning: extra: not scored, as the dataset's seqmaps/train.txt lists "
+            "no such sequence: road-0000000009.txt\n");
+  EXPECT_EQ(warned.out, score({"boxes", "--csv", "--truth", "data", "boxes"}).out);
+  const Outcome classes =
+      score({"boxes", "--csv", "--truth", "data", "--class", "pedestrian,car", "extra"});
+  EXPECT_EQ(classes.err, warned.err) << "said once for every class alike";
+}
+
 // Masks: the change-detection benchmark averages each statistic over the videos, so a perfect
 // sequence and one that finds nothing give F-measure and recall 0.5 whatever their sizes; the
 // counts are summed.
