@@ -1,11 +1,17 @@
 // Reruns the scene generator into a scratch folder, once for the suite, and compares everything
 // it writes with what is checked in: tables, CSV, motion fields and text byte for byte; pictures
-// pixel for pixel, since their bytes depend on the libpng and zlib at hand. A stale file, a
-// missing one or one the generator no longer writes fails here.
+// pixel for pixel, since their bytes depend on the libpng and zlib at hand, and byte for byte too
+// where those are the encoders the checked-in pictures were written with, so that regenerating
+// leaves a clean clone clean. A stale file, a missing one or one the generator no longer writes
+// fails here.
 #include <gtest/gtest.h>
+#include <libdeflate.h>
+#include <png.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <cctype>
+#include <cstring>
 #include <filesystem>
 #include <iterator>
 #include <set>
@@ -93,6 +99,26 @@ TEST_P(Regenerated, MatchesTheCheckedInFile) {
   const std::string& name = GetParam();
   EXPECT_EQ(whatdiffers(freshoutput() / name, sourcepath(name)), "")
       << "stale, missing or not checked in (run the regenerate target)";
+}
+
+// The encoders docs/'s pictures were written with: Debian 12's, those of the project's machines
+// and of CI.
+constexpr const char* checkedinlibpng = "1.6.39";
+constexpr const char* checkedinzlib = "1.2.13";
+constexpr const char* checkedinlibdeflate = "1.14";
+
+TEST_P(Regenerated, IsTheCheckedInFileByteForByteWithItsEncoders) {
+  const std::string& name = GetParam();
+  if (std::strcmp(PNG_LIBPNG_VER_STRING, checkedinlibpng) != 0 ||
+      std::strcmp(ZLIB_VERSION, checkedinzlib) != 0 ||
+      std::strcmp(LIBDEFLATE_VERSION_STRING, checkedinlibdeflate) != 0) {
+    GTEST_SKIP() << "docs/ was written by libpng " << checkedinlibpng << ", zlib " << checkedinzlib
+                 << " and libdeflate " << checkedinlibdeflate << "; these are "
+                 << PNG_LIBPNG_VER_STRING << ", " << ZLIB_VERSION << " and "
+                 << LIBDEFLATE_VERSION_STRING;
+  }
+  EXPECT_EQ(readbytes(freshoutput() / name), readbytes(sourcepath(name)))
+      << name << ": other bytes than the checked-in file (run the regenerate target)";
 }
 
 INSTANTIATE_TEST_SUITE_P(
