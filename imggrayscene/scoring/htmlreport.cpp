@@ -163,6 +163,49 @@ std::string coordinate(double value) {
   return text.str();
 }
 
+// A label's box, for keeping labels apart: its left, its baseline, its width and height (text of
+// `size` pixels; a character about 0.6 of that wide, as the page's sans-serif is).
+struct LabelBox {
+  double left;
+  double baseline;
+  double width;
+  double height;
+
+  [[nodiscard]] bool overlaps(const LabelBox& other) const {
+    return left < other.left + other.width && other.left < left + width &&
+           baseline - height < other.baseline && other.baseline - other.height < baseline;
+  }
+};
+
+double labelwidth(std::string_view text, double size) {
+  return 0.6 * size * static_cast<double>(text.size());
+}
+
+// Places a label at the first of its `baselines` where it overlaps none of the labels `placed`
+// (all of them taken where each overlaps one, the first then), its left moved into 0 to
+// `rightedge` less its width and its baseline into `top` plus its height to `bottom`; adds it to
+// `placed` and returns it.
+LabelBox placelabel(std::vector<LabelBox>& placed, double left, double width, double height,
+                    const std::vector<double>& baselines, double top, double rightedge,
+                    double bottom) {
+  const auto at = [&](double baseline) {
+    return LabelBox{std::clamp(left, 0.0, std::max(0.0, rightedge - width)),
+                    std::clamp(baseline, top + height, std::max(top + height, bottom)), width,
+                    height};
+  };
+  LabelBox chosen = at(baselines.front());
+  for (const double baseline : baselines) {
+    const LabelBox candidate = at(baseline);
+    if (std::none_of(placed.begin(), placed.end(),
+                     [&](const LabelBox& other) { return candidate.overlaps(other); })) {
+      chosen = candidate;
+      break;
+    }
+  }
+  placed.push_back(chosen);
+  return chosen;
+}
+
 // A column's cell of a row as a number: NaN where it holds none.
 double numberin(const Row& row, Kind kind, std::string_view column) {
   return figurein(row, kind, column).value_or(std::nan(""));
@@ -273,7 +316,7 @@ std::string axisvalue(double value) {
 // Where the timeline draws: the plot's place in the picture, and the frames and values it spans.
 struct PlotArea {
   static constexpr double left = 60.0;
-  static constexpr double above = 34.0;
+  static constexpr double above = 48.0;  // three rows of events' names
   static constexpr double width = 760.0;
   static constexpr double height = 220.0;
   static constexpr double right = 16.0;
@@ -333,27 +376,36 @@ std::string axes(const PlotArea& area, const std::string& figure) {
          "\n";
 }
 
-// The events as dashed lines across the plot, named above it (every other one higher, so that
-// neighbours' names stand apart).
+// The events as dashed lines across the plot, named above it: each name on the lowest of the
+// rows there where it meets no other, and within the picture.
 std::string eventlines(const PlotArea& area, const std::vector<Event>& events) {
+  constexpr double size = 12.0;
+  std::vector<double> rows;
+  for (double baseline = PlotArea::above - 8; baseline >= size; baseline -= 14) {
+    rows.push_back(baseline);
+  }
+  std::vector<LabelBox> placed;
   std::string svg;
   for (std::size_t k = 0; k < events.size(); ++k) {
     const std::string at = coordinate(area.x(events[k].frame));
-    svg +=
-        element(
-            "g", {{"class", "event"}},
-            closed("line", {{"x1", at},
-                            {"x2", at},
-                            {"y1", coordinate(PlotArea::above - 4)},
-                            {"y2", coordinate(PlotArea::above + PlotArea::height)},
-                            {"stroke", "#555555"},
-                            {"stroke-dasharray", "2 3"}}) +
-                element("text",
-                        {{"x", at},
-                         {"y", coordinate(PlotArea::above - (k % 2 == 0 ? 8 : 22))},
-                         {"text-anchor", "middle"}},
-                        escaped(events[k].text + " (" + std::to_string(events[k].frame) + ")"))) +
-        "\n";
+    const std::string text = events[k].text + " (" + std::to_string(events[k].frame) + ")";
+    const double width = labelwidth(text, size);
+    const LabelBox label =
+        placelabel(placed, area.x(events[k].frame) - width / 2, width, size, rows, 0.0,
+                   PlotArea::left + PlotArea::width + PlotArea::right, PlotArea::above - 8);
+    svg += element("g", {{"class", "event"}},
+                   closed("line", {{"x1", at},
+                                   {"x2", at},
+                                   {"y1", coordinate(PlotArea::above - 4)},
+                                   {"y2", coordinate(PlotArea::above + PlotArea::height)},
+                                   {"stroke", "#555555"},
+                                   {"stroke-dasharray", "2 3"}}) +
+                       element("text",
+                               {{"x", coordinate(label.left + width / 2)},
+                                {"y", coordinate(label.baseline)},
+                                {"text-anchor", "middle"}},
+                               escaped(text))) +
+           "\n";
   }
   return svg;
 }
@@ -541,8 +593,9 @@ std::vector<std::uint8_t> shrunk(const std::vector<std::uint8_t>& rgb, const Pic
 }
 
 // A mark over a picture, `unit` the picture's pixels to one pixel shown: an arrow (its head the
-// marker `head`), or a box with its label (a true object's dashed, its label under it).
-std::string markover(const Mark& mark, double unit, const std::string& head) {
+// marker `head`), or a box with its label at `label` (a true object's dashed).
+std::string markover(const Mark& mark, double unit, const std::string& head,
+                     const LabelBox& label) {
   const std::string colour = markcolour(mark.style);
   if (mark.style == Mark::Style::truearrow || mark.style == Mark::Style::scoredarrow) {
     return closed("line", {{"x1", coordinate(mark.x0)},
@@ -565,8 +618,8 @@ std::string markover(const Mark& mark, double unit, const std::string& head) {
                          {"stroke-dasharray",
                           dashed ? coordinate(4 * unit) + " " + coordinate(3 * unit) : ""}}) +
          element("text",
-                 {{"x", coordinate(std::max(0.0, mark.x0))},
-                  {"y", coordinate(dashed ? mark.y1 + 12 * unit : mark.y0 - 3 * unit)},
+                 {{"x", coordinate(label.left)},
+                  {"y", coordinate(label.baseline)},
                   {"font-size", coordinate(12 * unit)},
                   {"fill", colour},
                   {"stroke", "#000000"},
@@ -599,8 +652,30 @@ std::string picturehtml(const ReportPicture& picture, int& markers) {
                  {"markerHeight", "4"},
                  {"orient", "auto"}},
                 closed("path", {{"d", "M0,0 L10,5 L0,10 z"}, {"fill", hexof(okabeito::yellow)}})));
+    // Each box's label within the picture and clear of the others': a true object's under its
+    // box, a result's above it, or else the other side, inside its top, or further off.
+    std::vector<LabelBox> placed;
+    const double textsize = 12 * unit;
+    const auto right = static_cast<double>(size.width);
+    const auto bottom = static_cast<double>(size.height);
     for (const Mark& mark : picture.marks) {
-      marks += markover(mark, unit, head);
+      if (mark.style == Mark::Style::truearrow || mark.style == Mark::Style::scoredarrow) {
+        marks += markover(mark, unit, head, {});
+        continue;
+      }
+      const double w = labelwidth(mark.label, textsize);
+      const double under = mark.y1 + textsize;
+      const double above = mark.y0 - 3 * unit;
+      const bool dashed = mark.style == Mark::Style::truth || mark.style == Mark::Style::missed;
+      std::vector<double> baselines{dashed ? under : above, dashed ? above : under,
+                                    mark.y0 + textsize + unit};
+      for (int step = 1; step <= 4; ++step) {
+        baselines.push_back((dashed ? under : above) + (dashed ? 1 : -1) * step * textsize);
+        baselines.push_back((dashed ? above : under) + (dashed ? -1 : 1) * step * textsize);
+      }
+      const LabelBox label =
+          placelabel(placed, mark.x0, w, textsize, baselines, 0.0, right, bottom - 2 * unit);
+      marks += markover(mark, unit, head, label);
     }
     over = element(
         "svg",
@@ -740,7 +815,11 @@ struct Plot {
   std::vector<Event> events;
   std::vector<Worst> worst;
   std::string worstrule;  // how the worst were chosen
-  int first = 0;          // the frames scored (of fields, the pairs' first frames)
+  // A second figure frame by frame, of another unit, in a timeline of its own below the first
+  // (fields: Fl, in percent); none where its series are empty.
+  std::string secondfigure = {};
+  std::vector<Series> secondseries = {};
+  int first = 0;  // the frames scored (of fields, the pairs' first frames)
   int last = 0;
 
   // Sets the frames scored: those the series hold a value for, or where none, `first` to `last`.
@@ -802,6 +881,11 @@ Plot fieldplot(const Report& report, const std::vector<FrameFile>& files) {
                            backward ? "2 3" : "5 3",
                            {}});
   }
+  plot.secondfigure = "Fl, KITTI's outliers (%)";
+  plot.secondseries.push_back({"Fl", okabeito::reddishpurple, "", {}});
+  if (bothways) {
+    plot.secondseries.push_back({"Fl, backward", okabeito::skyblue, "5 3", {}});
+  }
   std::vector<Worst> candidates;
   for (std::size_t k = 0; k < report.rows.size(); ++k) {
     const Row& row = report.rows[k];
@@ -810,6 +894,8 @@ Plot fieldplot(const Report& report, const std::vector<FrameFile>& files) {
     const double still = numberin(row, Kind::flow, "aee_still");
     plot.series[first].values[files[k].frame] = moving;
     plot.series[first + 1].values[files[k].frame] = still;
+    plot.secondseries[files[k].backward ? 1 : 0].values[files[k].frame] =
+        numberin(row, Kind::flow, "fl");
     // The endpoint error over all the pair's known pixels.
     const double movingcount = numberin(row, Kind::flow, "moving");
     const double stillcount = numberin(row, Kind::flow, "still");
@@ -1078,11 +1164,18 @@ DrawnSequence drawsequence(const Options& options, const Report& report, std::si
   return drawn;
 }
 
-// The timeline of a sequence's plot, under a heading of the given level.
+// The timeline of a sequence's plot, under a heading of the given level, and that of its second
+// figure where it has one.
 std::string timelineof(const Plot& plot, std::string_view heading) {
-  return element(heading, {}, "Frame by frame: " + escaped(plot.figure)) + "\n" +
-         timeline(plot.figure, plot.series, plot.events, plot.worst, plot.first, plot.last,
-                  plot.top, plot.counts);
+  std::string html = element(heading, {}, "Frame by frame: " + escaped(plot.figure)) + "\n" +
+                     timeline(plot.figure, plot.series, plot.events, plot.worst, plot.first,
+                              plot.last, plot.top, plot.counts);
+  if (!plot.secondseries.empty()) {
+    html += element(heading, {}, "Frame by frame: " + escaped(plot.secondfigure)) + "\n" +
+            timeline(plot.secondfigure, plot.secondseries, plot.events, plot.worst, plot.first,
+                     plot.last, std::nullopt, false);
+  }
+  return html;
 }
 
 // How the worst frames were chosen, what the colours mean (`key`, where any is drawn) and the
@@ -1112,7 +1205,8 @@ const std::vector<std::string_view>& linefigures(Kind kind) {
   static const std::vector<std::string_view> masks{"f_measure", "recall", "precision", "pwc",
                                                    "frames"};
   static const std::vector<std::string_view> flow{"aee_moving", "aee_still", "fl", "pairs"};
-  static const std::vector<std::string_view> boxes{"hota", "mota", "idf1", "idsw", "frames"};
+  static const std::vector<std::string_view> boxes{"hota", "deta", "assa",  "mota",
+                                                   "idf1", "idsw", "frames"};
   return kind == Kind::masks ? masks : kind == Kind::flow ? flow : boxes;
 }
 
@@ -1149,10 +1243,15 @@ std::string sequencelines(const Report& combined) {
   return element("table", {{"class", "sequences"}}, "\n" + rows) + "\n";
 }
 
+// How many of each sequence's worst frames a dataset's page draws: a few, as the page of one
+// render does, fewer so that a page of many sequences stays of a size a browser opens at once.
+constexpr std::size_t worstshownpersequence = 3;
+
 // A sequence's section: what was scored against which render, its figures, its timeline and its
-// worst frame drawn.
+// worst frames drawn.
 std::string sequencesection(const SequenceScore& sequence, const std::string& key, int& markers) {
-  const DrawnSequence drawn = drawsequence(sequence.options, sequence.report, 1);
+  const DrawnSequence drawn =
+      drawsequence(sequence.options, sequence.report, worstshownpersequence);
   const std::string id = sectionid(sequence.name);
   const std::vector<fs::path>& files = sequence.options.files;
   const std::string what = plural(static_cast<long>(files.size()), "file", "files") + ": " +
@@ -1161,7 +1260,7 @@ std::string sequencesection(const SequenceScore& sequence, const std::string& ke
                  element("h2", {}, escaped(sequence.name)) + "\n" +
                      element("p", {}, "Scored " + escaped(what) + ".") + "\n" +
                      pooledfigures(sequence.report, false) + timelineof(drawn.plot, "h3") + "\n" +
-                     element("h3", {}, "The worst frame") + "\n" +
+                     element("h3", {}, "The worst frames") + "\n" +
                      worstframesof(drawn, key, id + "-", markers)) +
          "\n";
 }

@@ -48,7 +48,9 @@ Outcome run(const fs::path& workdir, std::vector<std::string> arguments) {
 // What the page found in itself once loaded, written into it by the check below: one line per
 // finding, "images TOTAL DECODED", "timeline SVGS LINES WIDTH HEIGHT", "figure COLUMN TEXT",
 // "line SEQUENCE COLUMN TEXT" (a dataset's line per sequence), "links TOTAL RESOLVED" (links
-// within the page), "problem WHAT".
+// within the page), "labels TOTAL OUTSIDE OVERLAPPING" (the texts drawn in the pictures and the
+// timelines, those reaching outside their drawing, and the pairs of one drawing that overlap, as
+// the browser lays them out), "problem WHAT".
 constexpr std::string_view check = R"(<script>
 (function () {
   var problems = [];
@@ -84,6 +86,25 @@ constexpr std::string_view check = R"(<script>
       if (document.getElementById(a.getAttribute("href").slice(1))) resolved++;
     });
     out.push("links " + links.length + " " + resolved);
+    var labels = 0, outside = 0, overlapping = 0;
+    document.querySelectorAll(".picture svg, svg.timeline").forEach(function (svg) {
+      var view = svg.viewBox.baseVal;
+      var texts = svg.querySelectorAll(svg.classList.contains("timeline") ? "g.event text" : "text");
+      var boxes = [];
+      texts.forEach(function (t) {
+        var b = t.getBBox();
+        labels++;
+        if (b.x < view.x - 0.5 || b.y < view.y - 0.5 || b.x + b.width > view.x + view.width + 0.5 ||
+            b.y + b.height > view.y + view.height + 0.5) outside++;
+        boxes.forEach(function (o) {
+          var w = Math.min(b.x + b.width, o.x + o.width) - Math.max(b.x, o.x);
+          var h = Math.min(b.y + b.height, o.y + o.height) - Math.max(b.y, o.y);
+          if (w > 0.5 && h > 0.5) overlapping++;
+        });
+        boxes.push(b);
+      });
+    });
+    out.push("labels " + labels + " " + outside + " " + overlapping);
     problems.forEach(function (p) { out.push("problem " + p); });
     var pre = document.createElement("pre");
     pre.id = "imggray-check";
@@ -267,14 +288,14 @@ TEST_P(EachKind, DrawsQuietlyWithTheTablesNumbers) {
   // Every picture decoded: four worst frames, one picture each (three for motion).
   const std::string images = kind == "flow" ? "images 12 12" : "images 4 4";
   EXPECT_EQ(linestarting(lines, "images "), images);
-  // The timeline is there, with its lines, at its size.
+  // The timeline is there, with its lines, at its size; for motion a second, of Fl.
   const std::string timeline = linestarting(lines, "timeline ");
   int plots = 0;
   int polylines = 0;
   int width = 0;
   int height = 0;
   std::istringstream(timeline.substr(9)) >> plots >> polylines >> width >> height;
-  EXPECT_EQ(plots, 1) << timeline;
+  EXPECT_EQ(plots, kind == "flow" ? 2 : 1) << timeline;
   EXPECT_GE(polylines, kind == "masks" ? 1 : 2) << timeline;
   EXPECT_GT(width, 400) << timeline;
   EXPECT_GT(height, 100) << timeline;
@@ -329,7 +350,8 @@ TEST_F(BrowserReport, ScreenshotShowsThePicturesColours) {
 }
 
 // A dataset's page: a line per sequence with the table's numbers, each linked to its section,
-// which draws its timeline and its worst frame; quiet, every picture decoded.
+// which draws its timeline and its worst frames (three of the four with a miss); quiet, every
+// picture decoded.
 TEST_F(BrowserReport, DatasetPageLinksALinePerSequence) {
   const fs::path& at = dir->path();
   ASSERT_EQ(run(at, {"dataset", "--seeds", "5-7", "--frames", "1-6", "data"}).status, 0);
@@ -356,7 +378,7 @@ TEST_F(BrowserReport, DatasetPageLinksALinePerSequence) {
   const auto lines = findings(at / "data.html", at / "profile");
   EXPECT_EQ(problems(lines), std::vector<std::string>{});
   EXPECT_EQ(linestarting(lines, "links "), "links 3 3");
-  EXPECT_EQ(linestarting(lines, "images "), "images 3 3") << "each sequence's worst frame";
+  EXPECT_EQ(linestarting(lines, "images "), "images 9 9") << "each sequence's worst three";
   EXPECT_EQ(linestarting(lines, "timeline ").substr(0, 11), "timeline 3 ");
   // Each line's figures as the table prints them.
   std::map<std::string, std::vector<std::string>> table;
@@ -390,7 +412,45 @@ TEST_F(BrowserReport, DatasetPageLinksALinePerSequence) {
     EXPECT_EQ(shown, table.at(sequence)[static_cast<std::size_t>(place - columns.begin())]) << line;
     ++compared;
   }
-  EXPECT_EQ(compared, 4U * 5U) << "three sequences and the combined line, five figures each";
+  EXPECT_EQ(compared, 4U * 7U) << "three sequences and the combined line, seven figures each";
+}
+
+// Box labels stay inside their picture and apart, and the timeline's events' names apart, where
+// objects crowd: seed 4's five objects entering and leaving at 160 x 120, the results their true
+// boxes a pixel to the right (each box labelled twice), one object's id switched in frame 12 (an
+// identity switch beside the van's entry in frame 13) and false boxes at the left and bottom edges
+// in frame 13.
+TEST_F(BrowserReport, LabelsStayInsideTheirPictureAndApart) {
+  const fs::path& at = dir->path();
+  ASSERT_EQ(run(at, {"render", "--seed", "4", "1-30", "crowd"}).status, 0);
+  std::istringstream gt(readtext(at / "crowd/mot/gt/gt.txt"));
+  std::ostringstream tracks;
+  for (std::string line; std::getline(gt, line);) {
+    std::vector<std::string> cells;
+    std::istringstream fields(line);
+    for (std::string cell; std::getline(fields, cell, ',');) {
+      cells.push_back(cell);
+    }
+    const int frame = std::stoi(cells[0]);
+    const int id = std::stoi(cells[1]) == 31 && frame >= 12 ? 77 : std::stoi(cells[1]);
+    tracks << frame << ',' << id << ',' << std::stod(cells[2]) + 1.0 << ',' << cells[3] << ','
+           << cells[4] << ',' << cells[5] << ",1,-1,-1,-1\n";
+  }
+  tracks << "13,500,1,50,30,20,1,-1,-1,-1\n13,501,140,90,30,20,1,-1,-1,-1\n";
+  writetext(at / "crowd.txt", tracks.str());
+  const Outcome outcome =
+      run(at, {"score", "boxes", "--report", "crowd.html", "--truth", "crowd", "crowd.txt"});
+  ASSERT_EQ(outcome.status, 0) << outcome.err;
+  const auto lines = findings(at / "crowd.html", at / "profile");
+  EXPECT_EQ(problems(lines), std::vector<std::string>{});
+  const std::string labels = linestarting(lines, "labels ");
+  int total = -1;
+  int outside = -1;
+  int overlapping = -1;
+  std::istringstream(labels.substr(7)) >> total >> outside >> overlapping;
+  EXPECT_GT(total, 15) << labels;
+  EXPECT_EQ(outside, 0) << labels;
+  EXPECT_EQ(overlapping, 0) << labels;
 }
 
 // The check sees a picture that does not decode and one fetched from the network.
