@@ -11,7 +11,7 @@ for lists in pathlib.Path(".").glob("*/CMakeLists.txt"):
     text = " ".join(lists.read_text().split())
     match = re.search(r"\bUSES ([a-z ]+)\)", text)
     uses[lists.parent.name] = set(match.group(1).split()) if match else set()
-uses["cli"] = {"scoring", "dataset", "pass", "render", "readers", "scene", "support"}
+uses["cli"] = {"report", "scoring", "dataset", "pass", "render", "readers", "scene", "support"}
 wrong = []
 for source in sorted(pathlib.Path(".").glob("*/*.[ch]*")):
     folder = source.parent.name

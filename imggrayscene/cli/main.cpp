@@ -36,6 +36,7 @@
 #include <vector>
 
 #include "cli/memory.h"
+#include "cli/score.h"
 #include "dataset/dataset.h"
 #include "pass/files.h"
 #include "pass/formats.h"
@@ -44,7 +45,6 @@
 #include "readers/manifest.h"
 #include "readers/record.h"
 #include "scene/conditions.h"
-#include "scoring/score.h"
 #include "support/parallel.h"
 #include "support/text.h"
 

@@ -1,13 +1,20 @@
 // The report of `imggrayscene score`: an aligned table for people, comma-separated values under a
 // header line for scripts, or one JSON document for pipelines. Every room fills in the same
 // Report; only this file knows how it looks.
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <iomanip>
 #include <ostream>
+#include <random>
 #include <sstream>
+#include <stdexcept>
 
 #include "scoring/scoring.h"
 #include "support/text.h"
@@ -299,6 +306,46 @@ std::optional<double> figurein(const Row& row, Kind kind, std::string_view colum
 
 std::optional<double> pooledfigure(const Report& report, std::string_view column) {
   return figurein(report.pooled, report.kind, column);
+}
+
+void writewhole(const fs::path& path, const std::string& content) {
+  const auto fail = [&](int error) {
+    throw std::runtime_error(path.string() + ": " + std::strerror(error));
+  };
+  if (path.filename().empty()) {
+    fail(EISDIR);
+  }
+  // A name of its own beside the file, so that the rename stays within one file system.
+  std::random_device random;
+  const fs::path staged =
+      path.parent_path() / ("." + path.filename().string() + "." + std::to_string(random()) + "~");
+  const int out = ::open(staged.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  if (out < 0) {
+    fail(errno);
+  }
+  std::size_t written = 0;
+  int error = 0;
+  while (written < content.size()) {
+    const ssize_t wrote = ::write(out, content.data() + written, content.size() - written);
+    if (wrote < 0 && errno != EINTR) {
+      error = errno;
+      break;
+    }
+    written += wrote > 0 ? static_cast<std::size_t>(wrote) : 0;
+  }
+  if (error == 0 && ::fsync(out) != 0) {
+    error = errno;
+  }
+  if (::close(out) != 0 && error == 0) {
+    error = errno;
+  }
+  if (error == 0 && std::rename(staged.c_str(), path.c_str()) != 0) {
+    error = errno;
+  }
+  if (error != 0) {
+    (void)::unlink(staged.c_str());
+    fail(error);
+  }
 }
 
 }  // namespace scene

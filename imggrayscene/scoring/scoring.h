@@ -2,10 +2,12 @@
 // and the frames they are, the truth rendered on demand, and the report every room fills in and
 // report.cpp writes out (a table, CSV or JSON).
 //
-// The rooms: score.cpp the command line and thresholds; scorefiles.cpp reading the files and
-// telling which frame each is; scoremasks.cpp change masks (the change-detection benchmark's
-// rules); scorefields.cpp motion fields (endpoint error and KITTI's Fl); scoretracks.cpp tracks
-// (CLEAR MOT and the identity measures as TrackEval computes them); report.cpp the output.
+// The rooms: scorefiles.cpp reading the files and telling which frame each is; scoremasks.cpp
+// change masks (the change-detection benchmark's rules); scorefields.cpp motion fields (endpoint
+// error and KITTI's Fl); scoretracks.cpp tracks (CLEAR MOT and the identity measures as TrackEval
+// computes them); scoredataset.cpp a dataset's sequences; report.cpp the output; pictures.cpp
+// what the pictures of the errors are drawn in. The command line is cli/score.cpp, the page of
+// HTML report/.
 #pragma once
 
 #include <array>
@@ -328,19 +330,6 @@ std::vector<ReportPicture> fieldpictures(const Options& options, const Renderer&
 std::vector<ReportPicture> trackpictures(const Options& options, const Renderer& renderer,
                                          const Report& report, int frame);
 
-// The outcome of a --require: its text, the pooled figure, and whether it was met.
-struct RequirementOutcome {
-  std::string text;
-  double figure;
-  bool met;
-};
-
-// The report as one page of HTML that needs nothing from anywhere else: what was scored against
-// which truth, the pooled figures and the requirements, the timeline of the per-frame figure,
-// and the worst frames drawn. The files are those framesoffiles() gave the room.
-std::string htmlreport(const Options& options, const Report& report,
-                       const std::vector<RequirementOutcome>& requirements);
-
 // A dataset (imggrayscene dataset's folder): its record dataset.txt, its list of sequences
 // seqmaps/train.txt and a render per sequence in train/SEQ.
 bool isdataset(const fs::path& folder);
@@ -369,12 +358,6 @@ struct DatasetScore {
 // dataset with a sequence not complete and results that miss a sequence, naming them.
 DatasetScore scoredataset(const Options& options,
                           const std::function<Report(const Options&)>& scoresequence);
-
-// A dataset's report as one page of HTML: what was scored, the combined figures and the
-// requirements, a line per sequence linked to its own section, and in each section the
-// sequence's figures, its timeline and its worst frame drawn.
-std::string htmldatasetreport(const Options& options, const DatasetScore& score,
-                              const std::vector<RequirementOutcome>& requirements);
 
 // Writes a file whole or not at all: into a new file beside it, then renamed over it. Throws a
 // runtime_error naming the path and the system's reason.

@@ -1,7 +1,7 @@
 // imggrayscene score: the command line. Reads the options, hands the files to the room of their
 // kind (scoremasks.cpp, scorefields.cpp, scoretracks.cpp), writes the report (report.cpp), and
 // holds the pooled figures to the thresholds given.
-#include "scoring/score.h"
+#include "cli/score.h"
 
 #include <algorithm>
 #include <array>
@@ -14,6 +14,7 @@
 #include <stdexcept>
 
 #include "pass/files.h"
+#include "report/report.h"
 #include "scoring/scoring.h"
 #include "support/parallel.h"
 #include "support/text.h"

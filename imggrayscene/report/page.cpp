@@ -3,86 +3,18 @@
 // nothing else), with what was scored against which truth, the pooled figures and the
 // requirements, the timeline of the per-frame figure with the scene's events, the worst frames
 // drawn, and every row of the table.
-#include <fcntl.h>
-#include <unistd.h>
+#include "report/report.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
-#include <cstring>
 #include <map>
-#include <random>
 #include <sstream>
-#include <stdexcept>
 
 #include "png/png.h"
-#include "scoring/scoring.h"
 #include "support/parallel.h"
 #include "support/text.h"
 
 namespace scene {
-
-Rgb errorcolour(double error) {
-  const double at = std::clamp(error / errorscaletop, 0.0, 1.0) * (viridisstops.size() - 1);
-  const auto below = std::min(static_cast<std::size_t>(at), viridisstops.size() - 2);
-  const double part = at - static_cast<double>(below);
-  Rgb colour{};
-  for (std::size_t c = 0; c < colour.size(); ++c) {
-    const double low = viridisstops[below][c];
-    const double high = viridisstops[below + 1][c];
-    colour[c] = static_cast<std::uint8_t>(std::lround(low + part * (high - low)));
-  }
-  return colour;
-}
-
-std::vector<std::uint8_t> framepicture(const Renderer& renderer, const Rendered& rendered) {
-  const Gray8 frame = renderer.expose(rendered);
-  std::vector<std::uint8_t> rgb(frame.size() * 3);
-  for (std::size_t i = 0; i < frame.size(); ++i) {
-    std::fill_n(rgb.begin() + static_cast<std::ptrdiff_t>(3 * i), 3, frame[i]);
-  }
-  return rgb;
-}
-
-void writewhole(const fs::path& path, const std::string& content) {
-  const auto fail = [&](int error) {
-    throw std::runtime_error(path.string() + ": " + std::strerror(error));
-  };
-  if (path.filename().empty()) {
-    fail(EISDIR);
-  }
-  // A name of its own beside the file, so that the rename stays within one file system.
-  std::random_device random;
-  const fs::path staged =
-      path.parent_path() / ("." + path.filename().string() + "." + std::to_string(random()) + "~");
-  const int out = ::open(staged.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-  if (out < 0) {
-    fail(errno);
-  }
-  std::size_t written = 0;
-  int error = 0;
-  while (written < content.size()) {
-    const ssize_t wrote = ::write(out, content.data() + written, content.size() - written);
-    if (wrote < 0 && errno != EINTR) {
-      error = errno;
-      break;
-    }
-    written += wrote > 0 ? static_cast<std::size_t>(wrote) : 0;
-  }
-  if (error == 0 && ::fsync(out) != 0) {
-    error = errno;
-  }
-  if (::close(out) != 0 && error == 0) {
-    error = errno;
-  }
-  if (error == 0 && std::rename(staged.c_str(), path.c_str()) != 0) {
-    error = errno;
-  }
-  if (error != 0) {
-    (void)::unlink(staged.c_str());
-    fail(error);
-  }
-}
 
 namespace {
 
