@@ -316,8 +316,11 @@ void parseclasses(std::string_view value, Options& options) {
 
 // Refuses a class that the layout's benchmark does not score: MOTChallenge numbers no vans,
 // trucks or buses (they are its cars, class 3), and TrackEval's Kitti2DBox scores cars and
-// pedestrians alone.
+// pedestrians alone; and a page of several classes, which draws one.
 void refuseunscoredclasses(const Options& options) {
+  if (options.report && options.classesasked.size() > 1) {
+    throw UsageError{"--report draws one class's tracks: give --class one class", scoreusage};
+  }
   for (const TrackClass trackclass : options.classesasked) {
     const TrackClassName& entry = trackclassname(trackclass);
     const std::string name(entry.name);
@@ -487,9 +490,6 @@ std::optional<Options> parseoptions(const std::vector<std::string_view>& argumen
     throw UsageError{"boxes are scored from one results file", scoreusage};
   }
   refuseunscoredclasses(options);
-  if (options.report && options.classesasked.size() > 1) {
-    throw UsageError{"--report draws one class's tracks: give --class one class", scoreusage};
-  }
   options.conditions.size = options.size;
   refusereportoverinput(options);
   options.dataset = options.truth && isdataset(*options.truth);
@@ -596,6 +596,46 @@ Scoring scoreonce(Options options) {
   return scoring;
 }
 
+// Says on standard error the scorings' warnings and the requirements they miss: a warning given
+// for every class alike once, one of some classes with the class; returns 1 where a requirement
+// is missed, else 0.
+int sayoutcomes(const Options& options, const std::vector<Scoring>& scorings) {
+  // A warning given for every class alike is said once; one of some classes, with the class.
+  const auto ofevery = [&](const std::string& warning) {
+    return std::all_of(scorings.begin(), scorings.end(), [&](const Scoring& scoring) {
+      const auto& warnings = scoring.report.warnings;
+      return std::find(warnings.begin(), warnings.end(), warning) != warnings.end();
+    });
+  };
+  for (const std::string& warning : scorings.front().report.warnings) {
+    if (ofevery(warning)) {
+      std::cerr << "imggrayscene: warning: " << warning << '\n';
+    }
+  }
+  int status = 0;
+  for (const Scoring& scoring : scorings) {
+    const std::string ofclass =
+        options.classesasked.empty()
+            ? std::string()
+            : " (class " + std::string(trackclassname(scoring.options.trackclass).name) + ")";
+    for (const std::string& warning : scoring.report.warnings) {
+      if (!ofevery(warning)) {
+        std::cerr << "imggrayscene: warning: " << warning << ofclass << '\n';
+      }
+    }
+    for (std::size_t k = 0; k < scoring.outcomes.size(); ++k) {
+      const RequirementOutcome& outcome = scoring.outcomes[k];
+      if (!outcome.met) {
+        std::cerr << "imggrayscene: " << options.requirements[k].figure << ofclass << " "
+                  << (std::isnan(outcome.figure) ? "nan (no value)" : exactnumber(outcome.figure))
+                  << " does not meet " << outcome.text << '\n';
+        status = 1;
+      }
+    }
+  }
+  return status;
+}
+
 }  // namespace
 
 int score(const std::vector<std::string_view>& arguments) {
@@ -625,48 +665,15 @@ int score(const std::vector<std::string_view>& arguments) {
   if (options->classesasked.empty()) {
     writereport(out, scorings.front().report, options->format);
   } else {
-    std::vector<ClassReport> blocks;
-    for (const Scoring& scoring : scorings) {
-      blocks.push_back(
-          {std::string(trackclassname(scoring.options.trackclass).name), &scoring.report});
-    }
+    std::vector<ClassReport> blocks(scorings.size());
+    std::transform(scorings.begin(), scorings.end(), blocks.begin(), [](const Scoring& scoring) {
+      return ClassReport{std::string(trackclassname(scoring.options.trackclass).name),
+                         &scoring.report};
+    });
     writeclassreports(out, blocks, options->format);
   }
   std::cout << out.str();
-  // A warning given for every class alike is said once; one of some classes, with the class.
-  const auto ofevery = [&](const std::string& warning) {
-    return std::all_of(scorings.begin(), scorings.end(), [&](const Scoring& scoring) {
-      const auto& warnings = scoring.report.warnings;
-      return std::find(warnings.begin(), warnings.end(), warning) != warnings.end();
-    });
-  };
-  for (const std::string& warning : scorings.front().report.warnings) {
-    if (ofevery(warning)) {
-      std::cerr << "imggrayscene: warning: " << warning << '\n';
-    }
-  }
-  int status = 0;
-  for (const Scoring& scoring : scorings) {
-    const std::string ofclass =
-        options->classesasked.empty()
-            ? std::string()
-            : " (class " + std::string(trackclassname(scoring.options.trackclass).name) + ")";
-    for (const std::string& warning : scoring.report.warnings) {
-      if (!ofevery(warning)) {
-        std::cerr << "imggrayscene: warning: " << warning << ofclass << '\n';
-      }
-    }
-    for (std::size_t k = 0; k < scoring.outcomes.size(); ++k) {
-      const RequirementOutcome& outcome = scoring.outcomes[k];
-      if (!outcome.met) {
-        std::cerr << "imggrayscene: " << options->requirements[k].figure << ofclass << " "
-                  << (std::isnan(outcome.figure) ? "nan (no value)" : exactnumber(outcome.figure))
-                  << " does not meet " << outcome.text << '\n';
-        status = 1;
-      }
-    }
-  }
-  return status;
+  return sayoutcomes(*options, scorings);
 }
 
 }  // namespace scene

@@ -313,6 +313,28 @@ bool grows(const std::string& record, const DatasetOptions& options) {
   return datasetrecord(same) == datasetrecord(*theirs);
 }
 
+// The dataset's lists of its sequences, each written where it is not as it should be: every
+// sequence of the dataset, whichever shard renders it (each shard writes the same lists), in
+// MOTChallenge's seqmap and, with KITTI's layout, in KITTI's.
+void writelists(const fs::path& outdir, const DatasetOptions& options) {
+  std::string seqmap = "name\n";
+  for (std::uint64_t seed = options.firstseed; seed <= options.lastseed; ++seed) {
+    seqmap += sequencename(static_cast<std::uint32_t>(seed)) + "\n";
+  }
+  const fs::path seqmappath = outdir / "seqmaps" / "train.txt";
+  if (!fs::exists(seqmappath) || readwhole(seqmappath) != seqmap) {
+    makefolders(seqmappath.parent_path());
+    writewhole(seqmappath, seqmap);
+  }
+  const fs::path kittiseqmappath = outdir / "evaluate_tracking.seqmap.training";
+  if (options.layouts.kitti) {
+    const std::string kittimap = kittiseqmap(options);
+    if (!fs::exists(kittiseqmappath) || readwhole(kittiseqmappath) != kittimap) {
+      writewhole(kittiseqmappath, kittimap);
+    }
+  }
+}
+
 }  // namespace
 
 std::optional<SeedRange> parseseeds(std::string_view text) {
@@ -506,23 +528,7 @@ int writedataset(const fs::path& outdir, const DatasetOptions& options,
     makefolders(outdir);
     writewhole(record, line);
   }
-  // Every sequence of the dataset, whichever shard renders it: each shard writes the same list.
-  std::string seqmap = "name\n";
-  for (std::uint64_t seed = options.firstseed; seed <= options.lastseed; ++seed) {
-    seqmap += sequencename(static_cast<std::uint32_t>(seed)) + "\n";
-  }
-  const fs::path seqmappath = outdir / "seqmaps" / "train.txt";
-  if (!fs::exists(seqmappath) || readwhole(seqmappath) != seqmap) {
-    makefolders(seqmappath.parent_path());
-    writewhole(seqmappath, seqmap);
-  }
-  const fs::path kittiseqmappath = outdir / "evaluate_tracking.seqmap.training";
-  if (options.layouts.kitti) {
-    const std::string kittimap = kittiseqmap(options);
-    if (!fs::exists(kittiseqmappath) || readwhole(kittiseqmappath) != kittimap) {
-      writewhole(kittiseqmappath, kittimap);
-    }
-  }
+  writelists(outdir, options);
   const fs::path traindir = outdir / "train";
   makefolders(traindir);
   const RunLock running(outdir, options);

@@ -312,18 +312,19 @@ std::string axes(const PlotArea& area, const std::string& figure) {
 // rows there where it meets no other, and within the picture.
 std::string eventlines(const PlotArea& area, const std::vector<Event>& events) {
   constexpr double size = 12.0;
+  constexpr double rowheight = 14.0;
   std::vector<double> rows;
-  for (double baseline = PlotArea::above - 8; baseline >= size; baseline -= 14) {
-    rows.push_back(baseline);
+  for (int row = 0; PlotArea::above - 8 - rowheight * row >= size; ++row) {
+    rows.push_back(PlotArea::above - 8 - rowheight * row);
   }
   std::vector<LabelBox> placed;
   std::string svg;
-  for (std::size_t k = 0; k < events.size(); ++k) {
-    const std::string at = coordinate(area.x(events[k].frame));
-    const std::string text = events[k].text + " (" + std::to_string(events[k].frame) + ")";
-    const double width = labelwidth(text, size);
+  for (const Event& event : events) {
+    const std::string at = coordinate(area.x(event.frame));
+    const std::string text = event.text + " (" + std::to_string(event.frame) + ")";
+    const double textwidth = labelwidth(text, size);
     const LabelBox label =
-        placelabel(placed, area.x(events[k].frame) - width / 2, width, size, rows, 0.0,
+        placelabel(placed, area.x(event.frame) - textwidth / 2, textwidth, size, rows, 0.0,
                    PlotArea::left + PlotArea::width + PlotArea::right, PlotArea::above - 8);
     svg += element("g", {{"class", "event"}},
                    closed("line", {{"x1", at},
@@ -333,7 +334,7 @@ std::string eventlines(const PlotArea& area, const std::vector<Event>& events) {
                                    {"stroke", "#555555"},
                                    {"stroke-dasharray", "2 3"}}) +
                        element("text",
-                               {{"x", coordinate(label.left + width / 2)},
+                               {{"x", coordinate(label.left + textwidth / 2)},
                                 {"y", coordinate(label.baseline)},
                                 {"text-anchor", "middle"}},
                                escaped(text))) +
@@ -560,6 +561,38 @@ std::string markover(const Mark& mark, double unit, const std::string& head,
                  escaped(mark.label));
 }
 
+// The marks over a picture as SVG, `unit` its pixels to one shown, its arrows' heads the
+// marker `head`. Each box's label lies within the picture and clear of the others': a true
+// object's under its box, a result's above it, or else the other side, inside its top, or further
+// off.
+std::string marksover(const ReportPicture& picture, double unit, const std::string& head) {
+  std::string marks;
+  std::vector<LabelBox> placed;
+  const double textsize = 12 * unit;
+  const auto right = static_cast<double>(picture.size.width);
+  const auto bottom = static_cast<double>(picture.size.height);
+  for (const Mark& mark : picture.marks) {
+    if (mark.style == Mark::Style::truearrow || mark.style == Mark::Style::scoredarrow) {
+      marks += markover(mark, unit, head, {});
+      continue;
+    }
+    const double under = mark.y1 + textsize;
+    const double above = mark.y0 - 3 * unit;
+    const bool dashed = mark.style == Mark::Style::truth || mark.style == Mark::Style::missed;
+    const double near = dashed ? under : above;
+    const double far = dashed ? above : under;
+    std::vector<double> baselines{near, far, mark.y0 + textsize + unit};
+    for (int step = 1; step <= 4; ++step) {
+      baselines.push_back(near + (dashed ? 1 : -1) * step * textsize);
+      baselines.push_back(far + (dashed ? -1 : 1) * step * textsize);
+    }
+    const LabelBox label = placelabel(placed, mark.x0, labelwidth(mark.label, textsize), textsize,
+                                      baselines, 0.0, right, bottom - 2 * unit);
+    marks += markover(mark, unit, head, label);
+  }
+  return marks;
+}
+
 // A picture: the PNG, and over it its marks as SVG in the picture's own pixels. `markers` counts
 // the arrowheads defined on the page, each of which needs a name of its own.
 std::string picturehtml(const ReportPicture& picture, int& markers) {
@@ -584,31 +617,7 @@ std::string picturehtml(const ReportPicture& picture, int& markers) {
                  {"markerHeight", "4"},
                  {"orient", "auto"}},
                 closed("path", {{"d", "M0,0 L10,5 L0,10 z"}, {"fill", hexof(okabeito::yellow)}})));
-    // Each box's label within the picture and clear of the others': a true object's under its
-    // box, a result's above it, or else the other side, inside its top, or further off.
-    std::vector<LabelBox> placed;
-    const double textsize = 12 * unit;
-    const auto right = static_cast<double>(size.width);
-    const auto bottom = static_cast<double>(size.height);
-    for (const Mark& mark : picture.marks) {
-      if (mark.style == Mark::Style::truearrow || mark.style == Mark::Style::scoredarrow) {
-        marks += markover(mark, unit, head, {});
-        continue;
-      }
-      const double w = labelwidth(mark.label, textsize);
-      const double under = mark.y1 + textsize;
-      const double above = mark.y0 - 3 * unit;
-      const bool dashed = mark.style == Mark::Style::truth || mark.style == Mark::Style::missed;
-      std::vector<double> baselines{dashed ? under : above, dashed ? above : under,
-                                    mark.y0 + textsize + unit};
-      for (int step = 1; step <= 4; ++step) {
-        baselines.push_back((dashed ? under : above) + (dashed ? 1 : -1) * step * textsize);
-        baselines.push_back((dashed ? above : under) + (dashed ? -1 : 1) * step * textsize);
-      }
-      const LabelBox label =
-          placelabel(placed, mark.x0, w, textsize, baselines, 0.0, right, bottom - 2 * unit);
-      marks += markover(mark, unit, head, label);
-    }
+    marks += marksover(picture, unit, head);
     over = element(
         "svg",
         {{"viewBox", "0 0 " + std::to_string(size.width) + " " + std::to_string(size.height)},
@@ -795,9 +804,9 @@ Plot maskplot(const Report& report, const std::vector<FrameFile>& files) {
   return plot;
 }
 
-Plot fieldplot(const Report& report, const std::vector<FrameFile>& files) {
-  const bool bothways =
-      std::any_of(files.begin(), files.end(), [](const FrameFile& file) { return file.backward; });
+// The fields' timelines, without their values: the endpoint errors of moving and still pixels,
+// and Fl, each forward and where any field is of the motion backward, backward too.
+Plot fieldseries(bool bothways) {
   Plot plot{"average endpoint error (px)", std::nullopt, false, {}, {}, {}, {}};
   for (const bool backward : {false, true}) {
     if (backward && !bothways) {
@@ -812,12 +821,18 @@ Plot fieldplot(const Report& report, const std::vector<FrameFile>& files) {
                            backward ? okabeito::skyblue : okabeito::blue,
                            backward ? "2 3" : "5 3",
                            {}});
+    plot.secondseries.push_back({"Fl" + way,
+                                 backward ? okabeito::skyblue : okabeito::reddishpurple,
+                                 backward ? "5 3" : "",
+                                 {}});
   }
   plot.secondfigure = "Fl, KITTI's outliers (%)";
-  plot.secondseries.push_back({"Fl", okabeito::reddishpurple, "", {}});
-  if (bothways) {
-    plot.secondseries.push_back({"Fl, backward", okabeito::skyblue, "5 3", {}});
-  }
+  return plot;
+}
+
+Plot fieldplot(const Report& report, const std::vector<FrameFile>& files) {
+  Plot plot = fieldseries(
+      std::any_of(files.begin(), files.end(), [](const FrameFile& file) { return file.backward; }));
   std::vector<Worst> candidates;
   for (std::size_t k = 0; k < report.rows.size(); ++k) {
     const Row& row = report.rows[k];

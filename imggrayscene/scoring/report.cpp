@@ -233,40 +233,44 @@ void writereport(std::ostream& out, const Report& report, Format format) {
   }
 }
 
-void writeclassreports(std::ostream& out, const std::vector<ClassReport>& blocks, Format format) {
-  if (format == Format::table) {
-    const char* separator = "";
-    for (const ClassReport& block : blocks) {
-      out << separator << "class " << block.name << '\n';
-      writetable(out, *block.report);
-      separator = "\n";
-    }
-    return;
-  }
-  const Report& first = *blocks.front().report;
-  if (format == Format::csv) {
-    bool header = true;
-    for (const ClassReport& block : blocks) {
-      const auto lines = textlines(*block.report, "");
-      for (std::size_t k = header ? 0 : 1; k < lines.size(); ++k) {
-        out << (k == 0 ? std::string("class") : csvfield(block.name));
-        for (const std::string& field : lines[k]) {
-          out << ',' << csvfield(field);
-        }
-        out << '\n';
-      }
-      header = false;
-    }
-    return;
-  }
-  // JSON: the options but the class once, then each class's rows and pooled row.
-  const auto columns = headerof(first);
-  out << "{\n  \"kind\": " << jsonstring(kindname(first.kind)) << ",\n  \"options\": {";
+namespace {
+
+// Each class's table under a line naming it, a blank line between.
+void writeclasstables(std::ostream& out, const std::vector<ClassReport>& blocks) {
   const char* separator = "";
+  for (const ClassReport& block : blocks) {
+    out << separator << "class " << block.name << '\n';
+    writetable(out, *block.report);
+    separator = "\n";
+  }
+}
+
+// One header line, a first column "class", then every class's rows.
+void writeclasscsv(std::ostream& out, const std::vector<ClassReport>& blocks) {
+  bool header = true;
+  for (const ClassReport& block : blocks) {
+    const auto lines = textlines(*block.report, "");
+    for (std::size_t k = header ? 0 : 1; k < lines.size(); ++k) {
+      out << (k == 0 ? std::string("class") : csvfield(block.name));
+      for (const std::string& field : lines[k]) {
+        out << ',' << csvfield(field);
+      }
+      out << '\n';
+    }
+    header = false;
+  }
+}
+
+// The options once, the classes among them, then each class's rows and pooled row.
+void writeclassjson(std::ostream& out, const std::vector<ClassReport>& blocks) {
+  const Report& first = *blocks.front().report;
+  const auto columns = headerof(first);
   std::string classes;
   for (const ClassReport& block : blocks) {
     addtolist(classes, block.name, ",");
   }
+  out << "{\n  \"kind\": " << jsonstring(kindname(first.kind)) << ",\n  \"options\": {";
+  const char* separator = "";
   for (const auto& [name, value] : first.options) {
     out << separator << jsonstring(name) << ": "
         << (name == "class" ? jsonstring(classes) : jsonvalue(value));
@@ -286,6 +290,18 @@ void writeclassreports(std::ostream& out, const std::vector<ClassReport>& blocks
     separator = ",\n    ";
   }
   out << "\n  ]\n}\n";
+}
+
+}  // namespace
+
+void writeclassreports(std::ostream& out, const std::vector<ClassReport>& blocks, Format format) {
+  if (format == Format::json) {
+    writeclassjson(out, blocks);
+  } else if (format == Format::csv) {
+    writeclasscsv(out, blocks);
+  } else {
+    writeclasstables(out, blocks);
+  }
 }
 
 std::optional<double> figurein(const Row& row, Kind kind, std::string_view column) {

@@ -662,7 +662,7 @@ void PrintTo(const MotCase& c, std::ostream* out) { *out << c.name; }
 class MotClasses : public testing::TestWithParam<MotCase> {};
 
 // A 40 x 40 box at (left, 0).
-TrackBox square(int id, double left) { return {id, left, 0.0, left + 40.0, 40.0}; }
+TrackBox squarebox(int id, double left) { return {id, left, 0.0, left + 40.0, 40.0}; }
 
 TEST_P(MotClasses, KeepWhatMotChallenge2DBoxScores) {
   // MOTChallenge's distractors of pedestrians; other classes have none.
@@ -682,24 +682,28 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         // The class's true boxes are counted, the others not; every result is kept.
         MotCase{"class_alone_counted",
-                {{square(1, 0.0), 1}, {square(2, 100.0), 3}, {square(3, 200.0), 5}},
-                {square(5, 0.0), square(6, 100.0)},
+                {{squarebox(1, 0.0), 1}, {squarebox(2, 100.0), 3}, {squarebox(3, 200.0), 5}},
+                {squarebox(5, 0.0), squarebox(6, 100.0)},
                 1,
                 {1},
                 {0, 1}},
-        MotCase{
-            "cars", {{square(1, 0.0), 1}, {square(2, 100.0), 3}}, {square(6, 100.0)}, 3, {2}, {0}},
+        MotCase{"cars",
+                {{squarebox(1, 0.0), 1}, {squarebox(2, 100.0), 3}},
+                {squarebox(6, 100.0)},
+                3,
+                {2},
+                {0}},
         // A result on a distractor (a static person, 7) is removed, one on a car is not: it is a
         // false box of the pedestrians'.
         MotCase{"on_a_distractor_removed",
-                {{square(1, 0.0), 1}, {square(2, 100.0), 7}, {square(3, 200.0), 3}},
-                {square(5, 0.0), square(6, 100.0), square(7, 200.0)},
+                {{squarebox(1, 0.0), 1}, {squarebox(2, 100.0), 7}, {squarebox(3, 200.0), 3}},
+                {squarebox(5, 0.0), squarebox(6, 100.0), squarebox(7, 200.0)},
                 1,
                 {1},
                 {0, 2}},
         // Paired at an IoU of 0.5 (80 wide over the 40 x 40 box), not under it.
         MotCase{"distractor_at_iou_one_half",
-                {{square(2, 0.0), 8}},
+                {{squarebox(2, 0.0), 8}},
                 {{5, 0.0, 0.0, 80.0, 40.0}, {6, 0.0, 0.0, 80.001, 40.0}},
                 1,
                 {},
@@ -708,13 +712,14 @@ INSTANTIATE_TEST_SUITE_P(
         // pedestrian, result 6 the pedestrian alone; the optimal assignment gives 5 the
         // reflection, removing it.
         MotCase{"assignment_decides",
-                {{square(2, 0.0), 12}, {square(1, 20.0), 1}},
-                {square(5, 12.0), square(6, 20.0)},
+                {{squarebox(2, 0.0), 12}, {squarebox(1, 20.0), 1}},
+                {squarebox(5, 12.0), squarebox(6, 20.0)},
                 1,
                 {1},
                 {1}},
         // Without distractors (cars), a result on a static person stays.
-        MotCase{"no_distractors_for_cars", {{square(2, 0.0), 7}}, {square(5, 0.0)}, 3, {}, {0}}),
+        MotCase{
+            "no_distractors_for_cars", {{squarebox(2, 0.0), 7}}, {squarebox(5, 0.0)}, 3, {}, {0}}),
     [](const auto& test) { return std::string(test.param.name); });
 
 // ---------------------------------------------------------------------------------------------

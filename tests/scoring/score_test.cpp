@@ -1565,7 +1565,7 @@ std::unique_ptr<ScratchDir> ClassResults::work;
 
 // The CSV of several classes: each class's pooled row by column.
 std::map<std::string, std::map<std::string, std::string>> pooledbyclass(const std::string& csv) {
-  std::map<std::string, std::map<std::string, std::string>> pooled;
+  std::map<std::string, std::map<std::string, std::string>> rows;
   std::istringstream lines(csv);
   std::string header;
   std::getline(lines, header);
@@ -1574,11 +1574,11 @@ std::map<std::string, std::map<std::string, std::string>> pooledbyclass(const st
     const auto fields = csvfields(line);
     if (fields.at(1) == "all") {
       for (std::size_t c = 0; c < columns.size(); ++c) {
-        pooled[fields[0]][columns[c]] = fields.at(c);
+        rows[fields[0]][columns[c]] = fields.at(c);
       }
     }
   }
-  return pooled;
+  return rows;
 }
 
 struct ClassCase {
@@ -1601,11 +1601,11 @@ TEST_P(ClassFigures, AreTrackEvals) {
   arguments.push_back(GetParam().file);
   const Outcome outcome = score(dir(), arguments);
   ASSERT_EQ(outcome.status, 0) << outcome.err;
-  const auto pooled = pooledbyclass(outcome.out);
-  ASSERT_EQ(pooled.size(), GetParam().figures.size()) << outcome.out;
+  const auto byclass = pooledbyclass(outcome.out);
+  ASSERT_EQ(byclass.size(), GetParam().figures.size()) << outcome.out;
   for (const auto& [name, figures] : GetParam().figures) {
-    ASSERT_EQ(pooled.count(name), 1U) << name;
-    const auto& row = pooled.at(name);
+    ASSERT_EQ(byclass.count(name), 1U) << name;
+    const auto& row = byclass.at(name);
     EXPECT_EQ(row.at("hota"), figures[0]) << name;
     EXPECT_EQ(row.at("mota"), figures[1]) << name;
     EXPECT_EQ(row.at("idf1"), figures[2]) << name;
