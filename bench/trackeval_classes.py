@@ -8,7 +8,8 @@ IMGGRAYSCENE is the scene program, TRACKEVAL a checkout of TrackEval's repositor
 Debian's python3-numpy and python3-scipy). In WORKDIR (default: a new temporary folder) it makes
 a dataset of four seeds whose scenes hold people, cars, vans, trucks and motorbikes, and for it
 results files of several kinds: every true box (a perfect tracker of every object), the people's
-alone, every box shifted by whole pixels (so that IoUs land on HOTA's thresholds), and boxes
+alone, every box shifted by whole pixels (so that IoUs land on HOTA's thresholds), every box
+twice as wide (an IoU of exactly 0.5, CLEAR's threshold and one of HOTA's), and boxes
 jittered, dropped, given other ids and joined by false boxes from a fixed random seed. Then:
 
 - pedestrians, MOT layout: ours with --class pedestrian against TrackEval's MotChallenge2DBox as
@@ -95,7 +96,7 @@ def compare(label, mine, theirs, worst):
 def results_variants(gt_lines, rng):
     """Results files' lines made from a sequence's true lines, by name."""
     boxes = [line.split(",") for line in gt_lines]
-    out = {"all": [], "people": [], "shifted": [], "random": []}
+    out = {"all": [], "people": [], "shifted": [], "halved": [], "random": []}
     for fields in boxes:
         frame, identity, left, top, width, height = fields[:6]
         tracker = [frame, identity, left, top, width, height, "1", "-1", "-1", "-1"]
@@ -105,6 +106,9 @@ def results_variants(gt_lines, rng):
         shift = (int(identity) % 5) * 2
         out["shifted"].append([frame, identity, str(float(left) + shift), top, width, height,
                                "1", "-1", "-1", "-1"])
+        # Twice as wide from the same left: an IoU of exactly 0.5 with the true box.
+        out["halved"].append([frame, identity, left, top, str(2 * float(width)), height,
+                              "1", "-1", "-1", "-1"])
         if rng.random() < 0.85:
             jitter = [float(v) + rng.uniform(-3, 3) for v in (left, top)]
             new_id = identity if rng.random() < 0.9 else str(int(identity) + 100)
@@ -139,7 +143,7 @@ def main():
                 fields[7] = {"1": "3", "3": "1"}.get(fields[7], fields[7])
                 out.write(",".join(fields) + "\n")
     worst = 0.0
-    for variant in ("all", "people", "shifted", "random"):
+    for variant in ("all", "people", "shifted", "halved", "random"):
         results = os.path.join(work, "results", variant)
         trackers = os.path.join(work, "trackers", variant)
         os.makedirs(results)
@@ -166,10 +170,12 @@ def main():
     for sequence in sequences:
         truth = os.path.join(dataset, "train", sequence)
         labels = open(os.path.join(truth, "kitti", "label_02", "0000.txt")).read().splitlines()
-        for variant in ("labels", "shifted", "random"):
+        for variant in ("labels", "shifted", "halved", "random"):
             lines = []
             for line in labels:
                 fields = line.split(" ")
+                if variant == "halved":  # twice as wide: an IoU of exactly 0.5
+                    fields[8] = str(2 * float(fields[8]) - float(fields[6]))
                 if variant == "shifted":
                     shift = (int(fields[1]) % 5) * 1.5
                     fields[6], fields[8] = str(float(fields[6]) + shift), str(float(fields[8]) + shift)

@@ -1519,12 +1519,14 @@ class ClassResults : public testing::Test {
             .status,
         0);
     // From the true lines: every box without a class (-1, as trackers write), the people's
-    // alone, every box with its class, and every box shifted right by 2 (id % 5) pixels.
+    // alone, every box with its class, every box shifted right by 2 (id % 5) pixels, and every
+    // box twice as wide.
     std::ifstream gt(dir() / "s4" / "mot" / "gt" / "gt.txt");
     std::ofstream all(dir() / "all.txt");
     std::ofstream people(dir() / "people.txt");
     std::ofstream classed(dir() / "classed.txt");
     std::ofstream shifted(dir() / "shifted.txt");
+    std::ofstream halved(dir() / "halved.txt");
     for (std::string line; std::getline(gt, line);) {
       const auto fields = csvfields(line);
       const std::string box = fields[0] + "," + fields[1] + "," + fields[2] + "," + fields[3] +
@@ -1537,16 +1539,26 @@ class ClassResults : public testing::Test {
       shifted << fields[0] << "," << fields[1] << ","
               << std::stod(fields[2]) + 2.0 * (std::stoi(fields[1]) % 5) << "," << fields[3] << ","
               << fields[4] << "," << fields[5] << ",1,-1,-1,-1\n";
+      // Twice as wide from the same left: an IoU of exactly 0.5, CLEAR's threshold.
+      halved << fields[0] << "," << fields[1] << "," << fields[2] << "," << fields[3] << ","
+             << 2.0 * std::stod(fields[4]) << "," << fields[5] << ",1,-1,-1,-1\n";
     }
-    // KITTI: the labels as results, and shifted right by 1.5 (id % 5) pixels.
+    // KITTI: the labels as results, shifted right by 1.5 (id % 5) pixels, and twice as wide.
     std::ifstream labels(dir() / "s4" / "kitti" / "label_02" / "0000.txt");
     std::ofstream kittishifted(dir() / "kittishifted.txt");
+    std::ofstream kittihalved(dir() / "kittihalved.txt");
     for (std::string line; std::getline(labels, line);) {
       std::istringstream words(line);
       std::vector<std::string> fields;
       for (std::string word; words >> word;) {
         fields.push_back(word);
       }
+      std::vector<std::string> wide = fields;
+      wide[8] = std::to_string(2.0 * std::stod(fields[8]) - std::stod(fields[6]));
+      for (const std::string& field : wide) {
+        kittihalved << field << ' ';
+      }
+      kittihalved << "1\n";
       const double shift = 1.5 * (std::stoi(fields[1]) % 5);
       fields[6] = std::to_string(std::stod(fields[6]) + shift);
       fields[8] = std::to_string(std::stod(fields[8]) + shift);
@@ -1647,6 +1659,16 @@ INSTANTIATE_TEST_SUITE_P(
                   "s4/kitti/label_02/0000.txt",
                   {{"car", {"1.000000", "1.000000", "1.000000"}},
                    {"pedestrian", {"1.000000", "1.000000", "1.000000"}}}},
+        ClassCase{"twice_as_wide_at_iou_one_half",
+                  {"--class", "pedestrian,car"},
+                  "halved.txt",
+                  {{"pedestrian", {"0.250911", "-2.400000", "0.370370"}},
+                   {"car", {"0.388710", "0.166667", "0.705882"}}}},
+        ClassCase{"kitti_twice_as_wide",
+                  {"--layout", "kitti", "--class", "car,pedestrian"},
+                  "kittihalved.txt",
+                  {{"car", {"0.526316", "1.000000", "1.000000"}},
+                   {"pedestrian", {"0.526316", "1.000000", "1.000000"}}}},
         ClassCase{"kitti_shifted",
                   {"--layout", "kitti", "--class", "car,pedestrian"},
                   "kittishifted.txt",
