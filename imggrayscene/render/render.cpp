@@ -37,20 +37,34 @@ PixelSpan pixelsunder(const Footprint& footprint, Point centre, Point offset,
           static_cast<int>(std::ceil(high.x)) + 2, static_cast<int>(std::ceil(high.y)) + 2};
 }
 
-// The background of the still camera, each pixel the mean of its samples; the rows worked out in
-// parallel.
-Image stillbackground(const PictureSize& size, int n, const Scenery& scenery) {
-  Image still(size.pixelcount());
-  const double scale = size.scale();
-  // The samples' x and the trees' edge above each, the same for every row.
+// The x of each column of samples of a picture seen from `offset`, the same for every row.
+std::vector<double> samplexs(const PictureSize& size, int n, double offset) {
   const auto columns = static_cast<std::size_t>(size.width) * static_cast<std::size_t>(n);
   std::vector<double> xs(columns);
-  std::vector<double> edges(columns);
   for (std::size_t k = 0; k < columns; ++k) {
     xs[k] = samplecoordinate(static_cast<int>(k) / n - size.margin(), static_cast<int>(k) % n, n,
-                             scale);
-    edges[k] = treeline(xs[k], scenery);
+                             size.scale()) +
+            offset;
   }
+  return xs;
+}
+
+// The trees' edge above each of those x.
+std::vector<double> treeedges(const std::vector<double>& xs, const Scenery& scenery) {
+  std::vector<double> edges(xs.size());
+  std::transform(xs.begin(), xs.end(), edges.begin(),
+                 [&](double x) { return treeline(x, scenery); });
+  return edges;
+}
+
+// The background of the still camera, each pixel the mean of its samples; the rows worked out in
+// parallel. `edges` the trees' edge above each column of samples.
+Image stillbackground(const PictureSize& size, int n, const Scenery& scenery,
+                      const std::vector<double>& edges) {
+  Image still(size.pixelcount());
+  const double scale = size.scale();
+  // The samples' x, the same for every row.
+  const std::vector<double> xs = samplexs(size, n, 0.0);
   parallelloop(static_cast<std::size_t>(size.height), [&](std::size_t rowindex) {
     const int row = static_cast<int>(rowindex);
     for (int column = 0; column < size.width; ++column) {
@@ -93,8 +107,11 @@ Renderer::Renderer(Conditions conditions, Output output, int horizon)
       scene_(scenefor(conditions_, horizon)),
       output_(output),
       supersampling_(supersamplingat(conditions_.size)),
+      stilledges_(output_ == Output::pictures
+                      ? treeedges(samplexs(conditions_.size, supersampling_, 0.0), scene_.scenery)
+                      : std::vector<double>()),
       still_(output_ == Output::pictures
-                 ? stillbackground(conditions_.size, supersampling_, scene_.scenery)
+                 ? stillbackground(conditions_.size, supersampling_, scene_.scenery, stilledges_)
                  : Image()),
       anchored_(output_ == Output::pictures && conditions_.size.isdefault()
                     ? anchoredbackground(still_, conditions_.size)
@@ -193,10 +210,25 @@ std::vector<Rendered> Renderer::render(const std::vector<int>& frames) const {
                     UnsetVector<ObjectSet>(count),
                     UnsetVector<ObjectSet>(count)};
   });
+  // The trees' edge above each column of samples: a still camera's worked out once, a shaken
+  // one's once a frame (where the frame's background is drawn).
+  std::vector<std::vector<double>> shakenedges(frames.size());
+  parallelloop(frames.size(), [&](std::size_t k) {
+    if (!out[k].still.empty()) {
+      shakenedges[k] = sampleedges(out[k].offset);
+    }
+  });
   const auto rows = static_cast<std::size_t>(size.height);
-  parallelloop(frames.size() * rows,
-               [&](std::size_t k) { renderrow(out[k / rows], static_cast<int>(k % rows)); });
+  parallelloop(frames.size() * rows, [&](std::size_t k) {
+    Rendered& frame = out[k / rows];
+    renderrow(frame, static_cast<int>(k % rows),
+              frame.still.empty() ? stilledges_ : shakenedges[k / rows]);
+  });
   return out;
+}
+
+std::vector<double> Renderer::sampleedges(Point offset) const {
+  return treeedges(samplexs(conditions_.size, supersampling_, offset.x), scene_.scenery);
 }
 
 Rendered Renderer::render(int frame) const {
@@ -234,7 +266,7 @@ void nearat(const std::vector<std::pair<PixelSpan, Near>>& spans, int column, in
 
 }  // namespace
 
-void Renderer::renderrow(Rendered& out, int row) const {
+void Renderer::renderrow(Rendered& out, int row, const std::vector<double>& edges) const {
   const PictureSize& size = conditions_.size;
   const Point offset = out.offset;
   // Where the camera shakes, every pixel is rendered anew; where it is still, its pixels out of
@@ -283,10 +315,14 @@ void Renderer::renderrow(Rendered& out, int row) const {
       continue;
     }
     PixelSums sums;
-    for (const SampleHit& hit : hits) {
+    for (int k = 0; k < n * n; ++k) {
+      // The trees' edge above the sample's column (worked out where the background is drawn).
+      const double edge = pictures ? edges[static_cast<std::size_t>(column * n + k % n)] : 0.0;
       addsample(
-          hit,
-          [&](Point at) { return pictures ? scene::background(at.x, at.y, scene_.scenery) : 0.0; },
+          hits[static_cast<std::size_t>(k)],
+          [&](Point at) {
+            return pictures ? backgroundbelow(at.x, at.y, edge, scene_.scenery) : 0.0;
+          },
           shaken, sums);
     }
     if (pictures) {

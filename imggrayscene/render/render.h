@@ -165,7 +165,12 @@ class Renderer {
   [[nodiscard]] const Conditions& conditions() const { return conditions_; }
 
  private:
-  void renderrow(Rendered& out, int row) const;
+  // A row of a frame; `edges` the trees' edge above each column of samples (treeline), as the
+  // frame's camera sees them.
+  void renderrow(Rendered& out, int row, const std::vector<double>& edges) const;
+  // The trees' edge above each column of samples of a camera offset by `offset`: the same for
+  // every row of a frame, so worked out once a frame.
+  [[nodiscard]] std::vector<double> sampleedges(Point offset) const;
   // What a still camera's frames build on: the still background, anchored at 160 x 120.
   [[nodiscard]] const Image& anchored() const;
 
@@ -173,8 +178,9 @@ class Renderer {
   Scene scene_;
   Output output_;
   int supersampling_;
-  Image still_;     // the background of a still camera
-  Image anchored_;  // at 160 x 120, the still background anchored (else empty)
+  std::vector<double> stilledges_;  // the trees' edge above each column of a still camera
+  Image still_;                     // the background of a still camera
+  Image anchored_;                  // at 160 x 120, the still background anchored (else empty)
 };
 
 // A frame rendered, and what the camera delivers of it.
