@@ -901,7 +901,7 @@ struct OptionWords {
   std::string_view label;
   std::string_view unset;  // what an empty one means; empty: not shown
 };
-constexpr std::array<OptionWords, 9> optionwords{{
+constexpr std::array<OptionWords, 10> optionwords{{
     {"truth", "Truth", "rendered afresh for the options below"},
     {"seed", "Seed (render --seed)", ""},
     {"size", "Size", ""},
@@ -911,6 +911,7 @@ constexpr std::array<OptionWords, 9> optionwords{{
     {"layout", "Layout of the files", "imggrayscene's own names"},
     {"frame_number", "Frame number in the names", ""},
     {"change", "Change is", ""},
+    {"class", "Class of the tracks (--class)", ""},
 }};
 
 // A row of a table of two columns: a heading and its text.

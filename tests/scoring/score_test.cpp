@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <numbers>
@@ -1708,6 +1709,13 @@ TEST_F(ClassResults, BlocksInEveryFormat) {
   EXPECT_NE(json.out.find("{\"class\": \"car\", \"rows\": ["), std::string::npos);
   EXPECT_NE(json.out.find("\"pooled\": {\"frame\": \"all\", \"gt_id\": null"), std::string::npos)
       << json.out;
+  // A page draws one class, and says which.
+  const Outcome page = score(
+      dir(), {"boxes", "--truth", "s4", "--class", "car", "--report", "car.html", "people.txt"});
+  ASSERT_EQ(page.status, 0) << page.err;
+  std::ifstream html(dir() / "car.html");
+  const std::string text((std::istreambuf_iterator<char>(html)), std::istreambuf_iterator<char>());
+  EXPECT_NE(text.find("<th>Class of the tracks (--class)</th><td>car</td>"), std::string::npos);
   const Outcome required = score(dir(), {"boxes", "--truth", "s4", "--class", "pedestrian,car",
                                          "--require", "hota>=0.5", "people.txt"});
   EXPECT_EQ(required.status, 1);
