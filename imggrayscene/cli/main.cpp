@@ -110,7 +110,10 @@ constexpr std::string_view datasethelp =
     "OUTDIR/dataset.txt the options. A sequence appears whole or not at all; a run that stopped\n"
     "is resumed by running it again, which keeps the complete sequences. --shard K/N renders only\n"
     "seeds A + K - 1, A + K - 1 + N, ...: N machines given K = 1 to N write, together, the files\n"
-    "one machine would.\n";
+    "one machine would. With --layout kitti, OUTDIR is also KITTI tracking's ground truth for\n"
+    "TrackEval's Kitti2DBox: label_02/SEQ.txt, image_02/SEQ/ and evaluate_tracking.seqmap.training\n"
+    "(SEQ the seed in ten digits). A run with more seeds of the same options grows the dataset;\n"
+    "at most 1000000 seeds.\n";
 
 constexpr std::string_view helptail =
     "\n"
