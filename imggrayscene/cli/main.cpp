@@ -111,9 +111,9 @@ constexpr std::string_view datasethelp =
     "is resumed by running it again, which keeps the complete sequences. --shard K/N renders only\n"
     "seeds A + K - 1, A + K - 1 + N, ...: N machines given K = 1 to N write, together, the files\n"
     "one machine would. With --layout kitti, OUTDIR is also KITTI tracking's ground truth for\n"
-    "TrackEval's Kitti2DBox: label_02/SEQ.txt, image_02/SEQ/ and evaluate_tracking.seqmap.training\n"
-    "(SEQ the seed in ten digits). A run with more seeds of the same options grows the dataset;\n"
-    "at most 1000000 seeds.\n";
+    "TrackEval's Kitti2DBox: label_02/SEQ.txt, image_02/SEQ/ and the seqmap\n"
+    "evaluate_tracking.seqmap.training (SEQ the seed in ten digits). A run with more seeds of\n"
+    "the same options grows the dataset; at most 1000000 seeds.\n";
 
 constexpr std::string_view helptail =
     "\n"
