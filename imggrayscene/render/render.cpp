@@ -264,6 +264,24 @@ void nearat(const std::vector<std::pair<PixelSpan, Near>>& spans, int column, in
   }
 }
 
+// A pixel's samples summed: `edges` the trees' edge above each of its n columns of samples,
+// where the background is drawn (none where only what covers the pixel is wanted); `shaken`
+// where the background's own sum is wanted too.
+PixelSums sumsamples(const std::vector<SampleHit>& hits, const double* edges, int n, bool shaken,
+                     const Scenery& scenery) {
+  PixelSums sums;
+  for (std::size_t k = 0; k < hits.size(); ++k) {
+    const double edge = edges != nullptr ? edges[k % static_cast<std::size_t>(n)] : 0.0;
+    addsample(
+        hits[k],
+        [&](Point at) {
+          return edges != nullptr ? backgroundbelow(at.x, at.y, edge, scenery) : 0.0;
+        },
+        shaken, sums);
+  }
+  return sums;
+}
+
 }  // namespace
 
 void Renderer::renderrow(Rendered& out, int row, const std::vector<double>& edges) const {
@@ -314,17 +332,11 @@ void Renderer::renderrow(Rendered& out, int row, const std::vector<double>& edge
       }
       continue;
     }
-    PixelSums sums;
-    for (int k = 0; k < n * n; ++k) {
-      // The trees' edge above the sample's column (worked out where the background is drawn).
-      const double edge = pictures ? edges[static_cast<std::size_t>(column * n + k % n)] : 0.0;
-      addsample(
-          hits[static_cast<std::size_t>(k)],
-          [&](Point at) {
-            return pictures ? backgroundbelow(at.x, at.y, edge, scene_.scenery) : 0.0;
-          },
-          shaken, sums);
-    }
+    const PixelSums sums =
+        pictures ? sumsamples(
+                       hits, &edges[static_cast<std::size_t>(column) * static_cast<std::size_t>(n)],
+                       n, shaken, scene_.scenery)
+                 : sumsamples(hits, nullptr, n, false, scene_.scenery);
     if (pictures) {
       out.scene[i] = sums.scene / out.samples;
     }
