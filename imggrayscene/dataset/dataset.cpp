@@ -68,15 +68,21 @@ void removeorfail(const fs::path& path) {
   }
 }
 
-// Writes a small file whole or not at all: beside it under this process's name, then renamed, so
-// that shards writing the same file at once each leave it whole.
-void writewhole(const fs::path& path, const std::string& text) {
+// Where a file or link is made before it is renamed into place: beside it, hidden, under this
+// process's name, so that shards making the same one at once never share it.
+fs::path besidepath(const fs::path& path) {
   std::string name = ".";  // appended piece by piece: GCC 12 warns wrongly of a + chain here
   name += path.filename().string();
   name += '.';
   name += std::to_string(getpid());
   name += ".new";
-  const fs::path beside = path.parent_path() / name;
+  return path.parent_path() / name;
+}
+
+// Writes a small file whole or not at all: beside it under this process's name, then renamed, so
+// that shards writing the same file at once each leave it whole.
+void writewhole(const fs::path& path, const std::string& text) {
+  const fs::path beside = besidepath(path);
   writefile(beside, text);
   renameorfail(beside, path);
 }
@@ -84,12 +90,7 @@ void writewhole(const fs::path& path, const std::string& text) {
 // A symbolic link at `path` to `target` (relative to the link's folder), made beside it and
 // renamed over whatever is there, so that shards making the same link at once each leave it.
 void linkwhole(const fs::path& path, const fs::path& target) {
-  std::string name = ".";
-  name += path.filename().string();
-  name += '.';
-  name += std::to_string(getpid());
-  name += ".new";
-  const fs::path beside = path.parent_path() / name;
+  const fs::path beside = besidepath(path);
   std::error_code error;
   fs::remove(beside, error);
   fs::create_symlink(target, beside, error);
