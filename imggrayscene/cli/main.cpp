@@ -598,7 +598,7 @@ int run(const std::vector<std::string_view>& arguments) {
   } else if (command == "dataset") {
     dataset(rest);
   } else if (command == "score") {
-    status = score(rest);
+    status = score(rest, std::cout, std::cerr);
   } else if (command == "verify") {
     status = verify(rest);
   } else if (command == "regenerate") {

@@ -449,12 +449,13 @@ void refusereportoverinput(const Options& options) {
 bool ishelp(std::string_view argument) { return argument == "--help" || argument == "-h"; }
 
 // The options, or none where help was asked for (and printed).
-std::optional<Options> parseoptions(const std::vector<std::string_view>& arguments) {
+std::optional<Options> parseoptions(const std::vector<std::string_view>& arguments,
+                                    std::ostream& out) {
   if (arguments.empty()) {
     throw UsageError{"score what: masks, flow or boxes?", scoreusage};
   }
   if (ishelp(arguments.front())) {
-    std::cout << scorehelp;
+    out << scorehelp;
     return std::nullopt;
   }
   Options options;
@@ -472,7 +473,7 @@ std::optional<Options> parseoptions(const std::vector<std::string_view>& argumen
       throw UsageError{"empty argument", scoreusage};
     }
     if (!optionsended && ishelp(argument)) {
-      std::cout << kindhelp(options.kind);
+      out << kindhelp(options.kind);
       return std::nullopt;
     }
     if (optionsended || argument.front() != '-' || argument == "-") {
@@ -599,7 +600,8 @@ Scoring scoreonce(Options options) {
 // Says on standard error the scorings' warnings and the requirements they miss: a warning given
 // for every class alike once, one of some classes with the class; returns 1 where a requirement
 // is missed, else 0.
-int sayoutcomes(const Options& options, const std::vector<Scoring>& scorings) {
+int sayoutcomes(const Options& options, const std::vector<Scoring>& scorings,
+                std::ostream& err) {
   // A warning given for every class alike is said once; one of some classes, with the class.
   const auto ofevery = [&](const std::string& warning) {
     return std::all_of(scorings.begin(), scorings.end(), [&](const Scoring& scoring) {
@@ -609,7 +611,7 @@ int sayoutcomes(const Options& options, const std::vector<Scoring>& scorings) {
   };
   for (const std::string& warning : scorings.front().report.warnings) {
     if (ofevery(warning)) {
-      std::cerr << "imggrayscene: warning: " << warning << '\n';
+      err << "imggrayscene: warning: " << warning << '\n';
     }
   }
   int status = 0;
@@ -620,13 +622,13 @@ int sayoutcomes(const Options& options, const std::vector<Scoring>& scorings) {
             : " (class " + std::string(trackclassname(scoring.options.trackclass).name) + ")";
     for (const std::string& warning : scoring.report.warnings) {
       if (!ofevery(warning)) {
-        std::cerr << "imggrayscene: warning: " << warning << ofclass << '\n';
+        err << "imggrayscene: warning: " << warning << ofclass << '\n';
       }
     }
     for (std::size_t k = 0; k < scoring.outcomes.size(); ++k) {
       const RequirementOutcome& outcome = scoring.outcomes[k];
       if (!outcome.met) {
-        std::cerr << "imggrayscene: " << options.requirements[k].figure << ofclass << " "
+        err << "imggrayscene: " << options.requirements[k].figure << ofclass << " "
                   << (std::isnan(outcome.figure) ? "nan (no value)" : exactnumber(outcome.figure))
                   << " does not meet " << outcome.text << '\n';
         status = 1;
@@ -638,8 +640,9 @@ int sayoutcomes(const Options& options, const std::vector<Scoring>& scorings) {
 
 }  // namespace
 
-int score(const std::vector<std::string_view>& arguments) {
-  const auto options = parseoptions(arguments);
+int score(const std::vector<std::string_view>& arguments, std::ostream& output,
+          std::ostream& err) {
+  const auto options = parseoptions(arguments, output);
   if (!options) {
     return 0;
   }
@@ -672,8 +675,8 @@ int score(const std::vector<std::string_view>& arguments) {
     });
     writeclassreports(out, blocks, options->format);
   }
-  std::cout << out.str();
-  return sayoutcomes(*options, scorings);
+  output << out.str();
+  return sayoutcomes(*options, scorings, err);
 }
 
 }  // namespace scene

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <string>
 #include <vector>
 
 #include "render/render.h"
@@ -48,6 +49,7 @@ void writeraw(const fs::path& dir, const Shot& shot);
 // its header (with `ids`, ending in id) over the lines of each frame in turn.
 std::string groundtruthline(const Rendered& rendered, const Conditions& conditions);
 void writegroundtruth(const fs::path& path, const std::vector<std::string>& lines, bool ids);
+std::string groundtruthtext(const std::vector<std::string>& lines, bool ids);
 
 // flow/NN-MM.flo and .png: the true motion from frame NN to frame MM, which it returns.
 std::vector<Flow> writeflow(const fs::path& flowdir, const Rendered& from, const Rendered& to);
@@ -76,6 +78,14 @@ void writeplate(const fs::path& path, const Image& background, const PictureSize
 // `scenejson`: what the seed drew of the objects in the picture in those frames.
 void writemot(const fs::path& motdir, const Conditions& conditions, int first, int last,
               const fs::path& scenejson);
+// What writemot writes, as text: seqinfo.ini, gt.txt, and of a seed's scene scene.json (empty
+// for the pass).
+struct MotSequence {
+  std::string seqinfo;
+  std::string gt;
+  std::string scenejson;
+};
+MotSequence motsequence(const Conditions& conditions, int first, int last);
 
 // kitti/, the take in KITTI's layouts. Of each frame: image_02/0000/KKKKKK.png, the tracking
 // sequence's picture (K its place in the take, from 0), and the flow benchmark's image_2/ pictures
@@ -101,6 +111,8 @@ std::vector<std::uint16_t> kittiflow(const std::vector<Flow>& field, const Gray8
 // label_02/0000.txt, the tracks as KITTI tracking's labels, and evaluate_tracking.seqmap.training,
 // the sequence map TrackEval's Kitti2DBox reads.
 void writekittitracks(const fs::path& kittidir, const Conditions& conditions, int first, int last);
+// label_02/0000.txt as text.
+std::string kittitracks(const Conditions& conditions, int first, int last);
 
 // cdnet/, the take as a video of the change-detection benchmark (CDnet). It opens with
 // cdnetleadin frames of the road alone, then the take's frames, frame `frame` of a take from

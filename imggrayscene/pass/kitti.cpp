@@ -93,7 +93,7 @@ void writekittipair(const fs::path& kittidir, const Rendered& from, const Render
   writepng(kittidir / "obj_map" / name, w, h, 1, objects);
 }
 
-void writekittitracks(const fs::path& kittidir, const Conditions& conditions, int first, int last) {
+std::string kittitracks(const Conditions& conditions, int first, int last) {
   const auto count = static_cast<std::size_t>(last) - static_cast<std::size_t>(first) + 1;
   std::vector<std::string> lines(count);
   const Scene scene = scenefor(conditions, last);
@@ -118,7 +118,12 @@ void writekittitracks(const fs::path& kittidir, const Conditions& conditions, in
   for (const std::string& line : lines) {
     text += line;
   }
-  writefile(kittidir / "label_02" / "0000.txt", text);
+  return text;
+}
+
+void writekittitracks(const fs::path& kittidir, const Conditions& conditions, int first, int last) {
+  const auto count = static_cast<std::size_t>(last) - static_cast<std::size_t>(first) + 1;
+  writefile(kittidir / "label_02" / "0000.txt", kittitracks(conditions, first, last));
   writefile(kittidir / "evaluate_tracking.seqmap.training",
             "0000 empty 000000 " + zeropadded(static_cast<int>(count), 6) + "\n");
 }

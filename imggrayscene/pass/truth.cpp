@@ -68,13 +68,17 @@ std::string groundtruthline(const Rendered& rendered, const Conditions& conditio
   return lines;
 }
 
-void writegroundtruth(const fs::path& path, const std::vector<std::string>& lines, bool ids) {
+std::string groundtruthtext(const std::vector<std::string>& lines, bool ids) {
   std::string text = "frame,center_x,center_y,left,top,width,height";
   text += ids ? ",id\n" : "\n";
   for (const std::string& line : lines) {
     text += line;
   }
-  writefile(path, text);
+  return text;
+}
+
+void writegroundtruth(const fs::path& path, const std::vector<std::string>& lines, bool ids) {
+  writefile(path, groundtruthtext(lines, ids));
 }
 
 // Named as the change-detection benchmarks name their ground truth: gt and six digits, here the
@@ -132,8 +136,8 @@ std::string jsonobject(const SceneObject& object, std::pair<int, int> inpicture)
   return text.str();
 }
 
-void writescenejson(const fs::path& path, const Scene& scene, const Conditions& conditions,
-                    int first, int last, const std::map<int, std::pair<int, int>>& inpicture) {
+std::string scenejson(const Scene& scene, const Conditions& conditions, int first, int last,
+                      const std::map<int, std::pair<int, int>>& inpicture) {
   std::ostringstream text;
   text << "{\n  " << key("seed") << conditions.seed << ",\n  " << key("frames") << '[' << first
        << ", " << last << "],\n  " << key("sun") << jsonpoint(scene.sun) << ",\n  "
@@ -146,13 +150,13 @@ void writescenejson(const fs::path& path, const Scene& scene, const Conditions& 
     }
   }
   text << "\n  ]\n}\n";
-  writefile(path, text.str());
+  return text.str();
 }
 
 }  // namespace
 
-void writemot(const fs::path& motdir, const Conditions& conditions, int first, int last,
-              const fs::path& scenejson) {
+MotSequence motsequence(const Conditions& conditions, int first, int last) {
+  MotSequence sequence;
   std::ostringstream info;
   info << "[Sequence]\n"
        << "name=road-"
@@ -165,7 +169,7 @@ void writemot(const fs::path& motdir, const Conditions& conditions, int first, i
        << "imWidth=" << conditions.size.width << '\n'
        << "imHeight=" << conditions.size.height << '\n'
        << "imExt=.png\n";
-  writefile(motdir / "seqinfo.ini", info.str());
+  sequence.seqinfo = info.str();
 
   const auto count = static_cast<std::size_t>(last) - static_cast<std::size_t>(first) + 1;
   std::vector<std::string> lines(count);
@@ -187,12 +191,10 @@ void writemot(const fs::path& motdir, const Conditions& conditions, int first, i
     }
     lines[k] = gt.str();
   });
-  std::string gt;
   for (const std::string& line : lines) {
-    gt += line;
+    sequence.gt += line;
   }
-  writefile(motdir / "gt" / "gt.txt", gt);
-  if (!scenejson.empty()) {
+  if (conditions.seed != 0) {
     std::map<int, std::pair<int, int>> inpicture;  // each object's first and last frame in it
     for (std::size_t k = 0; k < count; ++k) {
       const int frame = first + static_cast<int>(k);
@@ -201,7 +203,18 @@ void writemot(const fs::path& motdir, const Conditions& conditions, int first, i
         at->second.second = frame;
       }
     }
-    writescenejson(scenejson, scene, conditions, first, last, inpicture);
+    sequence.scenejson = scenejson(scene, conditions, first, last, inpicture);
+  }
+  return sequence;
+}
+
+void writemot(const fs::path& motdir, const Conditions& conditions, int first, int last,
+              const fs::path& scenejsonpath) {
+  const MotSequence sequence = motsequence(conditions, first, last);
+  writefile(motdir / "seqinfo.ini", sequence.seqinfo);
+  writefile(motdir / "gt" / "gt.txt", sequence.gt);
+  if (!scenejsonpath.empty()) {
+    writefile(scenejsonpath, sequence.scenejson);
   }
 }
 
