@@ -142,7 +142,7 @@ class Take {
     }
     const ThreadsFor asked(threads);
     const std::size_t pixels = conditions_.size.pixelcount();
-    const auto frames = static_cast<std::size_t>(to - from + 1);
+    const auto frames = static_cast<std::size_t>(to - from) + 1;
     const std::size_t pairs = pairbefore ? frames : frames - 1;
     const int start = pairbefore ? from - 1 : from;
     Shots shots{std::vector<std::uint8_t>(frames * pixels),
@@ -307,15 +307,8 @@ py::tuple score(const std::vector<std::string>& arguments) {
 PYBIND11_MODULE(_imggrayscene, module) {
   module.doc() = "imggrayscene's renderer and scorer (use the imggrayscene package)";
   py::register_exception<ArgumentError>(module, "ArgumentError", PyExc_ValueError);
-  py::register_exception_translator([](std::exception_ptr raised) {
-    try {
-      if (raised) {
-        std::rethrow_exception(raised);
-      }
-    } catch (const scene::Failure& failure) {
-      PyErr_SetString(PyExc_OSError, failure.what());
-    }
-  });
+  // A file that cannot be written or read, named with the system's reason: an OSError.
+  py::register_exception<scene::Failure>(module, "Failure", PyExc_OSError);
   py::class_<Take>(module, "Take")
       .def(py::init<std::optional<std::uint32_t>, int, int, int, int, const std::string&>(),
            py::arg("seed"), py::arg("first"), py::arg("last"), py::arg("width"), py::arg("height"),

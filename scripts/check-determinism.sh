@@ -20,7 +20,7 @@ for build in "${builds[@]}"; do
   IFS=: read -r name compiler flags <<<"$build"
   dir=build/determinism/$name
   cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=None -DCMAKE_CXX_COMPILER="$compiler" \
-    -DCMAKE_CXX_FLAGS="$flags" -DBUILD_TESTING=OFF -DIMGGRAYBIN_BUILD_TOOLS=ON >/dev/null
+    -DCMAKE_CXX_FLAGS="$flags" -DBUILD_TESTING=OFF -DIMGGRAYBIN_BUILD_TOOLS=ON -DIMGGRAYBIN_PYTHON=OFF >/dev/null
   cmake --build "$dir" --target imggrayscene >/dev/null
   programs+=("$name:$dir/imggrayscene/imggrayscene")
 done

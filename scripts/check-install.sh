@@ -2,8 +2,8 @@
 # The README's install on a fresh release build, made in a scratch folder so that the user's own
 # build/release is left alone: what `cmake --workflow --preset frames` runs (the release
 # configure, the whole build and the frames target), then `cmake --install` into a scratch
-# prefix. The installed imggraybin writes the ten files, imggrayscene renders, man finds both
-# pages, and the licence, changelog and the picture of the sizes lie beside them.
+# prefix. The installed imggraybin writes the ten files, imggrayscene and the Python module render,
+# man finds both pages, and the licence, changelog and the picture of the sizes lie beside them.
 source "$(dirname "$0")/common.sh"
 cd "$root"
 build=$scratch/build
@@ -18,7 +18,13 @@ for program in imggraybin imggrayscene; do
   man -M "$prefix/share/man" "$program" 2>/dev/null | grep -q "^NAME" ||
     fail "$program(1) does not render"
 done
+# The Python module, where Debian's Python 3 finds modules under the prefix.
+PYTHONPATH=$prefix/lib/python3/dist-packages /usr/bin/python3 -c '
+import imggrayscene
+take = imggrayscene.render(frames=(21, 25))
+assert take.frames.shape == (5, 120, 160), take.frames.shape
+' || fail "the installed Python module does not render"
 for doc in copyright changelog.gz sizes.png; do
   [[ -s $prefix/share/doc/imggraybin/$doc ]] || fail "share/doc/imggraybin/$doc is missing"
 done
-echo "install: bin/imggraybin writes the ten files, bin/imggrayscene renders; man finds both pages; copyright, changelog and sizes.png installed"
+echo "install: bin/imggraybin writes the ten files, bin/imggrayscene renders, the Python module renders; man finds both pages; copyright, changelog and sizes.png installed"

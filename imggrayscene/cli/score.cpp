@@ -162,13 +162,22 @@ void parsesequence(std::string_view text, Options& options) {
   options.sequencegiven = true;
 }
 
+// A frame of a seed's scene: up to five digits.
+std::optional<int> seededframenumber(std::string_view text) {
+  if (text.empty() || text.size() > 5 ||
+      text.find_first_not_of("0123456789") != std::string_view::npos) {
+    return std::nullopt;
+  }
+  return std::stoi(std::string(text));
+}
+
 // F-L, 1 <= F <= L <= 10000: the frames scored.
 void parseframes(std::string_view text, Options& options) {
   const auto dash = text.find('-');
   const auto first =
-      dash == std::string_view::npos ? std::nullopt : framenumber(text.substr(0, dash));
+      dash == std::string_view::npos ? std::nullopt : seededframenumber(text.substr(0, dash));
   const auto last =
-      dash == std::string_view::npos ? std::nullopt : framenumber(text.substr(dash + 1));
+      dash == std::string_view::npos ? std::nullopt : seededframenumber(text.substr(dash + 1));
   if (!first || !last || *first < 1 || *first > *last || *last > seededlastframe) {
     throw UsageError{"--frames takes F-L, 1 <= F <= L <= " + std::to_string(seededlastframe) +
                          ", not '" + std::string(text) + "'",
@@ -600,8 +609,7 @@ Scoring scoreonce(Options options) {
 // Says on standard error the scorings' warnings and the requirements they miss: a warning given
 // for every class alike once, one of some classes with the class; returns 1 where a requirement
 // is missed, else 0.
-int sayoutcomes(const Options& options, const std::vector<Scoring>& scorings,
-                std::ostream& err) {
+int sayoutcomes(const Options& options, const std::vector<Scoring>& scorings, std::ostream& err) {
   // A warning given for every class alike is said once; one of some classes, with the class.
   const auto ofevery = [&](const std::string& warning) {
     return std::all_of(scorings.begin(), scorings.end(), [&](const Scoring& scoring) {
@@ -629,8 +637,8 @@ int sayoutcomes(const Options& options, const std::vector<Scoring>& scorings,
       const RequirementOutcome& outcome = scoring.outcomes[k];
       if (!outcome.met) {
         err << "imggrayscene: " << options.requirements[k].figure << ofclass << " "
-                  << (std::isnan(outcome.figure) ? "nan (no value)" : exactnumber(outcome.figure))
-                  << " does not meet " << outcome.text << '\n';
+            << (std::isnan(outcome.figure) ? "nan (no value)" : exactnumber(outcome.figure))
+            << " does not meet " << outcome.text << '\n';
         status = 1;
       }
     }
@@ -640,8 +648,7 @@ int sayoutcomes(const Options& options, const std::vector<Scoring>& scorings,
 
 }  // namespace
 
-int score(const std::vector<std::string_view>& arguments, std::ostream& output,
-          std::ostream& err) {
+int score(const std::vector<std::string_view>& arguments, std::ostream& output, std::ostream& err) {
   const auto options = parseoptions(arguments, output);
   if (!options) {
     return 0;

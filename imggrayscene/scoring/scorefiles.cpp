@@ -402,10 +402,13 @@ void Truth::render(const std::vector<int>& frames) {
 
 int sceneframe(long number, const Options& options, const std::string& where) {
   const long length = options.sequencelast - options.sequencefirst + 1;
-  if (options.rendered && !options.sequencegiven &&
-      (number < options.rendered->first || number > options.rendered->last)) {
-    throw BadInput(where + ": frame " + std::to_string(number) + " is outside the render in " +
-                   options.truth->string() + ", of frames " + framesof(*options.rendered));
+  // Against a render, a file's number is the render's own frame: a seed's reach past frame 60.
+  if (options.rendered && !options.sequencegiven) {
+    if (number < options.rendered->first || number > options.rendered->last) {
+      throw BadInput(where + ": frame " + std::to_string(number) + " is outside the render in " +
+                     options.truth->string() + ", of frames " + framesof(*options.rendered));
+    }
+    return static_cast<int>(number);
   }
   if (number < 1 || number > length) {
     std::ostringstream why;

@@ -292,6 +292,32 @@ TEST(Score, PublishedTracksScorePerfectly) {
 
 // Frame 23's car with one of its pixels missed, one still pixel and one shadow pixel flagged,
 // and the outline (170, left out) flagged everywhere.
+// A seed's render reaches past frame 60: its own masks and fields there, named by the render's
+// frame numbers, are scored against it, not refused as outside the pass's 60 frames.
+TEST(Score, ASeedsRenderPastFrameSixtyScoresItsOwnFiles) {
+  const WrittenTree render(imggrayscene, {"render", "--seed", "4", "98-102"});
+  ASSERT_EQ(render.outcome.status, 0) << render.outcome.err;
+  const fs::path& dir = render.dir.path();
+  const auto masks =
+      scored(dir, {"masks", "masks/gt000098.png", "masks/gt000099.png", "masks/gt000100.png",
+                   "masks/gt000101.png", "masks/gt000102.png"});
+  ASSERT_EQ(masks.count("all"), 1U);
+  EXPECT_EQ(masks.at("100").at(2), "0") << "fp";
+  EXPECT_EQ(masks.at("all").at(3), "0") << "fn";
+  EXPECT_EQ(masks.at("all").at(13), "5") << "frames";
+  const auto fields =
+      scored(dir, {"flow", "--frames", "99-101", "flow/99-100.flo", "flow/100-101.flo"});
+  ASSERT_EQ(fields.count("all"), 1U);
+  EXPECT_EQ(fields.at("99-100").at(3), "0.000000") << "aee_moving";
+  EXPECT_EQ(fields.at("all").at(9), "2") << "pairs";
+  // A frame outside the render is refused, naming its frames.
+  writebytes(dir / "mask000097.bin", std::vector<unsigned char>(std::size_t{160} * 120));
+  const Outcome outside =
+      score(dir, {"masks", "--frames", "97-98", "mask000097.bin", "masks/gt000098.png"});
+  EXPECT_EQ(outside.status, 2);
+  EXPECT_NE(outside.err.find("of frames 98 to 102"), std::string::npos) << outside.err;
+}
+
 TEST(Score, MaskOnePixelOffGivesThoseCounts) {
   const auto labels = labelsof(23);
   auto mask = carmask(23);
