@@ -27,7 +27,7 @@ for count in "${sizes[@]}"; do
   ln -s "$work/tracks$count" "$work/trackers$count/truth/data"
 done
 
-# TrackEval on one folder, as its MotChallenge2DBox reads a dataset (README, "Many seeds").
+# TrackEval on one folder, as its MotChallenge2DBox reads a dataset (docs/guide/datasets-and-slurm.md).
 cat >"$work/trackeval.py" <<'PY'
 import sys
 import numpy

@@ -1,6 +1,6 @@
 #!/usr/bin/python3
 """Scores common methods on the car's whole pass under each challenge condition, and prints the
-table the README shows:
+table docs/guide/conditions-and-sizes.md shows:
 
     /usr/bin/python3 methods/conditionscores.py IMGGRAYSCENE [--size WxH] [CONDITIONS...]
 

@@ -1,6 +1,6 @@
 #!/usr/bin/python3
-"""Sweeps two conditions' strengths and plots where common methods break, the README's
-docs/sweeps.png:
+"""Sweeps two conditions' strengths and plots where common methods break: docs/sweeps.png, which
+docs/guide/conditions-and-sizes.md shows:
 
     /usr/bin/python3 methods/strengthsweep.py IMGGRAYSCENE [OUT.png]
 

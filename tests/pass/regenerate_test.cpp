@@ -90,7 +90,10 @@ TEST(Regenerate, WritesTheListedFilesAndDocsHoldsNoOther) {
   docs.insert("docs/report.png");
   docs.insert("docs/sweeps.png");
   docs.insert("docs/seeds.png");
-  EXPECT_EQ(fileswithin(sourcepath(""), "docs"), docs) << "docs/ holds a file nobody generates";
+  // docs/guide/ holds the pages written by hand, of text alone.
+  std::set<std::string> checkedin = fileswithin(sourcepath(""), "docs");
+  std::erase_if(checkedin, [](const std::string& name) { return name.starts_with("docs/guide/"); });
+  EXPECT_EQ(checkedin, docs) << "docs/ holds a file nobody generates";
 }
 
 class Regenerated : public testing::TestWithParam<std::string> {};
