@@ -1,13 +1,17 @@
 #!/usr/bin/env bash
-# Builds the Debian package, installs it with dpkg, checks that both programs are on the PATH
-# and work, and that man finds their pages, then removes it again. Needs root.
+# Builds the Debian packages, installs them with dpkg, checks that both programs are on the PATH
+# and work, that man finds their pages and that Debian's Python 3 imports the module and renders,
+# then removes them again. Needs root.
 source "$(dirname "$0")/common.sh"
 cd "$root"
 [[ $(id -u) == 0 ]] || fail "needs root to install the package"
-if dpkg -s imggraybin >/dev/null 2>&1; then
-  fail "imggraybin is installed already; remove it first (dpkg -r imggraybin)"
-fi
-deb=$(build_deb)
+for package in "${packages[@]}"; do
+  if dpkg -s "$package" >/dev/null 2>&1; then
+    fail "$package is installed already; remove it first (dpkg -r $package)"
+  fi
+done
+mapfile -t debs < <(build_deb)
+((${#debs[@]} == ${#packages[@]})) || fail "the deb workflow did not build its packages"
 
 # Without dpkg-shlibdeps or file on the PATH, cpack stops with one line naming the tool, and
 # writes no package without its dependencies.
@@ -18,17 +22,18 @@ for tool_package in dpkg-shlibdeps:dpkg-dev file:file; do
   for program in /usr/bin/*; do
     [[ $(basename "$program") == "$tool" ]] || ln -s "$program" "$bin/"
   done
-  rm -f build/package/imggraybin_*.deb
+  remove_debs
   if (cd build/package && PATH=$bin cpack -G DEB >"$scratch/cpack.log" 2>&1); then
     fail "cpack built a package without $tool"
   fi
   grep -qx "  imggraybin: $tool is missing (apt-get install ${tool_package#*:})" "$scratch/cpack.log" ||
     { cat "$scratch/cpack.log" >&2; fail "cpack without $tool did not say so"; }
-  compgen -G "build/package/imggraybin_*.deb" >/dev/null && fail "a package was left without $tool"
+  compgen -G "build/package/*.deb" >/dev/null && fail "a package was left without $tool"
 done
-deb=$(build_deb)
-dpkg -i "$deb" >/dev/null
-trap 'dpkg -r imggraybin >/dev/null; rm -rf "$scratch"' EXIT
+mapfile -t debs < <(build_deb)
+((${#debs[@]} == ${#packages[@]})) || fail "the deb workflow did not build its packages"
+dpkg -i "${debs[@]}" >/dev/null
+trap 'dpkg -r "${packages[@]}" >/dev/null; rm -rf "$scratch"' EXIT
 [[ $(command -v imggraybin) == /usr/bin/imggraybin ]] || fail "imggraybin is not on the PATH"
 [[ $(command -v imggrayscene) == /usr/bin/imggrayscene ]] || fail "imggrayscene is not on the PATH"
 expect_ten_files imggraybin
@@ -36,5 +41,14 @@ expect_render /usr/bin/imggrayscene
 for program in imggraybin imggrayscene; do
   man -w "$program" >/dev/null || fail "man does not find $program(1)"
 done
-[[ -s /usr/share/doc/imggraybin/copyright ]] || fail "no /usr/share/doc/imggraybin/copyright"
-echo "debian package: $(basename "$deb") installs imggraybin, imggrayscene and their pages"
+for package in "${packages[@]}"; do
+  [[ -s /usr/share/doc/$package/copyright ]] || fail "no /usr/share/doc/$package/copyright"
+done
+# Debian's Python 3, from a folder that holds no module of that name.
+(cd / && /usr/bin/python3 -c '
+import imggrayscene
+take = imggrayscene.render(frames=(21, 25))
+assert take.frames.shape == (5, 120, 160), take.frames.shape
+assert imggrayscene.__file__.startswith("/usr/lib/python3/dist-packages/"), imggrayscene.__file__
+') || fail "the installed Python module does not render"
+echo "debian package: $(basename "${debs[0]}") installs imggraybin, imggrayscene and their pages, $(basename "${debs[1]}") the Python module"

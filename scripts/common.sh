@@ -53,14 +53,28 @@ need() {
   done
 }
 
-# build_deb: builds the Debian package afresh with the deb workflow and prints its path. Older
-# packages in the build folder are removed first, so the path is this build's.
+# The binary packages the deb workflow builds: the programs', and the Python module's.
+packages=(imggraybin python3-imggrayscene)
+
+# build_deb: builds the Debian packages afresh with the deb workflow and prints their paths, one a
+# line, in the order of `packages`. Older packages in the build folder are removed first, so the
+# paths are this build's.
 build_deb() {
-  local arch debs
+  local arch debs package
   arch=$(dpkg --print-architecture)
-  rm -f build/package/imggraybin_*.deb
+  remove_debs
   cmake --workflow --preset deb >"$scratch/deb.log" 2>&1 || { cat "$scratch/deb.log" >&2; fail "cmake --workflow --preset deb failed"; }
-  debs=(build/package/imggraybin_*_"$arch".deb)
-  [[ ${#debs[@]} == 1 && -f ${debs[0]} ]] || fail "expected one imggraybin_*_$arch.deb, found: ${debs[*]}"
-  echo "$root/${debs[0]}"
+  for package in "${packages[@]}"; do
+    debs=(build/package/"$package"_*_"$arch".deb)
+    [[ ${#debs[@]} == 1 && -f ${debs[0]} ]] || fail "expected one ${package}_*_$arch.deb, found: ${debs[*]}"
+    echo "$root/${debs[0]}"
+  done
+}
+
+# remove_debs: removes the packages built before from the build folder.
+remove_debs() {
+  local package
+  for package in "${packages[@]}"; do
+    rm -f build/package/"$package"_*.deb
+  done
 }
