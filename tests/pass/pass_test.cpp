@@ -273,7 +273,8 @@ TEST(Pass, Frames21To25AreExactlyTheCheckedInDocs) {
   checkedin.erase("sweeps.png");        // methods against the conditions' strengths
   checkedin.erase("seeds.png");         // a dozen seeds' scenes
   std::erase_if(checkedin, [](const std::string& name) {
-    return name.starts_with("conditions/");  // pictures of the challenge conditions
+    // Pictures of the challenge conditions, and the guide's pages of text.
+    return name.starts_with("conditions/") || name.starts_with("guide/");
   });
   EXPECT_EQ(written, checkedin);
   for (const std::string& name : checkedin) {
