@@ -319,7 +319,8 @@ def score_masks(masks: Any, truth: Union[None, Take, str, os.PathLike] = None, *
 
     masks   an array (n, h, w) of masks of frames `first` on (default: the truth's first), a
             dict of frame number to mask, or a list of the paths of files to score
-            (anything the command reads); 255 is change (nonzero=True: any value but 0)
+            (anything the command reads), or with a dataset's truth its folder of results;
+            255 is change (nonzero=True: any value but 0)
     truth   a Take (from render()), a render's or a dataset's folder, or None: the pass
             under `conditions` at `size`
     frames  (F, L): score those frames alone (--frames)
@@ -364,6 +365,8 @@ def _score_pictures(kind: str, given: Any, truth: Union[None, Take, str, os.Path
     with tempfile.TemporaryDirectory(prefix="imggrayscene-") as folder:
         arguments = _truth_arguments(truth, folder, conditions, size)
         arguments += _options(require, threads, extra)
+        if isinstance(given, (str, os.PathLike)):
+            given = [given]  # a file, or a dataset's folder of results
         if isinstance(given, (list, tuple)) and given and isinstance(given[0], (str, os.PathLike)):
             return _run(kind, arguments, [os.fspath(path) for path in given])
         files = []

@@ -171,6 +171,23 @@ def test_scores_equal_the_commands(take_and_files, tmp_path):
     assert 0 < ours.pooled["mota"] < 1
 
 
+def test_a_dataset_is_scored_as_the_command_scores_it(tmp_path):
+    data = tmp_path / "data"
+    subprocess.run([COMMAND, "dataset", "--seeds", "3-4", "--frames", "1-6", str(data)], check=True,
+                   stdout=subprocess.DEVNULL)
+    results = tmp_path / "results"
+    results.mkdir()
+    for sequence in sorted((data / "train").iterdir()):
+        rows = np.loadtxt(sequence / "gt" / "gt.txt", delimiter=",", ndmin=2)
+        rows[::3, 2] += rows[::3, 4]  # a third of the boxes off their objects
+        np.savetxt(results / f"{sequence.name}.txt", rows, delimiter=",", fmt="%g")
+    ours = imggrayscene.score_boxes(results, truth=data)
+    theirs = scored_by_command("boxes", ["--truth", str(data), str(results)], tmp_path)
+    assert ours.pooled == theirs["pooled"]
+    assert [row["sequence"] for row in rows_of(ours)] == [row["sequence"] for row in theirs["rows"]]
+    assert 0 < ours.pooled["mota"] < 1
+
+
 def test_perfect_output_scores_perfectly():
     take = imggrayscene.render(seed=9, frames=(1, 12))
     assert imggrayscene.score_masks(np.where(take.labels == 255, 255, 0), truth=take).pooled["f_measure"] == 1
