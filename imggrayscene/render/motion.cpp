@@ -4,6 +4,8 @@
 #include <bit>
 #include <cmath>
 #include <iterator>
+#include <optional>
+#include <vector>
 
 #include "render/render.h"
 #include "scene/objects.h"
@@ -64,21 +66,56 @@ bool inany(const std::vector<PixelSpan>& rects, int column, int row) {
                      [&](const PixelSpan& rect) { return rect.holds(column, row); });
 }
 
-// Whether a scene point lies on the body of one of the objects (nearest first) before `end`.
-bool onanyof(const std::vector<Placed>& objects, std::size_t end, double x, double y) {
-  return std::any_of(objects.begin(), objects.begin() + static_cast<std::ptrdiff_t>(end),
-                     [&](const Placed& object) { return onobject(object, x, y); });
+// How far from its centre each of a frame's objects may reach along either axis, as onobject
+// bounds it: a point farther off along one is on none of its body, and no call needs asking.
+std::vector<double> reaches(const std::vector<Placed>& objects) {
+  std::vector<double> reach(objects.size());
+  std::transform(objects.begin(), objects.end(), reach.begin(), [](const Placed& object) {
+    const ObjectKind& kind = objectkinds()[object.kind];
+    return kind.halflength + kind.halfheight;
+  });
+  return reach;
 }
+
+// Whether (x, y) lies on the body of `object`, whose reach is `reach`: onobject, its first test
+// made here, where it is cheap.
+bool onreachedobject(const Placed& object, double reach, double x, double y) {
+  return !(std::fabs(x - object.centre.x) > reach || std::fabs(y - object.centre.y) > reach) &&
+         onobject(object, x, y);
+}
+
+// Two frames, and what every sample's test of one against the other looks up: of each object of
+// `from` its index among the objects of `to` (if `to` holds it), and both frames' reaches.
+struct FramePair {
+  FramePair(const Rendered& first, const Rendered& second)
+      : from(first),
+        to(second),
+        fromreach(reaches(first.objects)),
+        toreach(reaches(second.objects)) {
+    targets.reserve(from.objects.size());
+    for (const Placed& object : from.objects) {
+      targets.push_back(objectindex(to, object.id));
+    }
+  }
+  const Rendered& from;
+  const Rendered& to;
+  std::vector<std::optional<std::size_t>> targets;
+  std::vector<double> fromreach;
+  std::vector<double> toreach;
+};
 
 // Whether the scene point (x, y) of frame `from` is hidden in frame `to` or out of its view: a
 // point of an object moves with it and is hidden by the objects nearer than it; a point of the
 // road stays and is hidden by any.
-bool pointoccluded(double x, double y, const Rendered& from, const Rendered& to) {
+bool pointoccluded(double x, double y, const FramePair& pair) {
+  const Rendered& from = pair.from;
+  const Rendered& to = pair.to;
   Point there{x, y};
   std::size_t nearer = to.objects.size();
-  for (const Placed& object : from.objects) {
-    if (onobject(object, x, y)) {
-      const auto index = objectindex(to, object.id);
+  for (std::size_t k = 0; k < from.objects.size(); ++k) {
+    const Placed& object = from.objects[k];
+    if (onreachedobject(object, pair.fromreach[k], x, y)) {
+      const auto& index = pair.targets[k];
       if (!index) {
         return true;  // it has left the scene
       }
@@ -88,7 +125,10 @@ bool pointoccluded(double x, double y, const Rendered& from, const Rendered& to)
       break;
     }
   }
-  const bool hidden = onanyof(to.objects, nearer, there.x, there.y);
+  bool hidden = false;
+  for (std::size_t k = 0; k < nearer && !hidden; ++k) {
+    hidden = onreachedobject(to.objects[k], pair.toreach[k], there.x, there.y);
+  }
   const Point at = topicture({there.x - to.offset.x, there.y - to.offset.y}, to.size);
   const bool inview =
       at.x >= -0.5 && at.x < to.size.width - 0.5 && at.y >= -0.5 && at.y < to.size.height - 0.5;
@@ -101,14 +141,15 @@ namespace {
 
 // Whether any of the samples of pixel (column, row) of frame `from` is hidden in frame `to` or
 // out of its view.
-bool pixeloccluded(const Rendered& from, const Rendered& to, int column, int row) {
+bool pixeloccluded(const FramePair& pair, int column, int row) {
+  const Rendered& from = pair.from;
   const PictureSize& size = from.size;
   const double scale = size.scale();
   const auto n = static_cast<int>(std::lround(std::sqrt(from.samples)));
   for (int sy = 0; sy < n; ++sy) {
     for (int sx = 0; sx < n; ++sx) {
       if (pointoccluded(samplecoordinate(column - size.margin(), sx, n, scale) + from.offset.x,
-                        samplecoordinate(row, sy, n, scale) + from.offset.y, from, to)) {
+                        samplecoordinate(row, sy, n, scale) + from.offset.y, pair)) {
         return true;
       }
     }
@@ -132,10 +173,11 @@ Gray8 occlusion(const Rendered& from, const Rendered& to) {
                    (shiftx != 0.0 || shifty != 0.0 ? 2 : 0);
   const PixelSpan inner{edge, edge, size.width - edge, size.height - edge};
   Gray8 mask(size.pixelcount(), occluded::no);
+  const FramePair pair(from, to);
   const auto mark = [&](int row, int left, int end) {
     for (int column = left; column < end; ++column) {
       mask[pixelat(column, row, size.width)] =
-          pixeloccluded(from, to, column, row) ? occluded::yes : occluded::no;
+          pixeloccluded(pair, column, row) ? occluded::yes : occluded::no;
     }
   };
   // The columns of the inside: a row of it that nothing reaches needs only its two ends.

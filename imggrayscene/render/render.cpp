@@ -96,12 +96,6 @@ int supersamplingat(const PictureSize& size) {
              : std::max(2, static_cast<int>(std::lround(defaultsupersampling / size.scale())));
 }
 
-Point topicture(Point p, const PictureSize& size) {
-  const double scale = size.scale();
-  const Point seen = scale == 1.0 ? p : Point{(p.x + 0.5) * scale - 0.5, (p.y + 0.5) * scale - 0.5};
-  return size.margin() == 0 ? seen : Point{seen.x + size.margin(), seen.y};
-}
-
 Renderer::Renderer(Conditions conditions, Output output, int horizon)
     : conditions_(std::move(conditions)),
       scene_(scenefor(conditions_, horizon)),

@@ -62,8 +62,12 @@ struct Rendered {
 std::optional<std::size_t> objectindex(const Rendered& rendered, int id);
 
 // A point of the scene where a picture of that size shows it, in its pixels (a pixel's centre at
-// whole numbers).
-Point topicture(Point p, const PictureSize& size);
+// whole numbers). Here, so that every sample's test inlines it.
+inline Point topicture(Point p, const PictureSize& size) {
+  const double scale = size.scale();
+  const Point seen = scale == 1.0 ? p : Point{(p.x + 0.5) * scale - 0.5, (p.y + 0.5) * scale - 0.5};
+  return size.margin() == 0 ? seen : Point{seen.x + size.margin(), seen.y};
+}
 
 // The still background every frame is built on: at 160 x 120 the rendered background, shifted
 // near the given values of rows 0 and 119 so that their mean over the five built-in frames is the
