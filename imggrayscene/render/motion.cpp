@@ -91,17 +91,16 @@ struct FramePair {
       : from(first),
         to(second),
         fromreach(reaches(first.objects)),
-        toreach(reaches(second.objects)) {
-    targets.reserve(from.objects.size());
-    for (const Placed& object : from.objects) {
-      targets.push_back(objectindex(to, object.id));
-    }
+        toreach(reaches(second.objects)),
+        targets(first.objects.size()) {
+    std::transform(from.objects.begin(), from.objects.end(), targets.begin(),
+                   [&](const Placed& object) { return objectindex(to, object.id); });
   }
   const Rendered& from;
   const Rendered& to;
-  std::vector<std::optional<std::size_t>> targets;
   std::vector<double> fromreach;
   std::vector<double> toreach;
+  std::vector<std::optional<std::size_t>> targets;
 };
 
 // Whether the scene point (x, y) of frame `from` is hidden in frame `to` or out of its view: a
