@@ -2,6 +2,7 @@
 render` writes for the same options, the scores equal `imggrayscene score`'s, bad arguments
 raise with the command's messages, and a thousand renders do not grow the process."""
 
+import doctest
 import json
 import os
 import subprocess
@@ -230,6 +231,11 @@ def test_bad_scoring_input_raises():
         imggrayscene.score_boxes([[1, 1, 0, 0, 5, 5]], truth=take, classes="lorry")
     with pytest.raises(ValueError, match="/nonexistent/gt000001.png: No such file or directory"):
         imggrayscene.score_masks(["/nonexistent/gt000001.png"])
+
+
+def test_the_packages_own_example_runs():
+    results = doctest.testmod(imggrayscene)
+    assert results.attempted > 0 and results.failed == 0
 
 
 def resident_kb():
