@@ -121,13 +121,7 @@ class Take {
   [[nodiscard]] int last() const { return range_.last; }
   [[nodiscard]] int width() const { return conditions_.size.width; }
   [[nodiscard]] int height() const { return conditions_.size.height; }
-  [[nodiscard]] std::string conditions() const {
-    std::string names;
-    for (const std::string& name : conditions_.names) {
-      names += (names.empty() ? "" : ",") + name;
-    }
-    return names;
-  }
+  [[nodiscard]] std::string conditions() const { return conditions_.name(); }
 
   // Frames `from` to `to` of the take and their truth, and with `pairbefore` the pair from the
   // frame before `from` too: the frames, labels and instances of each frame, the motion both
@@ -145,7 +139,8 @@ class Take {
     const auto frames = static_cast<std::size_t>(to - from) + 1;
     const std::size_t pairs = pairbefore ? frames : frames - 1;
     const int start = pairbefore ? from - 1 : from;
-    Shots shots{std::vector<std::uint8_t>(frames * pixels),
+    Shots shots{pairbefore ? from : from + 1,
+                std::vector<std::uint8_t>(frames * pixels),
                 std::vector<std::uint8_t>(frames * pixels),
                 std::vector<std::uint16_t>(frames * pixels),
                 std::vector<scene::Flow>(pairs * pixels),
@@ -181,13 +176,6 @@ class Take {
     return out;
   }
 
-  // Makes `dir` a render of this take without its files: a manifest that records the take and
-  // names no file, so that the score command takes the take's truth for files put there.
-  void recordin(const std::string& dir) const {
-    scene::writefile(std::filesystem::path(dir) / scene::manifestname,
-                     scene::manifest({scene::recordline({range_, conditions_, {}}), {}, {}}));
-  }
-
   // The take's tracking truth as the files hold it: gt.txt, label_02/0000.txt and scene.json.
   [[nodiscard]] py::dict tracks() const {
     scene::MotSequence sequence;
@@ -208,6 +196,7 @@ class Take {
  private:
   // What a stretch of frames is rendered into, each frame's and each pair's at its place.
   struct Shots {
+    int firstpairend;  // the frame the first pair kept ends in
     std::vector<std::uint8_t> frames;
     std::vector<std::uint8_t> labels;
     std::vector<std::uint16_t> instances;
@@ -219,7 +208,7 @@ class Take {
     std::vector<std::string> truthlines;
   };
 
-  // Copies `what` into its place `index` (of pictures of `pixels` pixels) in `into`.
+  // Copies `what`, one picture, into its place `index` in `into`.
   template <typename Value>
   static void place(std::vector<Value>& into, std::size_t index, const std::vector<Value>& what) {
     std::copy(what.begin(), what.end(),
@@ -248,39 +237,42 @@ class Take {
         break;
       case 1:
         if (before != nullptr) {
-          place(shots.forward, pairindex(shots, now, from),
+          place(shots.forward, static_cast<std::size_t>(now.frame - shots.firstpairend),
                 scene::truemotion(before->rendered, now));
         }
         break;
       case 2:
         if (before != nullptr) {
-          place(shots.backward, pairindex(shots, now, from),
+          place(shots.backward, static_cast<std::size_t>(now.frame - shots.firstpairend),
                 scene::truemotion(now, before->rendered));
         }
         break;
       default:
         if (before != nullptr) {
-          place(shots.occluded, pairindex(shots, now, from),
+          place(shots.occluded, static_cast<std::size_t>(now.frame - shots.firstpairend),
                 scene::occlusion(before->rendered, now));
-          place(shots.occludedback, pairindex(shots, now, from),
+          place(shots.occludedback, static_cast<std::size_t>(now.frame - shots.firstpairend),
                 scene::occlusion(now, before->rendered));
         }
         break;
     }
   }
 
-  // The place of the pair that ends in frame `now`: pairs are kept from the first one rendered.
-  static std::size_t pairindex(const Shots& shots, const scene::Rendered& now, int from) {
-    const std::size_t frames = shots.frames.size() / now.size.pixelcount();
-    const std::size_t pairs = shots.forward.size() / now.size.pixelcount();
-    // With the pair before `from`, pair 0 ends in `from`; without it, in `from` + 1.
-    return static_cast<std::size_t>(now.frame - from) - (pairs == frames ? 0 : 1);
-  }
-
   scene::Conditions conditions_;
   scene::Range range_;
   scene::Renderer renderer_;
 };
+
+// Makes `dir` a render of a take without its files: a manifest that records the take and names
+// no file, so that the score command takes the take's truth for files put there. Checks the
+// options as a take does, renders nothing.
+void recordin(const std::string& dir, std::optional<std::uint32_t> seed, int first, int last,
+              int width, int height, const std::string& conditions) {
+  const scene::Conditions taken = takeconditions(seed, width, height, conditions);
+  const scene::Range range = takerange(taken, first, last);
+  scene::writefile(std::filesystem::path(dir) / scene::manifestname,
+                   scene::manifest({scene::recordline({range, taken, {}}), {}, {}}));
+}
 
 // Runs the command's score with these arguments: its status, what it printed and what it said
 // on standard error.
@@ -320,8 +312,9 @@ PYBIND11_MODULE(_imggrayscene, module) {
       .def_property_readonly("conditions", &Take::conditions)
       .def("shoot", &Take::shoot, py::arg("first"), py::arg("last"), py::arg("pairbefore"),
            py::arg("threads"))
-      .def("tracks", &Take::tracks)
-      .def("recordin", &Take::recordin, py::arg("dir"));
+      .def("tracks", &Take::tracks);
+  module.def("recordin", &recordin, py::arg("dir"), py::arg("seed"), py::arg("first"),
+             py::arg("last"), py::arg("width"), py::arg("height"), py::arg("conditions"));
   module.attr("__version__") = IMGGRAYSCENE_VERSION;
   module.def("score", &score, py::arg("arguments"));
 }

@@ -70,10 +70,8 @@ bool inany(const std::vector<PixelSpan>& rects, int column, int row) {
 // bounds it: a point farther off along one is on none of its body, and no call needs asking.
 std::vector<double> reaches(const std::vector<Placed>& objects) {
   std::vector<double> reach(objects.size());
-  std::transform(objects.begin(), objects.end(), reach.begin(), [](const Placed& object) {
-    const ObjectKind& kind = objectkinds()[object.kind];
-    return kind.halflength + kind.halfheight;
-  });
+  std::transform(objects.begin(), objects.end(), reach.begin(),
+                 [](const Placed& object) { return bodyreach(objectkinds()[object.kind]); });
   return reach;
 }
 

@@ -298,8 +298,7 @@ bool insidebody(const ObjectKind& kind, Point p) {
 
 bool onobject(const Placed& object, double x, double y) {
   const ObjectKind& kind = objectkinds()[object.kind];
-  // Turned by the road's slope, the body reaches no farther along either axis than this.
-  const double reach = kind.halflength + kind.halfheight;
+  const double reach = bodyreach(kind);
   if (std::fabs(x - object.centre.x) > reach || std::fabs(y - object.centre.y) > reach) {
     return false;
   }

@@ -133,6 +133,9 @@ std::vector<Placed> placeobjects(const Scene& scene, const Conditions& condition
 
 // Whether a point in object coordinates lies on the body of an object of that kind.
 bool insidebody(const ObjectKind& kind, Point p);
+// How far from its centre an object of that kind may reach along either axis: turned by the
+// road's slope, its body reaches no farther.
+inline double bodyreach(const ObjectKind& kind) { return kind.halflength + kind.halfheight; }
 // Whether a scene point lies on an object's body (a quick test of its reach first).
 bool onobject(const Placed& object, double x, double y);
 // Its grey level there.

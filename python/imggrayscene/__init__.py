@@ -239,8 +239,8 @@ def _truth_arguments(truth: Union[None, Take, str, os.PathLike], folder: str,
     if isinstance(truth, Take):
         if conditions or size is not None:
             raise ValueError("conditions and size are the take's own where the truth is a take")
-        _native_take(truth.seed, (truth.first, truth.last), truth.size,
-                     truth.conditions).recordin(folder)
+        _native.recordin(folder, truth.seed, truth.first, truth.last, truth.size[0],
+                         truth.size[1], truth.conditions)
         return arguments
     if truth is not None:
         arguments += ["--truth", os.fspath(truth)]
