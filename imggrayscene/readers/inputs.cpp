@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cctype>
 #include <cmath>
 #include <csetjmp>
@@ -13,6 +14,7 @@
 #include <limits>
 #include <optional>
 #include <string>
+#include <type_traits>
 
 namespace scene {
 
@@ -480,8 +482,14 @@ std::vector<Flow> readflo(std::string_view bytes, const PictureSize& size) {
                    std::to_string(expected));
   }
   std::vector<Flow> flow(count);
-  for (std::size_t i = 0; i < count; ++i) {
-    flow[i] = {lefloat(bytes, header + i * 8), lefloat(bytes, header + i * 8 + 4)};
+  if constexpr (std::endian::native == std::endian::little) {
+    // The file's layout is the field's in memory: (u, v) pairs of little-endian floats.
+    static_assert(sizeof(Flow) == 2 * sizeof(float) && std::is_trivially_copyable_v<Flow>);
+    std::memcpy(flow.data(), bytes.data() + header, count * sizeof(Flow));
+  } else {
+    for (std::size_t i = 0; i < count; ++i) {
+      flow[i] = {lefloat(bytes, header + i * 8), lefloat(bytes, header + i * 8 + 4)};
+    }
   }
   return flow;
 }

@@ -142,17 +142,19 @@ using NearObjects = std::vector<Near>;
 // the light the objects' shadows leave it (the darkest of them).
 struct SampleHit {
   Point at;
-  double value;  // the object's shade, or the light on the road
+  double value;  // the object's shade (0 where no picture is drawn), or the light on the road
   ObjectSet seen;
   ObjectSet darkened;
 };
 
-SampleHit hitat(Point at, const NearObjects& near, double camouflage, double roadgrey) {
+// The truth alone needs no object's shade: which object covers a sample, and where shadow falls.
+SampleHit hitat(Point at, const NearObjects& near, bool pictures, double camouflage,
+                double roadgrey) {
   for (const Near& each : near) {
     const Point p = tocar(at.x, at.y, each.object->centre);
     if (insidebody(*each.kind, p)) {
-      return {at, objectshade(bodyshade(*each.object, p), camouflage, roadgrey), bit(each.index),
-              0};
+      return {at, pictures ? objectshade(bodyshade(*each.object, p), camouflage, roadgrey) : 0.0,
+              bit(each.index), 0};
     }
   }
   SampleHit road{at, 1.0, 0, 0};
@@ -316,7 +318,7 @@ void Renderer::renderrow(Rendered& out, int row, const std::vector<double>& edge
       const Point at{samplecoordinate(column - size.margin(), k % n, n, scale) + offset.x,
                      samplecoordinate(row, k / n, n, scale) + offset.y};
       hits[static_cast<std::size_t>(k)] =
-          hitat(at, near, conditions_.camouflage, scene_.scenery.roadgrey());
+          hitat(at, near, pictures, conditions_.camouflage, scene_.scenery.roadgrey());
       untouched = untouched && hits[static_cast<std::size_t>(k)].seen == 0 &&
                   hits[static_cast<std::size_t>(k)].value == 1.0;
     }

@@ -35,13 +35,24 @@ struct Cell {
   std::array<double, 4> corners{};  // (x, y), (x + 1, y), (x, y + 1), (x + 1, y + 1)
 };
 
-// The corners of the cell at (x, y). Neighbouring samples of a picture mostly fall in the cell
-// the last one did, so each thread keeps the cells it looked up last, a few per seed, and hashes
-// afresh only on entering another.
-const std::array<double, 4>& corners(std::int32_t x, std::int32_t y, std::uint32_t seed) {
-  constexpr std::uint32_t slots = 256;
-  thread_local std::array<Cell, slots> kept;
-  Cell& cell = kept[(seed * 8U + (static_cast<std::uint32_t>(x) & 7U)) % slots];
+// The cells a thread looked up last. Neighbouring samples of a picture mostly fall in the cells
+// the last ones did, so each thread keeps 32 cells per seed (8 columns by 4 rows of the lattice:
+// a pixel's rows of samples cross into the next row of cells and back), and hashes afresh only
+// on entering another.
+constexpr std::uint32_t cellskept = 1024;
+using KeptCells = std::array<Cell, cellskept>;
+
+KeptCells& threadcells() {
+  thread_local KeptCells kept;
+  return kept;
+}
+
+// The corners of the cell at (x, y).
+const std::array<double, 4>& corners(KeptCells& kept, std::int32_t x, std::int32_t y,
+                                     std::uint32_t seed) {
+  Cell& cell = kept[(seed * 32U + (static_cast<std::uint32_t>(y) & 3U) * 8U +
+                     (static_cast<std::uint32_t>(x) & 7U)) %
+                    cellskept];
   if (!cell.known || cell.x != x || cell.y != y || cell.seed != seed) {
     cell = {
         x,
@@ -53,26 +64,45 @@ const std::array<double, 4>& corners(std::int32_t x, std::int32_t y, std::uint32
   return cell.corners;
 }
 
-}  // namespace
+// std::floor(x), exactly, in a few instructions where x is well inside the 64-bit integers (the
+// noise is asked at points of the picture), and std::floor itself elsewhere: without SSE4.1's
+// rounding instruction, std::floor is a long sequence, and the noise is asked for at every sample.
+inline double floorof(double x) {
+  constexpr double inside = 4503599627370496.0;  // 2^52: every double beyond is a whole number
+  if (!(std::fabs(x) < inside)) {
+    return std::floor(x);
+  }
+  const auto truncated = static_cast<double>(static_cast<std::int64_t>(x));
+  return truncated > x ? truncated - 1.0 : truncated;
+}
 
-double valuenoise(double x, double y, std::uint32_t seed) {
-  const double fx = std::floor(x);
-  const double fy = std::floor(y);
+// Value noise at (x, y) from the thread's kept cells; fbm's octaves share one look-up of them.
+inline double valuenoisefrom(KeptCells& kept, double x, double y, std::uint32_t seed) {
+  const double fx = floorof(x);
+  const double fy = floorof(y);
   const auto ix = static_cast<std::int32_t>(fx);
   const auto iy = static_cast<std::int32_t>(fy);
   const double tx = x - fx;
   const double ty = y - fy;
   const double sx = tx * tx * (3.0 - 2.0 * tx);
   const double sy = ty * ty * (3.0 - 2.0 * ty);
-  const std::array<double, 4>& at = corners(ix, iy, seed);
+  const std::array<double, 4>& at = corners(kept, ix, iy, seed);
   const double top = at[0] + (at[1] - at[0]) * sx;
   const double bottom = at[2] + (at[3] - at[2]) * sx;
   return top + (bottom - top) * sy;
 }
 
+}  // namespace
+
+double valuenoise(double x, double y, std::uint32_t seed) {
+  return valuenoisefrom(threadcells(), x, y, seed);
+}
+
 double fbm(double x, double y, std::uint32_t seed) {
-  return (4.0 * valuenoise(x, y, seed) + 2.0 * valuenoise(2.0 * x, 2.0 * y, seed + 1) +
-          valuenoise(4.0 * x, 4.0 * y, seed + 2)) /
+  KeptCells& kept = threadcells();
+  return (4.0 * valuenoisefrom(kept, x, y, seed) +
+          2.0 * valuenoisefrom(kept, 2.0 * x, 2.0 * y, seed + 1) +
+          valuenoisefrom(kept, 4.0 * x, 4.0 * y, seed + 2)) /
          7.0;
 }
 

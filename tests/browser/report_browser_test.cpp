@@ -30,11 +30,6 @@ namespace fs = std::filesystem;
 const fs::path imggrayscene = IMGGRAYSCENE_PATH;
 const std::string chromium = CHROMIUM_PATH;
 
-std::string readtext(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 void writetext(const fs::path& path, const std::string& text) {
   std::ofstream(path, std::ios::binary) << text;
 }

@@ -35,13 +35,6 @@ Outcome run(const fs::path& dir, const std::vector<std::string>& arguments) {
   return runprogram(imggrayscene, dir, options);
 }
 
-std::string readtext(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
 // Every file under `sub` of `a` equals the same file of `b` (pictures pixel for pixel, the rest
 // byte for byte); "" or the first that differs.
 std::string treediffers(const fs::path& a, const fs::path& b, const fs::path& sub = "") {

@@ -17,8 +17,6 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <numeric>
 #include <string>
 #include <string_view>
@@ -26,6 +24,7 @@
 
 #include "pass/files.h"
 #include "runner.h"
+#include "scene.h"
 
 // A close that fails as a network or quota-bound file system may fail one (the data did not
 // reach the disk), for the one file it is armed for: this program's own close stands in for the
@@ -82,11 +81,6 @@ std::string bytesof(std::size_t count, unsigned seed) {
   return bytes;
 }
 
-std::string readback(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 // Writes the case's parts to `folder` and expects the file to hold them one after another.
 void expectwritten(const SizeCase& c, const fs::path& folder) {
   std::vector<std::string> parts;
@@ -101,7 +95,7 @@ void expectwritten(const SizeCase& c, const fs::path& folder) {
     scene::writefile(path, {parts[0], parts[1], parts[2], parts[3]});
   }
   const std::string whole = std::accumulate(parts.begin(), parts.end(), std::string());
-  const std::string written = readback(path);
+  const std::string written = readtext(path);
   ASSERT_EQ(written.size(), whole.size()) << folder;
   EXPECT_TRUE(written == whole) << folder << ": the bytes differ";
 }

@@ -30,11 +30,6 @@ Outcome score(const fs::path& workdir, std::vector<std::string> arguments) {
   return runprogram(imggrayscene, workdir, options);
 }
 
-std::string readtext(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 void writebytes(const fs::path& path, const std::vector<unsigned char>& bytes) {
   std::ofstream(path, std::ios::binary)
       .write(reinterpret_cast<const char*>(bytes.data()),

@@ -229,11 +229,6 @@ void writetext(const std::filesystem::path& path, const std::string& text) {
   }
 }
 
-std::string readtext(const std::filesystem::path& path) {
-  const auto bytes = readbytes(path);
-  return {bytes.begin(), bytes.end()};
-}
-
 }  // namespace
 
 Outcome runshared(const std::filesystem::path& program, const std::filesystem::path& workdir,

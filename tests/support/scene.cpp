@@ -8,7 +8,6 @@
 #include <cstring>
 #include <fstream>
 #include <iomanip>
-#include <iterator>
 #include <sstream>
 #include <stdexcept>
 
@@ -106,13 +105,32 @@ std::string whatdiffers(const std::filesystem::path& fresh,
   return now.pixels == then.pixels ? "" : "pixels differ";
 }
 
-std::vector<unsigned char> readbytes(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
+namespace {
+
+// A whole file in one read of its size: the suite reads thousands of pictures and fields, and a
+// character at a time through the stream's buffer costs more than rendering them.
+template <typename Bytes>
+Bytes readwhole(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary | std::ios::ate);
+  const std::streamoff size = in ? static_cast<std::streamoff>(in.tellg()) : -1;
+  if (size < 0) {
     throw std::runtime_error("cannot open " + path.string());
   }
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  Bytes bytes(static_cast<std::size_t>(size), 0);
+  in.seekg(0);
+  if (!in.read(reinterpret_cast<char*>(bytes.data()), size)) {
+    throw std::runtime_error("cannot read " + path.string());
+  }
+  return bytes;
 }
+
+}  // namespace
+
+std::vector<unsigned char> readbytes(const std::filesystem::path& path) {
+  return readwhole<std::vector<unsigned char>>(path);
+}
+
+std::string readtext(const std::filesystem::path& path) { return readwhole<std::string>(path); }
 
 std::uint32_t le32(const std::vector<unsigned char>& bytes, std::size_t at) {
   return static_cast<std::uint32_t>(bytes[at]) | static_cast<std::uint32_t>(bytes[at + 1]) << 8 |

@@ -116,7 +116,9 @@ std::set<std::string> fileswithin(const std::filesystem::path& root,
 // byte for byte.
 std::string whatdiffers(const std::filesystem::path& fresh, const std::filesystem::path& reference);
 
+// A file's bytes, or its text; throws where it cannot be opened or read.
 std::vector<unsigned char> readbytes(const std::filesystem::path& path);
+std::string readtext(const std::filesystem::path& path);
 
 // Little-endian numbers in a byte string, at a byte offset.
 std::uint32_t le32(const std::vector<unsigned char>& bytes, std::size_t at);
