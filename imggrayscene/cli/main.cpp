@@ -87,12 +87,15 @@ constexpr std::string_view renderbody =
     "people walking and crossing, the sun setting the shadows; frames FIRST to LAST up to\n"
     "10000, each frame the same whatever the range. scene.json says what the seed drew; every\n"
     "file holds every object (gt.txt by MOTChallenge's classes: 1 person, 3 car, 5 motorbike).\n"
-    "A seed's scene takes every condition but traffic and stop, which are the pass's own.\n";
+    "A seed's scene takes every condition but traffic and stop, which are the pass's own.\n"
+    "--scene-version V refuses to render unless this imggrayscene draws the seeds' scenes of\n"
+    "version V: a seed's scene stays the same across releases until the changelog names a new\n"
+    "version. The record in the manifest and scene.json name the version that drew a render.\n";
 
 constexpr std::string_view helphead =
     "Usage: imggrayscene render [--size WxH] [--condition NAME[=X][,NAME...]]\n"
-    "                           [--layout NAME[,NAME]] [--seed N] [--threads N]\n"
-    "                           FIRST-LAST OUTDIR\n"
+    "                           [--layout NAME[,NAME]] [--seed N [--scene-version V]]\n"
+    "                           [--threads N] FIRST-LAST OUTDIR\n"
     "       imggrayscene dataset --seeds A-B [--frames F-L] [--shard K/N] [RENDER OPTION...]\n"
     "                            OUTDIR\n"
     "       imggrayscene score masks|flow|boxes [OPTION...] FILE...\n"
@@ -133,8 +136,8 @@ constexpr std::string_view helptail =
 
 constexpr std::string_view renderhead =
     "Usage: imggrayscene render [--size WxH] [--condition NAME[=X][,NAME...]]\n"
-    "                           [--layout NAME[,NAME]] [--seed N] [--threads N]\n"
-    "                           FIRST-LAST OUTDIR\n\n";
+    "                           [--layout NAME[,NAME]] [--seed N [--scene-version V]]\n"
+    "                           [--threads N] FIRST-LAST OUTDIR\n\n";
 
 constexpr std::string_view rendertail =
     "\n"
@@ -143,10 +146,11 @@ constexpr std::string_view rendertail =
 
 constexpr std::string_view renderusage =
     "imggrayscene render [--size WxH] [--condition NAME[=X][,NAME...]] [--layout NAME[,NAME]] "
-    "[--seed N] [--threads N] FIRST-LAST OUTDIR (1 <= FIRST < LAST <= 60, or 10000 with --seed)";
+    "[--seed N [--scene-version V]] [--threads N] FIRST-LAST OUTDIR (1 <= FIRST < LAST <= 60, or "
+    "10000 with --seed)";
 constexpr std::string_view datasetusage =
     "imggrayscene dataset --seeds A-B [--frames F-L] [--size WxH] [--condition NAME[=X][,NAME...]] "
-    "[--layout NAME[,NAME]] [--shard K/N] [--threads N] OUTDIR";
+    "[--layout NAME[,NAME]] [--scene-version V] [--shard K/N] [--threads N] OUTDIR";
 constexpr std::string_view regenerateusage = "imggrayscene regenerate SOURCEDIR";
 constexpr std::string_view verifyusage = "imggrayscene verify DIR";
 constexpr std::string_view verifyhelp =
@@ -269,6 +273,7 @@ bool askshelp(const std::vector<std::string_view>& arguments) {
 struct RenderOptions {
   std::optional<PictureSize> size;
   std::uint32_t seed = 0;
+  std::optional<int> sceneversion;
   Conditions conditions;
   Layouts layouts;
 };
@@ -296,6 +301,13 @@ void takerenderoption(std::string_view name, std::string_view value, RenderOptio
           "--seed takes a number from 1 to 4294967295, not '" + std::string(value) + "'", usage};
     }
     options.seed = *seed;
+  } else if (name == "--scene-version") {
+    options.sceneversion = parsesceneversion(value);
+    if (!options.sceneversion) {
+      throw UsageError{
+          "--scene-version takes a number from 1 to 99999, not '" + std::string(value) + "'",
+          usage};
+    }
   } else if (name == "--layout") {
     const auto parsed = parselayouts(value, error);
     if (!parsed) {
@@ -347,11 +359,23 @@ std::vector<std::string_view> takerenderoptions(const std::vector<std::string_vi
                                                 Conditions& conditions, Layouts& layouts,
                                                 std::string_view usage = renderusage) {
   RenderOptions options;
-  std::vector<std::string_view> rest =
-      takeoptions(arguments, {"--threads", "--condition", "--size", "--layout", "--seed"}, usage,
-                  [&](std::string_view name, std::string_view value) {
-                    takerenderoption(name, value, options, usage);
-                  });
+  std::vector<std::string_view> rest = takeoptions(
+      arguments, {"--threads", "--condition", "--size", "--layout", "--seed", "--scene-version"},
+      usage, [&](std::string_view name, std::string_view value) {
+        takerenderoption(name, value, options, usage);
+      });
+  // A script that names the scene version it was written for is refused by an imggrayscene
+  // that draws another, rather than handed other scenes under the same seeds.
+  if (options.sceneversion && options.seed == 0) {
+    throw UsageError{"--scene-version goes with --seed: the pass is the same in every release",
+                     usage};
+  }
+  if (options.sceneversion && *options.sceneversion != sceneversion) {
+    throw UsageError{"--scene-version " + std::to_string(*options.sceneversion) +
+                         ": this imggrayscene draws the seeds' scenes of scene version " +
+                         std::to_string(sceneversion) + " (the changelog says what each draws)",
+                     usage};
+  }
   conditions = std::move(options.conditions);
   conditions.size = options.size.value_or(PictureSize{});
   conditions.seed = options.seed;

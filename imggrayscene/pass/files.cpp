@@ -29,6 +29,7 @@
 #include <libdeflate.h>
 
 #include "readers/manifest.h"
+#include "readers/record.h"
 
 namespace scene {
 
@@ -613,7 +614,8 @@ std::vector<std::string> damageofrender(const fs::path& folder, std::string_view
     return {manifestname.string() + ": " + failure.reason};
   }
   std::vector<std::string> damage;
-  if (!record.empty() && contents.record != record) {
+  // A record of an earlier imggrayscene that says the same in fewer words is the same record.
+  if (!record.empty() && currentrecordline(contents.record) != record) {
     damage.push_back(manifestname.string() + ": records '" + contents.record + "', not '" +
                      std::string(record) + "'");
   }

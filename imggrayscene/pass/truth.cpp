@@ -139,9 +139,9 @@ std::string jsonobject(const SceneObject& object, std::pair<int, int> inpicture)
 std::string scenejson(const Scene& scene, const Conditions& conditions, int first, int last,
                       const std::map<int, std::pair<int, int>>& inpicture) {
   std::ostringstream text;
-  text << "{\n  " << key("seed") << conditions.seed << ",\n  " << key("frames") << '[' << first
-       << ", " << last << "],\n  " << key("sun") << jsonpoint(scene.sun) << ",\n  "
-       << key("objects") << '[';
+  text << "{\n  " << key("seed") << conditions.seed << ",\n  " << key("sceneversion")
+       << sceneversion << ",\n  " << key("frames") << '[' << first << ", " << last << "],\n  "
+       << key("sun") << jsonpoint(scene.sun) << ",\n  " << key("objects") << '[';
   const char* separator = "\n";
   for (const SceneObject& object : scene.objects) {
     if (const auto seen = inpicture.find(object.id); seen != inpicture.end()) {

@@ -482,7 +482,7 @@ std::vector<Flow> readflo(std::string_view bytes, const PictureSize& size) {
                    std::to_string(expected));
   }
   std::vector<Flow> flow(count);
-  if constexpr (std::endian::native == std::endian::little) {
+  if (std::endian::native == std::endian::little) {
     // The file's layout is the field's in memory: (u, v) pairs of little-endian floats.
     static_assert(sizeof(Flow) == 2 * sizeof(float) && std::is_trivially_copyable_v<Flow>);
     std::memcpy(flow.data(), bytes.data() + header, count * sizeof(Flow));

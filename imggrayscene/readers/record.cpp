@@ -21,6 +21,21 @@ std::optional<long> digitsupto(std::string_view text, long most) {
 
 }  // namespace
 
+namespace {
+
+// The scene version a seed's record names at words[next] (moving `next` past it), or, in the
+// record of an imggrayscene that did not record it, the first scenes'; nothing where it names
+// no version.
+std::optional<int> recordedversion(const std::vector<std::string_view>& words, std::size_t& next) {
+  if (next + 1 >= words.size() || words[next] != "--scene-version") {
+    return 1;
+  }
+  next += 2;
+  return parsesceneversion(words[next - 1]);
+}
+
+}  // namespace
+
 std::optional<Range> parserange(std::string_view text, int most) {
   const auto dash = text.find('-');
   if (dash == std::string_view::npos) {
@@ -32,6 +47,15 @@ std::optional<Range> parserange(std::string_view text, int most) {
     return std::nullopt;
   }
   return Range{static_cast<int>(*first), static_cast<int>(*last)};
+}
+
+std::optional<int> parsesceneversion(std::string_view text) {
+  constexpr long largest = 99999;
+  const auto version = text.starts_with('0') ? std::nullopt : digitsupto(text, largest);
+  if (!version || *version < 1) {
+    return std::nullopt;
+  }
+  return static_cast<int>(*version);
 }
 
 std::optional<std::uint32_t> parseseed(std::string_view text) {
@@ -90,7 +114,8 @@ std::string recordline(const RenderRecord& record) {
                      std::to_string(record.frames.last) + " --size " + std::to_string(size.width) +
                      "x" + std::to_string(size.height);
   if (record.conditions.seed != 0) {
-    line += " --seed " + std::to_string(record.conditions.seed);
+    line += " --seed " + std::to_string(record.conditions.seed) + " --scene-version " +
+            std::to_string(record.version);
   }
   if (record.conditions.any()) {
     line += " --condition " + record.conditions.name();
@@ -121,9 +146,14 @@ std::optional<RenderRecord> parserecord(std::string_view line) {
   if (!frames || !size || !seed || words[1] != "--size") {
     return std::nullopt;
   }
-  RenderRecord record{*frames, {}, {}};
-  // Then --seed, --condition, --layout, each where there is one, in that order.
+  // Then --seed with its --scene-version, --condition, --layout, each where there is one, in
+  // that order.
   std::size_t next = seeded ? 5 : 3;
+  const auto version = seeded ? recordedversion(words, next) : std::optional<int>(sceneversion);
+  if (!version) {
+    return std::nullopt;
+  }
+  RenderRecord record{*frames, {}, {}, *version};
   std::string error;
   // Each option with its value (the count of words is odd, so a value follows each).
   if (next + 1 < words.size() && words[next] == "--condition") {
@@ -151,6 +181,11 @@ std::optional<RenderRecord> parserecord(std::string_view line) {
     return std::nullopt;
   }
   return record;
+}
+
+std::string currentrecordline(std::string_view line) {
+  const auto record = parserecord(line);
+  return record ? recordline(*record) : std::string(line);
 }
 
 }  // namespace scene

@@ -55,14 +55,23 @@ struct RenderRecord {
   Range frames;
   Conditions conditions;  // the size among them
   Layouts layouts;
+  int version = sceneversion;  // of a seed's scene: the scene version that drew it
 };
 
-// The record's line: "render FIRST-LAST --size WxH", then " --seed N" for a seed's scene,
-// " --condition NAME[=X][,NAME...]" where there are conditions and " --layout NAME[,NAME...]"
-// where there are layouts.
+// The record's line: "render FIRST-LAST --size WxH", then " --seed N --scene-version V" for a
+// seed's scene, " --condition NAME[=X][,NAME...]" where there are conditions and
+// " --layout NAME[,NAME...]" where there are layouts.
 std::string recordline(const RenderRecord& record);
 
-// The record a line holds, or nothing where it is not one recordline writes.
+// The record a line holds, or nothing where it is not one recordline writes. A seed's record
+// without its scene version (written before renders recorded it) is of version 1.
 std::optional<RenderRecord> parserecord(std::string_view line);
+
+// A record's line as recordline writes it today: an earlier imggrayscene's line of the same
+// record reads as this one's. A line that is not a record is itself.
+std::string currentrecordline(std::string_view line);
+
+// V from 1 to 99999, as --scene-version takes it.
+std::optional<int> parsesceneversion(std::string_view text);
 
 }  // namespace scene

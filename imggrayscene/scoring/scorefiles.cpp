@@ -305,6 +305,13 @@ RenderRecord recordof(const fs::path& folder) {
     throw BadInput(path.string() + ": its record '" + contents.record +
                    "' is not one imggrayscene writes");
   }
+  if (record->conditions.seed != 0 && record->version != sceneversion) {
+    throw BadInput(folder.string() + ": seed " + std::to_string(record->conditions.seed) +
+                   "'s scene as scene version " + std::to_string(record->version) +
+                   " draws it; this imggrayscene draws scene version " +
+                   std::to_string(sceneversion) +
+                   ": score it with the imggrayscene that rendered it, or render it again");
+  }
   return *record;
 }
 

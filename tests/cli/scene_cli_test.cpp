@@ -63,9 +63,9 @@ TEST(SceneCommandLine, HelpGoesToStandardOutput) {
     EXPECT_EQ(outcome.err, "") << option;
     EXPECT_EQ(outcome.out.rfind("Usage: imggrayscene render [--size WxH] [--condition "
                                 "NAME[=X][,NAME...]]\n"
-                                "                           [--layout NAME[,NAME]] [--seed N] "
-                                "[--threads N]\n"
-                                "                           FIRST-LAST OUTDIR\n",
+                                "                           [--layout NAME[,NAME]] [--seed N "
+                                "[--scene-version V]]\n"
+                                "                           [--threads N] FIRST-LAST OUTDIR\n",
                                 0),
               0U)
         << outcome.out;

@@ -35,25 +35,6 @@ Outcome run(const fs::path& dir, const std::vector<std::string>& arguments) {
   return runprogram(imggrayscene, dir, options);
 }
 
-// Every file under `sub` of `a` equals the same file of `b` (pictures pixel for pixel, the rest
-// byte for byte); "" or the first that differs.
-std::string treediffers(const fs::path& a, const fs::path& b, const fs::path& sub = "") {
-  const std::set<std::string> files = fileswithin(a, sub);
-  if (files != fileswithin(b, sub)) {
-    return "the files differ under " + sub.string();
-  }
-  for (const std::string& file : files) {
-    const std::string why = whatdiffers(a / file, b / file);
-    if (!why.empty()) {
-      std::string said = file;
-      said += ": ";
-      said += why;
-      return said;
-    }
-  }
-  return "";
-}
-
 const std::vector<std::string> small{"dataset", "--seeds", "3-7", "--frames", "1-4"};
 
 std::vector<std::string> with(std::vector<std::string> arguments,
@@ -89,9 +70,9 @@ TEST(Dataset, LaysOutABenchmarkFolderOfScoredSequences) {
   EXPECT_NE(readtext(sequence / "seqinfo.ini").find("seqLength=4\n"), std::string::npos);
   // Named as its folder, as MOTChallenge's sequences are.
   EXPECT_NE(readtext(sequence / "seqinfo.ini").find("\nname=road-0000000005\n"), std::string::npos);
-  EXPECT_NE(
-      readtext(sequence / ".imggrayscene-render").find("render 1-4 --size 164x123 --seed 5\n"),
-      std::string::npos);
+  EXPECT_NE(readtext(sequence / ".imggrayscene-render")
+                .find("render 1-4 --size 164x123 --seed 5 --scene-version 1\n"),
+            std::string::npos);
   const Outcome boxes = run(dir.path(), {"score", "boxes", "--csv", "--truth", sequence.string(),
                                          (sequence / "gt" / "gt.txt").string()});
   ASSERT_EQ(boxes.status, 0) << boxes.err;
@@ -239,7 +220,17 @@ TEST(Dataset, DamageIsFoundAndRepaired) {
          text.replace(text.find("--seed 3"), 8, "--seed 9");
          std::ofstream(file, std::ios::binary) << text;
        },
-       ": records 'render 1-4 --size 160x120 --seed 9', not 'render 1-4 --size 160x120 --seed 3'",
+       ": records 'render 1-4 --size 160x120 --seed 9 --scene-version 1', not 'render 1-4 --size "
+       "160x120 --seed 3 --scene-version 1'",
+       true},
+      {"a record of another scene version", ".imggrayscene-render",
+       [](const fs::path& file) {
+         std::string text = readtext(file);
+         text.replace(text.find("--scene-version 1"), 17, "--scene-version 2");
+         std::ofstream(file, std::ios::binary) << text;
+       },
+       ": records 'render 1-4 --size 160x120 --seed 3 --scene-version 2', not 'render 1-4 --size "
+       "160x120 --seed 3 --scene-version 1'",
        true},
   };
   for (const auto& c : cases) {
@@ -282,6 +273,36 @@ TEST(Dataset, DamageIsFoundAndRepaired) {
     EXPECT_EQ(clean.status, 0) << c.what << ": " << clean.err;
     EXPECT_EQ(clean.out, "out: every file as written\n") << c.what;
   }
+}
+
+// A dataset an earlier imggrayscene made, whose records do not name the scene version (the first
+// scenes, which this one draws), is as written: verify passes it, score takes its truth, and a
+// run of the same options keeps its sequences.
+TEST(Dataset, ADatasetRecordedBeforeSceneVersionsIsAsWritten) {
+  ScratchDir dir;
+  const std::vector<std::string> made{"dataset", "--seeds", "3-4", "--frames", "1-4"};
+  ASSERT_EQ(runshared(imggrayscene, dir.path(), made, "out").status, 0);
+  for (const char* name : {"road-0000000003", "road-0000000004"}) {
+    const fs::path manifest = dir.path() / "out" / "train" / name / ".imggrayscene-render";
+    std::string text = readtext(manifest);
+    const std::size_t version = text.find(" --scene-version 1\n");
+    ASSERT_NE(version, std::string::npos) << text;
+    text.erase(version, 18);
+    std::ofstream(manifest, std::ios::binary) << text;
+    fs::create_directories(dir.path() / "results");
+    fs::copy_file(dir.path() / "out" / "train" / name / "gt" / "gt.txt",
+                  dir.path() / "results" / (std::string(name) + ".txt"));
+  }
+  fs::copy(dir.path() / "out", dir.path() / "earlier", fs::copy_options::recursive);
+  const Outcome verified = run(dir.path(), {"verify", "out"});
+  EXPECT_EQ(verified.status, 0) << verified.err;
+  const Outcome scored = run(dir.path(), {"score", "boxes", "--csv", "--truth", "out", "results"});
+  ASSERT_EQ(scored.status, 0) << scored.err;
+  EXPECT_EQ(pooled(scored.out)["mota"], "1.000000");
+  const Outcome again = run(dir.path(), with(made, {"out"}));
+  EXPECT_EQ(again.status, 0) << again.err;
+  EXPECT_EQ(again.err.find("rendered again"), std::string::npos) << again.err;
+  EXPECT_EQ(treediffers(dir.path() / "earlier", dir.path() / "out"), "");
 }
 
 // The dataset's own record and list are checked too, and a folder that is neither a render nor

@@ -413,13 +413,36 @@ TEST(RenderRecord, ReadsBackWhatARenderWrote) {
        {"render 1-60 --size 160x120", "render 3-4 --size 640x480 --condition traffic",
         "render 1-30 --size 320x240 --condition jitter,traffic --layout kitti",
         "render 2-9 --size 160x120 --layout kitti,cdnet",
-        "render 2-9 --size 160x120 --layout cdnet", "render 1-600 --size 160x120 --seed 7",
-        "render 9990-10000 --size 1280x720 --seed 4294967295 --condition weather --layout kitti"}) {
+        "render 2-9 --size 160x120 --layout cdnet",
+        "render 1-600 --size 160x120 --seed 7 --scene-version 1",
+        "render 1-600 --size 160x120 --seed 7 --scene-version 2",
+        // NOLINTNEXTLINE(bugprone-suspicious-missing-comma): one record, split to fit the line
+        "render 9990-10000 --size 1280x720 --seed 4294967295 --scene-version 1 --condition "
+        "weather --layout kitti"}) {
     const auto record = scene::parserecord(line);
     ASSERT_TRUE(record.has_value()) << line;
     EXPECT_EQ(scene::recordline(*record), line);
+    EXPECT_EQ(scene::currentrecordline(line), line);
   }
-  EXPECT_EQ(scene::parserecord("render 1-600 --size 160x120 --seed 7")->conditions.seed, 7U);
+  EXPECT_EQ(
+      scene::parserecord("render 1-600 --size 160x120 --seed 7 --scene-version 1")->conditions.seed,
+      7U);
+  EXPECT_EQ(scene::parserecord("render 1-600 --size 160x120 --seed 7 --scene-version 2")->version,
+            2);
+  // A seed's record from before renders recorded the scene version: the first scenes', and the
+  // same record as today's line of it.
+  for (const auto& [earlier, today] : std::vector<std::pair<std::string, std::string>>{
+           {"render 1-600 --size 160x120 --seed 7",
+            "render 1-600 --size 160x120 --seed 7 --scene-version 1"},
+           {"render 3-9 --size 320x240 --seed 9 --condition noise=3 --layout kitti",
+            "render 3-9 --size 320x240 --seed 9 --scene-version 1 --condition noise=3 --layout "
+            "kitti"}}) {
+    const auto record = scene::parserecord(earlier);
+    ASSERT_TRUE(record.has_value()) << earlier;
+    EXPECT_EQ(record->version, 1) << earlier;
+    EXPECT_EQ(scene::currentrecordline(earlier), today);
+  }
+  EXPECT_EQ(scene::currentrecordline("not a record"), "not a record");
   EXPECT_EQ(scene::parserecord("render 1-60 --size 160x120")->conditions.seed, 0U);
   const auto both = scene::parserecord("render 2-9 --size 160x120 --layout cdnet,kitti");
   ASSERT_TRUE(both.has_value());
@@ -437,7 +460,14 @@ TEST(RenderRecord, ReadsBackWhatARenderWrote) {
         "render 1-60 --size 160x120 --seed 07", "render 1-60 --size 160x120 --seed",
         "render 1-60 --size 160x120 --condition noise --seed 7",
         "render 1-60 --size 160x120 --seed 7 --condition traffic",
-        "render 1-60 --size 160x120 --seed 7 --condition stop=4"}) {
+        "render 1-60 --size 160x120 --seed 7 --condition stop=4",
+        // A scene version out of its bounds or its place, or without a seed.
+        "render 1-60 --size 160x120 --seed 7 --scene-version 0",
+        "render 1-60 --size 160x120 --seed 7 --scene-version 01",
+        "render 1-60 --size 160x120 --seed 7 --scene-version 100000",
+        "render 1-60 --size 160x120 --seed 7 --scene-version one",
+        "render 1-60 --size 160x120 --seed 7 --condition noise --scene-version 1",
+        "render 1-60 --size 160x120 --scene-version 1"}) {
     EXPECT_FALSE(scene::parserecord(line).has_value()) << line;
   }
 }

@@ -407,13 +407,15 @@ INSTANTIATE_TEST_SUITE_P(Ranges, SeedRange,
                            return std::string(param.param.name);
                          });
 
-// A seed's scene is the same in every version: users publish results on it. Seed 4's busy road
-// (vehicles that brake and stand, people who wait and turn, a motorbike wholly hidden for a
-// while) at a few frames from 1 to 400, and seed 14's frames 145 and 146, where a motorbike passes
-// behind a truck that is nearer though its centre stands higher: their tracking truth, what their
-// scene record says of each object in view, and how many pixels' motion is known, against
-// tests/scene/seeds.txt. Where a change of the scene is meant, rewrite that file by running this
-// test with IMGGRAY_UPDATE_SEEDS=1, and say so in the changelog.
+// A seed's scene is the same in every release of its scene version: users publish results on it.
+// Seed 4's busy road (vehicles that brake and stand, people who wait and turn, a motorbike wholly
+// hidden for a while) at a few frames from 1 to 400, seed 14's frames 145 and 146, where a
+// motorbike passes behind a truck that is nearer though its centre stands higher, and seed 3's
+// last frames: their tracking truth, what their scene record says of each object in view, how
+// many pixels' motion is known, and a checksum of every file they wrote (a picture's of its
+// pixels), against tests/scene/seeds.txt. Where a change of the scene is meant, give it a new
+// scene version (sceneversion, scene/conditions.h), rewrite that file by running this test with
+// IMGGRAY_UPDATE_SEEDS=1, and say so in the changelog.
 struct Stretch {
   const char* seed;  // cppcheck-suppress unusedStructMember
   int first;         // cppcheck-suppress unusedStructMember
@@ -424,8 +426,8 @@ TEST(Seeds, ASeedsSceneIsTheSameInEveryVersion) {
   const fs::path kept = sourcepath("tests/scene/seeds.txt");
   std::string rendered =
       "# Seeds' truth at a few frames, as imggrayscene renders it: each stretch's gt.txt,\n"
-      "# scene.json and known motion. Written by seeds_test with IMGGRAY_UPDATE_SEEDS=1; see "
-      "CONTRIBUTING.md.\n";
+      "# scene.json, known motion and every file's checksum. Written by seeds_test with\n"
+      "# IMGGRAY_UPDATE_SEEDS=1; see CONTRIBUTING.md.\n";
   for (const auto& [seed, first, last] : std::vector<Stretch>{{"4", 1, 2},
                                                               {"4", 28, 29},
                                                               {"4", 60, 61},
@@ -437,7 +439,8 @@ TEST(Seeds, ASeedsSceneIsTheSameInEveryVersion) {
                                                               {"4", 300, 301},
                                                               {"4", 364, 365},
                                                               {"4", 399, 400},
-                                                              {"14", 145, 146}}) {
+                                                              {"14", 145, 146},
+                                                              {"3", 9999, 10000}}) {
     const WrittenTree tree(imggrayscene, {"render", "--seed", seed, rangeof(first, last)});
     ASSERT_EQ(tree.outcome.status, 0) << tree.outcome.err;
     rendered += "== seed " + std::string(seed) + ", frames " + rangeof(first, last) + "\n";
@@ -453,6 +456,11 @@ TEST(Seeds, ASeedsSceneIsTheSameInEveryVersion) {
                   std::to_string(std::count_if(field.begin(), field.end(),
                                                [](const Motion& m) { return m.known(); })) +
                   " known\n";
+    }
+    for (const std::string& file : fileswithin(tree.dir.path(), "")) {
+      if (file != ".imggrayscene-render") {
+        rendered += file + ": " + contentsum(tree.dir.path() / file) + "\n";
+      }
     }
   }
   if (std::getenv("IMGGRAY_UPDATE_SEEDS") != nullptr) {
@@ -538,6 +546,21 @@ TEST(Seeds, DifferentSeedsDrawDifferentScenes) {
   }
 }
 
+// A render that names the scene version this imggrayscene draws is the render without it, and
+// its record and scene.json name the version either way.
+TEST(Seeds, TheSceneVersionNamedIsTheOneDrawn) {
+  const WrittenTree named(imggrayscene, {"render", "--seed", "4", "--scene-version", "1", "1-3"});
+  ASSERT_EQ(named.outcome.status, 0) << named.outcome.err;
+  const WrittenTree plain(imggrayscene, {"render", "--seed", "4", "1-3"});
+  ASSERT_EQ(plain.outcome.status, 0) << plain.outcome.err;
+  EXPECT_EQ(treediffers(plain.dir.path(), named.dir.path()), "");
+  EXPECT_NE(textof(plain.dir.path() / ".imggrayscene-render")
+                .find("\nrender 1-3 --size 160x120 --seed 4 --scene-version 1\n"),
+            std::string::npos);
+  EXPECT_NE(textof(plain.dir.path() / "scene.json").find("\n  \"sceneversion\": 1,\n"),
+            std::string::npos);
+}
+
 // What --seed refuses, with status 2 and the reason; a seed's range reaches to 10000.
 TEST(Seeds, RefusesWhatIsNotASeedsScene) {
   const struct {
@@ -553,6 +576,12 @@ TEST(Seeds, RefusesWhatIsNotASeedsScene) {
       {{"--seed", "1", "--condition", "stop=3", "1-2"},
        "condition stop is the pass's car's: a seed's scene draws its own stops"},
       {{"--seed", "1", "1-10001"}, "bad range '1-10001'"},
+      // The scene version: the one this imggrayscene draws, with a seed.
+      {{"--seed", "1", "--scene-version", "2", "1-2"},
+       "--scene-version 2: this imggrayscene draws the seeds' scenes of scene version 1"},
+      {{"--seed", "1", "--scene-version", "0", "1-2"},
+       "--scene-version takes a number from 1 to 99999, not '0'"},
+      {{"--scene-version", "1", "1-2"}, "--scene-version goes with --seed"},
       {{"1-61"}, "bad range '1-61'"},
   };
   for (const auto& c : cases) {

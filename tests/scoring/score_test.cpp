@@ -1169,7 +1169,8 @@ void PrintTo(const RenderTruthCase& c, std::ostream* out) { *out << c.name; }
 class RenderTruth : public testing::TestWithParam<RenderTruthCase> {
  protected:
   // Frames 21 to 25 with the van, copies of some of its files outside it, a second render, a
-  // render of an earlier version (its manifest without a record) and a plain folder.
+  // render of an earlier version (its manifest without a record), a plain folder, and a seed's
+  // render as recorded before scene versions were and as a later scene version records it.
   static void SetUpTestSuite() {
     work = std::make_unique<ScratchDir>();
     const fs::path& dir = work->path();
@@ -1194,6 +1195,15 @@ class RenderTruth : public testing::TestWithParam<RenderTruthCase> {
     std::ofstream(dir / "earlier" / ".imggrayscene-render")
         << "imggrayscene render: the files it wrote here\nmasks/gt000023.png\n";
     fs::create_directory(dir / "plain");
+    ASSERT_EQ(runshared(imggrayscene, dir, {"render", "--seed", "4", "1-3"}, "seeded").status, 0);
+    for (const auto& [folder, version] :
+         {std::pair{"seededearlier", ""}, {"seedednext", " --scene-version 2"}}) {
+      fs::copy(dir / "seeded", dir / folder, fs::copy_options::recursive);
+      const fs::path manifest = dir / folder / ".imggrayscene-render";
+      std::string text = readtext(manifest);
+      text.replace(text.find(" --scene-version 1\n"), 18, version);
+      std::ofstream(manifest, std::ios::binary) << text;
+    }
     fs::create_directories(dir / "traffic" / "out");
     fs::copy_file(dir / "gt000023.png", dir / "traffic" / "out" / "mine000023.png");
   }
@@ -1301,6 +1311,20 @@ INSTANTIATE_TEST_SUITE_P(
                         "earlier: rendered by an earlier imggrayscene, which did not record the "
                         "frames, size and conditions of its truth: render it again to score "
                         "against it\n"},
+        // A seed's render: of the scene version this imggrayscene draws, recorded or not; of
+        // another, refused, naming both.
+        RenderTruthCase{"seed_recorded_before_scene_versions",
+                        {"boxes", "--truth", "seededearlier", "seededearlier/mot/gt/gt.txt"},
+                        "mota",
+                        "1.000000",
+                        ""},
+        RenderTruthCase{"seed_of_another_scene_version",
+                        {"boxes", "--truth", "seedednext", "seedednext/mot/gt/gt.txt"},
+                        "",
+                        "",
+                        "seedednext: seed 4's scene as scene version 2 draws it; this imggrayscene "
+                        "draws scene version 1: score it with the imggrayscene that rendered it, "
+                        "or render it again\n"},
         RenderTruthCase{"truth_not_a_render",
                         {"boxes", "--truth", "plain", "gt.txt"},
                         "",

@@ -1,6 +1,7 @@
 #include "scene.h"
 
 #include <png.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <csetjmp>
@@ -125,6 +126,53 @@ Bytes readwhole(const std::filesystem::path& path) {
 }
 
 }  // namespace
+
+std::string treediffers(const std::filesystem::path& a, const std::filesystem::path& b,
+                        const std::filesystem::path& sub) {
+  const std::set<std::string> files = fileswithin(a, sub);
+  if (files != fileswithin(b, sub)) {
+    return "the files differ under " + sub.string();
+  }
+  for (const std::string& file : files) {
+    const std::string why = whatdiffers(a / file, b / file);
+    if (!why.empty()) {
+      std::string said = file;
+      said += ": ";
+      said += why;
+      return said;
+    }
+  }
+  return "";
+}
+
+std::string contentsum(const std::filesystem::path& path) {
+  const std::vector<unsigned char> bytes = readbytes(path);
+  const auto crcof = [](const unsigned char* data, std::size_t size) {
+    std::ostringstream hex;
+    hex << std::hex << std::setw(8) << std::setfill('0')
+        << crc32(0L, data, static_cast<uInt>(size));
+    return hex.str();
+  };
+  // A PNG's header: its width and height (big-endian), then its bit depth and colour type.
+  constexpr std::size_t depthat = 24;
+  const bool png = bytes.size() > depthat + 1 && std::memcmp(bytes.data(), "\x89PNG", 4) == 0;
+  if (!png) {
+    return "bytes " + crcof(bytes.data(), bytes.size());
+  }
+  if (bytes[depthat] == 16) {
+    const auto be32 = [&](std::size_t at) {
+      return static_cast<int>(static_cast<std::uint32_t>(bytes[at]) << 24U |
+                              static_cast<std::uint32_t>(bytes[at + 1]) << 16U |
+                              static_cast<std::uint32_t>(bytes[at + 2]) << 8U | bytes[at + 3]);
+    };
+    const int channels = bytes[depthat + 1] == PNG_COLOR_TYPE_RGB ? 3 : 1;
+    const std::vector<std::uint16_t> samples = readpng16(path, channels, be32(16), be32(20));
+    return "pixels " + crcof(reinterpret_cast<const unsigned char*>(samples.data()),
+                             samples.size() * sizeof(std::uint16_t));
+  }
+  const Png picture = readpng(path);
+  return "pixels " + crcof(picture.pixels.data(), picture.pixels.size());
+}
 
 std::vector<unsigned char> readbytes(const std::filesystem::path& path) {
   return readwhole<std::vector<unsigned char>>(path);

@@ -116,6 +116,15 @@ std::set<std::string> fileswithin(const std::filesystem::path& root,
 // byte for byte.
 std::string whatdiffers(const std::filesystem::path& fresh, const std::filesystem::path& reference);
 
+// What a file holds, as a CRC-32 in hex: "pixels XXXXXXXX" of a PNG's samples as stored (8 or 16
+// bits each, whatever libpng and zlib made of the bytes), "bytes XXXXXXXX" of any other file.
+std::string contentsum(const std::filesystem::path& path);
+
+// Every file under `sub` of `a` equals the same file of `b` (pictures pixel for pixel, the rest
+// byte for byte); "" or the first that differs.
+std::string treediffers(const std::filesystem::path& a, const std::filesystem::path& b,
+                        const std::filesystem::path& sub = "");
+
 // A file's bytes, or its text; throws where it cannot be opened or read.
 std::vector<unsigned char> readbytes(const std::filesystem::path& path);
 std::string readtext(const std::filesystem::path& path);
