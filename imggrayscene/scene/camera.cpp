@@ -1,0 +1,168 @@
+#include "scene/camera.h"
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <initializer_list>
+#include <numeric>
+#include <utility>
+
+namespace scene {
+
+namespace {
+
+Vector3 plus(const Vector3& a, const Vector3& b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
+Vector3 minus(const Vector3& a, const Vector3& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
+Vector3 times(const Vector3& a, double k) { return {a.x * k, a.y * k, a.z * k}; }
+
+// A polynomial in r2 by Horner's rule, its coefficients from the highest power down.
+template <std::size_t count>
+double horner(const std::array<double, count>& coefficients, double r2) {
+  return std::accumulate(coefficients.begin() + 1, coefficients.end(), coefficients.front(),
+                         [r2](double sum, double coefficient) { return coefficient + sum * r2; });
+}
+
+// sin and cos of r in [-pi/4, pi/4], by their Taylor series to the terms below 1e-19: 1/17!
+// down to 1/3!, and 1/18! down to 1/2!.
+double sinnear(double r) {
+  const double r2 = r * r;
+  return r + r * r2 *
+                 horner(std::array{1.0 / 355687428096000.0, -1.0 / 1307674368000.0,
+                                   1.0 / 6227020800.0, -1.0 / 39916800.0, 1.0 / 362880.0,
+                                   -1.0 / 5040.0, 1.0 / 120.0, -1.0 / 6.0},
+                        r2);
+}
+
+double cosnear(double r) {
+  const double r2 = r * r;
+  return 1.0 - r2 * horner(std::array{1.0 / 6402373705728000.0, -1.0 / 20922789888000.0,
+                                      1.0 / 87178291200.0, -1.0 / 479001600.0, 1.0 / 3628800.0,
+                                      -1.0 / 40320.0, 1.0 / 720.0, -1.0 / 24.0, 1.0 / 2.0},
+                           r2);
+}
+
+// The angle as a quarter turn k (0 to 3) plus r in [-pi/4, pi/4]: pi/2 in two parts (the
+// first exact in 33 bits), so that k pi/2 is taken off without rounding for k below 2^20.
+std::pair<int, double> quarters(double angle) {
+  constexpr double twooverpi = 6.36619772367581382433e-01;
+  constexpr double halfpihigh = 1.57079632673412561417e+00;
+  constexpr double halfpilow = 6.07710050650619224932e-11;
+  const double k = std::floor(angle * twooverpi + 0.5);
+  const double r = (angle - k * halfpihigh) - k * halfpilow;
+  const auto quarter = static_cast<long long>(k) % 4;
+  return {static_cast<int>(quarter < 0 ? quarter + 4 : quarter), r};
+}
+
+}  // namespace
+
+double dot(const Vector3& a, const Vector3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+
+double steadysin(double angle) {
+  const auto [quarter, r] = quarters(angle);
+  const std::array<double, 4> values{sinnear(r), cosnear(r), -sinnear(r), -cosnear(r)};
+  return values[static_cast<std::size_t>(quarter)];
+}
+
+double steadycos(double angle) {
+  const auto [quarter, r] = quarters(angle);
+  const std::array<double, 4> values{cosnear(r), -sinnear(r), -cosnear(r), sinnear(r)};
+  return values[static_cast<std::size_t>(quarter)];
+}
+
+Intrinsics intrinsicsfor(double horizontalview, const PictureSize& size) {
+  const double half = horizontalview / 2.0;
+  const double focal = size.width / 2.0 * steadycos(half) / steadysin(half);
+  return {focal, focal, size.width / 2.0, size.height / 2.0};
+}
+
+Camera::Camera(const CameraPose& pose, const Intrinsics& intrinsics)
+    : pose_(pose), intrinsics_(intrinsics) {
+  const double ch = steadycos(pose.heading);
+  const double sh = steadysin(pose.heading);
+  const double ct = steadycos(pose.tilt);
+  const double st = steadysin(pose.tilt);
+  const double cr = steadycos(pose.roll);
+  const double sr = steadysin(pose.roll);
+  forward_ = {ct * ch, ct * sh, -st};
+  // Level: right of the heading, and down the picture (forward x right).
+  const Vector3 right{sh, -ch, 0.0};
+  const Vector3 down{-st * ch, -st * sh, -ct};
+  // The camera turned clockwise, seen from behind it, about its axis.
+  right_ = plus(times(right, cr), times(down, sr));
+  down_ = minus(times(down, cr), times(right, sr));
+}
+
+Vector3 Camera::tocamera(const Vector3& world) const {
+  const Vector3 offset = minus(world, pose_.position);
+  return {dot(offset, right_), dot(offset, down_), dot(offset, forward_)};
+}
+
+Vector3 Camera::toworld(const Vector3& camera) const {
+  return plus(pose_.position, plus(plus(times(right_, camera.x), times(down_, camera.y)),
+                                   times(forward_, camera.z)));
+}
+
+Point Camera::project(const Vector3& camera) const {
+  return {intrinsics_.fx * camera.x / camera.z + intrinsics_.cx,
+          intrinsics_.fy * camera.y / camera.z + intrinsics_.cy};
+}
+
+Vector3 Camera::atdepth(Point p, double depth) const {
+  return {(p.x - intrinsics_.cx) / intrinsics_.fx * depth,
+          (p.y - intrinsics_.cy) / intrinsics_.fy * depth, depth};
+}
+
+std::optional<Vector3> Camera::groundat(Point p) const {
+  // The ray's direction at depth 1, in the world: it meets the ground where it falls the
+  // camera's height.
+  const Vector3 unit = atdepth(p, 1.0);
+  const double fall =
+      -(right_.z * unit.x + down_.z * unit.y + forward_.z * unit.z);  // per metre of depth
+  if (pose_.position.z <= 0.0 || !(fall > 0.0)) {
+    return std::nullopt;
+  }
+  return atdepth(p, pose_.position.z / fall);
+}
+
+std::string kitticalibration(const Camera& camera) {
+  const Intrinsics& k = camera.intrinsics();
+  const auto line = [](const char* name, std::initializer_list<double> values) {
+    std::string text = name;
+    for (const double value : values) {
+      // As printf's %.16e writes it: every digit a double holds.
+      std::array<char, 32> number{};
+      const auto written = std::to_chars(number.data(), number.data() + number.size(), value,
+                                         std::chars_format::scientific, 16);
+      text += ' ';
+      text.append(number.data(), written.ptr);
+    }
+    return text + "\n";
+  };
+  // KITTI's pixel centres are whole numbers, this picture's half-integers.
+  const double cx = k.cx - 0.5;
+  const double cy = k.cy - 0.5;
+  std::string text;
+  for (const char* name : {"P0:", "P1:", "P2:", "P3:"}) {
+    text += line(name, {k.fx, 0.0, cx, 0.0, 0.0, k.fy, cy, 0.0, 0.0, 0.0, 1.0, 0.0});
+  }
+  text += line("R_rect", {1.0, 0.0, 0.0, 0.0, 1.0, 0.0, 0.0, 0.0, 1.0});
+  text += line("Tr_velo_cam", {0.0, -1.0, 0.0, 0.0, 0.0, 0.0, -1.0, 0.0, 1.0, 0.0, 0.0, 0.0});
+  text += line("Tr_imu_velo", {1.0, 0.0, 0.0, 0.0, 0.0, 1.0, 0.0, 0.0, 0.0, 0.0, 1.0, 0.0});
+  return text;
+}
+
+std::uint16_t kittidepth(std::optional<double> metres) {
+  constexpr double steps = 256.0;
+  constexpr double largest = 65535.0;
+  if (!metres || !(*metres > 0.0)) {
+    return 0;
+  }
+  const double step = std::floor(*metres * steps + 0.5);
+  if (step > largest) {
+    return 0;
+  }
+  return static_cast<std::uint16_t>(std::max(1.0, step));
+}
+
+}  // namespace scene

@@ -1,0 +1,91 @@
+// A pinhole camera above a ground plane, as a traffic camera on a pole, a gantry or a bridge
+// stands: where it is and how it looks (height, heading, tilt, roll), its focal length, and the
+// geometry between the world, the camera's own coordinates (as KITTI states them: x right, y
+// down, z forward, the depth) and the picture. KITTI's calibration file and depth samples of a
+// camera. Every number is the same on every machine: the angles' sines and cosines come from a
+// fixed polynomial, not the C library's, whose last bit differs between implementations.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "scene/picture.h"
+
+namespace scene {
+
+// A point or a direction in metres.
+struct Vector3 {
+  double x = 0.0;
+  double y = 0.0;
+  double z = 0.0;
+};
+
+double dot(const Vector3& a, const Vector3& b);
+
+// sin and cos of an angle in radians, within 1e-15 of the true values for angles of up to a
+// few turns, and the same bits on every IEEE machine.
+double steadysin(double angle);
+double steadycos(double angle);
+
+// Where a camera stands and where it looks, in the world's metres: X east, Y north, Z up, the
+// ground at Z = 0.
+struct CameraPose {
+  Vector3 position;      // the optical centre
+  double heading = 0.0;  // the direction it looks in, radians from +X towards +Y
+  double tilt = 0.0;     // radians below the horizon
+  double roll = 0.0;     // radians about the optical axis, the picture turned clockwise
+};
+
+// The picture's geometry, in its pixels: u to the right and v down from the top left corner of
+// the picture, pixel (c, r) covering [c, c + 1) x [r, r + 1), its centre (c + 0.5, r + 0.5).
+struct Intrinsics {
+  double fx = 0.0;  // focal length, pixels
+  double fy = 0.0;
+  double cx = 0.0;  // the principal point
+  double cy = 0.0;
+};
+
+// Square pixels of a horizontal field of view (radians) at a picture size, the principal point
+// at the picture's centre.
+Intrinsics intrinsicsfor(double horizontalview, const PictureSize& size);
+
+class Camera {
+ public:
+  Camera(const CameraPose& pose, const Intrinsics& intrinsics);
+
+  // A world point in the camera's coordinates, and back.
+  [[nodiscard]] Vector3 tocamera(const Vector3& world) const;
+  [[nodiscard]] Vector3 toworld(const Vector3& camera) const;
+  // Where a point in the camera's coordinates, in front of it (z > 0), shows in the picture.
+  [[nodiscard]] Point project(const Vector3& camera) const;
+  // The point in the camera's coordinates at depth `depth` seen at picture point p.
+  [[nodiscard]] Vector3 atdepth(Point p, double depth) const;
+  // The ground seen at picture point p, in the camera's coordinates; nothing where the ray
+  // through p does not meet the ground in front of the camera (at or above the horizon).
+  [[nodiscard]] std::optional<Vector3> groundat(Point p) const;
+
+  [[nodiscard]] const CameraPose& pose() const { return pose_; }
+  [[nodiscard]] const Intrinsics& intrinsics() const { return intrinsics_; }
+
+ private:
+  CameraPose pose_;
+  Intrinsics intrinsics_;
+  // The camera's axes in the world.
+  Vector3 right_;
+  Vector3 down_;
+  Vector3 forward_;
+};
+
+// The camera's calibration as a file of KITTI tracking's calib/ states it: P0 to P3 its
+// projection (one camera: all four alike, principal point in KITTI's pixels, whose centres are
+// whole numbers), R_rect the identity, Tr_velo_cam a laser scanner's axes (x forward, y left, z
+// up) at the camera, Tr_imu_velo the identity.
+std::string kitticalibration(const Camera& camera);
+
+// A depth's sample in a depth map as KITTI's depth maps store it (16-bit, metres x 256): the
+// nearest step, at least 1 for any depth in front of the camera; 0 where the depth is unknown,
+// none (not in front of the camera) or past the largest, 65535 / 256 m.
+std::uint16_t kittidepth(std::optional<double> metres);
+
+}  // namespace scene
