@@ -85,8 +85,10 @@ Camera::Camera(const CameraPose& pose, const Intrinsics& intrinsics)
   const double cr = steadycos(pose.roll);
   const double sr = steadysin(pose.roll);
   forward_ = {ct * ch, ct * sh, -st};
-  // Level: right of the heading, and down the picture (forward x right).
-  const Vector3 right{sh, -ch, 0.0};
+  levelright_ = {sh, -ch, 0.0};
+  levelforward_ = {ch, sh, 0.0};
+  // Unrolled: right of the heading, and down the picture (forward x right).
+  const Vector3 right = levelright_;
   const Vector3 down{-st * ch, -st * sh, -ct};
   // The camera turned clockwise, seen from behind it, about its axis.
   right_ = plus(times(right, cr), times(down, sr));
@@ -96,6 +98,18 @@ Camera::Camera(const CameraPose& pose, const Intrinsics& intrinsics)
 Vector3 Camera::tocamera(const Vector3& world) const {
   const Vector3 offset = minus(world, pose_.position);
   return {dot(offset, right_), dot(offset, down_), dot(offset, forward_)};
+}
+
+Vector3 Camera::tolevel(const Vector3& world) const {
+  const Vector3 offset = minus(world, pose_.position);
+  return {dot(offset, levelright_), -offset.z, dot(offset, levelforward_)};
+}
+
+std::array<Vector3, 3> Camera::levelrotation() const {
+  const auto inlevel = [&](const Vector3& axis) {
+    return Vector3{dot(axis, levelright_), -axis.z, dot(axis, levelforward_)};
+  };
+  return {inlevel(right_), inlevel(down_), inlevel(forward_)};
 }
 
 Vector3 Camera::toworld(const Vector3& camera) const {
@@ -142,9 +156,23 @@ std::string kitticalibration(const Camera& camera) {
   // KITTI's pixel centres are whole numbers, this picture's half-integers.
   const double cx = k.cx - 0.5;
   const double cy = k.cy - 0.5;
+  // K R, row by row, then the translation's column (none: the level axes are at the camera).
+  const auto [x, y, z] = camera.levelrotation();
+  const std::initializer_list<double> projection{k.fx * x.x + cx * z.x,
+                                                 k.fx * x.y + cx * z.y,
+                                                 k.fx * x.z + cx * z.z,
+                                                 0.0,
+                                                 k.fy * y.x + cy * z.x,
+                                                 k.fy * y.y + cy * z.y,
+                                                 k.fy * y.z + cy * z.z,
+                                                 0.0,
+                                                 z.x,
+                                                 z.y,
+                                                 z.z,
+                                                 0.0};
   std::string text;
   for (const char* name : {"P0:", "P1:", "P2:", "P3:"}) {
-    text += line(name, {k.fx, 0.0, cx, 0.0, 0.0, k.fy, cy, 0.0, 0.0, 0.0, 1.0, 0.0});
+    text += line(name, projection);
   }
   text += line("R_rect", {1.0, 0.0, 0.0, 0.0, 1.0, 0.0, 0.0, 0.0, 1.0});
   text += line("Tr_velo_cam", {0.0, -1.0, 0.0, 0.0, 0.0, 0.0, -1.0, 0.0, 1.0, 0.0, 0.0, 0.0});

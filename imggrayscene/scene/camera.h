@@ -6,6 +6,7 @@
 // fixed polynomial, not the C library's, whose last bit differs between implementations.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -56,6 +57,13 @@ class Camera {
 
   // A world point in the camera's coordinates, and back.
   [[nodiscard]] Vector3 tocamera(const Vector3& world) const;
+  // A world point in the camera's level coordinates: at the camera, x right of its heading, y
+  // straight down, z along its heading on the level. KITTI's labels state objects in these
+  // (its cameras stand level), and its projection matrices take them into the picture.
+  [[nodiscard]] Vector3 tolevel(const Vector3& world) const;
+  // The rotation from level coordinates to the camera's: row i is the camera's axis i (x, y, z)
+  // in level coordinates.
+  [[nodiscard]] std::array<Vector3, 3> levelrotation() const;
   [[nodiscard]] Vector3 toworld(const Vector3& camera) const;
   // Where a point in the camera's coordinates, in front of it (z > 0), shows in the picture.
   [[nodiscard]] Point project(const Vector3& camera) const;
@@ -75,12 +83,16 @@ class Camera {
   Vector3 right_;
   Vector3 down_;
   Vector3 forward_;
+  // And its level axes.
+  Vector3 levelright_;
+  Vector3 levelforward_;
 };
 
 // The camera's calibration as a file of KITTI tracking's calib/ states it: P0 to P3 its
-// projection (one camera: all four alike, principal point in KITTI's pixels, whose centres are
-// whole numbers), R_rect the identity, Tr_velo_cam a laser scanner's axes (x forward, y left, z
-// up) at the camera, Tr_imu_velo the identity.
+// projection of level coordinates (tolevel) into the picture, K [R | 0] with R its tilt and roll
+// (one camera: all four alike; the principal point in KITTI's pixels, whose centres are whole
+// numbers), R_rect the identity, Tr_velo_cam a level laser scanner's axes (x forward, y left,
+// z up) at the camera, Tr_imu_velo the identity.
 std::string kitticalibration(const Camera& camera);
 
 // A depth's sample in a depth map as KITTI's depth maps store it (16-bit, metres x 256): the

@@ -148,11 +148,56 @@ TEST(Camera, IntrinsicsOfAFieldOfView) {
   EXPECT_EQ(k.cy, 240.0);
 }
 
-// Seven lines, each a name and its numbers; the projection with KITTI's principal point, half a
-// pixel up and left of this picture's.
-TEST(Camera, KittiCalibrationStatesTheProjection) {
-  const Camera cam({{0.0, 0.0, 6.0}, 0.0, 0.3, 0.0}, {500.0, 500.0, 320.0, 240.0});
+// The calibration's lines, each a name and its numbers.
+std::vector<std::pair<std::string, std::vector<double>>> calibrationlines(const Camera& cam) {
   std::istringstream text(scene::kitticalibration(cam));
+  std::vector<std::pair<std::string, std::vector<double>>> lines;
+  for (std::string line; std::getline(text, line);) {
+    std::istringstream words(line);
+    std::string name;
+    words >> name;
+    std::vector<double> numbers;
+    for (double value = 0.0; words >> value;) {
+      numbers.push_back(value);
+    }
+    lines.emplace_back(name, numbers);
+  }
+  return lines;
+}
+
+// Level coordinates are the camera's turned by its tilt and roll; KITTI's P2 takes them to the
+// picture where the camera shows the point (in KITTI's pixels, half a pixel up and left).
+TEST_P(Pose, KittiProjectionOfLevelCoordinatesShowsWhereTheCameraDoes) {
+  const Camera cam = camera();
+  const auto lines = calibrationlines(cam);
+  ASSERT_EQ(lines.size(), 7U);
+  ASSERT_EQ(lines[2].first, "P2:");
+  const std::vector<double>& p = lines[2].second;
+  ASSERT_EQ(p.size(), 12U);
+  const auto rotation = cam.levelrotation();
+  for (const Vector3 world : {Vector3{30.0, 2.0, 0.0}, Vector3{80.0, -3.5, 1.5},
+                              Vector3{12.0, 9.0, 4.0}, Vector3{-5.0, 40.0, 0.2}}) {
+    const Vector3 level = cam.tolevel(world);
+    EXPECT_NEAR(level.y, GetParam().pose.position.z - world.z, 1e-12);
+    const Vector3 there = cam.tocamera(world);
+    for (const auto& [axis, coordinate] :
+         {std::pair{rotation[0], there.x}, {rotation[1], there.y}, {rotation[2], there.z}}) {
+      EXPECT_NEAR(scene::dot(axis, level), coordinate, 1e-12);
+    }
+    if (there.z <= 0.0) {
+      continue;
+    }
+    const double w = p[8] * level.x + p[9] * level.y + p[10] * level.z + p[11];
+    const Point seen = cam.project(there);
+    EXPECT_NEAR((p[0] * level.x + p[1] * level.y + p[2] * level.z + p[3]) / w, seen.x - 0.5, 1e-6);
+    EXPECT_NEAR((p[4] * level.x + p[5] * level.y + p[6] * level.z + p[7]) / w, seen.y - 0.5, 1e-6);
+  }
+}
+
+// A level camera's: seven lines, the projection K [I | 0] with KITTI's principal point, half a
+// pixel up and left of this picture's.
+TEST(Camera, KittiCalibrationOfALevelCamera) {
+  const Camera cam({{0.0, 0.0, 6.0}, 0.8, 0.0, 0.0}, {500.0, 500.0, 320.0, 240.0});
   const std::vector<std::pair<std::string, std::vector<double>>> expected{
       {"P0:", {500, 0, 319.5, 0, 0, 500, 239.5, 0, 0, 0, 1, 0}},
       {"P1:", {500, 0, 319.5, 0, 0, 500, 239.5, 0, 0, 0, 1, 0}},
@@ -161,21 +206,15 @@ TEST(Camera, KittiCalibrationStatesTheProjection) {
       {"R_rect", {1, 0, 0, 0, 1, 0, 0, 0, 1}},
       {"Tr_velo_cam", {0, -1, 0, 0, 0, 0, -1, 0, 1, 0, 0, 0}},
       {"Tr_imu_velo", {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0}}};
-  for (const auto& [name, numbers] : expected) {
-    std::string line;
-    ASSERT_TRUE(std::getline(text, line)) << name;
-    std::istringstream words(line);
-    std::string first;
-    words >> first;
-    EXPECT_EQ(first, name);
-    std::vector<double> read;
-    for (double value = 0.0; words >> value;) {
-      read.push_back(value);
+  const auto lines = calibrationlines(cam);
+  ASSERT_EQ(lines.size(), expected.size());
+  for (std::size_t k = 0; k < lines.size(); ++k) {
+    EXPECT_EQ(lines[k].first, expected[k].first);
+    ASSERT_EQ(lines[k].second.size(), expected[k].second.size()) << lines[k].first;
+    for (std::size_t n = 0; n < lines[k].second.size(); ++n) {
+      EXPECT_NEAR(lines[k].second[n], expected[k].second[n], 1e-12) << lines[k].first << " " << n;
     }
-    EXPECT_EQ(read, numbers) << line;
   }
-  std::string more;
-  EXPECT_FALSE(std::getline(text, more)) << more;
 }
 
 TEST(Camera, KittiDepthSamples) {
