@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cmath>
 #include <initializer_list>
+#include <numbers>
 #include <numeric>
 #include <utility>
 
@@ -42,6 +43,21 @@ double cosnear(double r) {
                            r2);
 }
 
+// atan t for t in [0, 1]: the angle halved twice (atan t = 2 atan(t / (1 + sqrt(1 + t^2))),
+// sqrt rounding alike everywhere) to at most tan(pi/16), then its series to the term in t^25.
+double atanunit(double t) {
+  for (int halving = 0; halving < 2; ++halving) {
+    t = t / (1.0 + std::sqrt(1.0 + t * t));
+  }
+  const double t2 = t * t;
+  const double series = t + t * t2 *
+                                horner(std::array{1.0 / 25.0, -1.0 / 23.0, 1.0 / 21.0, -1.0 / 19.0,
+                                                  1.0 / 17.0, -1.0 / 15.0, 1.0 / 13.0, -1.0 / 11.0,
+                                                  1.0 / 9.0, -1.0 / 7.0, 1.0 / 5.0, -1.0 / 3.0},
+                                       t2);
+  return 4.0 * series;
+}
+
 // The angle as a quarter turn k (0 to 3) plus r in [-pi/4, pi/4]: pi/2 in two parts (the
 // first exact in 33 bits), so that k pi/2 is taken off without rounding for k below 2^20.
 std::pair<int, double> quarters(double angle) {
@@ -68,6 +84,24 @@ double steadycos(double angle) {
   const auto [quarter, r] = quarters(angle);
   const std::array<double, 4> values{cosnear(r), -sinnear(r), -cosnear(r), sinnear(r)};
   return values[static_cast<std::size_t>(quarter)];
+}
+
+double steadyatan2(double y, double x) {
+  constexpr double pi = std::numbers::pi;
+  const double across = std::fabs(x);
+  const double up = std::fabs(y);
+  if (up == 0.0 && across == 0.0) {
+    // As atan2: the signed zero, or a half turn from the left.
+    return std::signbit(x) ? std::copysign(pi, y) : y;
+  }
+  double angle = up <= across ? atanunit(up / across) : pi / 2.0 - atanunit(across / up);
+  angle = std::signbit(x) ? pi - angle : angle;
+  return std::copysign(angle, y);
+}
+
+double wrapped(double angle) {
+  constexpr double turn = 2.0 * std::numbers::pi;
+  return angle - turn * std::floor((angle + std::numbers::pi) / turn);
 }
 
 Intrinsics intrinsicsfor(double horizontalview, const PictureSize& size) {

@@ -28,6 +28,10 @@ double dot(const Vector3& a, const Vector3& b);
 // few turns, and the same bits on every IEEE machine.
 double steadysin(double angle);
 double steadycos(double angle);
+// atan2(y, x) in [-pi, pi], within 1e-15 of the true value, as steady.
+double steadyatan2(double y, double x);
+// An angle in radians taken into [-pi, pi).
+double wrapped(double angle);
 
 // Where a camera stands and where it looks, in the world's metres: X east, Y north, Z up, the
 // ground at Z = 0.
