@@ -1,0 +1,136 @@
+#include "scene/world.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <optional>
+
+namespace scene {
+
+namespace {
+
+// What a ray through a picture point meets first.
+struct Seen {
+  std::uint16_t id = 0;  // 0 the ground or the sky
+  double depth = 0.0;    // 0 the sky
+};
+
+Vector3 plus(const Vector3& a, const Vector3& b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
+
+Vector3 rayat(const Camera& camera, Point p) {
+  const Vector3 through = camera.toworld(camera.atdepth(p, 1.0));
+  const Vector3& from = camera.pose().position;
+  return {through.x - from.x, through.y - from.y, through.z - from.z};
+}
+
+// The ray's direction reaches depth 1 at multiple 1: the multiple a solid is met at is its
+// depth.
+Seen nearestat(const World& world, double moment, Point p) {
+  Seen seen;
+  if (const std::optional<Vector3> ground = world.camera.groundat(p)) {
+    seen.depth = ground->z;
+  }
+  const Vector3 ray = rayat(world.camera, p);
+  for (const MovingSolid& solid : world.solids) {
+    const std::optional<double> met = hit(solid.at(moment), world.camera.pose().position, ray);
+    if (met && (seen.depth == 0.0 || *met < seen.depth)) {
+      seen = {static_cast<std::uint16_t>(solid.id), *met};
+    }
+  }
+  return seen;
+}
+
+const MovingSolid* solidof(const World& world, std::uint16_t id) {
+  const auto found = std::find_if(world.solids.begin(), world.solids.end(),
+                                  [id](const MovingSolid& solid) { return solid.id == id; });
+  return found != world.solids.end() ? &*found : nullptr;
+}
+
+// Whether a depth found again is the one expected, to the rounding of the two routes to it.
+bool samedepth(double found, double expected) {
+  return std::fabs(found - expected) <= 1e-9 * expected + 1e-9;
+}
+
+}  // namespace
+
+Solid MovingSolid::at(double moment) const {
+  Solid now = start;
+  now.base = {start.base.x + velocity.x * moment, start.base.y + velocity.y * moment,
+              start.base.z + velocity.z * moment};
+  return now;
+}
+
+WorldView view(const World& world, double moment, const PictureSize& size) {
+  WorldView out{moment, size, std::vector<std::uint16_t>(size.pixelcount()),
+                std::vector<double>(size.pixelcount())};
+  for (int row = 0; row < size.height; ++row) {
+    for (int column = 0; column < size.width; ++column) {
+      const Seen seen = nearestat(world, moment, {column + 0.5, row + 0.5});
+      const std::size_t i = pixelat(column, row, size.width);
+      out.ids[i] = seen.id;
+      out.depth[i] = seen.depth;
+    }
+  }
+  return out;
+}
+
+namespace {
+
+// Where the point picture point p sees (solid `seen`, or the ground, at depth `depth`, at moment
+// `at`) is `moments` later: its landing in the picture (or past its edges), and whether nothing
+// nearer hides it there; nothing where it is then behind the camera.
+struct Carried {
+  Point landing;  // cppcheck-suppress unusedStructMember
+  bool seen;      // cppcheck-suppress unusedStructMember
+};
+
+std::optional<Carried> carry(const World& world, Point p, std::uint16_t seen, double depth,
+                             double at, double moments) {
+  const Camera& camera = world.camera;
+  const Vector3 now = camera.atdepth(p, depth);
+  // The point's way in the world, and so in the camera's coordinates, where it moves.
+  const MovingSolid* solid = solidof(world, seen);
+  const Vector3 way = solid != nullptr
+                          ? Vector3{solid->velocity.x * moments, solid->velocity.y * moments,
+                                    solid->velocity.z * moments}
+                          : Vector3{};
+  const bool still = way.x == 0.0 && way.y == 0.0 && way.z == 0.0;
+  const Vector3 shift = camera.tocamera(plus(camera.pose().position, way));
+  const Vector3 then = still ? now : Vector3{now.x + shift.x, now.y + shift.y, now.z + shift.z};
+  if (then.z < nearplane) {
+    return std::nullopt;  // behind the camera then: nowhere in its picture
+  }
+  // A point that stays where it is stays at its pixel exactly.
+  const Point q = still ? p : camera.project(then);
+  const Seen there = nearestat(world, at + moments, q);
+  return Carried{q, there.id == seen && samedepth(there.depth, then.z)};
+}
+
+}  // namespace
+
+WorldMotion motion(const World& world, const WorldView& from, double to) {
+  const PictureSize& size = from.size;
+  WorldMotion out{std::vector<Flow>(size.pixelcount(), Flow{unknownflow, unknownflow}),
+                  std::vector<std::uint8_t>(size.pixelcount())};
+  for (int row = 0; row < size.height; ++row) {
+    for (int column = 0; column < size.width; ++column) {
+      const std::size_t i = pixelat(column, row, size.width);
+      if (from.depth[i] == 0.0) {
+        continue;  // the sky
+      }
+      const Point p{column + 0.5, row + 0.5};
+      const auto carried =
+          carry(world, p, from.ids[i], from.depth[i], from.moment, to - from.moment);
+      if (!carried) {
+        continue;
+      }
+      const Point& q = carried->landing;
+      out.flow[i] = {static_cast<float>(q.x - p.x), static_cast<float>(q.y - p.y)};
+      const bool inpicture = q.x >= 0.0 && q.x < size.width && q.y >= 0.0 && q.y < size.height;
+      out.seen[i] = inpicture && carried->seen ? 1 : 0;
+    }
+  }
+  return out;
+}
+
+}  // namespace scene

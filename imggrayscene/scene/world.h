@@ -1,0 +1,51 @@
+// A world as a traffic camera sees it, and its exact truth from the geometry: solids moving over
+// the ground, what each pixel sees (which solid, the ground or the sky, and at what depth), and
+// where the point a pixel sees is at another moment: its motion in the picture, known for every
+// point of a solid or the ground even where it is hidden then or leaves the picture, and whether
+// it is seen then.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "scene/camera.h"
+#include "scene/picture.h"
+#include "scene/solid.h"
+
+namespace scene {
+
+// A solid moving straight at a steady speed, turned to its heading throughout.
+struct MovingSolid {
+  int id = 0;        // from 1
+  Solid start;       // where it stands at moment 0
+  Vector3 velocity;  // metres a moment
+
+  [[nodiscard]] Solid at(double moment) const;
+};
+
+struct World {
+  Camera camera;
+  std::vector<MovingSolid> solids;
+};
+
+// What each pixel sees at its centre, row by row.
+struct WorldView {
+  double moment = 0.0;
+  PictureSize size;
+  std::vector<std::uint16_t> ids;  // the solid's id; 0 the ground or the sky
+  std::vector<double> depth;       // of what it sees, the camera's z, metres; 0 the sky
+};
+
+WorldView view(const World& world, double moment, const PictureSize& size);
+
+// Where the point each pixel of a view sees is at moment `to`, and whether it is seen then.
+struct WorldMotion {
+  std::vector<Flow> flow;          // unknownflow where the pixel sees the sky, or where the point
+                                   // is then behind the camera
+  std::vector<std::uint8_t> seen;  // 1 where the point is in the picture at `to` and nothing
+                                   // nearer hides it
+};
+
+WorldMotion motion(const World& world, const WorldView& from, double to);
+
+}  // namespace scene

@@ -1,0 +1,169 @@
+// A world's truth by routes of its own: a pixel's depth puts its point on the surface of the solid
+// its id names (or on the open ground, or the sky where the ray meets neither); ids lie within
+// their solids' extents; motion as a pinhole camera's geometry gives it in closed form for a solid
+// coming straight at a level camera and for one crossing its view; a point that leaves the picture
+// keeps its motion, unseen; a point a nearer solid moves in front of is unseen, and the pixel it
+// lands on shows that solid.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstddef>
+#include <numbers>
+#include <string>
+
+#include "scene/world.h"
+
+namespace {
+
+using scene::Camera;
+using scene::MovingSolid;
+using scene::Point;
+using scene::Solid;
+using scene::Vector3;
+using scene::World;
+
+constexpr double pi = std::numbers::pi;
+const scene::PictureSize small{160, 120};
+
+// A camera on a pole over a road along +X: a car driving away, a van coming, a truck crossing,
+// and a motorbike near the left edge riding out of the picture.
+World road() {
+  return {Camera({{0.0, 0.0, 8.0}, 0.0, 0.25, 0.0}, scene::intrinsicsfor(1.0, small)),
+          {MovingSolid{1, {{30.0, -2.0, 0.0}, 0.0, 4.5, 1.8, 1.5}, {1.2, 0.0, 0.0}},
+           MovingSolid{2, {{45.0, 3.0, 0.0}, pi, 5.5, 2.0, 2.4}, {-0.8, 0.0, 0.0}},
+           MovingSolid{3, {{26.0, -12.0, 0.0}, pi / 2.0, 10.0, 2.5, 3.5}, {0.0, 0.9, 0.0}},
+           MovingSolid{4, {{20.0, 9.0, 0.0}, pi / 2.0, 2.0, 0.8, 1.4}, {0.0, 1.5, 0.0}}}};
+}
+
+// A point's place in a solid's own box: how far inside each pair of faces (0 on a face).
+double depthinside(const Solid& solid, const Vector3& point) {
+  const double c = std::cos(solid.heading);
+  const double s = std::sin(solid.heading);
+  const double dx = point.x - solid.base.x;
+  const double dy = point.y - solid.base.y;
+  const double along = dx * c + dy * s;
+  const double left = -dx * s + dy * c;
+  const double up = point.z - solid.base.z;
+  return std::min({solid.length / 2.0 - std::fabs(along), solid.width / 2.0 - std::fabs(left), up,
+                   solid.height - up});
+}
+
+TEST(World, DepthPutsEachPointOnWhatItsIdNames) {
+  const World world = road();
+  for (const double moment : {0.0, 5.0}) {
+    const scene::WorldView seen = scene::view(world, moment, small);
+    int onsolids = 0;
+    for (int row = 0; row < small.height; ++row) {
+      for (int column = 0; column < small.width; ++column) {
+        const std::size_t i = scene::pixelat(column, row, small.width);
+        const Point p{column + 0.5, row + 0.5};
+        if (seen.depth[i] == 0.0) {
+          EXPECT_EQ(seen.ids[i], 0);
+          EXPECT_FALSE(world.camera.groundat(p).has_value()) << column << ", " << row;
+          continue;
+        }
+        const Vector3 point = world.camera.toworld(world.camera.atdepth(p, seen.depth[i]));
+        if (seen.ids[i] == 0) {
+          EXPECT_NEAR(point.z, 0.0, 1e-9) << column << ", " << row;
+          for (const MovingSolid& solid : world.solids) {
+            EXPECT_LT(depthinside(solid.at(moment), point), 1e-9);
+          }
+          continue;
+        }
+        ++onsolids;
+        const Solid solid = world.solids[seen.ids[i] - 1U].at(moment);
+        EXPECT_NEAR(depthinside(solid, point), 0.0, 1e-7) << column << ", " << row;
+        const auto extent = scene::pictureextent(solid, world.camera);
+        ASSERT_TRUE(extent.has_value());
+        EXPECT_TRUE(p.x >= extent->left && p.x <= extent->right && p.y >= extent->top &&
+                    p.y <= extent->bottom)
+            << "solid " << seen.ids[i];
+      }
+    }
+    EXPECT_GT(onsolids, 200) << moment;
+  }
+}
+
+// A level camera looking along +X at a solid whose face is square to it. Coming straight at the
+// camera by v a moment, a point of the face at depth z moves from the principal point by
+// (p - c) v / (z - v); crossing by v along the camera's x, by fx v / z.
+TEST(World, MotionIsThePinholesInClosedForm) {
+  const Camera level({{0.0, 0.0, 1.5}, 0.0, 0.0, 0.0}, scene::intrinsicsfor(1.0, small));
+  const scene::Intrinsics& k = level.intrinsics();
+  const struct {
+    const char* what;
+    Vector3 velocity;
+  } cases[] = {{"coming at it", {-1.5, 0.0, 0.0}}, {"crossing", {0.0, -0.7, 0.0}}};
+  for (const auto& c : cases) {
+    // Its face towards the camera at x = 20 - 2 = 18 m.
+    const World world{level, {MovingSolid{1, {{20.0, 0.5, 0.0}, 0.0, 4.0, 6.0, 3.0}, c.velocity}}};
+    const scene::WorldView seen = scene::view(world, 0.0, small);
+    const scene::WorldMotion moved = scene::motion(world, seen, 1.0);
+    int checked = 0;
+    for (std::size_t i = 0; i < seen.ids.size(); ++i) {
+      if (seen.ids[i] != 1 || std::fabs(seen.depth[i] - 18.0) > 1e-9) {
+        continue;  // the ground, or the solid's sides and top
+      }
+      const std::size_t width = 160;
+      const Point p{static_cast<double>(i % width) + 0.5,
+                    std::floor(static_cast<double>(i) / width) + 0.5};
+      const double z = seen.depth[i];
+      const double expectedx = c.velocity.y == 0.0 ? (p.x - k.cx) * 1.5 / (z - 1.5)
+                                                   : k.fx * 0.7 / z;  // -y is the camera's +x
+      const double expectedy = c.velocity.y == 0.0 ? (p.y - k.cy) * 1.5 / (z - 1.5) : 0.0;
+      EXPECT_NEAR(moved.flow[i].dx, expectedx, 1e-4) << c.what;
+      EXPECT_NEAR(moved.flow[i].dy, expectedy, 1e-4) << c.what;
+      ++checked;
+    }
+    EXPECT_GT(checked, 100) << c.what;
+  }
+}
+
+// The ground stands still: known motion 0, seen where no solid comes over it. A point carried out
+// of the picture keeps its motion, unseen. A point of the car that the crossing truck comes in
+// front of is unseen, and the pixel it lands on shows the truck.
+TEST(World, MotionIsKnownEverywhereAndSeenWhereNothingHidesIt) {
+  const World world = road();
+  const double from = 0.0;
+  const double to = 6.0;
+  const scene::WorldView before = scene::view(world, from, small);
+  const scene::WorldView after = scene::view(world, to, small);
+  const scene::WorldMotion moved = scene::motion(world, before, to);
+  int hiddenbehindthetruck = 0;
+  int leftthepicture = 0;
+  for (int row = 0; row < small.height; ++row) {
+    for (int column = 0; column < small.width; ++column) {
+      const std::size_t i = scene::pixelat(column, row, small.width);
+      if (before.depth[i] == 0.0) {
+        EXPECT_EQ(moved.flow[i].dx, scene::unknownflow);
+        EXPECT_EQ(moved.seen[i], 0);
+        continue;
+      }
+      ASSERT_NE(moved.flow[i].dx, scene::unknownflow) << column << ", " << row;
+      const double x = column + 0.5 + moved.flow[i].dx;
+      const double y = row + 0.5 + moved.flow[i].dy;
+      const bool inpicture = x >= 0.0 && x < small.width && y >= 0.0 && y < small.height;
+      if (!inpicture) {
+        ++leftthepicture;
+        EXPECT_EQ(moved.seen[i], 0);
+        continue;
+      }
+      const std::size_t there =
+          scene::pixelat(static_cast<int>(x), static_cast<int>(y), small.width);
+      if (before.ids[i] == 0) {
+        // Still: it lands on its own pixel's centre, seen there unless a solid stands on it.
+        EXPECT_EQ(moved.flow[i].dx, 0.0F);
+        EXPECT_EQ(moved.flow[i].dy, 0.0F);
+        EXPECT_EQ(moved.seen[i], after.ids[i] == 0 ? 1 : 0) << column << ", " << row;
+        continue;
+      }
+      if (before.ids[i] == 1 && moved.seen[i] == 0 && after.ids[there] == 3) {
+        ++hiddenbehindthetruck;
+      }
+    }
+  }
+  EXPECT_GT(hiddenbehindthetruck, 0);
+  EXPECT_GT(leftthepicture, 0);
+}
+
+}  // namespace
