@@ -62,16 +62,45 @@ Solid MovingSolid::at(double moment) const {
 
 WorldView view(const World& world, double moment, const PictureSize& size) {
   WorldView out{moment, size, std::vector<std::uint16_t>(size.pixelcount()),
-                std::vector<double>(size.pixelcount())};
+                std::vector<double>(size.pixelcount()),
+                std::vector<std::uint16_t>(size.pixelcount())};
+  const Camera& camera = world.camera;
   for (int row = 0; row < size.height; ++row) {
     for (int column = 0; column < size.width; ++column) {
-      const Seen seen = nearestat(world, moment, {column + 0.5, row + 0.5});
+      const Point p{column + 0.5, row + 0.5};
+      const Seen seen = nearestat(world, moment, p);
       const std::size_t i = pixelat(column, row, size.width);
       out.ids[i] = seen.id;
       out.depth[i] = seen.depth;
+      if (seen.id == 0 && seen.depth > 0.0) {
+        // In shadow where the way from the ground towards the sun meets a solid.
+        Vector3 ground = camera.toworld(camera.atdepth(p, seen.depth));
+        ground.z = 0.0;
+        const auto shading =
+            std::find_if(world.solids.begin(), world.solids.end(), [&](const MovingSolid& solid) {
+              return hit(solid.at(moment), ground, world.sun).has_value();
+            });
+        out.shadowof[i] = shading != world.solids.end() ? static_cast<std::uint16_t>(shading->id)
+                                                        : std::uint16_t{0};
+      }
     }
   }
   return out;
+}
+
+std::vector<std::uint8_t> changelabels(const World& world, const WorldView& view) {
+  constexpr std::uint8_t change = 255;
+  constexpr std::uint8_t shadow = 50;
+  const auto moves = [&](std::uint16_t id) {
+    const MovingSolid* solid = solidof(world, id);
+    return solid != nullptr &&
+           (solid->velocity.x != 0.0 || solid->velocity.y != 0.0 || solid->velocity.z != 0.0);
+  };
+  std::vector<std::uint8_t> labels(view.ids.size());
+  for (std::size_t i = 0; i < labels.size(); ++i) {
+    labels[i] = moves(view.ids[i]) ? change : (moves(view.shadowof[i]) ? shadow : 0);
+  }
+  return labels;
 }
 
 namespace {

@@ -26,6 +26,7 @@ struct MovingSolid {
 struct World {
   Camera camera;
   std::vector<MovingSolid> solids;
+  Vector3 sun{0.0, 0.0, 1.0};  // towards the sun, a unit vector (z > 0: above the horizon)
 };
 
 // What each pixel sees at its centre, row by row.
@@ -34,9 +35,17 @@ struct WorldView {
   PictureSize size;
   std::vector<std::uint16_t> ids;  // the solid's id; 0 the ground or the sky
   std::vector<double> depth;       // of what it sees, the camera's z, metres; 0 the sky
+  // Of the ground a pixel sees, the solid whose shadow it lies in (the first of them in the
+  // world's list); 0 in the sun, on a solid, or the sky.
+  std::vector<std::uint16_t> shadowof;
 };
 
 WorldView view(const World& world, double moment, const PictureSize& size);
+
+// The view's change-detection labels as CDnet's are: 255 a solid that moves, 50 the ground in the
+// shadow of one, 0 the rest (the ground, the sky, and a parked solid and its shadow, which a
+// background model must learn).
+std::vector<std::uint8_t> changelabels(const World& world, const WorldView& view);
 
 // Where the point each pixel of a view sees is at moment `to`, and whether it is seen then.
 struct WorldMotion {

@@ -3,13 +3,18 @@
 // their solids' extents; motion as a pinhole camera's geometry gives it in closed form for a solid
 // coming straight at a level camera and for one crossing its view; a point that leaves the picture
 // keeps its motion, unseen; a point a nearer solid moves in front of is unseen, and the pixel it
-// lands on shows that solid.
+// lands on shows that solid; shadows where the sun casts each box's outline on the ground; change
+// labels on what moves and its shadow, never on a parked vehicle.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstddef>
+#include <limits>
 #include <numbers>
 #include <string>
+#include <vector>
 
 #include "scene/world.h"
 
@@ -164,6 +169,101 @@ TEST(World, MotionIsKnownEverywhereAndSeenWhereNothingHidesIt) {
   }
   EXPECT_GT(hiddenbehindthetruck, 0);
   EXPECT_GT(leftthepicture, 0);
+}
+
+// How far inside the shadow a box casts under the sun a ground point lies (negative: outside),
+// in metres from the nearest edge's line: the convex hull of its footprint and of its top
+// corners carried down along the sun's rays to the ground.
+double insideshadowoutline(const Solid& solid, const Vector3& sun, const Vector3& ground) {
+  std::vector<Point> outline;
+  for (const Vector3& corner : scene::corners(solid)) {
+    const double down = corner.z / sun.z;
+    outline.push_back({corner.x - sun.x * down, corner.y - sun.y * down});
+  }
+  // The hull, by Andrew's monotone chain.
+  std::sort(outline.begin(), outline.end(),
+            [](const Point& a, const Point& b) { return a.x < b.x || (a.x == b.x && a.y < b.y); });
+  const auto turn = [](const Point& o, const Point& a, const Point& b) {
+    return (a.x - o.x) * (b.y - o.y) - (a.y - o.y) * (b.x - o.x);
+  };
+  std::vector<Point> hull;
+  for (int pass = 0; pass < 2; ++pass) {
+    const std::size_t start = hull.size();
+    for (const Point& point : outline) {
+      while (hull.size() >= start + 2 && turn(hull[hull.size() - 2], hull.back(), point) <= 0.0) {
+        hull.pop_back();
+      }
+      hull.push_back(point);
+    }
+    hull.pop_back();
+    std::reverse(outline.begin(), outline.end());
+  }
+  double inside = std::numeric_limits<double>::infinity();
+  for (std::size_t k = 0; k < hull.size(); ++k) {
+    const Point& a = hull[k];
+    const Point& b = hull[(k + 1) % hull.size()];
+    inside = std::min(inside, turn(a, b, {ground.x, ground.y}) / std::hypot(b.x - a.x, b.y - a.y));
+  }
+  return inside;
+}
+
+// A low sun from the south-west and from the north: each ground pixel is in a box's shadow where
+// that box's shadow outline holds its point (those within a micrometre of an outline, where the
+// two routes' rounding may differ, left out); a sun overhead casts no shadow the camera sees
+// beside the boxes.
+TEST(World, ShadowsFallWhereTheSunCastsTheBoxes) {
+  for (const Vector3 sun : {Vector3{-0.5, -0.5, std::sqrt(0.5)}, Vector3{0.0, 0.8, 0.6}}) {
+    World world = road();
+    world.sun = sun;
+    const scene::WorldView seen = scene::view(world, 2.0, small);
+    int shaded = 0;
+    for (int row = 0; row < small.height; ++row) {
+      for (int column = 0; column < small.width; ++column) {
+        const std::size_t i = scene::pixelat(column, row, small.width);
+        if (seen.ids[i] != 0 || seen.depth[i] == 0.0) {
+          continue;
+        }
+        const Vector3 ground =
+            world.camera.toworld(world.camera.atdepth({column + 0.5, row + 0.5}, seen.depth[i]));
+        double inside = -std::numeric_limits<double>::infinity();
+        for (const MovingSolid& solid : world.solids) {
+          inside = std::max(inside, insideshadowoutline(solid.at(2.0), sun, ground));
+        }
+        if (std::fabs(inside) < 1e-6) {
+          continue;
+        }
+        EXPECT_EQ(seen.shadowof[i] != 0, inside > 0.0) << column << ", " << row;
+        shaded += seen.shadowof[i] != 0 ? 1 : 0;
+      }
+    }
+    EXPECT_GT(shaded, 50);
+  }
+  World overhead = road();
+  overhead.sun = {0.0, 0.0, 1.0};
+  const scene::WorldView seen = scene::view(overhead, 2.0, small);
+  EXPECT_TRUE(std::all_of(seen.shadowof.begin(), seen.shadowof.end(),
+                          [](std::uint16_t id) { return id == 0; }));
+}
+
+// A parked van and its shadow are background; the car that drives and its shadow are change.
+TEST(World, ChangeIsWhatMovesAndItsShadow) {
+  World world = road();
+  world.sun = {-0.5, -0.5, std::sqrt(0.5)};
+  world.solids[1].velocity = {};  // the van, parked
+  const scene::WorldView seen = scene::view(world, 1.0, small);
+  const std::vector<std::uint8_t> labels = scene::changelabels(world, seen);
+  std::array<int, 256> counts{};
+  for (std::size_t i = 0; i < labels.size(); ++i) {
+    const std::uint16_t id = seen.ids[i];
+    const std::uint16_t shadow = seen.shadowof[i];
+    const std::uint8_t expected =
+        id != 0 ? (id == 2 ? 0 : 255) : (shadow != 0 && shadow != 2 ? 50 : 0);
+    EXPECT_EQ(labels[i], expected) << i;
+    ++counts[labels[i]];
+  }
+  EXPECT_GT(counts[255], 100);
+  EXPECT_GT(counts[50], 20);
+  EXPECT_GT(std::count(seen.ids.begin(), seen.ids.end(), 2), 20);  // the van is in view
 }
 
 }  // namespace
