@@ -25,14 +25,14 @@ Vector3 rayat(const Camera& camera, Point p) {
 
 // The ray's direction reaches depth 1 at multiple 1: the multiple a solid is met at is its
 // depth.
-Seen nearestat(const World& world, double moment, Point p) {
+Seen nearestat(const World& world, const Camera& camera, double moment, Point p) {
   Seen seen;
-  if (const std::optional<Vector3> ground = world.camera.groundat(p)) {
+  if (const std::optional<Vector3> ground = camera.groundat(p)) {
     seen.depth = ground->z;
   }
-  const Vector3 ray = rayat(world.camera, p);
+  const Vector3 ray = rayat(camera, p);
   for (const MovingSolid& solid : world.solids) {
-    const std::optional<double> met = hit(solid.at(moment), world.camera.pose().position, ray);
+    const std::optional<double> met = hit(solid.at(moment), camera.pose().position, ray);
     if (met && (seen.depth == 0.0 || *met < seen.depth)) {
       seen = {static_cast<std::uint16_t>(solid.id), *met};
     }
@@ -53,6 +53,20 @@ bool samedepth(double found, double expected) {
 
 }  // namespace
 
+Camera World::cameraat(double moment) const {
+  if (turning.pan == 0.0 && turning.tilt == 0.0 && turning.zoom == 0.0) {
+    return camera;
+  }
+  CameraPose pose = camera.pose();
+  pose.heading += turning.pan * moment;
+  pose.tilt += turning.tilt * moment;
+  Intrinsics intrinsics = camera.intrinsics();
+  const double focal = 1.0 + turning.zoom * moment;
+  intrinsics.fx *= focal;
+  intrinsics.fy *= focal;
+  return {pose, intrinsics};
+}
+
 Solid MovingSolid::at(double moment) const {
   Solid now = start;
   now.base = {start.base.x + velocity.x * moment, start.base.y + velocity.y * moment,
@@ -64,11 +78,11 @@ WorldView view(const World& world, double moment, const PictureSize& size) {
   WorldView out{moment, size, std::vector<std::uint16_t>(size.pixelcount()),
                 std::vector<double>(size.pixelcount()),
                 std::vector<std::uint16_t>(size.pixelcount())};
-  const Camera& camera = world.camera;
+  const Camera camera = world.cameraat(moment);
   for (int row = 0; row < size.height; ++row) {
     for (int column = 0; column < size.width; ++column) {
       const Point p{column + 0.5, row + 0.5};
-      const Seen seen = nearestat(world, moment, p);
+      const Seen seen = nearestat(world, camera, moment, p);
       const std::size_t i = pixelat(column, row, size.width);
       out.ids[i] = seen.id;
       out.depth[i] = seen.depth;
@@ -115,23 +129,24 @@ struct Carried {
 
 std::optional<Carried> carry(const World& world, Point p, std::uint16_t seen, double depth,
                              double at, double moments) {
-  const Camera& camera = world.camera;
-  const Vector3 now = camera.atdepth(p, depth);
-  // The point's way in the world, and so in the camera's coordinates, where it moves.
+  const Camera before = world.cameraat(at);
+  const Camera after = world.cameraat(at + moments);
+  // The point's way in the world, where it moves.
   const MovingSolid* solid = solidof(world, seen);
   const Vector3 way = solid != nullptr
                           ? Vector3{solid->velocity.x * moments, solid->velocity.y * moments,
                                     solid->velocity.z * moments}
                           : Vector3{};
-  const bool still = way.x == 0.0 && way.y == 0.0 && way.z == 0.0;
-  const Vector3 shift = camera.tocamera(plus(camera.pose().position, way));
-  const Vector3 then = still ? now : Vector3{now.x + shift.x, now.y + shift.y, now.z + shift.z};
+  // A point that stays where it is before a camera that does too stays at its pixel exactly.
+  const bool still = way.x == 0.0 && way.y == 0.0 && way.z == 0.0 && world.turning.pan == 0.0 &&
+                     world.turning.tilt == 0.0 && world.turning.zoom == 0.0;
+  const Vector3 then = still ? before.atdepth(p, depth)
+                             : after.tocamera(plus(before.toworld(before.atdepth(p, depth)), way));
   if (then.z < nearplane) {
     return std::nullopt;  // behind the camera then: nowhere in its picture
   }
-  // A point that stays where it is stays at its pixel exactly.
-  const Point q = still ? p : camera.project(then);
-  const Seen there = nearestat(world, at + moments, q);
+  const Point q = still ? p : after.project(then);
+  const Seen there = nearestat(world, after, at + moments, q);
   return Carried{q, there.id == seen && samedepth(there.depth, then.z)};
 }
 

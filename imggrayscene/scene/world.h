@@ -23,10 +23,21 @@ struct MovingSolid {
   [[nodiscard]] Solid at(double moment) const;
 };
 
+// How a PTZ camera turns and zooms: steadily, from its pose and focal length at moment 0.
+struct CameraMotion {
+  double pan = 0.0;   // radians of heading a moment
+  double tilt = 0.0;  // radians of tilt a moment
+  double zoom = 0.0;  // the focal length's growth a moment, a share of its own at moment 0
+};
+
 struct World {
-  Camera camera;
+  Camera camera;  // at moment 0
   std::vector<MovingSolid> solids;
   Vector3 sun{0.0, 0.0, 1.0};  // towards the sun, a unit vector (z > 0: above the horizon)
+  CameraMotion turning;
+
+  // The camera as it stands and looks at a moment.
+  [[nodiscard]] Camera cameraat(double moment) const;
 };
 
 // What each pixel sees at its centre, row by row.

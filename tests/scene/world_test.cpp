@@ -37,7 +37,9 @@ World road() {
           {MovingSolid{1, {{30.0, -2.0, 0.0}, 0.0, 4.5, 1.8, 1.5}, {1.2, 0.0, 0.0}},
            MovingSolid{2, {{45.0, 3.0, 0.0}, pi, 5.5, 2.0, 2.4}, {-0.8, 0.0, 0.0}},
            MovingSolid{3, {{26.0, -12.0, 0.0}, pi / 2.0, 10.0, 2.5, 3.5}, {0.0, 0.9, 0.0}},
-           MovingSolid{4, {{20.0, 9.0, 0.0}, pi / 2.0, 2.0, 0.8, 1.4}, {0.0, 1.5, 0.0}}}};
+           MovingSolid{4, {{20.0, 9.0, 0.0}, pi / 2.0, 2.0, 0.8, 1.4}, {0.0, 1.5, 0.0}}},
+          {0.0, 0.0, 1.0},
+          {}};
 }
 
 // A point's place in a solid's own box: how far inside each pair of faces (0 on a face).
@@ -101,7 +103,10 @@ TEST(World, MotionIsThePinholesInClosedForm) {
   } cases[] = {{"coming at it", {-1.5, 0.0, 0.0}}, {"crossing", {0.0, -0.7, 0.0}}};
   for (const auto& c : cases) {
     // Its face towards the camera at x = 20 - 2 = 18 m.
-    const World world{level, {MovingSolid{1, {{20.0, 0.5, 0.0}, 0.0, 4.0, 6.0, 3.0}, c.velocity}}};
+    const World world{level,
+                      {MovingSolid{1, {{20.0, 0.5, 0.0}, 0.0, 4.0, 6.0, 3.0}, c.velocity}},
+                      {0.0, 0.0, 1.0},
+                      {}};
     const scene::WorldView seen = scene::view(world, 0.0, small);
     const scene::WorldMotion moved = scene::motion(world, seen, 1.0);
     int checked = 0;
@@ -264,6 +269,59 @@ TEST(World, ChangeIsWhatMovesAndItsShadow) {
   EXPECT_GT(counts[255], 100);
   EXPECT_GT(counts[50], 20);
   EXPECT_GT(std::count(seen.ids.begin(), seen.ids.end(), 2), 20);  // the van is in view
+}
+
+// A level camera that pans by d a moment turns every ray by d about the vertical: the ground's
+// point at angle a right of the axis shows at cx + fx tan(a + d), its height in the picture
+// scaled by cos a / cos(a + d), whatever its depth; one that zooms by z scales every offset from
+// the principal point by 1 + z. The ground stays seen where it stays in the picture.
+TEST(World, APanningOrZoomingCameraMovesTheStillWorld) {
+  const Camera level({{0.0, 0.0, 1.5}, 0.0, 0.0, 0.0}, scene::intrinsicsfor(1.0, small));
+  const scene::Intrinsics& k = level.intrinsics();
+  const struct {
+    const char* what;
+    scene::CameraMotion turning;
+  } cases[] = {{"panning left", {0.05, 0.0, 0.0}}, {"zooming in", {0.0, 0.0, 0.08}}};
+  for (const auto& c : cases) {
+    World world{level, {}, {0.0, 0.0, 1.0}, c.turning};
+    const scene::WorldView seen = scene::view(world, 3.0, small);
+    const scene::WorldMotion moved = scene::motion(world, seen, 4.0);
+    int ground = 0;
+    int leaving = 0;
+    for (int row = 0; row < small.height; ++row) {
+      for (int column = 0; column < small.width; ++column) {
+        const std::size_t i = scene::pixelat(column, row, small.width);
+        if (seen.depth[i] == 0.0) {
+          continue;  // the sky
+        }
+        ++ground;
+        // At moment 3 the camera has turned by 3 d, or zoomed by 1 + 3 z.
+        const Camera now = world.cameraat(3.0);
+        double u = now.intrinsics().cx;
+        double v = now.intrinsics().cy;
+        const double x = column + 0.5 - now.intrinsics().cx;
+        const double y = row + 0.5 - now.intrinsics().cy;
+        if (c.turning.pan != 0.0) {
+          const double a = std::atan(x / now.intrinsics().fx);
+          u += k.fx * std::tan(a + c.turning.pan);
+          v += y * std::cos(a) / std::cos(a + c.turning.pan);
+        } else {
+          const double grown = (1.0 + 4.0 * c.turning.zoom) / (1.0 + 3.0 * c.turning.zoom);
+          u += x * grown;
+          v += y * grown;
+        }
+        EXPECT_NEAR(column + 0.5 + moved.flow[i].dx, u, 1e-4) << c.what << column << ", " << row;
+        EXPECT_NEAR(row + 0.5 + moved.flow[i].dy, v, 1e-4) << c.what << column << ", " << row;
+        const bool inpicture = u >= 0.0 && u < small.width && v >= 0.0 && v < small.height;
+        if (std::fabs(u - std::round(u)) > 1e-3 && std::fabs(v - std::round(v)) > 1e-3) {
+          EXPECT_EQ(moved.seen[i], inpicture ? 1 : 0) << c.what << column << ", " << row;
+        }
+        leaving += inpicture ? 0 : 1;
+      }
+    }
+    EXPECT_GT(ground, 1000) << c.what;
+    EXPECT_GT(leaving, 10) << c.what;
+  }
 }
 
 }  // namespace
