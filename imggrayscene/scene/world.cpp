@@ -15,8 +15,6 @@ struct Seen {
   double depth = 0.0;    // 0 the sky
 };
 
-Vector3 plus(const Vector3& a, const Vector3& b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
-
 Vector3 rayat(const Camera& camera, Point p) {
   const Vector3 through = camera.toworld(camera.atdepth(p, 1.0));
   const Vector3& from = camera.pose().position;
@@ -69,9 +67,38 @@ Camera World::cameraat(double moment) const {
 
 Solid MovingSolid::at(double moment) const {
   Solid now = start;
-  now.base = {start.base.x + velocity.x * moment, start.base.y + velocity.y * moment,
+  if (turnrate == 0.0) {
+    now.base = {start.base.x + velocity.x * moment, start.base.y + velocity.y * moment,
+                start.base.z + velocity.z * moment};
+    return now;
+  }
+  // Along the circle the velocity turns on: ahead by sin(w t) / w, to the left by
+  // (1 - cos(w t)) / w, of the velocity at moment 0.
+  const double turned = turnrate * moment;
+  const double ahead = steadysin(turned) / turnrate;
+  const double aside = (1.0 - steadycos(turned)) / turnrate;
+  now.base = {start.base.x + velocity.x * ahead - velocity.y * aside,
+              start.base.y + velocity.y * ahead + velocity.x * aside,
               start.base.z + velocity.z * moment};
+  now.heading = start.heading + turned;
   return now;
+}
+
+bool MovingSolid::moves() const {
+  return velocity.x != 0.0 || velocity.y != 0.0 || velocity.z != 0.0 || turnrate != 0.0;
+}
+
+Vector3 MovingSolid::carried(const Vector3& point, double from, double to) const {
+  const Solid before = at(from);
+  const Solid after = at(to);
+  // The point in the solid's own axes at `from`, then the same place of it at `to`.
+  const double turn = after.heading - before.heading;
+  const double c = steadycos(turn);
+  const double s = steadysin(turn);
+  const double dx = point.x - before.base.x;
+  const double dy = point.y - before.base.y;
+  return {after.base.x + c * dx - s * dy, after.base.y + s * dx + c * dy,
+          after.base.z + point.z - before.base.z};
 }
 
 WorldView view(const World& world, double moment, const PictureSize& size) {
@@ -107,8 +134,7 @@ std::vector<std::uint8_t> changelabels(const World& world, const WorldView& view
   constexpr std::uint8_t shadow = 50;
   const auto moves = [&](std::uint16_t id) {
     const MovingSolid* solid = solidof(world, id);
-    return solid != nullptr &&
-           (solid->velocity.x != 0.0 || solid->velocity.y != 0.0 || solid->velocity.z != 0.0);
+    return solid != nullptr && solid->moves();
   };
   std::vector<std::uint8_t> labels(view.ids.size());
   for (std::size_t i = 0; i < labels.size(); ++i) {
@@ -131,17 +157,14 @@ std::optional<Carried> carry(const World& world, Point p, std::uint16_t seen, do
                              double at, double moments) {
   const Camera before = world.cameraat(at);
   const Camera after = world.cameraat(at + moments);
-  // The point's way in the world, where it moves.
-  const MovingSolid* solid = solidof(world, seen);
-  const Vector3 way = solid != nullptr
-                          ? Vector3{solid->velocity.x * moments, solid->velocity.y * moments,
-                                    solid->velocity.z * moments}
-                          : Vector3{};
   // A point that stays where it is before a camera that does too stays at its pixel exactly.
-  const bool still = way.x == 0.0 && way.y == 0.0 && way.z == 0.0 && world.turning.pan == 0.0 &&
-                     world.turning.tilt == 0.0 && world.turning.zoom == 0.0;
+  const MovingSolid* solid = solidof(world, seen);
+  const bool moving = solid != nullptr && solid->moves();
+  const bool still =
+      !moving && world.turning.pan == 0.0 && world.turning.tilt == 0.0 && world.turning.zoom == 0.0;
+  const Vector3 now = before.toworld(before.atdepth(p, depth));
   const Vector3 then = still ? before.atdepth(p, depth)
-                             : after.tocamera(plus(before.toworld(before.atdepth(p, depth)), way));
+                             : after.tocamera(moving ? solid->carried(now, at, at + moments) : now);
   if (then.z < nearplane) {
     return std::nullopt;  // behind the camera then: nowhere in its picture
   }

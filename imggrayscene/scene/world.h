@@ -14,13 +14,18 @@
 
 namespace scene {
 
-// A solid moving straight at a steady speed, turned to its heading throughout.
+// A solid moving at a steady speed: straight, turned to its heading throughout, or, where it
+// turns, along a circle, its heading and its way turning together as a vehicle's at a corner.
 struct MovingSolid {
-  int id = 0;        // from 1
-  Solid start;       // where it stands at moment 0
-  Vector3 velocity;  // metres a moment
+  int id = 0;             // from 1
+  Solid start;            // where it stands at moment 0
+  Vector3 velocity;       // metres a moment, at moment 0
+  double turnrate = 0.0;  // radians a moment, to the left
 
   [[nodiscard]] Solid at(double moment) const;
+  [[nodiscard]] bool moves() const;
+  // Where a point of the solid at moment `from` is at moment `to`.
+  [[nodiscard]] Vector3 carried(const Vector3& point, double from, double to) const;
 };
 
 // How a PTZ camera turns and zooms: steadily, from its pose and focal length at moment 0.

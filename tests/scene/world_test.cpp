@@ -324,4 +324,53 @@ TEST(World, APanningOrZoomingCameraMovesTheStillWorld) {
   }
 }
 
+// The solid's own coordinates of a world point: along its length, to its left, and up.
+Vector3 ownof(const Solid& solid, const Vector3& point) {
+  const double c = std::cos(solid.heading);
+  const double s = std::sin(solid.heading);
+  const double dx = point.x - solid.base.x;
+  const double dy = point.y - solid.base.y;
+  return {dx * c + dy * s, -dx * s + dy * c, point.z - solid.base.z};
+}
+
+// A car turning left at 0.1 radians a moment, 1 m a moment: a quarter turn later it heads north
+// from 10 m ahead and 10 m left of where it started; each point of it is carried rigidly (the
+// same place of the car, on its surface), and the motion field carries each pixel the car shows
+// to where that point then shows.
+TEST(World, ATurningSolidCarriesItsPointsRigidly) {
+  const MovingSolid turning{1, {{30.0, 0.0, 0.0}, 0.0, 4.5, 1.8, 1.5}, {1.0, 0.0, 0.0}, 0.1};
+  const double quarter = pi / 2.0 / 0.1;
+  const Solid turned = turning.at(quarter);
+  EXPECT_NEAR(turned.base.x, 40.0, 1e-9);
+  EXPECT_NEAR(turned.base.y, 10.0, 1e-9);
+  EXPECT_NEAR(turned.heading, pi / 2.0, 1e-12);
+  World world = road();
+  world.solids = {turning};
+  const scene::WorldView seen = scene::view(world, 2.0, small);
+  const scene::WorldMotion moved = scene::motion(world, seen, 6.0);
+  int checked = 0;
+  for (int row = 0; row < small.height; ++row) {
+    for (int column = 0; column < small.width; ++column) {
+      const std::size_t i = scene::pixelat(column, row, small.width);
+      if (seen.ids[i] != 1) {
+        continue;
+      }
+      const Point p{column + 0.5, row + 0.5};
+      const Vector3 point = world.camera.toworld(world.camera.atdepth(p, seen.depth[i]));
+      const Vector3 later = turning.carried(point, 2.0, 6.0);
+      const Vector3 before = ownof(turning.at(2.0), point);
+      const Vector3 after = ownof(turning.at(6.0), later);
+      EXPECT_NEAR(after.x, before.x, 1e-9);
+      EXPECT_NEAR(after.y, before.y, 1e-9);
+      EXPECT_NEAR(after.z, before.z, 1e-9);
+      EXPECT_NEAR(depthinside(turning.at(6.0), later), 0.0, 1e-7);
+      const Point shows = world.camera.project(world.camera.tocamera(later));
+      EXPECT_NEAR(p.x + moved.flow[i].dx, shows.x, 1e-4);
+      EXPECT_NEAR(p.y + moved.flow[i].dy, shows.y, 1e-4);
+      ++checked;
+    }
+  }
+  EXPECT_GT(checked, 30);
+}
+
 }  // namespace
