@@ -21,18 +21,43 @@ Vector3 rayat(const Camera& camera, Point p) {
   return {through.x - from.x, through.y - from.y, through.z - from.z};
 }
 
+// A solid where it stands at a moment, and its extent in that moment's picture: a ray through
+// a point outside the extent cannot meet it.
+struct Placed {
+  std::uint16_t id;
+  Solid solid;
+  std::optional<PictureExtent> extent;
+};
+
+std::vector<Placed> placedat(const World& world, const Camera& camera, double moment) {
+  std::vector<Placed> placed;
+  placed.reserve(world.solids.size());
+  for (const MovingSolid& solid : world.solids) {
+    const Solid now = solid.at(moment);
+    placed.push_back({static_cast<std::uint16_t>(solid.id), now, pictureextent(now, camera)});
+  }
+  return placed;
+}
+
+bool holds(const PictureExtent& extent, Point p) {
+  return p.x >= extent.left && p.x <= extent.right && p.y >= extent.top && p.y <= extent.bottom;
+}
+
 // The ray's direction reaches depth 1 at multiple 1: the multiple a solid is met at is its
 // depth.
-Seen nearestat(const World& world, const Camera& camera, double moment, Point p) {
+Seen nearestat(const std::vector<Placed>& placed, const Camera& camera, Point p) {
   Seen seen;
   if (const std::optional<Vector3> ground = camera.groundat(p)) {
     seen.depth = ground->z;
   }
   const Vector3 ray = rayat(camera, p);
-  for (const MovingSolid& solid : world.solids) {
-    const std::optional<double> met = hit(solid.at(moment), camera.pose().position, ray);
+  for (const Placed& each : placed) {
+    if (!each.extent || !holds(*each.extent, p)) {
+      continue;
+    }
+    const std::optional<double> met = hit(each.solid, camera.pose().position, ray);
     if (met && (seen.depth == 0.0 || *met < seen.depth)) {
-      seen = {static_cast<std::uint16_t>(solid.id), *met};
+      seen = {each.id, *met};
     }
   }
   return seen;
@@ -106,10 +131,11 @@ WorldView view(const World& world, double moment, const PictureSize& size) {
                 std::vector<double>(size.pixelcount()),
                 std::vector<std::uint16_t>(size.pixelcount())};
   const Camera camera = world.cameraat(moment);
+  const std::vector<Placed> placed = placedat(world, camera, moment);
   for (int row = 0; row < size.height; ++row) {
     for (int column = 0; column < size.width; ++column) {
       const Point p{column + 0.5, row + 0.5};
-      const Seen seen = nearestat(world, camera, moment, p);
+      const Seen seen = nearestat(placed, camera, p);
       const std::size_t i = pixelat(column, row, size.width);
       out.ids[i] = seen.id;
       out.depth[i] = seen.depth;
@@ -117,12 +143,10 @@ WorldView view(const World& world, double moment, const PictureSize& size) {
         // In shadow where the way from the ground towards the sun meets a solid.
         Vector3 ground = camera.toworld(camera.atdepth(p, seen.depth));
         ground.z = 0.0;
-        const auto shading =
-            std::find_if(world.solids.begin(), world.solids.end(), [&](const MovingSolid& solid) {
-              return hit(solid.at(moment), ground, world.sun).has_value();
-            });
-        out.shadowof[i] = shading != world.solids.end() ? static_cast<std::uint16_t>(shading->id)
-                                                        : std::uint16_t{0};
+        const auto shading = std::find_if(placed.begin(), placed.end(), [&](const Placed& each) {
+          return hit(each.solid, ground, world.sun).has_value();
+        });
+        out.shadowof[i] = shading != placed.end() ? shading->id : std::uint16_t{0};
       }
     }
   }
@@ -153,23 +177,33 @@ struct Carried {
   bool seen;      // cppcheck-suppress unusedStructMember
 };
 
-std::optional<Carried> carry(const World& world, Point p, std::uint16_t seen, double depth,
-                             double at, double moments) {
-  const Camera before = world.cameraat(at);
-  const Camera after = world.cameraat(at + moments);
+// The cameras of the two moments, and the solids as they stand at the second.
+struct Moments {
+  double from;
+  double to;
+  Camera before;
+  Camera after;
+  std::vector<Placed> placedafter;
+};
+
+std::optional<Carried> carry(const World& world, const Moments& moments, Point p,
+                             std::uint16_t seen, double depth) {
+  const Camera& before = moments.before;
+  const Camera& after = moments.after;
   // A point that stays where it is before a camera that does too stays at its pixel exactly.
   const MovingSolid* solid = solidof(world, seen);
   const bool moving = solid != nullptr && solid->moves();
   const bool still =
       !moving && world.turning.pan == 0.0 && world.turning.tilt == 0.0 && world.turning.zoom == 0.0;
   const Vector3 now = before.toworld(before.atdepth(p, depth));
-  const Vector3 then = still ? before.atdepth(p, depth)
-                             : after.tocamera(moving ? solid->carried(now, at, at + moments) : now);
+  const Vector3 then =
+      still ? before.atdepth(p, depth)
+            : after.tocamera(moving ? solid->carried(now, moments.from, moments.to) : now);
   if (then.z < nearplane) {
     return std::nullopt;  // behind the camera then: nowhere in its picture
   }
   const Point q = still ? p : after.project(then);
-  const Seen there = nearestat(world, after, at + moments, q);
+  const Seen there = nearestat(moments.placedafter, after, q);
   return Carried{q, there.id == seen && samedepth(there.depth, then.z)};
 }
 
@@ -177,6 +211,9 @@ std::optional<Carried> carry(const World& world, Point p, std::uint16_t seen, do
 
 WorldMotion motion(const World& world, const WorldView& from, double to) {
   const PictureSize& size = from.size;
+  const Camera after = world.cameraat(to);
+  const Moments moments{from.moment, to, world.cameraat(from.moment), after,
+                        placedat(world, after, to)};
   WorldMotion out{std::vector<Flow>(size.pixelcount(), Flow{unknownflow, unknownflow}),
                   std::vector<std::uint8_t>(size.pixelcount())};
   for (int row = 0; row < size.height; ++row) {
@@ -186,8 +223,7 @@ WorldMotion motion(const World& world, const WorldView& from, double to) {
         continue;  // the sky
       }
       const Point p{column + 0.5, row + 0.5};
-      const auto carried =
-          carry(world, p, from.ids[i], from.depth[i], from.moment, to - from.moment);
+      const auto carried = carry(world, moments, p, from.ids[i], from.depth[i]);
       if (!carried) {
         continue;
       }

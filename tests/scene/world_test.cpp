@@ -373,4 +373,37 @@ TEST(World, ATurningSolidCarriesItsPointsRigidly) {
   EXPECT_GT(checked, 30);
 }
 
+// What each pixel sees is what the nearest of every solid and the ground is, asked of each: the
+// view's shortcuts (a solid asked only where its extent reaches) leave nothing out, also for
+// solids that reach past the picture's edge or stand beside the camera.
+TEST(World, EachPixelSeesTheNearestOfEverything) {
+  World world = road();
+  world.solids.push_back({5, {{2.0, -3.0, 0.0}, 0.0, 12.0, 2.5, 3.0}, {0.5, 0.0, 0.0}});
+  for (const double moment : {0.0, 4.0}) {
+    const scene::WorldView seen = scene::view(world, moment, small);
+    const Vector3& from = world.camera.pose().position;
+    for (int row = 0; row < small.height; ++row) {
+      for (int column = 0; column < small.width; ++column) {
+        const Point p{column + 0.5, row + 0.5};
+        const Vector3 through = world.camera.toworld(world.camera.atdepth(p, 1.0));
+        const Vector3 ray{through.x - from.x, through.y - from.y, through.z - from.z};
+        const auto ground = world.camera.groundat(p);
+        double depth = ground ? ground->z : 0.0;
+        std::uint16_t id = 0;
+        for (const MovingSolid& solid : world.solids) {
+          const auto met = scene::hit(solid.at(moment), from, ray);
+          if (met && (depth == 0.0 || *met < depth)) {
+            depth = *met;
+            id = static_cast<std::uint16_t>(solid.id);
+          }
+        }
+        const std::size_t i = scene::pixelat(column, row, small.width);
+        EXPECT_EQ(seen.ids[i], id) << moment << ": " << column << ", " << row;
+        EXPECT_EQ(seen.depth[i], depth) << moment << ": " << column << ", " << row;
+      }
+    }
+    EXPECT_GT(std::count(seen.ids.begin(), seen.ids.end(), 5), 100) << moment;
+  }
+}
+
 }  // namespace
