@@ -4,10 +4,13 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "render/render.h"
+#include "scene/solid.h"
 
 namespace scene {
 
@@ -113,6 +116,13 @@ std::vector<std::uint16_t> kittiflow(const std::vector<Flow>& field, const Gray8
 void writekittitracks(const fs::path& kittidir, const Conditions& conditions, int first, int last);
 // label_02/0000.txt as text.
 std::string kittitracks(const Conditions& conditions, int first, int last);
+// One line of KITTI tracking's labels: frame, track id, type, truncation and occlusion levels,
+// alpha, the 2D box, the 3D dimensions, location and rotation_y, each number as KITTI's files
+// write it (%.6f). An object without a pose (seen by no 3D camera) has KITTI's values for none,
+// written as whole numbers as in its files: alpha -10, dimensions -1, location -1000,
+// rotation_y -10.
+std::string kittilabelline(std::size_t frame, int id, std::string_view type,
+                           const KittiLabel& label, const std::optional<KittiPose>& pose);
 
 // cdnet/, the take as a video of the change-detection benchmark (CDnet). It opens with
 // cdnetleadin frames of the road alone, then the take's frames, frame `frame` of a take from

@@ -104,14 +104,7 @@ std::string kittitracks(const Conditions& conditions, int first, int last) {
       if (!label) {
         continue;
       }
-      const std::string type(objectkinds()[body.kind].kittitype);
-      std::array<char, 160> text{};
-      const int written =
-          std::snprintf(text.data(), text.size(),
-                        "%zu %d %s %d %d -10 %.6f %.6f %.6f %.6f -1 -1 -1 -1000 -1000 -1000 -10\n",
-                        k, body.id, type.c_str(), label->truncated, label->occluded, label->left,
-                        label->top, label->right, label->bottom);
-      lines[k].append(text.data(), static_cast<std::size_t>(written));
+      lines[k] += kittilabelline(k, body.id, objectkinds()[body.kind].kittitype, *label, {});
     }
   });
   std::string text;
@@ -119,6 +112,25 @@ std::string kittitracks(const Conditions& conditions, int first, int last) {
     text += line;
   }
   return text;
+}
+
+std::string kittilabelline(std::size_t frame, int id, std::string_view type,
+                           const KittiLabel& label, const std::optional<KittiPose>& pose) {
+  const std::string name(type);
+  std::array<char, 320> text{};
+  const int written =
+      pose ? std::snprintf(
+                 text.data(), text.size(),
+                 "%zu %d %s %d %d %.6f %.6f %.6f %.6f %.6f %.6f %.6f %.6f %.6f %.6f %.6f %.6f\n",
+                 frame, id, name.c_str(), label.truncated, label.occluded, pose->alpha, label.left,
+                 label.top, label.right, label.bottom, pose->height, pose->width, pose->length,
+                 pose->location.x, pose->location.y, pose->location.z, pose->rotationy)
+           : std::snprintf(
+                 text.data(), text.size(),
+                 "%zu %d %s %d %d -10 %.6f %.6f %.6f %.6f -1 -1 -1 -1000 -1000 -1000 -10\n", frame,
+                 id, name.c_str(), label.truncated, label.occluded, label.left, label.top,
+                 label.right, label.bottom);
+  return {text.data(), static_cast<std::size_t>(written)};
 }
 
 void writekittitracks(const fs::path& kittidir, const Conditions& conditions, int first, int last) {
