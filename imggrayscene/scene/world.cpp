@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <numeric>
 #include <optional>
 
 namespace scene {
@@ -90,8 +91,51 @@ Camera World::cameraat(double moment) const {
   return {pose, intrinsics};
 }
 
+double LanePath::length() const {
+  return std::accumulate(parts.begin(), parts.end(), 0.0,
+                         [](double sum, const PathPart& part) { return sum + part.length; });
+}
+
+LanePath::Place LanePath::at(double distance) const {
+  Place place{start, heading};
+  // Along a part, or straight on before the start (backwards) and past the end.
+  const auto go = [&place](double length, double curvature) {
+    const double c = steadycos(place.heading);
+    const double s = steadysin(place.heading);
+    if (curvature == 0.0) {
+      place.at = {place.at.x + c * length, place.at.y + s * length};
+      return;
+    }
+    const double turned = place.heading + curvature * length;
+    place.at = {place.at.x + (steadysin(turned) - s) / curvature,
+                place.at.y + (c - steadycos(turned)) / curvature};
+    place.heading = turned;
+  };
+  if (distance < 0.0) {
+    go(distance, 0.0);
+    return place;
+  }
+  double left = distance;
+  for (const PathPart& part : parts) {
+    if (left <= part.length) {
+      go(left, part.curvature);
+      return place;
+    }
+    go(part.length, part.curvature);
+    left -= part.length;
+  }
+  go(left, 0.0);
+  return place;
+}
+
 Solid MovingSolid::at(double moment) const {
   Solid now = start;
+  if (lane) {
+    const LanePath::Place place = lane->path.at(lane->along + lane->speed * moment);
+    now.base = {place.at.x, place.at.y, start.base.z};
+    now.heading = place.heading;
+    return now;
+  }
   if (turnrate == 0.0) {
     now.base = {start.base.x + velocity.x * moment, start.base.y + velocity.y * moment,
                 start.base.z + velocity.z * moment};
@@ -110,7 +154,8 @@ Solid MovingSolid::at(double moment) const {
 }
 
 bool MovingSolid::moves() const {
-  return velocity.x != 0.0 || velocity.y != 0.0 || velocity.z != 0.0 || turnrate != 0.0;
+  return lane ? lane->speed != 0.0
+              : velocity.x != 0.0 || velocity.y != 0.0 || velocity.z != 0.0 || turnrate != 0.0;
 }
 
 Vector3 MovingSolid::carried(const Vector3& point, double from, double to) const {

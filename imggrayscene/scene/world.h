@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "scene/camera.h"
@@ -14,13 +15,43 @@
 
 namespace scene {
 
-// A solid moving at a steady speed: straight, turned to its heading throughout, or, where it
-// turns, along a circle, its heading and its way turning together as a vehicle's at a corner.
+// A lane's way over the ground: from its start, straight stretches and arcs one after another,
+// as roads bend, cross and turn.
+struct PathPart {
+  double length = 0.0;     // metres along the way
+  double curvature = 0.0;  // 1 / radius, to the left; 0 straight
+};
+
+struct LanePath {
+  Point start;           // on the ground, metres
+  double heading = 0.0;  // at the start, radians from +X towards +Y
+  std::vector<PathPart> parts;
+
+  // Where on it a vehicle stands `distance` metres from its start, and its heading then; before
+  // its start and past its end, straight on.
+  struct Place {
+    Point at;
+    double heading;
+  };
+  [[nodiscard]] Place at(double distance) const;
+  [[nodiscard]] double length() const;
+};
+
+// A solid moving at a steady speed: along a lane, turned to the lane's heading; else straight,
+// turned to its heading throughout, or, where it turns, along a circle, its heading and its way
+// turning together as a vehicle's at a corner.
 struct MovingSolid {
   int id = 0;             // from 1
-  Solid start;            // where it stands at moment 0
+  Solid start;            // where it stands at moment 0 (along a lane: its size and height)
   Vector3 velocity;       // metres a moment, at moment 0
   double turnrate = 0.0;  // radians a moment, to the left
+  // Along a lane: the lane, metres along it at moment 0, and metres a moment.
+  struct OnLane {
+    LanePath path;
+    double along = 0.0;
+    double speed = 0.0;
+  };
+  std::optional<OnLane> lane{};
 
   [[nodiscard]] Solid at(double moment) const;
   [[nodiscard]] bool moves() const;

@@ -406,4 +406,85 @@ TEST(World, EachPixelSeesTheNearestOfEverything) {
   }
 }
 
+// A lane: 10 m straight east, a quarter turn left of radius 5, 10 m straight north. Its places
+// where the geometry puts them, before its start and past its end straight on, and no jump
+// where one part meets the next.
+TEST(World, ALanesPlacesFollowItsParts) {
+  const scene::LanePath lane{{100.0, 50.0}, 0.0, {{10.0, 0.0}, {5.0 * pi / 2.0, 0.2}, {10.0, 0.0}}};
+  EXPECT_NEAR(lane.length(), 20.0 + 5.0 * pi / 2.0, 1e-12);
+  const struct {
+    double distance;
+    Point at;
+    double heading;
+  } cases[] = {
+      {0.0, {100.0, 50.0}, 0.0},
+      {-3.0, {97.0, 50.0}, 0.0},
+      {10.0, {110.0, 50.0}, 0.0},
+      {10.0 + 5.0 * pi / 4.0,
+       {110.0 + 5.0 * std::sqrt(0.5), 55.0 - 5.0 * std::sqrt(0.5)},
+       pi / 4.0},
+      {10.0 + 5.0 * pi / 2.0, {115.0, 55.0}, pi / 2.0},
+      {20.0 + 5.0 * pi / 2.0, {115.0, 65.0}, pi / 2.0},
+      {25.0 + 5.0 * pi / 2.0, {115.0, 70.0}, pi / 2.0},
+  };
+  for (const auto& c : cases) {
+    const auto place = lane.at(c.distance);
+    EXPECT_NEAR(place.at.x, c.at.x, 1e-9) << c.distance;
+    EXPECT_NEAR(place.at.y, c.at.y, 1e-9) << c.distance;
+    EXPECT_NEAR(place.heading, c.heading, 1e-12) << c.distance;
+  }
+  for (int step = -20; step < 400; ++step) {
+    const double distance = step * 0.1;
+    const auto here = lane.at(distance);
+    const auto next = lane.at(distance + 0.001);
+    EXPECT_NEAR(std::hypot(next.at.x - here.at.x, next.at.y - here.at.y), 0.001, 1e-7) << distance;
+    EXPECT_NEAR(next.heading, here.heading, 0.0002 + 1e-12) << distance;
+  }
+}
+
+// A van driving that lane through the camera's view at 1.2 m a moment: its points carried
+// rigidly round the corner, and the motion field carrying each pixel it shows to where that point
+// then shows.
+TEST(World, AVehicleOnALaneCarriesItsPointsRigidly) {
+  const scene::LanePath lane{
+      {15.0, -6.0}, 0.0, {{10.0, 0.0}, {6.0 * pi / 2.0, 1.0 / 6.0}, {30.0, 0.0}}};
+  MovingSolid van{1, {{0.0, 0.0, 0.0}, 0.0, 5.5, 2.0, 2.4}, {}};
+  van.lane = MovingSolid::OnLane{lane, 4.0, 1.2};
+  World world = road();
+  world.solids = {van};
+  for (const double from : {2.0, 6.0}) {
+    const scene::WorldView seen = scene::view(world, from, small);
+    const scene::WorldMotion moved = scene::motion(world, seen, from + 3.0);
+    int checked = 0;
+    for (int row = 0; row < small.height; ++row) {
+      for (int column = 0; column < small.width; ++column) {
+        const std::size_t i = scene::pixelat(column, row, small.width);
+        if (seen.ids[i] != 1) {
+          continue;
+        }
+        const Point p{column + 0.5, row + 0.5};
+        const Vector3 point = world.camera.toworld(world.camera.atdepth(p, seen.depth[i]));
+        const Vector3 later = van.carried(point, from, from + 3.0);
+        const Vector3 before = ownof(van.at(from), point);
+        const Vector3 after = ownof(van.at(from + 3.0), later);
+        EXPECT_NEAR(after.x, before.x, 1e-9);
+        EXPECT_NEAR(after.y, before.y, 1e-9);
+        EXPECT_NEAR(after.z, before.z, 1e-9);
+        const Point shows = world.camera.project(world.camera.tocamera(later));
+        EXPECT_NEAR(p.x + moved.flow[i].dx, shows.x, 1e-4);
+        EXPECT_NEAR(p.y + moved.flow[i].dy, shows.y, 1e-4);
+        ++checked;
+      }
+    }
+    EXPECT_GT(checked, 30) << from;
+  }
+  // The van stands on the lane, turned to it, at every moment.
+  for (const double moment : {0.0, 5.0, 10.0, 20.0}) {
+    const auto place = lane.at(4.0 + 1.2 * moment);
+    EXPECT_EQ(van.at(moment).base.x, place.at.x);
+    EXPECT_EQ(van.at(moment).base.y, place.at.y);
+    EXPECT_EQ(van.at(moment).heading, place.heading);
+  }
+}
+
 }  // namespace
