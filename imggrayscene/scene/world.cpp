@@ -171,6 +171,34 @@ Vector3 MovingSolid::carried(const Vector3& point, double from, double to) const
           after.base.z + point.z - before.base.z};
 }
 
+namespace {
+
+// The solid whose shadow the ground seen at p (at `depth`) lies in: the first whose box the way
+// from it towards the sun meets; 0 in the sun.
+std::uint16_t shadowat(const World& world, const std::vector<Placed>& placed, const Camera& camera,
+                       Point p, double depth) {
+  Vector3 ground = camera.toworld(camera.atdepth(p, depth));
+  ground.z = 0.0;
+  const auto shading = std::find_if(placed.begin(), placed.end(), [&](const Placed& each) {
+    return hit(each.solid, ground, world.sun).has_value();
+  });
+  return shading != placed.end() ? shading->id : std::uint16_t{0};
+}
+
+bool moving(const World& world, std::uint16_t id) {
+  const MovingSolid* solid = solidof(world, id);
+  return solid != nullptr && solid->moves();
+}
+
+// A sample's change label: 255 on a solid that moves, 50 on the ground in its shadow, else 0.
+std::uint8_t changeat(const World& world, std::uint16_t id, std::uint16_t shadow) {
+  constexpr std::uint8_t change = 255;
+  constexpr std::uint8_t shadowed = 50;
+  return moving(world, id) ? change : (moving(world, shadow) ? shadowed : 0);
+}
+
+}  // namespace
+
 WorldView view(const World& world, double moment, const PictureSize& size) {
   WorldView out{moment, size, std::vector<std::uint16_t>(size.pixelcount()),
                 std::vector<double>(size.pixelcount()),
@@ -185,29 +213,47 @@ WorldView view(const World& world, double moment, const PictureSize& size) {
       out.ids[i] = seen.id;
       out.depth[i] = seen.depth;
       if (seen.id == 0 && seen.depth > 0.0) {
-        // In shadow where the way from the ground towards the sun meets a solid.
-        Vector3 ground = camera.toworld(camera.atdepth(p, seen.depth));
-        ground.z = 0.0;
-        const auto shading = std::find_if(placed.begin(), placed.end(), [&](const Placed& each) {
-          return hit(each.solid, ground, world.sun).has_value();
-        });
-        out.shadowof[i] = shading != placed.end() ? shading->id : std::uint16_t{0};
+        out.shadowof[i] = shadowat(world, placed, camera, p, seen.depth);
       }
     }
   }
   return out;
 }
 
+WorldTruth truthof(const World& world, double moment, const PictureSize& size, int samples) {
+  constexpr std::uint8_t unknown = 170;
+  constexpr std::uint16_t mixed = 65535;
+  WorldTruth out{std::vector<std::uint16_t>(size.pixelcount()),
+                 std::vector<std::uint8_t>(size.pixelcount()),
+                 std::vector<std::uint16_t>(size.pixelcount())};
+  const Camera camera = world.cameraat(moment);
+  const std::vector<Placed> placed = placedat(world, camera, moment);
+  for (int row = 0; row < size.height; ++row) {
+    for (int column = 0; column < size.width; ++column) {
+      const std::size_t i = pixelat(column, row, size.width);
+      for (int k = 0; k < samples * samples; ++k) {
+        const int across = k % samples;
+        const int down = k / samples;
+        const Point p{column + (across + 0.5) / samples, row + (down + 0.5) / samples};
+        const Seen seen = nearestat(placed, camera, p);
+        const std::uint16_t shadow =
+            seen.id == 0 && seen.depth > 0.0 ? shadowat(world, placed, camera, p, seen.depth) : 0;
+        const std::uint8_t label = changeat(world, seen.id, shadow);
+        out.instances[i] = k == 0 || out.instances[i] == seen.id ? seen.id : mixed;
+        out.labels[i] = k == 0 || out.labels[i] == label ? label : unknown;
+      }
+      const Seen centre = nearestat(placed, camera, {column + 0.5, row + 0.5});
+      out.depth[i] =
+          kittidepth(centre.depth > 0.0 ? std::optional<double>(centre.depth) : std::nullopt);
+    }
+  }
+  return out;
+}
+
 std::vector<std::uint8_t> changelabels(const World& world, const WorldView& view) {
-  constexpr std::uint8_t change = 255;
-  constexpr std::uint8_t shadow = 50;
-  const auto moves = [&](std::uint16_t id) {
-    const MovingSolid* solid = solidof(world, id);
-    return solid != nullptr && solid->moves();
-  };
   std::vector<std::uint8_t> labels(view.ids.size());
   for (std::size_t i = 0; i < labels.size(); ++i) {
-    labels[i] = moves(view.ids[i]) ? change : (moves(view.shadowof[i]) ? shadow : 0);
+    labels[i] = changeat(world, view.ids[i], view.shadowof[i]);
   }
   return labels;
 }

@@ -89,6 +89,17 @@ struct WorldView {
 
 WorldView view(const World& world, double moment, const PictureSize& size);
 
+// A frame's truth as a render's files hold it, from `samples` x `samples` samples a pixel:
+// instances (the solid's id where it covers every sample, 0 where none does, 65535 where they
+// differ), change labels (as changelabels where every sample agrees, 170, CDnet's unknown,
+// where they differ), and depth at the pixel's centre as KITTI's depth maps store it.
+struct WorldTruth {
+  std::vector<std::uint16_t> instances;
+  std::vector<std::uint8_t> labels;
+  std::vector<std::uint16_t> depth;
+};
+WorldTruth truthof(const World& world, double moment, const PictureSize& size, int samples);
+
 // The view's change-detection labels as CDnet's are: 255 a solid that moves, 50 the ground in the
 // shadow of one, 0 the rest (the ground, the sky, and a parked solid and its shadow, which a
 // background model must learn).

@@ -487,4 +487,52 @@ TEST(World, AVehicleOnALaneCarriesItsPointsRigidly) {
   }
 }
 
+// A frame's truth from one sample a pixel is the view's; from 4 x 4 it is what a view four times
+// as fine shows at those samples (a camera of four times the focal length and principal point):
+// a solid's id or the ground where the 16 agree, 65535 and 170 where they differ. The two routes
+// may round a ray through a silhouette differently: a pixel in a thousand may differ (none did
+// when this was written).
+TEST(World, TruthFromSamplesIsWhatAFinerViewShows) {
+  World world = road();
+  world.sun = {-0.5, -0.5, std::sqrt(0.5)};
+  world.solids[1].velocity = {};  // the van, parked
+  const double moment = 3.0;
+  const scene::WorldView seen = scene::view(world, moment, small);
+  const scene::WorldTruth one = scene::truthof(world, moment, small, 1);
+  EXPECT_EQ(one.instances, seen.ids);
+  EXPECT_EQ(one.labels, scene::changelabels(world, seen));
+  for (std::size_t i = 0; i < seen.depth.size(); ++i) {
+    EXPECT_EQ(one.depth[i],
+              scene::kittidepth(seen.depth[i] > 0.0 ? std::optional<double>(seen.depth[i])
+                                                    : std::nullopt));
+  }
+  const scene::Intrinsics& k = world.camera.intrinsics();
+  World finer = world;
+  finer.camera = Camera(world.camera.pose(), {4.0 * k.fx, 4.0 * k.fy, 4.0 * k.cx, 4.0 * k.cy});
+  const scene::PictureSize fine{small.width * 4, small.height * 4};
+  const scene::WorldView close = scene::view(finer, moment, fine);
+  const std::vector<std::uint8_t> closelabels = scene::changelabels(finer, close);
+  const scene::WorldTruth sampled = scene::truthof(world, moment, small, 4);
+  int differ = 0;
+  std::array<int, 256> labelled{};
+  for (int row = 0; row < small.height; ++row) {
+    for (int column = 0; column < small.width; ++column) {
+      std::uint16_t instance = 0;
+      std::uint8_t label = 0;
+      for (int k16 = 0; k16 < 16; ++k16) {
+        const std::size_t at = scene::pixelat(4 * column + k16 % 4, 4 * row + k16 / 4, fine.width);
+        instance = k16 == 0 || instance == close.ids[at] ? close.ids[at] : std::uint16_t{65535};
+        label = k16 == 0 || label == closelabels[at] ? closelabels[at] : std::uint8_t{170};
+      }
+      const std::size_t i = scene::pixelat(column, row, small.width);
+      differ += sampled.instances[i] != instance || sampled.labels[i] != label ? 1 : 0;
+      ++labelled[sampled.labels[i]];
+    }
+  }
+  EXPECT_LE(differ, static_cast<int>(small.pixelcount() / 1000));
+  for (const int label : {0, 50, 170, 255}) {
+    EXPECT_GT(labelled[static_cast<std::size_t>(label)], 10) << label;
+  }
+}
+
 }  // namespace
