@@ -1,6 +1,7 @@
 #include "scene/world.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstddef>
 #include <numeric>
@@ -28,14 +29,33 @@ struct Placed {
   std::uint16_t id;
   Solid solid;
   std::optional<PictureExtent> extent;
+  // Where on the ground its shadow may fall (x and y as left to right, top to bottom): its
+  // corners carried down the sun's rays, and its footprint.
+  PictureExtent shadow;
 };
+
+// The ground its corners' shadows reach, under a sun above the horizon.
+PictureExtent shadowreach(const Solid& solid, const Vector3& sun) {
+  const std::array<Vector3, 8> points = corners(solid);
+  PictureExtent reach{points[0].x, points[0].y, points[0].x, points[0].y};
+  for (const Vector3& corner : points) {
+    const double down = sun.z > 0.0 ? corner.z / sun.z : 0.0;
+    for (const Point& at :
+         {Point{corner.x, corner.y}, Point{corner.x - sun.x * down, corner.y - sun.y * down}}) {
+      reach = {std::min(reach.left, at.x), std::min(reach.top, at.y), std::max(reach.right, at.x),
+               std::max(reach.bottom, at.y)};
+    }
+  }
+  return reach;
+}
 
 std::vector<Placed> placedat(const World& world, const Camera& camera, double moment) {
   std::vector<Placed> placed;
   placed.reserve(world.solids.size());
   for (const MovingSolid& solid : world.solids) {
     const Solid now = solid.at(moment);
-    placed.push_back({static_cast<std::uint16_t>(solid.id), now, pictureextent(now, camera)});
+    placed.push_back({static_cast<std::uint16_t>(solid.id), now, pictureextent(now, camera),
+                      shadowreach(now, world.sun)});
   }
   return placed;
 }
@@ -180,7 +200,8 @@ std::uint16_t shadowat(const World& world, const std::vector<Placed>& placed, co
   Vector3 ground = camera.toworld(camera.atdepth(p, depth));
   ground.z = 0.0;
   const auto shading = std::find_if(placed.begin(), placed.end(), [&](const Placed& each) {
-    return hit(each.solid, ground, world.sun).has_value();
+    return holds(each.shadow, {ground.x, ground.y}) &&
+           hit(each.solid, ground, world.sun).has_value();
   });
   return shading != placed.end() ? shading->id : std::uint16_t{0};
 }
