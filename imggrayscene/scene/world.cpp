@@ -7,6 +7,8 @@
 #include <numeric>
 #include <optional>
 
+#include "support/parallel.h"
+
 namespace scene {
 
 namespace {
@@ -226,7 +228,8 @@ WorldView view(const World& world, double moment, const PictureSize& size) {
                 std::vector<std::uint16_t>(size.pixelcount())};
   const Camera camera = world.cameraat(moment);
   const std::vector<Placed> placed = placedat(world, camera, moment);
-  for (int row = 0; row < size.height; ++row) {
+  parallelloop(static_cast<std::size_t>(size.height), [&](std::size_t line) {
+    const auto row = static_cast<int>(line);
     for (int column = 0; column < size.width; ++column) {
       const Point p{column + 0.5, row + 0.5};
       const Seen seen = nearestat(placed, camera, p);
@@ -237,7 +240,7 @@ WorldView view(const World& world, double moment, const PictureSize& size) {
         out.shadowof[i] = shadowat(world, placed, camera, p, seen.depth);
       }
     }
-  }
+  });
   return out;
 }
 
@@ -249,7 +252,8 @@ WorldTruth truthof(const World& world, double moment, const PictureSize& size, i
                  std::vector<std::uint16_t>(size.pixelcount())};
   const Camera camera = world.cameraat(moment);
   const std::vector<Placed> placed = placedat(world, camera, moment);
-  for (int row = 0; row < size.height; ++row) {
+  parallelloop(static_cast<std::size_t>(size.height), [&](std::size_t line) {
+    const auto row = static_cast<int>(line);
     for (int column = 0; column < size.width; ++column) {
       const std::size_t i = pixelat(column, row, size.width);
       for (int k = 0; k < samples * samples; ++k) {
@@ -267,7 +271,7 @@ WorldTruth truthof(const World& world, double moment, const PictureSize& size, i
       out.depth[i] =
           kittidepth(centre.depth > 0.0 ? std::optional<double>(centre.depth) : std::nullopt);
     }
-  }
+  });
   return out;
 }
 
@@ -328,7 +332,8 @@ WorldMotion motion(const World& world, const WorldView& from, double to) {
                         placedat(world, after, to)};
   WorldMotion out{std::vector<Flow>(size.pixelcount(), Flow{unknownflow, unknownflow}),
                   std::vector<std::uint8_t>(size.pixelcount())};
-  for (int row = 0; row < size.height; ++row) {
+  parallelloop(static_cast<std::size_t>(size.height), [&](std::size_t line) {
+    const auto row = static_cast<int>(line);
     for (int column = 0; column < size.width; ++column) {
       const std::size_t i = pixelat(column, row, size.width);
       if (from.depth[i] == 0.0) {
@@ -344,7 +349,7 @@ WorldMotion motion(const World& world, const WorldView& from, double to) {
       const bool inpicture = q.x >= 0.0 && q.x < size.width && q.y >= 0.0 && q.y < size.height;
       out.seen[i] = inpicture && carried->seen ? 1 : 0;
     }
-  }
+  });
   return out;
 }
 
