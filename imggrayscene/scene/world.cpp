@@ -7,6 +7,7 @@
 #include <numeric>
 #include <optional>
 
+#include "scene/noise.h"
 #include "support/parallel.h"
 
 namespace scene {
@@ -99,13 +100,25 @@ bool samedepth(double found, double expected) {
 
 }  // namespace
 
+bool CameraMotion::any() const { return pan != 0.0 || tilt != 0.0 || zoom != 0.0 || shake != 0.0; }
+
 Camera World::cameraat(double moment) const {
-  if (turning.pan == 0.0 && turning.tilt == 0.0 && turning.zoom == 0.0) {
+  if (!turning.any()) {
     return camera;
   }
   CameraPose pose = camera.pose();
   pose.heading += turning.pan * moment;
   pose.tilt += turning.tilt * moment;
+  if (turning.shake != 0.0) {
+    // The frame's own turn, each axis's from the hash of the frame and the axis.
+    const auto frame = static_cast<std::int32_t>(std::floor(moment));
+    const auto shaken = [&](std::int32_t axis) {
+      return turning.shake * (2.0 * unit(frame, axis, turning.shakeseed) - 1.0);
+    };
+    pose.heading += shaken(0);
+    pose.tilt += shaken(1);
+    pose.roll += shaken(2);
+  }
   Intrinsics intrinsics = camera.intrinsics();
   const double focal = 1.0 + turning.zoom * moment;
   intrinsics.fx *= focal;
@@ -309,8 +322,7 @@ std::optional<Carried> carry(const World& world, const Moments& moments, Point p
   // A point that stays where it is before a camera that does too stays at its pixel exactly.
   const MovingSolid* solid = solidof(world, seen);
   const bool moving = solid != nullptr && solid->moves();
-  const bool still =
-      !moving && world.turning.pan == 0.0 && world.turning.tilt == 0.0 && world.turning.zoom == 0.0;
+  const bool still = !moving && !world.turning.any();
   const Vector3 now = before.toworld(before.atdepth(p, depth));
   const Vector3 then =
       still ? before.atdepth(p, depth)

@@ -59,11 +59,17 @@ struct MovingSolid {
   [[nodiscard]] Vector3 carried(const Vector3& point, double from, double to) const;
 };
 
-// How a PTZ camera turns and zooms: steadily, from its pose and focal length at moment 0.
+// How a PTZ camera turns and zooms: steadily, from its pose and focal length at moment 0; and
+// how a camera on a pole in the wind shakes: each frame (each whole moment) turned by up to
+// `shake` radians of heading, tilt and roll, drawn afresh by the frame from `shakeseed`.
 struct CameraMotion {
   double pan = 0.0;   // radians of heading a moment
   double tilt = 0.0;  // radians of tilt a moment
   double zoom = 0.0;  // the focal length's growth a moment, a share of its own at moment 0
+  double shake = 0.0;
+  std::uint32_t shakeseed = 0;
+
+  [[nodiscard]] bool any() const;
 };
 
 struct World {

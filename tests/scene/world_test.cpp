@@ -535,4 +535,46 @@ TEST(World, TruthFromSamplesIsWhatAFinerViewShows) {
   }
 }
 
+// A camera shaken on its pole only turns: the still world's motion from one frame to the next is
+// the turn's mapping of the picture, whatever the depth: the direction a pixel's ray has in the
+// world, seen from the second camera (as the point one metre along it from the optical centre,
+// which the turn keeps). A frame's turn is its own, the same at every moment within the frame,
+// and within the shake's reach.
+TEST(World, AShakenCameraTurnsTheStillWorldByItsTurn) {
+  const Camera pole({{0.0, 0.0, 8.0}, 0.1, 0.3, 0.0}, scene::intrinsicsfor(1.0, small));
+  World world{pole,
+              {MovingSolid{1, {{25.0, 2.0, 0.0}, 0.0, 4.5, 1.8, 1.5}, {}}},
+              {0.0, 0.0, 1.0},
+              scene::CameraMotion{0.0, 0.0, 0.0, 0.004, 7U}};
+  EXPECT_EQ(world.cameraat(5.0).pose().heading, world.cameraat(5.9).pose().heading);
+  EXPECT_NE(world.cameraat(5.0).pose().heading, world.cameraat(6.0).pose().heading);
+  for (int frame = 0; frame < 20; ++frame) {
+    const Camera shaken = world.cameraat(frame);
+    const scene::CameraPose& pose = shaken.pose();
+    EXPECT_LE(std::fabs(pose.heading - 0.1), 0.004);
+    EXPECT_LE(std::fabs(pose.tilt - 0.3), 0.004);
+    EXPECT_LE(std::fabs(pose.roll), 0.004);
+  }
+  const Camera first = world.cameraat(5.0);
+  const Camera second = world.cameraat(6.0);
+  const scene::WorldView seen = scene::view(world, 5.0, small);
+  const scene::WorldMotion moved = scene::motion(world, seen, 6.0);
+  int checked = 0;
+  for (int row = 0; row < small.height; ++row) {
+    for (int column = 0; column < small.width; ++column) {
+      const std::size_t i = scene::pixelat(column, row, small.width);
+      if (seen.depth[i] == 0.0) {
+        continue;
+      }
+      const Point p{column + 0.5, row + 0.5};
+      const Vector3 along = first.toworld(first.atdepth(p, 1.0));  // 1 m of depth along it
+      const Point shows = second.project(second.tocamera(along));
+      EXPECT_NEAR(p.x + moved.flow[i].dx, shows.x, 1e-4) << column << ", " << row;
+      EXPECT_NEAR(p.y + moved.flow[i].dy, shows.y, 1e-4) << column << ", " << row;
+      ++checked;
+    }
+  }
+  EXPECT_GT(checked, 1000);
+}
+
 }  // namespace
