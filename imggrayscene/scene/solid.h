@@ -28,6 +28,10 @@ std::array<Vector3, 8> corners(const Solid& solid);
 // direction); nothing where it misses it, or meets it only behind the origin or around it.
 std::optional<double> hit(const Solid& solid, const Vector3& origin, const Vector3& direction);
 
+// The outward normal of the solid's face a point of its surface lies on (of the nearest face,
+// for a point off it), a unit vector in the world.
+Vector3 facenormal(const Solid& solid, const Vector3& point);
+
 // A rectangle of the picture in its pixels, edges included.
 struct PictureExtent {
   double left = 0.0;

@@ -365,4 +365,47 @@ WorldMotion motion(const World& world, const WorldView& from, double to) {
   return out;
 }
 
+double asphaltat(double x, double y) {
+  constexpr double grey = 92.0;
+  constexpr double grain = 14.0;
+  constexpr std::uint32_t asphaltseed = 61U;
+  return grey + grain * fbm(x / 1.3, y / 1.3, asphaltseed);
+}
+
+std::vector<double> drawworld(const World& world, double moment, const PictureSize& size,
+                              int samples) {
+  std::vector<double> picture(size.pixelcount());
+  const Camera camera = world.cameraat(moment);
+  const std::vector<Placed> placed = placedat(world, camera, moment);
+  parallelloop(static_cast<std::size_t>(size.height), [&](std::size_t line) {
+    const auto row = static_cast<int>(line);
+    for (int column = 0; column < size.width; ++column) {
+      double sum = 0.0;
+      for (int k = 0; k < samples * samples; ++k) {
+        const int across = k % samples;
+        const int down = k / samples;
+        const Point p{column + (across + 0.5) / samples, row + (down + 0.5) / samples};
+        const Seen seen = nearestat(placed, camera, p);
+        if (seen.depth == 0.0) {
+          sum += skylevel;
+          continue;
+        }
+        const Vector3 point = camera.toworld(camera.atdepth(p, seen.depth));
+        if (seen.id == 0) {
+          const bool shaded = shadowat(world, placed, camera, p, seen.depth) != 0;
+          sum += asphaltat(point.x, point.y) * (shaded ? shadowlight : 1.0);
+          continue;
+        }
+        const auto each = std::find_if(placed.begin(), placed.end(),
+                                       [&](const Placed& one) { return one.id == seen.id; });
+        const double facing = dot(facenormal(each->solid, point), world.sun);
+        const double light = ambientlight + (1.0 - ambientlight) * std::max(0.0, facing);
+        sum += solidof(world, seen.id)->paint * light;
+      }
+      picture[pixelat(column, row, size.width)] = sum / (samples * samples);
+    }
+  });
+  return picture;
+}
+
 }  // namespace scene

@@ -52,6 +52,7 @@ struct MovingSolid {
     double speed = 0.0;
   };
   std::optional<OnLane> lane{};
+  double paint = 128.0;  // its grey in full light
 
   [[nodiscard]] Solid at(double moment) const;
   [[nodiscard]] bool moves() const;
@@ -105,6 +106,17 @@ struct WorldTruth {
   std::vector<std::uint16_t> depth;
 };
 WorldTruth truthof(const World& world, double moment, const PictureSize& size, int samples);
+
+// The frame's picture, each pixel the mean of `samples` x `samples` samples: a solid's paint lit
+// by the sun on the face the sample is on (ambient 0.45, the rest as the face turns to the sun),
+// the ground's asphalt, its grain from value noise in the world's metres, darker in a solid's
+// shadow; the sky a flat bright grey.
+constexpr double skylevel = 210.0;
+constexpr double ambientlight = 0.45;
+constexpr double shadowlight = 0.55;
+double asphaltat(double x, double y);
+std::vector<double> drawworld(const World& world, double moment, const PictureSize& size,
+                              int samples);
 
 // The view's change-detection labels as CDnet's are: 255 a solid that moves, 50 the ground in the
 // shadow of one, 0 the rest (the ground, the sky, and a parked solid and its shadow, which a

@@ -168,4 +168,32 @@ TEST(Solid, KittiPoseInLevelCoordinates) {
   }
 }
 
+// A point on each face of the car has that face's outward normal.
+TEST(Solid, EachFaceHasItsOutwardNormal) {
+  const double c = std::cos(pi / 4.0);
+  const Vector3 along{c, c, 0.0};
+  const Vector3 left{-c, c, 0.0};
+  const auto on = [c](double ahead, double aside, double up) {
+    return Vector3{10.0 + c * ahead - c * aside, 5.0 + c * ahead + c * aside, up};
+  };
+  const struct {
+    const char* face;
+    Vector3 point;
+    Vector3 normal;
+  } cases[] = {
+      {"front", on(2.25, 0.3, 0.7), along},
+      {"back", on(-2.25, -0.4, 1.1), {-along.x, -along.y, 0.0}},
+      {"left", on(1.0, 0.9, 0.5), left},
+      {"right", on(-1.5, -0.9, 0.2), {-left.x, -left.y, 0.0}},
+      {"roof", on(0.5, 0.1, 1.5), {0.0, 0.0, 1.0}},
+      {"underside", on(-0.5, 0.2, 0.0), {0.0, 0.0, -1.0}},
+  };
+  for (const auto& k : cases) {
+    const Vector3 normal = scene::facenormal(car, k.point);
+    EXPECT_NEAR(normal.x, k.normal.x, 1e-12) << k.face;
+    EXPECT_NEAR(normal.y, k.normal.y, 1e-12) << k.face;
+    EXPECT_NEAR(normal.z, k.normal.z, 1e-12) << k.face;
+  }
+}
+
 }  // namespace

@@ -577,4 +577,83 @@ TEST(World, AShakenCameraTurnsTheStillWorldByItsTurn) {
   EXPECT_GT(checked, 1000);
 }
 
+// What a pixel of the picture below shows by a route of its own: sky, ground or the box's front
+// face at every sample (else a mix, not checked), and the level the ground's samples give.
+struct Expected {
+  enum Kind { sky, ground, face, mixed } kind;
+  double groundlevel;
+};
+
+Expected expectedat(const Camera& camera, const Solid& box, const Vector3& sun, int column, int row,
+                    int samples) {
+  int skies = 0;
+  int grounds = 0;
+  int faces = 0;
+  double sum = 0.0;
+  for (int down = 0; down < samples; ++down) {
+    for (int across = 0; across < samples; ++across) {
+      const Point p{column + (across + 0.5) / samples, row + (down + 0.5) / samples};
+      const auto floor = camera.groundat(p);
+      const Vector3 through = camera.toworld(camera.atdepth(p, 1.0));
+      const Vector3& from = camera.pose().position;
+      const auto met =
+          scene::hit(box, from, {through.x - from.x, through.y - from.y, through.z - from.z});
+      if (met) {
+        const double x = camera.toworld(camera.atdepth(p, *met)).x;
+        faces += x < box.base.x - box.length / 2.0 + 1e-9 ? 1 : 0;
+        continue;
+      }
+      if (!floor) {
+        ++skies;
+        continue;
+      }
+      ++grounds;
+      const Vector3 at = camera.toworld(*floor);
+      const bool shaded = scene::hit(box, {at.x, at.y, 0.0}, sun).has_value();
+      sum += scene::asphaltat(at.x, at.y) * (shaded ? scene::shadowlight : 1.0);
+    }
+  }
+  const int all = samples * samples;
+  return {skies == all     ? Expected::sky
+          : grounds == all ? Expected::ground
+          : faces == all   ? Expected::face
+                           : Expected::mixed,
+          sum / all};
+}
+
+// The picture by its own route: the sky a flat grey; the ground its asphalt at the points the
+// samples see, darker by the shadow's share in the box's shadow; the face turned to the sun lit
+// by the ambient light and its share of the rest.
+TEST(World, ThePictureIsTheSkyTheLitGroundAndTheLitFaces) {
+  const Camera level({{0.0, 0.0, 1.5}, 0.0, 0.05, 0.0}, scene::intrinsicsfor(1.0, small));
+  MovingSolid box{1, {{20.0, 0.0, 0.0}, 0.0, 4.0, 3.0, 2.0}, {1.0, 0.0, 0.0}};
+  box.paint = 150.0;
+  const Vector3 sun{-0.48, -0.36, 0.8};  // behind the camera, to its right, and up
+  const World world{level, {box}, sun, {}};
+  for (const int samples : {1, 2}) {
+    const std::vector<double> picture = scene::drawworld(world, 0.0, small, samples);
+    std::array<int, 4> kinds{};
+    for (int row = 0; row < small.height; ++row) {
+      for (int column = 0; column < small.width; ++column) {
+        const double drawn = picture[scene::pixelat(column, row, small.width)];
+        const Expected expected = expectedat(level, box.at(0.0), sun, column, row, samples);
+        ++kinds[expected.kind];
+        if (expected.kind == Expected::sky) {
+          EXPECT_EQ(drawn, scene::skylevel);
+        } else if (expected.kind == Expected::ground) {
+          EXPECT_NEAR(drawn, expected.groundlevel, 1e-9) << column << ", " << row;
+        } else if (expected.kind == Expected::face) {
+          // Its face towards the camera, -X, turned to the sun by 0.48.
+          EXPECT_NEAR(drawn, 150.0 * (0.45 + 0.55 * 0.48), 1e-9) << column << ", " << row;
+        }
+      }
+    }
+    EXPECT_GT(kinds[Expected::sky], 100) << samples;
+    EXPECT_GT(kinds[Expected::ground], 1000) << samples;
+    EXPECT_GT(kinds[Expected::face], 50) << samples;
+    const scene::WorldView seen = scene::view(world, 0.0, small);
+    EXPECT_GT(std::count(seen.shadowof.begin(), seen.shadowof.end(), 1), 0) << samples;
+  }
+}
+
 }  // namespace
