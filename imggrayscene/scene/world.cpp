@@ -233,16 +233,23 @@ std::uint8_t changeat(const World& world, std::uint16_t id, std::uint16_t shadow
   return moving(world, id) ? change : (moving(world, shadow) ? shadowed : 0);
 }
 
+// Runs body(row, camera, placed) for each row of the world's picture at a moment, a row a task,
+// with the camera and the solids as they stand then.
+template <typename Body>
+void eachrow(const World& world, double moment, const PictureSize& size, Body body) {
+  const Camera camera = world.cameraat(moment);
+  const std::vector<Placed> placed = placedat(world, camera, moment);
+  parallelloop(static_cast<std::size_t>(size.height),
+               [&](std::size_t row) { body(static_cast<int>(row), camera, placed); });
+}
+
 }  // namespace
 
 WorldView view(const World& world, double moment, const PictureSize& size) {
   WorldView out{moment, size, std::vector<std::uint16_t>(size.pixelcount()),
                 std::vector<double>(size.pixelcount()),
                 std::vector<std::uint16_t>(size.pixelcount())};
-  const Camera camera = world.cameraat(moment);
-  const std::vector<Placed> placed = placedat(world, camera, moment);
-  parallelloop(static_cast<std::size_t>(size.height), [&](std::size_t line) {
-    const auto row = static_cast<int>(line);
+  eachrow(world, moment, size, [&](int row, const Camera& camera, const auto& placed) {
     for (int column = 0; column < size.width; ++column) {
       const Point p{column + 0.5, row + 0.5};
       const Seen seen = nearestat(placed, camera, p);
@@ -263,10 +270,7 @@ WorldTruth truthof(const World& world, double moment, const PictureSize& size, i
   WorldTruth out{std::vector<std::uint16_t>(size.pixelcount()),
                  std::vector<std::uint8_t>(size.pixelcount()),
                  std::vector<std::uint16_t>(size.pixelcount())};
-  const Camera camera = world.cameraat(moment);
-  const std::vector<Placed> placed = placedat(world, camera, moment);
-  parallelloop(static_cast<std::size_t>(size.height), [&](std::size_t line) {
-    const auto row = static_cast<int>(line);
+  eachrow(world, moment, size, [&](int row, const Camera& camera, const auto& placed) {
     for (int column = 0; column < size.width; ++column) {
       const std::size_t i = pixelat(column, row, size.width);
       for (int k = 0; k < samples * samples; ++k) {
@@ -375,10 +379,7 @@ double asphaltat(double x, double y) {
 std::vector<double> drawworld(const World& world, double moment, const PictureSize& size,
                               int samples) {
   std::vector<double> picture(size.pixelcount());
-  const Camera camera = world.cameraat(moment);
-  const std::vector<Placed> placed = placedat(world, camera, moment);
-  parallelloop(static_cast<std::size_t>(size.height), [&](std::size_t line) {
-    const auto row = static_cast<int>(line);
+  eachrow(world, moment, size, [&](int row, const Camera& camera, const auto& placed) {
     for (int column = 0; column < size.width; ++column) {
       double sum = 0.0;
       for (int k = 0; k < samples * samples; ++k) {

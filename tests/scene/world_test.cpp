@@ -333,6 +333,37 @@ Vector3 ownof(const Solid& solid, const Vector3& point) {
   return {dx * c + dy * s, -dx * s + dy * c, point.z - solid.base.z};
 }
 
+// Of each pixel that shows `solid` (the world's only one) at moment `from`: its point carried
+// to moment `to` is the same place of the solid (its own coordinates kept), on its surface, and
+// the motion field carries the pixel to where that point then shows. How many pixels were.
+int expectcarriedrigidly(const World& world, const MovingSolid& solid, double from, double to) {
+  const scene::WorldView seen = scene::view(world, from, small);
+  const scene::WorldMotion moved = scene::motion(world, seen, to);
+  int checked = 0;
+  for (int row = 0; row < small.height; ++row) {
+    for (int column = 0; column < small.width; ++column) {
+      const std::size_t i = scene::pixelat(column, row, small.width);
+      if (seen.ids[i] != solid.id) {
+        continue;
+      }
+      const Point p{column + 0.5, row + 0.5};
+      const Vector3 point = world.camera.toworld(world.camera.atdepth(p, seen.depth[i]));
+      const Vector3 later = solid.carried(point, from, to);
+      const Vector3 before = ownof(solid.at(from), point);
+      const Vector3 after = ownof(solid.at(to), later);
+      EXPECT_NEAR(after.x, before.x, 1e-9);
+      EXPECT_NEAR(after.y, before.y, 1e-9);
+      EXPECT_NEAR(after.z, before.z, 1e-9);
+      EXPECT_NEAR(depthinside(solid.at(to), later), 0.0, 1e-7);
+      const Point shows = world.camera.project(world.camera.tocamera(later));
+      EXPECT_NEAR(p.x + moved.flow[i].dx, shows.x, 1e-4);
+      EXPECT_NEAR(p.y + moved.flow[i].dy, shows.y, 1e-4);
+      ++checked;
+    }
+  }
+  return checked;
+}
+
 // A car turning left at 0.1 radians a moment, 1 m a moment: a quarter turn later it heads north
 // from 10 m ahead and 10 m left of where it started; each point of it is carried rigidly (the
 // same place of the car, on its surface), and the motion field carries each pixel the car shows
@@ -346,31 +377,7 @@ TEST(World, ATurningSolidCarriesItsPointsRigidly) {
   EXPECT_NEAR(turned.heading, pi / 2.0, 1e-12);
   World world = road();
   world.solids = {turning};
-  const scene::WorldView seen = scene::view(world, 2.0, small);
-  const scene::WorldMotion moved = scene::motion(world, seen, 6.0);
-  int checked = 0;
-  for (int row = 0; row < small.height; ++row) {
-    for (int column = 0; column < small.width; ++column) {
-      const std::size_t i = scene::pixelat(column, row, small.width);
-      if (seen.ids[i] != 1) {
-        continue;
-      }
-      const Point p{column + 0.5, row + 0.5};
-      const Vector3 point = world.camera.toworld(world.camera.atdepth(p, seen.depth[i]));
-      const Vector3 later = turning.carried(point, 2.0, 6.0);
-      const Vector3 before = ownof(turning.at(2.0), point);
-      const Vector3 after = ownof(turning.at(6.0), later);
-      EXPECT_NEAR(after.x, before.x, 1e-9);
-      EXPECT_NEAR(after.y, before.y, 1e-9);
-      EXPECT_NEAR(after.z, before.z, 1e-9);
-      EXPECT_NEAR(depthinside(turning.at(6.0), later), 0.0, 1e-7);
-      const Point shows = world.camera.project(world.camera.tocamera(later));
-      EXPECT_NEAR(p.x + moved.flow[i].dx, shows.x, 1e-4);
-      EXPECT_NEAR(p.y + moved.flow[i].dy, shows.y, 1e-4);
-      ++checked;
-    }
-  }
-  EXPECT_GT(checked, 30);
+  EXPECT_GT(expectcarriedrigidly(world, turning, 2.0, 6.0), 30);
 }
 
 // What each pixel sees is what the nearest of every solid and the ground is, asked of each: the
@@ -453,30 +460,7 @@ TEST(World, AVehicleOnALaneCarriesItsPointsRigidly) {
   World world = road();
   world.solids = {van};
   for (const double from : {2.0, 6.0}) {
-    const scene::WorldView seen = scene::view(world, from, small);
-    const scene::WorldMotion moved = scene::motion(world, seen, from + 3.0);
-    int checked = 0;
-    for (int row = 0; row < small.height; ++row) {
-      for (int column = 0; column < small.width; ++column) {
-        const std::size_t i = scene::pixelat(column, row, small.width);
-        if (seen.ids[i] != 1) {
-          continue;
-        }
-        const Point p{column + 0.5, row + 0.5};
-        const Vector3 point = world.camera.toworld(world.camera.atdepth(p, seen.depth[i]));
-        const Vector3 later = van.carried(point, from, from + 3.0);
-        const Vector3 before = ownof(van.at(from), point);
-        const Vector3 after = ownof(van.at(from + 3.0), later);
-        EXPECT_NEAR(after.x, before.x, 1e-9);
-        EXPECT_NEAR(after.y, before.y, 1e-9);
-        EXPECT_NEAR(after.z, before.z, 1e-9);
-        const Point shows = world.camera.project(world.camera.tocamera(later));
-        EXPECT_NEAR(p.x + moved.flow[i].dx, shows.x, 1e-4);
-        EXPECT_NEAR(p.y + moved.flow[i].dy, shows.y, 1e-4);
-        ++checked;
-      }
-    }
-    EXPECT_GT(checked, 30) << from;
+    EXPECT_GT(expectcarriedrigidly(world, van, from, from + 3.0), 30) << from;
   }
   // The van stands on the lane, turned to it, at every moment.
   for (const double moment : {0.0, 5.0, 10.0, 20.0}) {
