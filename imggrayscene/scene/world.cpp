@@ -264,34 +264,6 @@ WorldView view(const World& world, double moment, const PictureSize& size) {
   return out;
 }
 
-WorldTruth truthof(const World& world, double moment, const PictureSize& size, int samples) {
-  constexpr std::uint8_t unknown = 170;
-  constexpr std::uint16_t mixed = 65535;
-  WorldTruth out{std::vector<std::uint16_t>(size.pixelcount()),
-                 std::vector<std::uint8_t>(size.pixelcount()),
-                 std::vector<std::uint16_t>(size.pixelcount())};
-  eachrow(world, moment, size, [&](int row, const Camera& camera, const auto& placed) {
-    for (int column = 0; column < size.width; ++column) {
-      const std::size_t i = pixelat(column, row, size.width);
-      for (int k = 0; k < samples * samples; ++k) {
-        const int across = k % samples;
-        const int down = k / samples;
-        const Point p{column + (across + 0.5) / samples, row + (down + 0.5) / samples};
-        const Seen seen = nearestat(placed, camera, p);
-        const std::uint16_t shadow =
-            seen.id == 0 && seen.depth > 0.0 ? shadowat(world, placed, camera, p, seen.depth) : 0;
-        const std::uint8_t label = changeat(world, seen.id, shadow);
-        out.instances[i] = k == 0 || out.instances[i] == seen.id ? seen.id : mixed;
-        out.labels[i] = k == 0 || out.labels[i] == label ? label : unknown;
-      }
-      const Seen centre = nearestat(placed, camera, {column + 0.5, row + 0.5});
-      out.depth[i] =
-          kittidepth(centre.depth > 0.0 ? std::optional<double>(centre.depth) : std::nullopt);
-    }
-  });
-  return out;
-}
-
 std::vector<std::uint8_t> changelabels(const World& world, const WorldView& view) {
   std::vector<std::uint8_t> labels(view.ids.size());
   for (std::size_t i = 0; i < labels.size(); ++i) {
@@ -376,37 +348,106 @@ double asphaltat(double x, double y) {
   return grey + grain * fbm(x / 1.3, y / 1.3, asphaltseed);
 }
 
-std::vector<double> drawworld(const World& world, double moment, const PictureSize& size,
-                              int samples) {
-  std::vector<double> picture(size.pixelcount());
+namespace {
+
+// One sample's share of a frame: what it sees (a solid's id, 0 the ground or the sky), its
+// change label, and, where the picture is drawn, its level in it (else 0).
+struct Sample {
+  std::uint16_t id;
+  std::uint8_t label;
+  double level;
+};
+
+Sample sampleat(const World& world, const std::vector<Placed>& placed, const Camera& camera,
+                Point p, bool drawn) {
+  const Seen seen = nearestat(placed, camera, p);
+  if (seen.depth == 0.0) {
+    return {0, 0, skylevel};
+  }
+  if (seen.id == 0) {
+    const std::uint16_t shadow = shadowat(world, placed, camera, p, seen.depth);
+    const std::uint8_t label = changeat(world, 0, shadow);
+    if (!drawn) {
+      return {0, label, 0.0};
+    }
+    const Vector3 point = camera.toworld(camera.atdepth(p, seen.depth));
+    return {0, label, asphaltat(point.x, point.y) * (shadow != 0 ? shadowlight : 1.0)};
+  }
+  if (!drawn) {
+    return {seen.id, changeat(world, seen.id, 0), 0.0};
+  }
+  const Vector3 point = camera.toworld(camera.atdepth(p, seen.depth));
+  const auto each = std::find_if(placed.begin(), placed.end(),
+                                 [&](const Placed& one) { return one.id == seen.id; });
+  const double facing = dot(facenormal(each->solid, point), world.sun);
+  const double light = ambientlight + (1.0 - ambientlight) * std::max(0.0, facing);
+  return {seen.id, changeat(world, seen.id, 0), solidof(world, seen.id)->paint * light};
+}
+
+// A pixel's samples together: the mean of their levels, and the instance and label they agree
+// on (65535, and 170 where they do not).
+struct Shot {
+  double level;
+  std::uint16_t instance;
+  std::uint8_t label;
+};
+
+Shot shootpixel(const World& world, const std::vector<Placed>& placed, const Camera& camera,
+                int column, int row, int samples, bool drawn) {
+  constexpr std::uint8_t unknown = 170;
+  constexpr std::uint16_t mixed = 65535;
+  Shot shot{0.0, 0, 0};
+  for (int k = 0; k < samples * samples; ++k) {
+    const int across = k % samples;
+    const int down = k / samples;
+    const Sample sample =
+        sampleat(world, placed, camera,
+                 {column + (across + 0.5) / samples, row + (down + 0.5) / samples}, drawn);
+    shot.level += sample.level;
+    shot.instance = k == 0 || shot.instance == sample.id ? sample.id : mixed;
+    shot.label = k == 0 || shot.label == sample.label ? sample.label : unknown;
+  }
+  shot.level /= samples * samples;
+  return shot;
+}
+
+}  // namespace
+
+WorldFrame shootworld(const World& world, double moment, const PictureSize& size, int samples,
+                      WorldFrame::Parts parts) {
+  const std::size_t count = size.pixelcount();
+  const bool truth = parts != WorldFrame::Parts::picture;
+  const bool picture = parts != WorldFrame::Parts::truth;
+  WorldFrame out{picture ? std::vector<double>(count) : std::vector<double>(),
+                 {truth ? std::vector<std::uint16_t>(count) : std::vector<std::uint16_t>(),
+                  truth ? std::vector<std::uint8_t>(count) : std::vector<std::uint8_t>(),
+                  truth ? std::vector<std::uint16_t>(count) : std::vector<std::uint16_t>()}};
   eachrow(world, moment, size, [&](int row, const Camera& camera, const auto& placed) {
     for (int column = 0; column < size.width; ++column) {
-      double sum = 0.0;
-      for (int k = 0; k < samples * samples; ++k) {
-        const int across = k % samples;
-        const int down = k / samples;
-        const Point p{column + (across + 0.5) / samples, row + (down + 0.5) / samples};
-        const Seen seen = nearestat(placed, camera, p);
-        if (seen.depth == 0.0) {
-          sum += skylevel;
-          continue;
-        }
-        const Vector3 point = camera.toworld(camera.atdepth(p, seen.depth));
-        if (seen.id == 0) {
-          const bool shaded = shadowat(world, placed, camera, p, seen.depth) != 0;
-          sum += asphaltat(point.x, point.y) * (shaded ? shadowlight : 1.0);
-          continue;
-        }
-        const auto each = std::find_if(placed.begin(), placed.end(),
-                                       [&](const Placed& one) { return one.id == seen.id; });
-        const double facing = dot(facenormal(each->solid, point), world.sun);
-        const double light = ambientlight + (1.0 - ambientlight) * std::max(0.0, facing);
-        sum += solidof(world, seen.id)->paint * light;
+      const std::size_t i = pixelat(column, row, size.width);
+      const Shot shot = shootpixel(world, placed, camera, column, row, samples, picture);
+      if (picture) {
+        out.picture[i] = shot.level;
       }
-      picture[pixelat(column, row, size.width)] = sum / (samples * samples);
+      if (truth) {
+        out.truth.instances[i] = shot.instance;
+        out.truth.labels[i] = shot.label;
+        const Seen centre = nearestat(placed, camera, {column + 0.5, row + 0.5});
+        out.truth.depth[i] =
+            kittidepth(centre.depth > 0.0 ? std::optional<double>(centre.depth) : std::nullopt);
+      }
     }
   });
-  return picture;
+  return out;
+}
+
+WorldTruth truthof(const World& world, double moment, const PictureSize& size, int samples) {
+  return shootworld(world, moment, size, samples, WorldFrame::Parts::truth).truth;
+}
+
+std::vector<double> drawworld(const World& world, double moment, const PictureSize& size,
+                              int samples) {
+  return shootworld(world, moment, size, samples, WorldFrame::Parts::picture).picture;
 }
 
 }  // namespace scene

@@ -118,6 +118,16 @@ double asphaltat(double x, double y);
 std::vector<double> drawworld(const World& world, double moment, const PictureSize& size,
                               int samples);
 
+// The picture and the truth of a frame together, from one pass over its samples (each part
+// empty where not asked for): what drawworld and truthof give, at the cost of one of them.
+struct WorldFrame {
+  enum class Parts { picture, truth, both };
+  std::vector<double> picture;
+  WorldTruth truth;
+};
+WorldFrame shootworld(const World& world, double moment, const PictureSize& size, int samples,
+                      WorldFrame::Parts parts = WorldFrame::Parts::both);
+
 // The view's change-detection labels as CDnet's are: 255 a solid that moves, 50 the ground in the
 // shadow of one, 0 the rest (the ground, the sky, and a parked solid and its shadow, which a
 // background model must learn).

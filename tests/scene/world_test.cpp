@@ -640,4 +640,21 @@ TEST(World, ThePictureIsTheSkyTheLitGroundAndTheLitFaces) {
   }
 }
 
+// The picture and the truth taken together are those taken apart, to the bit.
+TEST(World, PictureAndTruthTogetherAreThoseApart) {
+  World world = road();
+  world.sun = {-0.5, -0.5, std::sqrt(0.5)};
+  world.solids[1].velocity = {};
+  const scene::WorldFrame both = scene::shootworld(world, 2.0, small, 3);
+  EXPECT_EQ(both.picture, scene::drawworld(world, 2.0, small, 3));
+  const scene::WorldTruth apart = scene::truthof(world, 2.0, small, 3);
+  EXPECT_EQ(both.truth.instances, apart.instances);
+  EXPECT_EQ(both.truth.labels, apart.labels);
+  EXPECT_EQ(both.truth.depth, apart.depth);
+  EXPECT_TRUE(
+      scene::shootworld(world, 2.0, small, 3, scene::WorldFrame::Parts::truth).picture.empty());
+  EXPECT_TRUE(scene::shootworld(world, 2.0, small, 3, scene::WorldFrame::Parts::picture)
+                  .truth.labels.empty());
+}
+
 }  // namespace
