@@ -5,6 +5,7 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <initializer_list>
 #include <string>
 
 #include "pass/files.h"
@@ -116,21 +117,23 @@ std::string kittitracks(const Conditions& conditions, int first, int last) {
 
 std::string kittilabelline(std::size_t frame, int id, std::string_view type,
                            const KittiLabel& label, const std::optional<KittiPose>& pose) {
-  const std::string name(type);
-  std::array<char, 320> text{};
-  const int written =
-      pose ? std::snprintf(
-                 text.data(), text.size(),
-                 "%zu %d %s %d %d %.6f %.6f %.6f %.6f %.6f %.6f %.6f %.6f %.6f %.6f %.6f %.6f\n",
-                 frame, id, name.c_str(), label.truncated, label.occluded, pose->alpha, label.left,
-                 label.top, label.right, label.bottom, pose->height, pose->width, pose->length,
-                 pose->location.x, pose->location.y, pose->location.z, pose->rotationy)
-           : std::snprintf(
-                 text.data(), text.size(),
-                 "%zu %d %s %d %d -10 %.6f %.6f %.6f %.6f -1 -1 -1 -1000 -1000 -1000 -10\n", frame,
-                 id, name.c_str(), label.truncated, label.occluded, label.left, label.top,
-                 label.right, label.bottom);
-  return {text.data(), static_cast<std::size_t>(written)};
+  // Numbers as KITTI's files write them, and the pose's fields, or KITTI's for none.
+  const auto fixed = [](std::initializer_list<double> numbers) {
+    std::string text;
+    for (const double number : numbers) {
+      std::array<char, 32> digits{};
+      const int written = std::snprintf(digits.data(), digits.size(), " %.6f", number);
+      text.append(digits.data(), static_cast<std::size_t>(written));
+    }
+    return text;
+  };
+  const std::string alpha = pose ? fixed({pose->alpha}) : " -10";
+  const std::string solid = pose ? fixed({pose->height, pose->width, pose->length, pose->location.x,
+                                          pose->location.y, pose->location.z, pose->rotationy})
+                                 : " -1 -1 -1 -1000 -1000 -1000 -10";
+  return std::to_string(frame) + ' ' + std::to_string(id) + ' ' + std::string(type) + ' ' +
+         std::to_string(label.truncated) + ' ' + std::to_string(label.occluded) + alpha +
+         fixed({label.left, label.top, label.right, label.bottom}) + solid + '\n';
 }
 
 void writekittitracks(const fs::path& kittidir, const Conditions& conditions, int first, int last) {

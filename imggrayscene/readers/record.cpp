@@ -19,6 +19,15 @@ std::optional<long> digitsupto(std::string_view text, long most) {
   return std::stol(std::string(text));
 }
 
+// A number from 1 to `largest`, written without a leading zero, or nothing.
+std::optional<long> countingnumber(std::string_view text, long largest) {
+  const auto number = text.starts_with('0') ? std::nullopt : digitsupto(text, largest);
+  if (!number || *number < 1 || *number > largest) {
+    return std::nullopt;
+  }
+  return number;
+}
+
 }  // namespace
 
 namespace {
@@ -50,21 +59,13 @@ std::optional<Range> parserange(std::string_view text, int most) {
 }
 
 std::optional<int> parsesceneversion(std::string_view text) {
-  constexpr long largest = 99999;
-  const auto version = text.starts_with('0') ? std::nullopt : digitsupto(text, largest);
-  if (!version || *version < 1) {
-    return std::nullopt;
-  }
-  return static_cast<int>(*version);
+  const auto version = countingnumber(text, 99999);
+  return version ? std::optional<int>(static_cast<int>(*version)) : std::nullopt;
 }
 
 std::optional<std::uint32_t> parseseed(std::string_view text) {
-  constexpr long largest = 4294967295L;
-  const auto seed = text.starts_with('0') ? std::nullopt : digitsupto(text, largest);
-  if (!seed || *seed < 1 || *seed > largest) {
-    return std::nullopt;
-  }
-  return static_cast<std::uint32_t>(*seed);
+  const auto seed = countingnumber(text, 4294967295L);
+  return seed ? std::optional<std::uint32_t>(static_cast<std::uint32_t>(*seed)) : std::nullopt;
 }
 
 std::string notarange(std::string_view option, std::string_view text) {

@@ -11,11 +11,11 @@
 
 namespace scene {
 
-namespace {
-
 Vector3 plus(const Vector3& a, const Vector3& b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
 Vector3 minus(const Vector3& a, const Vector3& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
 Vector3 times(const Vector3& a, double k) { return {a.x * k, a.y * k, a.z * k}; }
+
+namespace {
 
 // A polynomial in r2 by Horner's rule, its coefficients from the highest power down.
 template <std::size_t count>

@@ -23,6 +23,9 @@ struct Vector3 {
 };
 
 double dot(const Vector3& a, const Vector3& b);
+Vector3 plus(const Vector3& a, const Vector3& b);
+Vector3 minus(const Vector3& a, const Vector3& b);
+Vector3 times(const Vector3& a, double k);
 
 // sin and cos of an angle in radians, within 1e-15 of the true values for angles of up to a
 // few turns, and the same bits on every IEEE machine.

@@ -21,8 +21,6 @@ Axes axesof(const Solid& solid) {
   return {{c, s, 0.0}, {-s, c, 0.0}};
 }
 
-Vector3 times3(const Vector3& a, double k) { return {a.x * k, a.y * k, a.z * k}; }
-
 Vector3 offset(const Vector3& from, const Axes& axes, double along, double left, double up) {
   return {from.x + axes.along.x * along + axes.left.x * left,
           from.y + axes.along.y * along + axes.left.y * left, from.z + up};
@@ -91,15 +89,15 @@ std::optional<double> hit(const Solid& solid, const Vector3& origin, const Vecto
 
 Vector3 facenormal(const Solid& solid, const Vector3& point) {
   const Axes axes = axesof(solid);
-  const Vector3 from{point.x - solid.base.x, point.y - solid.base.y, point.z - solid.base.z};
+  const Vector3 from = minus(point, solid.base);
   const double along = dot(from, axes.along);
   const double left = dot(from, axes.left);
   // How far the point is from each face's plane: front, back, left, right, top, underside.
   const std::array<std::pair<double, Vector3>, 6> faces{{
       {std::fabs(solid.length / 2.0 - along), axes.along},
-      {std::fabs(solid.length / 2.0 + along), times3(axes.along, -1.0)},
+      {std::fabs(solid.length / 2.0 + along), times(axes.along, -1.0)},
       {std::fabs(solid.width / 2.0 - left), axes.left},
-      {std::fabs(solid.width / 2.0 + left), times3(axes.left, -1.0)},
+      {std::fabs(solid.width / 2.0 + left), times(axes.left, -1.0)},
       {std::fabs(solid.height - from.z), {0.0, 0.0, 1.0}},
       {std::fabs(from.z), {0.0, 0.0, -1.0}},
   }};

@@ -21,9 +21,7 @@ struct Seen {
 };
 
 Vector3 rayat(const Camera& camera, Point p) {
-  const Vector3 through = camera.toworld(camera.atdepth(p, 1.0));
-  const Vector3& from = camera.pose().position;
-  return {through.x - from.x, through.y - from.y, through.z - from.z};
+  return minus(camera.toworld(camera.atdepth(p, 1.0)), camera.pose().position);
 }
 
 // A solid where it stands at a moment, and its extent in that moment's picture: a ray through
@@ -299,10 +297,10 @@ std::optional<Carried> carry(const World& world, const Moments& moments, Point p
   const MovingSolid* solid = solidof(world, seen);
   const bool moving = solid != nullptr && solid->moves();
   const bool still = !moving && !world.turning.any();
-  const Vector3 now = before.toworld(before.atdepth(p, depth));
+  const Vector3 here = before.atdepth(p, depth);
+  const Vector3 now = before.toworld(here);
   const Vector3 then =
-      still ? before.atdepth(p, depth)
-            : after.tocamera(moving ? solid->carried(now, moments.from, moments.to) : now);
+      still ? here : after.tocamera(moving ? solid->carried(now, moments.from, moments.to) : now);
   if (then.z < nearplane) {
     return std::nullopt;  // behind the camera then: nowhere in its picture
   }
@@ -364,24 +362,23 @@ Sample sampleat(const World& world, const std::vector<Placed>& placed, const Cam
   if (seen.depth == 0.0) {
     return {0, 0, skylevel};
   }
-  if (seen.id == 0) {
-    const std::uint16_t shadow = shadowat(world, placed, camera, p, seen.depth);
-    const std::uint8_t label = changeat(world, 0, shadow);
-    if (!drawn) {
-      return {0, label, 0.0};
-    }
-    const Vector3 point = camera.toworld(camera.atdepth(p, seen.depth));
-    return {0, label, asphaltat(point.x, point.y) * (shadow != 0 ? shadowlight : 1.0)};
-  }
+  const std::uint16_t shadow =
+      seen.id == 0 ? shadowat(world, placed, camera, p, seen.depth) : std::uint16_t{0};
+  Sample sample{seen.id, changeat(world, seen.id, shadow), 0.0};
   if (!drawn) {
-    return {seen.id, changeat(world, seen.id, 0), 0.0};
+    return sample;
   }
   const Vector3 point = camera.toworld(camera.atdepth(p, seen.depth));
+  if (seen.id == 0) {
+    sample.level = asphaltat(point.x, point.y) * (shadow != 0 ? shadowlight : 1.0);
+    return sample;
+  }
   const auto each = std::find_if(placed.begin(), placed.end(),
                                  [&](const Placed& one) { return one.id == seen.id; });
   const double facing = dot(facenormal(each->solid, point), world.sun);
   const double light = ambientlight + (1.0 - ambientlight) * std::max(0.0, facing);
-  return {seen.id, changeat(world, seen.id, 0), solidof(world, seen.id)->paint * light};
+  sample.level = solidof(world, seen.id)->paint * light;
+  return sample;
 }
 
 // A pixel's samples together: the mean of their levels, and the instance and label they agree

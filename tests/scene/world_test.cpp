@@ -42,17 +42,20 @@ World road() {
           {}};
 }
 
-// A point's place in a solid's own box: how far inside each pair of faces (0 on a face).
-double depthinside(const Solid& solid, const Vector3& point) {
+// The solid's own coordinates of a world point: along its length, to its left, and up.
+Vector3 ownof(const Solid& solid, const Vector3& point) {
   const double c = std::cos(solid.heading);
   const double s = std::sin(solid.heading);
   const double dx = point.x - solid.base.x;
   const double dy = point.y - solid.base.y;
-  const double along = dx * c + dy * s;
-  const double left = -dx * s + dy * c;
-  const double up = point.z - solid.base.z;
-  return std::min({solid.length / 2.0 - std::fabs(along), solid.width / 2.0 - std::fabs(left), up,
-                   solid.height - up});
+  return {dx * c + dy * s, -dx * s + dy * c, point.z - solid.base.z};
+}
+
+// A point's place in a solid's own box: how far inside each pair of faces (0 on a face).
+double depthinside(const Solid& solid, const Vector3& point) {
+  const Vector3 own = ownof(solid, point);
+  return std::min({solid.length / 2.0 - std::fabs(own.x), solid.width / 2.0 - std::fabs(own.y),
+                   own.z, solid.height - own.z});
 }
 
 TEST(World, DepthPutsEachPointOnWhatItsIdNames) {
@@ -322,15 +325,6 @@ TEST(World, APanningOrZoomingCameraMovesTheStillWorld) {
     EXPECT_GT(ground, 1000) << c.what;
     EXPECT_GT(leaving, 10) << c.what;
   }
-}
-
-// The solid's own coordinates of a world point: along its length, to its left, and up.
-Vector3 ownof(const Solid& solid, const Vector3& point) {
-  const double c = std::cos(solid.heading);
-  const double s = std::sin(solid.heading);
-  const double dx = point.x - solid.base.x;
-  const double dy = point.y - solid.base.y;
-  return {dx * c + dy * s, -dx * s + dy * c, point.z - solid.base.z};
 }
 
 // Of each pixel that shows `solid` (the world's only one) at moment `from`: its point carried
