@@ -8,36 +8,41 @@ import numpy as np
 
 
 def _unfilter(raw: bytes, height: int, stride: int, step: int) -> np.ndarray:
-    """PNG's five row filters undone: rows of `stride` bytes, `step` bytes a pixel."""
+    """PNG's five row filters undone: rows of `stride` bytes, `step` bytes a pixel. Sub and Up
+    are whole-row sums; Average and Paeth depend on the byte just undone, so they walk the row
+    in Python integers (numpy's one-element reads cost ten times as much)."""
     out = np.zeros((height, stride), dtype=np.uint8)
-    previous = np.zeros(stride, dtype=np.int32)
+    previous = bytes(stride)
     at = 0
     for row in range(height):
         kind = raw[at]
-        line = np.frombuffer(raw, dtype=np.uint8, count=stride, offset=at + 1).astype(np.int32)
+        line = raw[at + 1:at + 1 + stride]
         at += stride + 1
         if kind == 0:
             current = line
+        elif kind == 1:
+            pixels = np.frombuffer(line, dtype=np.uint8).reshape(-1, step)
+            current = (np.cumsum(pixels, axis=0, dtype=np.uint32) & 0xFF).astype(np.uint8).tobytes()
         elif kind == 2:
-            current = (line + previous) & 0xFF
-        else:
-            current = np.zeros(stride, dtype=np.int32)
+            current = ((np.frombuffer(line, dtype=np.uint8).astype(np.uint16)
+                        + np.frombuffer(previous, dtype=np.uint8)) & 0xFF).astype(np.uint8).tobytes()
+        elif kind in (3, 4):
+            undone = bytearray(line)
             for k in range(stride):
-                left = current[k - step] if k >= step else 0
+                left = undone[k - step] if k >= step else 0
                 up = previous[k]
-                if kind == 1:
-                    predicted = left
-                elif kind == 3:
-                    predicted = (left + up) // 2
-                elif kind == 4:
+                if kind == 3:
+                    predicted = (left + up) >> 1
+                else:
                     corner = previous[k - step] if k >= step else 0
                     p = left + up - corner
                     pa, pb, pc = abs(p - left), abs(p - up), abs(p - corner)
                     predicted = left if pa <= pb and pa <= pc else up if pb <= pc else corner
-                else:
-                    raise ValueError(f"filter {kind}")
-                current[k] = (line[k] + predicted) & 0xFF
-        out[row] = current
+                undone[k] = (undone[k] + predicted) & 0xFF
+            current = bytes(undone)
+        else:
+            raise ValueError(f"filter {kind}")
+        out[row] = np.frombuffer(current, dtype=np.uint8)
         previous = current
     return out
 
