@@ -57,6 +57,17 @@ std::vector<double> treeedges(const std::vector<double>& xs, const Scenery& scen
   return edges;
 }
 
+// The background along each of a pixel row's n rows of samples, seen from `offsety`.
+std::vector<BackgroundLine> samplelines(int row, int n, double scale, double offsety,
+                                        const Scenery& scenery) {
+  std::vector<BackgroundLine> lines;
+  lines.reserve(static_cast<std::size_t>(n));
+  for (int sy = 0; sy < n; ++sy) {
+    lines.emplace_back(samplecoordinate(row, sy, n, scale) + offsety, scenery);
+  }
+  return lines;
+}
+
 // The background of the still camera, each pixel the mean of its samples; the rows worked out in
 // parallel. `edges` the trees' edge above each column of samples.
 Image stillbackground(const PictureSize& size, int n, const Scenery& scenery,
@@ -67,14 +78,14 @@ Image stillbackground(const PictureSize& size, int n, const Scenery& scenery,
   const std::vector<double> xs = samplexs(size, n, 0.0);
   parallelloop(static_cast<std::size_t>(size.height), [&](std::size_t rowindex) {
     const int row = static_cast<int>(rowindex);
+    std::vector<BackgroundLine> lines = samplelines(row, n, scale, 0.0, scenery);
     for (int column = 0; column < size.width; ++column) {
       double sum = 0.0;
       for (int sy = 0; sy < n; ++sy) {
-        const double y = samplecoordinate(row, sy, n, scale);
         for (int sx = 0; sx < n; ++sx) {
           const auto k = static_cast<std::size_t>(column) * static_cast<std::size_t>(n) +
                          static_cast<std::size_t>(sx);
-          sum += backgroundbelow(xs[k], y, edges[k], scenery);
+          sum += lines[static_cast<std::size_t>(sy)].at(xs[k], edges[k]);
         }
       }
       still[pixelat(column, row, size.width)] = sum / (n * n);
@@ -260,22 +271,35 @@ void nearat(const std::vector<std::pair<PixelSpan, Near>>& spans, int column, in
   }
 }
 
-// A pixel's samples summed: `edges` the trees' edge above each of its n columns of samples,
-// where the background is drawn (none where only what covers the pixel is wanted); `shaken`
-// where the background's own sum is wanted too.
-PixelSums sumsamples(const std::vector<SampleHit>& hits, const double* edges, int n, bool shaken,
-                     const Scenery& scenery) {
+// A pixel's samples summed: `edges` the trees' edge above each of its n columns of samples and
+// `lines` the background along its n rows of them, where the background is drawn (none where
+// only what covers the pixel is wanted); `shaken` where the background's own sum is wanted too.
+PixelSums sumsamples(const std::vector<SampleHit>& hits, const double* edges,
+                     std::vector<BackgroundLine>* lines, int n, bool shaken) {
   PixelSums sums;
+  const auto columns = static_cast<std::size_t>(n);
   for (std::size_t k = 0; k < hits.size(); ++k) {
-    const double edge = edges != nullptr ? edges[k % static_cast<std::size_t>(n)] : 0.0;
     addsample(
         hits[k],
         [&](Point at) {
-          return edges != nullptr ? backgroundbelow(at.x, at.y, edge, scenery) : 0.0;
+          return lines != nullptr ? (*lines)[k / columns].at(at.x, edges[k % columns]) : 0.0;
         },
         shaken, sums);
   }
   return sums;
+}
+
+// The sum of the background's levels at a pixel's samples, in their order: `edges` the trees'
+// edge above each of its n columns of samples, `lines` the background along its n rows of them,
+// `sampleat(k)` sample k.
+template <typename Sample>
+double backgroundsum(std::vector<BackgroundLine>& lines, const double* edges, int n,
+                     Sample sampleat) {
+  double sum = 0.0;
+  for (int k = 0; k < n * n; ++k) {
+    sum += lines[static_cast<std::size_t>(k / n)].at(sampleat(k).x, edges[k % n]);
+  }
+  return sum;
 }
 
 }  // namespace
@@ -292,6 +316,9 @@ void Renderer::renderrow(Rendered& out, int row, const std::vector<double>& edge
   const double scale = size.scale();
   NearObjects near;
   std::vector<SampleHit> hits(static_cast<std::size_t>(n) * static_cast<std::size_t>(n));
+  std::vector<BackgroundLine> lines = pictures
+                                          ? samplelines(row, n, scale, offset.y, scene_.scenery)
+                                          : std::vector<BackgroundLine>();
   // The row's truth, made unset, starts clear: nothing covers, shades or is seen at a pixel
   // until a sample says so.
   const auto clearrow = [&](auto& plane) {
@@ -302,6 +329,11 @@ void Renderer::renderrow(Rendered& out, int row, const std::vector<double>& edge
   clearrow(out.shaded);
   clearrow(out.seen);
   clearrow(out.darkened);
+  // Sample k of the pixel in `column`: row k / n of its samples, column k % n.
+  const auto sampleat = [&](int column, int k) {
+    return Point{samplecoordinate(column - size.margin(), k % n, n, scale) + offset.x,
+                 samplecoordinate(row, k / n, n, scale) + offset.y};
+  };
   for (int column = 0; column < size.width; ++column) {
     const std::size_t i = pixelat(column, row, size.width);
     nearat(spans, column, row, near);
@@ -311,14 +343,22 @@ void Renderer::renderrow(Rendered& out, int row, const std::vector<double>& edge
       }
       continue;
     }
+    if (shaken && near.empty()) {
+      // Nothing reaches the pixel: the picture is the background the shaken camera sees, the same
+      // sum of the same levels as the background's own.
+      const double sum = backgroundsum(
+          lines, &edges[static_cast<std::size_t>(column) * static_cast<std::size_t>(n)], n,
+          [&](int k) { return sampleat(column, k); });
+      out.scene[i] = sum / out.samples;
+      out.still[i] = sum / out.samples;
+      continue;
+    }
     // Where nothing touches any sample of a still camera's pixel, it is the still background: the
     // same sum of the same levels, in the same order.
     bool untouched = !shaken;
     for (int k = 0; k < n * n; ++k) {
-      const Point at{samplecoordinate(column - size.margin(), k % n, n, scale) + offset.x,
-                     samplecoordinate(row, k / n, n, scale) + offset.y};
-      hits[static_cast<std::size_t>(k)] =
-          hitat(at, near, pictures, conditions_.camouflage, scene_.scenery.roadgrey());
+      hits[static_cast<std::size_t>(k)] = hitat(sampleat(column, k), near, pictures,
+                                                conditions_.camouflage, scene_.scenery.roadgrey());
       untouched = untouched && hits[static_cast<std::size_t>(k)].seen == 0 &&
                   hits[static_cast<std::size_t>(k)].value == 1.0;
     }
@@ -331,8 +371,8 @@ void Renderer::renderrow(Rendered& out, int row, const std::vector<double>& edge
     const PixelSums sums =
         pictures ? sumsamples(
                        hits, &edges[static_cast<std::size_t>(column) * static_cast<std::size_t>(n)],
-                       n, shaken, scene_.scenery)
-                 : sumsamples(hits, nullptr, n, false, scene_.scenery);
+                       &lines, n, shaken)
+                 : sumsamples(hits, nullptr, nullptr, n, false);
     if (pictures) {
       out.scene[i] = sums.scene / out.samples;
     }

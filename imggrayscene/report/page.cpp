@@ -602,7 +602,7 @@ std::string picturehtml(const ReportPicture& picture, int& markers) {
                                  : encodepng((size.width + k - 1) / k, (size.height + k - 1) / k, 3,
                                              shrunk(picture.rgb, size, k));
   const int shown = shownwidth(size);
-  const double unit = static_cast<double>(size.width) / shown;
+  const double svgunit = static_cast<double>(size.width) / shown;
   std::string over;
   if (!picture.marks.empty()) {
     const std::string head = "head" + std::to_string(markers++);
@@ -617,7 +617,7 @@ std::string picturehtml(const ReportPicture& picture, int& markers) {
                  {"markerHeight", "4"},
                  {"orient", "auto"}},
                 closed("path", {{"d", "M0,0 L10,5 L0,10 z"}, {"fill", hexof(okabeito::yellow)}})));
-    marks += marksover(picture, unit, head);
+    marks += marksover(picture, svgunit, head);
     over = element(
         "svg",
         {{"viewBox", "0 0 " + std::to_string(size.width) + " " + std::to_string(size.height)},

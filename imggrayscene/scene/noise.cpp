@@ -76,20 +76,22 @@ inline double floorof(double x) {
   return truncated > x ? truncated - 1.0 : truncated;
 }
 
+// The smoothstep between lattice points, of t in [0, 1).
+inline double smoothstep(double t) { return t * t * (3.0 - 2.0 * t); }
+
+// The noise inside a cell of corner values `at`, smoothsteps sx and sy across it.
+inline double blend(const std::array<double, 4>& at, double sx, double sy) {
+  const double top = at[0] + (at[1] - at[0]) * sx;
+  const double bottom = at[2] + (at[3] - at[2]) * sx;
+  return top + (bottom - top) * sy;
+}
+
 // Value noise at (x, y) from the thread's kept cells; fbm's octaves share one look-up of them.
 inline double valuenoisefrom(KeptCells& kept, double x, double y, std::uint32_t seed) {
   const double fx = floorof(x);
   const double fy = floorof(y);
-  const auto ix = static_cast<std::int32_t>(fx);
-  const auto iy = static_cast<std::int32_t>(fy);
-  const double tx = x - fx;
-  const double ty = y - fy;
-  const double sx = tx * tx * (3.0 - 2.0 * tx);
-  const double sy = ty * ty * (3.0 - 2.0 * ty);
-  const std::array<double, 4>& at = corners(kept, ix, iy, seed);
-  const double top = at[0] + (at[1] - at[0]) * sx;
-  const double bottom = at[2] + (at[3] - at[2]) * sx;
-  return top + (bottom - top) * sy;
+  return blend(corners(kept, static_cast<std::int32_t>(fx), static_cast<std::int32_t>(fy), seed),
+               smoothstep(x - fx), smoothstep(y - fy));
 }
 
 }  // namespace
@@ -104,6 +106,31 @@ double fbm(double x, double y, std::uint32_t seed) {
           2.0 * valuenoisefrom(kept, 2.0 * x, 2.0 * y, seed + 1) +
           valuenoisefrom(kept, 4.0 * x, 4.0 * y, seed + 2)) /
          7.0;
+}
+
+NoiseLine::NoiseLine(double y, std::uint32_t seed) : seed_(seed) {
+  const double fy = floorof(y);
+  row_ = static_cast<std::int32_t>(fy);
+  sy_ = smoothstep(y - fy);
+}
+
+double NoiseLine::at(double x) {
+  const double fx = floorof(x);
+  const auto column = static_cast<std::int32_t>(fx);
+  if (!known_ || column != column_) {
+    known_ = true;
+    column_ = column;
+    corners_ = {unit(column, row_, seed_), unit(column + 1, row_, seed_),
+                unit(column, row_ + 1, seed_), unit(column + 1, row_ + 1, seed_)};
+  }
+  return blend(corners_, smoothstep(x - fx), sy_);
+}
+
+FbmLine::FbmLine(double y, std::uint32_t seed)
+    : octaves_{NoiseLine(y, seed), NoiseLine(2.0 * y, seed + 1), NoiseLine(4.0 * y, seed + 2)} {}
+
+double FbmLine::at(double x) {
+  return (4.0 * octaves_[0].at(x) + 2.0 * octaves_[1].at(2.0 * x) + octaves_[2].at(4.0 * x)) / 7.0;
 }
 
 int sensornoise(int column, int row, int frame) {

@@ -3,6 +3,7 @@
 // same with every compiler and library.
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 namespace scene {
@@ -15,6 +16,35 @@ double valuenoise(double x, double y, std::uint32_t seed);
 
 // Three octaves of value noise, in [0, 1).
 double fbm(double x, double y, std::uint32_t seed);
+
+// Value noise along one line of constant y: valuenoise(x, y, seed) at any x, to the last bit,
+// with the line's share of the work (its row of lattice cells, the smoothstep along y) done once
+// and the corners of the last cell asked kept. A picture's samples of one row lie on one line.
+class NoiseLine {
+ public:
+  NoiseLine(double y, std::uint32_t seed);
+  double at(double x);
+
+ private:
+  std::int32_t row_ = 0;
+  double sy_ = 0.0;
+  std::uint32_t seed_;
+  bool known_ = false;
+  std::int32_t column_ = 0;
+  std::array<double, 4> corners_{};  // as valuenoise's cell: (x, y), (x + 1, y), (x, y + 1), ...
+};
+
+// fbm along one line of constant y: fbm(x, y, seed) at any x, to the last bit; its first octave
+// alone is valuenoise(x, y, seed).
+class FbmLine {
+ public:
+  FbmLine(double y, std::uint32_t seed);
+  double at(double x);
+  double firstoctave(double x) { return octaves_[0].at(x); }
+
+ private:
+  std::array<NoiseLine, 3> octaves_;
+};
 
 // Sensor noise of one pixel in one frame: the sum of two uniform steps of -2..2 grey levels.
 int sensornoise(int column, int row, int frame);

@@ -4,7 +4,11 @@
 // (c, r). What moves on it is in objects.h.
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
+
+#include "scene/noise.h"
 
 namespace scene {
 
@@ -35,6 +39,27 @@ double treeline(double x, const Scenery& scenery);
 // The background at (x, y), given the trees' edge above x (treeline(x, scenery)): the same value
 // as background(x, y, scenery).
 double backgroundbelow(double x, double y, double edge, const Scenery& scenery);
+
+// The textures the background is drawn with: each a noise field over the picture.
+enum class Texture : std::uint8_t { leaves, clumps, grass, patches, kerb, grain, stains, slabs };
+constexpr std::size_t texturecount = 8;
+
+// The background along one line of constant y: backgroundbelow(x, y, edge, scenery) at any x, to
+// the last bit, each texture's share of the work that depends on y alone done once for the line.
+// A picture's samples of one row lie on one line; the camera's shake moves the line, not its
+// samples' order.
+class BackgroundLine {
+ public:
+  BackgroundLine(double y, const Scenery& scenery);
+  double at(double x, double edge);
+  // The texture's noise at x on this line.
+  double noise(Texture texture, double x);
+
+ private:
+  double y_;
+  const Scenery* scenery_;
+  std::array<FbmLine, texturecount> lines_;
+};
 
 constexpr double roadslope = 1.0 / 16.0;  // the road falls 1 pixel every 16 to the right
 

@@ -1,7 +1,9 @@
 // The scene's value noise is a function of its point and seed alone: the same value whatever was
 // asked before it, on any thread, although each thread keeps the lattice cells it looked up
 // last. Asked in a sweep and again scattered across seeds, cells and threads, every value agrees
-// to the bit, and with the smooth interpolation of the lattice's values that defines it.
+// to the bit, and with the smooth interpolation of the lattice's values that defines it. The
+// noise and the background asked along a line of constant y, as a picture's rows of samples ask
+// them, give the same bits as asked point by point, in any order along the line.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -12,6 +14,7 @@
 #include <vector>
 
 #include "scene/noise.h"
+#include "scene/scenery.h"
 
 namespace {
 
@@ -101,6 +104,61 @@ TEST(ValueNoise, IsTheSameOnEveryThread) {
   for (std::size_t t = 0; t < threads; ++t) {
     for (std::size_t k = 0; k < sweep.size(); ++k) {
       ASSERT_EQ(seen[t][k], swept[(k + t * 97) % sweep.size()]) << "thread " << t;
+    }
+  }
+}
+
+// The x a line is asked at: a sweep across cells (from one inside the cell at 0, which a line
+// that has kept no cell yet must not take for one it has), then the same x back to front and
+// shuffled.
+std::vector<double> alongline() {
+  std::vector<double> xs{0.5};
+  for (int k = 0; k < 400; ++k) {
+    xs.push_back(-31.0 + 0.53 * k);
+  }
+  std::vector<double> back(xs.rbegin(), xs.rend());
+  std::vector<double> shuffled = xs;
+  std::mt19937 random(5);  // NOLINT(cert-msc32-c,cert-msc51-cpp): the same order each run
+  std::shuffle(shuffled.begin(), shuffled.end(), random);
+  xs.insert(xs.end(), back.begin(), back.end());
+  xs.insert(xs.end(), shuffled.begin(), shuffled.end());
+  return xs;
+}
+
+TEST(NoiseLines, GiveEachPointsNoiseToTheBit) {
+  for (const double y : {-2.75, -0.0, 0.0, 0.5, 3.9999999, 17.0, 118.875}) {
+    for (const std::uint32_t seed : {0U, 23U, 4294967295U}) {
+      scene::NoiseLine noise(y, seed);
+      scene::FbmLine octaves(y, seed);
+      for (const double x : alongline()) {
+        ASSERT_EQ(noise.at(x), scene::valuenoise(x, y, seed))
+            << "(" << x << ", " << y << ") seed " << seed;
+        ASSERT_EQ(octaves.at(x), scene::fbm(x, y, seed))
+            << "(" << x << ", " << y << ") seed " << seed;
+        ASSERT_EQ(octaves.firstoctave(x), scene::valuenoise(x, y, seed))
+            << "(" << x << ", " << y << ") seed " << seed;
+      }
+    }
+  }
+}
+
+TEST(BackgroundLines, GiveEachPointsBackgroundToTheBit) {
+  scene::Scenery other;
+  other.texture = 7;
+  other.treeline = 26.5;
+  other.dashphase = 4.25;
+  other.edgeline = false;
+  // Lines through the trees, the verge, the kerb, the road and its lines, the pavement and the
+  // side road, and beyond the picture's edges, where a shaken camera looks.
+  for (const scene::Scenery& scenery : {scene::Scenery(), other}) {
+    for (const double y :
+         {-3.2, 5.0625, 24.3, 36.9, 39.0, 66.6, 67.0, 93.7, 100.2, 110.7, 118.9, 125.0}) {
+      scene::BackgroundLine line(y, scenery);
+      for (const double x : alongline()) {
+        const double edge = scene::treeline(x, scenery);
+        ASSERT_EQ(line.at(x, edge), scene::backgroundbelow(x, y, edge, scenery))
+            << "(" << x << ", " << y << ") texture " << scenery.texture;
+      }
     }
   }
 }
