@@ -101,15 +101,62 @@ struct FramePair {
   std::vector<std::optional<std::size_t>> targets;
 };
 
+// Whether an object at `centre` that reaches `reach` may hold a point of the box from (left,
+// top) to (right, bottom): onreachedobject's first test, made for the box's edges. The
+// differences it takes grow with the point, rounding included, so that an object this rules out
+// is ruled out for every point of the box.
+bool mayreach(Point centre, double reach, Point low, Point high) {
+  return !(low.x - centre.x > reach || centre.x - high.x > reach || low.y - centre.y > reach ||
+           centre.y - high.y > reach);
+}
+
+// The objects of a pair's frames that a pixel's samples, inside the box from `low` to `high`, may
+// lie on, each list in its frame's order: of `from`, those that may reach a sample; of `to`,
+// those that may reach where a sample goes (moved with an object of `from` it may lie on, or
+// staying).
+struct Candidates {
+  std::vector<std::size_t> from;
+  std::vector<std::size_t> to;
+};
+
+void findcandidates(const FramePair& pair, Point low, Point high, Candidates& out) {
+  out.from.clear();
+  out.to.clear();
+  for (std::size_t k = 0; k < pair.from.objects.size(); ++k) {
+    if (mayreach(pair.from.objects[k].centre, pair.fromreach[k], low, high)) {
+      out.from.push_back(k);
+    }
+  }
+  for (std::size_t k = 0; k < pair.to.objects.size(); ++k) {
+    const Point centre = pair.to.objects[k].centre;
+    const double reach = pair.toreach[k];
+    bool may = mayreach(centre, reach, low, high);
+    for (std::size_t m = 0; m < out.from.size() && !may; ++m) {
+      const Placed& object = pair.from.objects[out.from[m]];
+      const auto& index = pair.targets[out.from[m]];
+      if (index) {
+        // Where the box goes with the object, as pointoccluded moves a point.
+        const Point moved = pair.to.objects[*index].centre;
+        may = mayreach(centre, reach,
+                       {low.x + moved.x - object.centre.x, low.y + moved.y - object.centre.y},
+                       {high.x + moved.x - object.centre.x, high.y + moved.y - object.centre.y});
+      }
+    }
+    if (may) {
+      out.to.push_back(k);
+    }
+  }
+}
+
 // Whether the scene point (x, y) of frame `from` is hidden in frame `to` or out of its view: a
 // point of an object moves with it and is hidden by the objects nearer than it; a point of the
-// road stays and is hidden by any.
-bool pointoccluded(double x, double y, const FramePair& pair) {
+// road stays and is hidden by any. Only the candidates can hold it, here or there.
+bool pointoccluded(double x, double y, const FramePair& pair, const Candidates& candidates) {
   const Rendered& from = pair.from;
   const Rendered& to = pair.to;
   Point there{x, y};
   std::size_t nearer = to.objects.size();
-  for (std::size_t k = 0; k < from.objects.size(); ++k) {
+  for (const std::size_t k : candidates.from) {
     const Placed& object = from.objects[k];
     if (onreachedobject(object, pair.fromreach[k], x, y)) {
       const auto& index = pair.targets[k];
@@ -123,8 +170,8 @@ bool pointoccluded(double x, double y, const FramePair& pair) {
     }
   }
   bool hidden = false;
-  for (std::size_t k = 0; k < nearer && !hidden; ++k) {
-    hidden = onreachedobject(to.objects[k], pair.toreach[k], there.x, there.y);
+  for (auto k = candidates.to.begin(); k != candidates.to.end() && *k < nearer && !hidden; ++k) {
+    hidden = onreachedobject(to.objects[*k], pair.toreach[*k], there.x, there.y);
   }
   const Point at = topicture({there.x - to.offset.x, there.y - to.offset.y}, to.size);
   const bool inview =
@@ -132,26 +179,27 @@ bool pointoccluded(double x, double y, const FramePair& pair) {
   return hidden || !inview;
 }
 
-}  // namespace
-
-namespace {
-
 // Whether any of the samples of pixel (column, row) of frame `from` is hidden in frame `to` or
-// out of its view.
-bool pixeloccluded(const FramePair& pair, int column, int row) {
+// out of its view; `candidates` the room for the objects its samples may lie on, `xs` and `ys`
+// for its samples' coordinates.
+bool pixeloccluded(const FramePair& pair, int column, int row, Candidates& candidates,
+                   std::vector<double>& xs, std::vector<double>& ys) {
   const Rendered& from = pair.from;
   const PictureSize& size = from.size;
   const double scale = size.scale();
   const auto n = static_cast<int>(std::lround(std::sqrt(from.samples)));
-  for (int sy = 0; sy < n; ++sy) {
-    for (int sx = 0; sx < n; ++sx) {
-      if (pointoccluded(samplecoordinate(column - size.margin(), sx, n, scale) + from.offset.x,
-                        samplecoordinate(row, sy, n, scale) + from.offset.y, pair)) {
-        return true;
-      }
-    }
+  xs.resize(static_cast<std::size_t>(n));
+  ys.resize(static_cast<std::size_t>(n));
+  for (int k = 0; k < n; ++k) {
+    xs[static_cast<std::size_t>(k)] =
+        samplecoordinate(column - size.margin(), k, n, scale) + from.offset.x;
+    ys[static_cast<std::size_t>(k)] = samplecoordinate(row, k, n, scale) + from.offset.y;
   }
-  return false;
+  findcandidates(pair, {xs.front(), ys.front()}, {xs.back(), ys.back()}, candidates);
+  return std::any_of(ys.begin(), ys.end(), [&](double y) {
+    return std::any_of(xs.begin(), xs.end(),
+                       [&](double x) { return pointoccluded(x, y, pair, candidates); });
+  });
 }
 
 }  // namespace
@@ -171,10 +219,13 @@ Gray8 occlusion(const Rendered& from, const Rendered& to) {
   const PixelSpan inner{edge, edge, size.width - edge, size.height - edge};
   Gray8 mask(size.pixelcount(), occluded::no);
   const FramePair pair(from, to);
+  Candidates candidates;
+  std::vector<double> xs;
+  std::vector<double> ys;
   const auto mark = [&](int row, int left, int end) {
     for (int column = left; column < end; ++column) {
       mask[pixelat(column, row, size.width)] =
-          pixeloccluded(pair, column, row) ? occluded::yes : occluded::no;
+          pixeloccluded(pair, column, row, candidates, xs, ys) ? occluded::yes : occluded::no;
     }
   };
   // The columns of the inside: a row of it that nothing reaches needs only its two ends.

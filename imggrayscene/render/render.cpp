@@ -4,6 +4,7 @@
 #include <array>
 #include <bit>
 #include <cmath>
+#include <iterator>
 #include <limits>
 #include <numeric>
 #include <optional>
@@ -57,14 +58,21 @@ std::vector<double> treeedges(const std::vector<double>& xs, const Scenery& scen
   return edges;
 }
 
-// The background along each of a pixel row's n rows of samples, seen from `offsety`.
-std::vector<BackgroundLine> samplelines(int row, int n, double scale, double offsety,
-                                        const Scenery& scenery) {
-  std::vector<BackgroundLine> lines;
-  lines.reserve(static_cast<std::size_t>(n));
+// The y of each of a pixel row's n rows of samples, seen from `offsety`.
+std::vector<double> sampleys(int row, int n, double scale, double offsety) {
+  std::vector<double> ys(static_cast<std::size_t>(n));
   for (int sy = 0; sy < n; ++sy) {
-    lines.emplace_back(samplecoordinate(row, sy, n, scale) + offsety, scenery);
+    ys[static_cast<std::size_t>(sy)] = samplecoordinate(row, sy, n, scale) + offsety;
   }
+  return ys;
+}
+
+// The background along each of those rows of samples.
+std::vector<BackgroundLine> samplelines(const std::vector<double>& ys, const Scenery& scenery) {
+  std::vector<BackgroundLine> lines;
+  lines.reserve(ys.size());
+  std::transform(ys.begin(), ys.end(), std::back_inserter(lines),
+                 [&](double y) { return BackgroundLine(y, scenery); });
   return lines;
 }
 
@@ -78,7 +86,7 @@ Image stillbackground(const PictureSize& size, int n, const Scenery& scenery,
   const std::vector<double> xs = samplexs(size, n, 0.0);
   parallelloop(static_cast<std::size_t>(size.height), [&](std::size_t rowindex) {
     const int row = static_cast<int>(rowindex);
-    std::vector<BackgroundLine> lines = samplelines(row, n, scale, 0.0, scenery);
+    std::vector<BackgroundLine> lines = samplelines(sampleys(row, n, scale, 0.0), scenery);
     for (int column = 0; column < size.width; ++column) {
       double sum = 0.0;
       for (int sy = 0; sy < n; ++sy) {
@@ -316,9 +324,11 @@ void Renderer::renderrow(Rendered& out, int row, const std::vector<double>& edge
   const double scale = size.scale();
   NearObjects near;
   std::vector<SampleHit> hits(static_cast<std::size_t>(n) * static_cast<std::size_t>(n));
-  std::vector<BackgroundLine> lines = pictures
-                                          ? samplelines(row, n, scale, offset.y, scene_.scenery)
-                                          : std::vector<BackgroundLine>();
+  // The x of every column of the row's samples, and the y of each row of them.
+  const std::vector<double> xs = samplexs(size, n, offset.x);
+  const std::vector<double> ys = sampleys(row, n, scale, offset.y);
+  std::vector<BackgroundLine> lines =
+      pictures ? samplelines(ys, scene_.scenery) : std::vector<BackgroundLine>();
   // The row's truth, made unset, starts clear: nothing covers, shades or is seen at a pixel
   // until a sample says so.
   const auto clearrow = [&](auto& plane) {
@@ -331,8 +341,9 @@ void Renderer::renderrow(Rendered& out, int row, const std::vector<double>& edge
   clearrow(out.darkened);
   // Sample k of the pixel in `column`: row k / n of its samples, column k % n.
   const auto sampleat = [&](int column, int k) {
-    return Point{samplecoordinate(column - size.margin(), k % n, n, scale) + offset.x,
-                 samplecoordinate(row, k / n, n, scale) + offset.y};
+    return Point{xs[static_cast<std::size_t>(column) * static_cast<std::size_t>(n) +
+                    static_cast<std::size_t>(k % n)],
+                 ys[static_cast<std::size_t>(k / n)]};
   };
   for (int column = 0; column < size.width; ++column) {
     const std::size_t i = pixelat(column, row, size.width);
