@@ -58,6 +58,15 @@ std::vector<double> treeedges(const std::vector<double>& xs, const Scenery& scen
   return edges;
 }
 
+// The x of each of the n columns of samples of the pixel in `column`, seen from `offsetx`: as
+// samplexs has them.
+void pixelxs(const PictureSize& size, int column, int n, double offsetx, std::vector<double>& xs) {
+  for (int sx = 0; sx < n; ++sx) {
+    xs[static_cast<std::size_t>(sx)] =
+        samplecoordinate(column - size.margin(), sx, n, size.scale()) + offsetx;
+  }
+}
+
 // The y of each of a pixel row's n rows of samples, seen from `offsety`.
 std::vector<double> sampleys(int row, int n, double scale, double offsety) {
   std::vector<double> ys(static_cast<std::size_t>(n));
@@ -298,14 +307,13 @@ PixelSums sumsamples(const std::vector<SampleHit>& hits, const double* edges,
 }
 
 // The sum of the background's levels at a pixel's samples, in their order: `edges` the trees'
-// edge above each of its n columns of samples, `lines` the background along its n rows of them,
-// `sampleat(k)` sample k.
-template <typename Sample>
-double backgroundsum(std::vector<BackgroundLine>& lines, const double* edges, int n,
-                     Sample sampleat) {
+// edge above each of its n columns of samples and `xs` their x, `lines` the background along its
+// n rows of them.
+double backgroundsum(std::vector<BackgroundLine>& lines, const double* edges, const double* xs,
+                     int n) {
   double sum = 0.0;
   for (int k = 0; k < n * n; ++k) {
-    sum += lines[static_cast<std::size_t>(k / n)].at(sampleat(k).x, edges[k % n]);
+    sum += lines[static_cast<std::size_t>(k / n)].at(xs[k % n], edges[k % n]);
   }
   return sum;
 }
@@ -324,9 +332,9 @@ void Renderer::renderrow(Rendered& out, int row, const std::vector<double>& edge
   const double scale = size.scale();
   NearObjects near;
   std::vector<SampleHit> hits(static_cast<std::size_t>(n) * static_cast<std::size_t>(n));
-  // The x of every column of the row's samples, and the y of each row of them.
-  const std::vector<double> xs = samplexs(size, n, offset.x);
+  // The y of each row of the row's samples, and room for the x of a pixel's columns of them.
   const std::vector<double> ys = sampleys(row, n, scale, offset.y);
+  std::vector<double> xs(static_cast<std::size_t>(n));
   std::vector<BackgroundLine> lines =
       pictures ? samplelines(ys, scene_.scenery) : std::vector<BackgroundLine>();
   // The row's truth, made unset, starts clear: nothing covers, shades or is seen at a pixel
@@ -339,12 +347,6 @@ void Renderer::renderrow(Rendered& out, int row, const std::vector<double>& edge
   clearrow(out.shaded);
   clearrow(out.seen);
   clearrow(out.darkened);
-  // Sample k of the pixel in `column`: row k / n of its samples, column k % n.
-  const auto sampleat = [&](int column, int k) {
-    return Point{xs[static_cast<std::size_t>(column) * static_cast<std::size_t>(n) +
-                    static_cast<std::size_t>(k % n)],
-                 ys[static_cast<std::size_t>(k / n)]};
-  };
   for (int column = 0; column < size.width; ++column) {
     const std::size_t i = pixelat(column, row, size.width);
     nearat(spans, column, row, near);
@@ -354,12 +356,13 @@ void Renderer::renderrow(Rendered& out, int row, const std::vector<double>& edge
       }
       continue;
     }
+    pixelxs(size, column, n, offset.x, xs);
     if (shaken && near.empty()) {
       // Nothing reaches the pixel: the picture is the background the shaken camera sees, the same
       // sum of the same levels as the background's own.
       const double sum = backgroundsum(
-          lines, &edges[static_cast<std::size_t>(column) * static_cast<std::size_t>(n)], n,
-          [&](int k) { return sampleat(column, k); });
+          lines, &edges[static_cast<std::size_t>(column) * static_cast<std::size_t>(n)], xs.data(),
+          n);
       out.scene[i] = sum / out.samples;
       out.still[i] = sum / out.samples;
       continue;
@@ -368,8 +371,9 @@ void Renderer::renderrow(Rendered& out, int row, const std::vector<double>& edge
     // same sum of the same levels, in the same order.
     bool untouched = !shaken;
     for (int k = 0; k < n * n; ++k) {
-      hits[static_cast<std::size_t>(k)] = hitat(sampleat(column, k), near, pictures,
-                                                conditions_.camouflage, scene_.scenery.roadgrey());
+      hits[static_cast<std::size_t>(k)] =
+          hitat({xs[static_cast<std::size_t>(k % n)], ys[static_cast<std::size_t>(k / n)]}, near,
+                pictures, conditions_.camouflage, scene_.scenery.roadgrey());
       untouched = untouched && hits[static_cast<std::size_t>(k)].seen == 0 &&
                   hits[static_cast<std::size_t>(k)].value == 1.0;
     }
