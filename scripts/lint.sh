@@ -30,7 +30,10 @@ for entry in ours:
 ours.sort(key=lambda entry: -os.path.getsize(entry["file"]))
 json.dump(ours, sys.stdout)
 PY
-python3 -c 'import json, sys; print("\n".join(e["file"] for e in json.load(open(sys.argv[1]))))' \
+# Each file once: the frames' writer is compiled twice (the second time over the tests' wide
+# tables), and clang-tidy, given a file, analyses it once under the database's last command for
+# it, so that listing it twice analysed the same again.
+python3 -c 'import json, sys; print("\n".join(dict.fromkeys(e["file"] for e in json.load(open(sys.argv[1])))))' \
   "$scratch/tidy/compile_commands.json" |
   TIDY=$tidy FOUND=$scratch/found DATABASE=$scratch/tidy xargs -P "$jobs" -I{} sh -c \
     '"$TIDY" -p "$DATABASE" -quiet "$1" >"$FOUND/$(echo "$1" | tr / _).txt" 2>&1 || echo "$1" >>"$FOUND/failed"' \
