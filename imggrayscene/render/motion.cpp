@@ -75,11 +75,11 @@ std::vector<double> reaches(const std::vector<Placed>& objects) {
   return reach;
 }
 
-// Whether (x, y) lies on the body of `object`, whose reach is `reach`: onobject, its first test
-// made here, where it is cheap.
+// Whether (x, y) lies on the body of `object`, whose reach is `reach`: onobject, with the reach
+// looked up once for the frame.
 bool onreachedobject(const Placed& object, double reach, double x, double y) {
   return !(std::fabs(x - object.centre.x) > reach || std::fabs(y - object.centre.y) > reach) &&
-         onobject(object, x, y);
+         onbody(object, x, y);
 }
 
 // Two frames, and what every sample's test of one against the other looks up: of each object of

@@ -297,12 +297,15 @@ bool insidebody(const ObjectKind& kind, Point p) {
 }
 
 bool onobject(const Placed& object, double x, double y) {
-  const ObjectKind& kind = objectkinds()[object.kind];
-  const double reach = bodyreach(kind);
+  const double reach = bodyreach(objectkinds()[object.kind]);
   if (std::fabs(x - object.centre.x) > reach || std::fabs(y - object.centre.y) > reach) {
     return false;
   }
-  return insidebody(kind, tocar(x, y, object.centre));
+  return onbody(object, x, y);
+}
+
+bool onbody(const Placed& object, double x, double y) {
+  return insidebody(objectkinds()[object.kind], tocar(x, y, object.centre));
 }
 
 double bodyshade(const Placed& object, Point p) {

@@ -138,6 +138,8 @@ bool insidebody(const ObjectKind& kind, Point p);
 inline double bodyreach(const ObjectKind& kind) { return kind.halflength + kind.halfheight; }
 // Whether a scene point lies on an object's body (a quick test of its reach first).
 bool onobject(const Placed& object, double x, double y);
+// The same without the test of its reach, for a point known to be within it.
+bool onbody(const Placed& object, double x, double y);
 // Its grey level there.
 double bodyshade(const Placed& object, Point p);
 // How much light reaches the road at a point (object coordinates) under its shadow: 1 in the
