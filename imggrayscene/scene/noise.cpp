@@ -24,6 +24,13 @@ double unit(std::int32_t x, std::int32_t y, std::uint32_t seed) {
   return static_cast<double>(hash3(x, y, seed) >> 8) / 16777216.0;
 }
 
+void cornersof(std::int32_t x, std::int32_t y, std::uint32_t seed, CellCorners& out) {
+  out[0] = unit(x, y, seed);
+  out[1] = unit(x + 1, y, seed);
+  out[2] = unit(x, y + 1, seed);
+  out[3] = unit(x + 1, y + 1, seed);
+}
+
 namespace {
 
 // The values at the four corners of one lattice cell.
@@ -32,7 +39,7 @@ struct Cell {
   std::int32_t y = 0;
   std::uint32_t seed = 0;
   bool known = false;
-  std::array<double, 4> corners{};  // (x, y), (x + 1, y), (x, y + 1), (x + 1, y + 1)
+  CellCorners corners{};
 };
 
 // The cells a thread looked up last. Neighbouring samples of a picture mostly fall in the cells
@@ -48,18 +55,16 @@ KeptCells& threadcells() {
 }
 
 // The corners of the cell at (x, y).
-const std::array<double, 4>& corners(KeptCells& kept, std::int32_t x, std::int32_t y,
-                                     std::uint32_t seed) {
+const CellCorners& corners(KeptCells& kept, std::int32_t x, std::int32_t y, std::uint32_t seed) {
   Cell& cell = kept[(seed * 32U + (static_cast<std::uint32_t>(y) & 3U) * 8U +
                      (static_cast<std::uint32_t>(x) & 7U)) %
                     cellskept];
   if (!cell.known || cell.x != x || cell.y != y || cell.seed != seed) {
-    cell = {
-        x,
-        y,
-        seed,
-        true,
-        {unit(x, y, seed), unit(x + 1, y, seed), unit(x, y + 1, seed), unit(x + 1, y + 1, seed)}};
+    cell.x = x;
+    cell.y = y;
+    cell.seed = seed;
+    cell.known = true;
+    cornersof(x, y, seed, cell.corners);
   }
   return cell.corners;
 }
@@ -80,7 +85,7 @@ inline double floorof(double x) {
 inline double smoothstep(double t) { return t * t * (3.0 - 2.0 * t); }
 
 // The noise inside a cell of corner values `at`, smoothsteps sx and sy across it.
-inline double blend(const std::array<double, 4>& at, double sx, double sy) {
+inline double blend(const CellCorners& at, double sx, double sy) {
   const double top = at[0] + (at[1] - at[0]) * sx;
   const double bottom = at[2] + (at[3] - at[2]) * sx;
   return top + (bottom - top) * sy;
@@ -120,8 +125,7 @@ double NoiseLine::at(double x) {
   if (!known_ || column != column_) {
     known_ = true;
     column_ = column;
-    corners_ = {unit(column, row_, seed_), unit(column + 1, row_, seed_),
-                unit(column, row_ + 1, seed_), unit(column + 1, row_ + 1, seed_)};
+    cornersof(column, row_, seed_, corners_);
   }
   return blend(corners_, smoothstep(x - fx), sy_);
 }

@@ -11,6 +11,12 @@ namespace scene {
 // Uniform in [0, 1), a fixed function of the lattice point and the seed.
 double unit(std::int32_t x, std::int32_t y, std::uint32_t seed);
 
+// The values at the corners of the lattice cell at (x, y): at (x, y), (x + 1, y), (x, y + 1)
+// and (x + 1, y + 1). A plain array: the noise reads them at every sample, and an unoptimised
+// build (which the renders' determinism is checked with) calls std::array's operator[] each time.
+using CellCorners = double[4];
+void cornersof(std::int32_t x, std::int32_t y, std::uint32_t seed, CellCorners& out);
+
 // Smooth value noise in [0, 1): random values on the integer lattice, smoothstep between them.
 double valuenoise(double x, double y, std::uint32_t seed);
 
@@ -31,7 +37,7 @@ class NoiseLine {
   std::uint32_t seed_;
   bool known_ = false;
   std::int32_t column_ = 0;
-  std::array<double, 4> corners_{};  // as valuenoise's cell: (x, y), (x + 1, y), (x, y + 1), ...
+  CellCorners corners_{};
 };
 
 // fbm along one line of constant y: fbm(x, y, seed) at any x, to the last bit; its first octave
