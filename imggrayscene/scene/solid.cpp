@@ -5,6 +5,8 @@
 #include <limits>
 #include <numbers>
 
+#include "scene/noise.h"
+
 namespace scene {
 
 namespace {
@@ -58,7 +60,10 @@ std::array<Vector3, 8> corners(const Solid& solid) {
   return points;
 }
 
-std::optional<double> hit(const Solid& solid, const Vector3& origin, const Vector3& direction) {
+namespace {
+
+// Where a ray first meets the solid's box, as hit says of a solid.
+std::optional<double> boxhit(const Solid& solid, const Vector3& origin, const Vector3& direction) {
   // In the solid's own axes, from its centre: the ray between each pair of opposite faces.
   const Axes axes = axesof(solid);
   const Vector3 from{origin.x - solid.base.x, origin.y - solid.base.y,
@@ -87,7 +92,8 @@ std::optional<double> hit(const Solid& solid, const Vector3& origin, const Vecto
   return enters;
 }
 
-Vector3 facenormal(const Solid& solid, const Vector3& point) {
+// The outward normal of the box's face nearest a point.
+Vector3 boxnormal(const Solid& solid, const Vector3& point) {
   const Axes axes = axesof(solid);
   const Vector3 from = minus(point, solid.base);
   const double along = dot(from, axes.along);
@@ -106,7 +112,8 @@ Vector3 facenormal(const Solid& solid, const Vector3& point) {
       ->second;
 }
 
-std::optional<PictureExtent> pictureextent(const Solid& solid, const Camera& camera) {
+// The box's extent in the picture, as pictureextent says of a solid.
+std::optional<PictureExtent> boxextent(const Solid& solid, const Camera& camera) {
   std::array<Vector3, 8> seen{};
   const std::array<Vector3, 8> points = corners(solid);
   std::transform(points.begin(), points.end(), seen.begin(),
@@ -130,6 +137,141 @@ std::optional<PictureExtent> pictureextent(const Solid& solid, const Camera& cam
     if ((p.z < nearplane) != (q.z < nearplane)) {
       const double share = (nearplane - p.z) / (q.z - p.z);
       take({p.x + (q.x - p.x) * share, p.y + (q.y - p.y) * share, nearplane});
+    }
+  }
+  return extent;
+}
+
+// How far a point lies outside a box, along the farthest of the box's axes; 0 inside it.
+double outside(const Solid& box, const Vector3& point) {
+  const Axes axes = axesof(box);
+  const Vector3 from = minus(point, box.base);
+  return std::max({std::fabs(dot(from, axes.along)) - box.length / 2.0,
+                   std::fabs(dot(from, axes.left)) - box.width / 2.0,
+                   std::fabs(from.z - box.height / 2.0) - box.height / 2.0, 0.0});
+}
+
+// A part of a road user's shape, in shares of its box: from `back` to `front` along its length
+// (0 its back, 1 its front), `wide` of its width about its middle, from `bottom` to `top` of
+// its height.
+struct PartShare {
+  double back = 0.0;
+  double front = 1.0;
+  double wide = 1.0;
+  double bottom = 0.0;
+  double top = 1.0;
+};
+
+struct ShapeParts {
+  Shape shape;
+  std::array<PartShare, 3> parts;
+  std::size_t count;
+};
+
+// Each shape's parts, in Shape's order: the box whole; a car's body and its cabin set back from
+// the bonnet; a van's body and its tall box behind a short bonnet; a truck's cargo box on its
+// chassis behind the cab; a bus whole; a motorbike and a bicycle, each narrow, under a rider as
+// wide as the box; a person's legs, body and head.
+constexpr std::array<ShapeParts, 8> shapeparts{{
+    {Shape::box, {{{}}}, 1},
+    {Shape::car, {{{0.0, 1.0, 1.0, 0.0, 0.6}, {0.22, 0.72, 0.92, 0.6, 1.0}}}, 2},
+    {Shape::van, {{{0.0, 1.0, 1.0, 0.0, 0.5}, {0.0, 0.82, 1.0, 0.5, 1.0}}}, 2},
+    {Shape::truck,
+     {{{0.0, 0.76, 1.0, 0.12, 1.0}, {0.78, 1.0, 0.96, 0.0, 0.85}, {0.0, 0.78, 0.8, 0.0, 0.12}}},
+     3},
+    {Shape::bus, {{{}}}, 1},
+    {Shape::motorbike, {{{0.0, 1.0, 0.45, 0.0, 0.55}, {0.3, 0.7, 1.0, 0.55, 1.0}}}, 2},
+    {Shape::bicycle, {{{0.0, 1.0, 0.35, 0.0, 0.55}, {0.3, 0.7, 1.0, 0.5, 1.0}}}, 2},
+    {Shape::person,
+     {{{0.25, 0.75, 0.7, 0.0, 0.5}, {0.0, 1.0, 1.0, 0.5, 0.86}, {0.25, 0.75, 0.45, 0.86, 1.0}}},
+     3},
+}};
+
+// Each in its place: shapeparts[k] is of the shape numbered k.
+constexpr bool inshapeorder() {
+  for (std::size_t k = 0; k < shapeparts.size(); ++k) {
+    if (static_cast<std::size_t>(shapeparts[k].shape) != k) {
+      return false;
+    }
+  }
+  return true;
+}
+static_assert(inshapeorder());
+
+}  // namespace
+
+SolidParts partsof(const Solid& solid) {
+  const ShapeParts& shape = shapeparts[static_cast<std::size_t>(solid.shape)];
+  const Axes axes = axesof(solid);
+  SolidParts out;
+  out.count = shape.count;
+  for (std::size_t k = 0; k < shape.count; ++k) {
+    const PartShare& share = shape.parts[k];
+    const double middle = ((share.back + share.front) / 2.0 - 0.5) * solid.length;
+    out.boxes[k] = {offset(solid.base, axes, middle, 0.0, share.bottom * solid.height),
+                    solid.heading,
+                    (share.front - share.back) * solid.length,
+                    share.wide * solid.width,
+                    (share.top - share.bottom) * solid.height,
+                    Shape::box};
+  }
+  return out;
+}
+
+const std::array<KindSize, 7>& kindsizes() {
+  // KITTI's types, and the mean dimensions of its training set's labels of each (cars, vans,
+  // trucks, pedestrians, cyclists); a city bus (KITTI has none: Misc) of Europe's widest, and a
+  // motorbike with its rider.
+  static constexpr std::array<KindSize, 7> sizes{{
+      {Shape::car, "Car", 3.88, 1.63, 1.53, 0.15},
+      {Shape::van, "Van", 5.07, 1.90, 2.21, 0.12},
+      {Shape::truck, "Truck", 10.14, 2.59, 3.25, 0.25},
+      {Shape::bus, "Misc", 12.0, 2.55, 3.1, 0.1},
+      {Shape::motorbike, "Cyclist", 2.1, 0.8, 1.5, 0.1},
+      {Shape::bicycle, "Cyclist", 1.76, 0.60, 1.74, 0.1},
+      {Shape::person, "Pedestrian", 0.84, 0.66, 1.76, 0.1},
+  }};
+  return sizes;
+}
+
+const KindSize& kindsize(Shape shape) { return kindsizes()[static_cast<std::size_t>(shape) - 1]; }
+
+Solid solidofkind(Shape shape, std::uint32_t seed, int id, const Vector3& base, double heading) {
+  const KindSize& kind = kindsize(shape);
+  const auto drawn = [&](double mean, std::int32_t axis) {
+    return mean * (1.0 + kind.spread * (2.0 * unit(id, axis, seed) - 1.0));
+  };
+  return {base, heading, drawn(kind.length, 0), drawn(kind.width, 1), drawn(kind.height, 2), shape};
+}
+
+std::optional<double> hit(const Solid& solid, const Vector3& origin, const Vector3& direction) {
+  std::optional<double> first;
+  for (const Solid& part : partsof(solid)) {
+    const std::optional<double> met = boxhit(part, origin, direction);
+    if (met && (!first || *met < *first)) {
+      first = met;
+    }
+  }
+  return first;
+}
+
+Vector3 facenormal(const Solid& solid, const Vector3& point) {
+  const SolidParts parts = partsof(solid);
+  const Solid* nearest = std::min_element(
+      parts.begin(), parts.end(),
+      [&](const Solid& a, const Solid& b) { return outside(a, point) < outside(b, point); });
+  return boxnormal(*nearest, point);
+}
+
+std::optional<PictureExtent> pictureextent(const Solid& solid, const Camera& camera) {
+  std::optional<PictureExtent> extent;
+  for (const Solid& part : partsof(solid)) {
+    if (const std::optional<PictureExtent> seen = boxextent(part, camera)) {
+      extent = extent ? PictureExtent{std::min(extent->left, seen->left),
+                                      std::min(extent->top, seen->top),
+                                      std::max(extent->right, seen->right),
+                                      std::max(extent->bottom, seen->bottom)}
+                      : seen;
     }
   }
   return extent;

@@ -1,10 +1,13 @@
 // A solid of the world as a traffic camera sees it: a box standing on the ground, turned to its
-// heading, of its kind's real dimensions. Where a ray from the camera first meets it (a pixel's
-// depth), its full extent in the picture (reaching past the picture's edge, as MOT's boxes do),
-// and its pose as KITTI's labels state it.
+// heading, of its kind's real dimensions, and the shape of its kind inside the box (a car's body
+// and cabin, a cyclist's bicycle and rider). Where a ray from the camera first meets it (a
+// pixel's depth), its full extent in the picture (reaching past the picture's edge, as MOT's
+// boxes do), and its pose as KITTI's labels state it (of the box, as KITTI's are).
 #pragma once
 
 #include <array>
+#include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <utility>
 
@@ -12,24 +15,56 @@
 
 namespace scene {
 
+// What a solid's box holds: the box itself, or a road user of a kind, made of boxes inside it.
+enum class Shape : std::uint8_t { box, car, van, truck, bus, motorbike, bicycle, person };
+
 struct Solid {
   Vector3 base;          // the centre of its underside, world metres
   double heading = 0.0;  // the direction its length points, radians from +X towards +Y
   double length = 0.0;
   double width = 0.0;
   double height = 0.0;
+  Shape shape = Shape::box;
 };
+
+// The boxes a solid is made of, each a solid of Shape::box in the world: the solid's own box for
+// Shape::box. Together they reach each face of the solid's box.
+struct SolidParts {
+  std::array<Solid, 3> boxes{};
+  std::size_t count = 0;
+  [[nodiscard]] const Solid* begin() const { return boxes.data(); }
+  [[nodiscard]] const Solid* end() const { return boxes.data() + count; }
+};
+SolidParts partsof(const Solid& solid);
+
+// A road user's kind: its shape, KITTI's type for it, and its real dimensions in metres: the
+// mean, and how far each may lie from it either way, a share of the mean.
+struct KindSize {
+  Shape shape = Shape::box;
+  const char* kittitype = "";
+  double length = 0.0;
+  double width = 0.0;
+  double height = 0.0;
+  double spread = 0.0;
+};
+// Every shape but the box, in Shape's order.
+const std::array<KindSize, 7>& kindsizes();
+const KindSize& kindsize(Shape shape);
+
+// A solid of a kind standing at `base`, turned to `heading`: each of its dimensions drawn within
+// the kind's spread by `seed` and `id`, so that no two of a kind need be alike.
+Solid solidofkind(Shape shape, std::uint32_t seed, int id, const Vector3& base, double heading);
 
 // The solid's corners in the world: its underside front left, front right, back right and back
 // left (left of its heading), then its top in the same order.
 std::array<Vector3, 8> corners(const Solid& solid);
 
-// How far along `direction` a ray from `origin` first meets the solid (in multiples of the
-// direction); nothing where it misses it, or meets it only behind the origin or around it.
+// How far along `direction` a ray from `origin` first meets the solid's shape (in multiples of
+// the direction); nothing where it misses it, or meets it only behind the origin or around it.
 std::optional<double> hit(const Solid& solid, const Vector3& origin, const Vector3& direction);
 
-// The outward normal of the solid's face a point of its surface lies on (of the nearest face,
-// for a point off it), a unit vector in the world.
+// The outward normal of the face of the solid's shape a point of its surface lies on (of the
+// nearest face of the nearest part, for a point off it), a unit vector in the world.
 Vector3 facenormal(const Solid& solid, const Vector3& point);
 
 // A rectangle of the picture in its pixels, edges included.
@@ -43,8 +78,8 @@ struct PictureExtent {
 // The nearest a point may be in front of the camera to be projected, metres.
 inline constexpr double nearplane = 0.1;
 
-// The solid's whole extent in the picture, past the picture's edges too: that of its corners'
-// projections, of the part in front of the near plane; nothing where none of it is.
+// The solid's whole extent in the picture, past the picture's edges too: that of its parts'
+// corners' projections, of what is in front of the near plane; nothing where none of it is.
 std::optional<PictureExtent> pictureextent(const Solid& solid, const Camera& camera);
 
 // The solid's pose as KITTI's labels state it, in the camera's level coordinates.

@@ -1,10 +1,15 @@
 // Solids of the world by routes of their own: corners where the dimensions put them, a ray's
 // first meeting with the box on its surface and nowhere else, the picture extent holding every
 // pixel whose ray meets the solid and no pixel well outside it, and KITTI's pose of a solid; the
-// steady arc tangent against the C library's.
+// steady arc tangent against the C library's. Road users' shapes: parts that fill their box, rays
+// that meet the shape and not the empty room of its box, each part's faces, and sizes that vary
+// within a kind about KITTI's means.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
+#include <iterator>
 #include <numbers>
 #include <optional>
 #include <string>
@@ -193,6 +198,183 @@ TEST(Solid, EachFaceHasItsOutwardNormal) {
     EXPECT_NEAR(normal.x, k.normal.x, 1e-12) << k.face;
     EXPECT_NEAR(normal.y, k.normal.y, 1e-12) << k.face;
     EXPECT_NEAR(normal.z, k.normal.z, 1e-12) << k.face;
+  }
+}
+
+// A solid's own coordinates of a world point: along its length, to its left, and up from its
+// underside.
+Vector3 ownof(const Solid& solid, const Vector3& point) {
+  const double c = std::cos(solid.heading);
+  const double s = std::sin(solid.heading);
+  const double dx = point.x - solid.base.x;
+  const double dy = point.y - solid.base.y;
+  return {dx * c + dy * s, -dx * s + dy * c, point.z - solid.base.z};
+}
+
+// Every shape, as a solid of its kind's mean size (the box as the car above), turned and standing
+// off the origin.
+std::vector<Solid> everyshape() {
+  std::vector<Solid> all{car};
+  std::transform(
+      scene::kindsizes().begin(), scene::kindsizes().end(), std::back_inserter(all),
+      [](const scene::KindSize& kind) {
+        return Solid{{-3.0, 7.0, 0.0}, 2.0, kind.length, kind.width, kind.height, kind.shape};
+      });
+  return all;
+}
+
+TEST(Shapes, PartsFillTheirBoxToEveryFace) {
+  for (const Solid& solid : everyshape()) {
+    const auto shape = static_cast<int>(solid.shape);
+    Vector3 low{1e9, 1e9, 1e9};
+    Vector3 high{-1e9, -1e9, -1e9};
+    for (const Solid& part : scene::partsof(solid)) {
+      EXPECT_EQ(part.shape, scene::Shape::box) << shape;
+      for (const Vector3& corner : scene::corners(part)) {
+        const Vector3 own = ownof(solid, corner);
+        low = {std::min(low.x, own.x), std::min(low.y, own.y), std::min(low.z, own.z)};
+        high = {std::max(high.x, own.x), std::max(high.y, own.y), std::max(high.z, own.z)};
+      }
+    }
+    EXPECT_NEAR(low.x, -solid.length / 2.0, 1e-12) << shape;
+    EXPECT_NEAR(high.x, solid.length / 2.0, 1e-12) << shape;
+    EXPECT_NEAR(low.y, -solid.width / 2.0, 1e-12) << shape;
+    EXPECT_NEAR(high.y, solid.width / 2.0, 1e-12) << shape;
+    EXPECT_NEAR(low.z, 0.0, 1e-12) << shape;
+    EXPECT_NEAR(high.z, solid.height, 1e-12) << shape;
+  }
+}
+
+// A car of 4 x 1.8 x 1.5 m along +X: its body 0.9 m high, its cabin 0.9 to 1.5 m high, from 1.12 m
+// behind its middle to 0.88 m ahead, 0.828 m to either side. Rays past the bonnet and beside the
+// cabin meet its box but not the car; the box whole meets them all at its faces.
+TEST(Shapes, ARayMeetsTheShapeNotItsBox) {
+  const Solid box{{0.0, 0.0, 0.0}, 0.0, 4.0, 1.8, 1.5};
+  Solid shaped = box;
+  shaped.shape = scene::Shape::car;
+  const struct {
+    const char* ray;
+    Vector3 origin;
+    Vector3 direction;
+    std::optional<double> box;
+    std::optional<double> car;
+  } cases[] = {
+      {"at the cabin's back", {-10.0, 0.0, 1.2}, {1.0, 0.0, 0.0}, 8.0, 8.88},
+      {"beside the cabin", {-10.0, 0.86, 1.2}, {1.0, 0.0, 0.0}, 8.0, std::nullopt},
+      {"at the body's back", {-10.0, 0.0, 0.5}, {1.0, 0.0, 0.0}, 8.0, 8.0},
+      {"down onto the bonnet", {1.5, 0.0, 10.0}, {0.0, 0.0, -1.0}, 8.5, 9.1},
+      {"down onto the roof", {0.0, 0.3, 10.0}, {0.0, 0.0, -1.0}, 8.5, 8.5},
+      {"over the bonnet at the windscreen", {10.0, 0.0, 1.2}, {-1.0, 0.0, 0.0}, 8.0, 9.12},
+      {"above it all", {-10.0, 0.0, 1.6}, {1.0, 0.0, 0.0}, std::nullopt, std::nullopt},
+  };
+  for (const auto& k : cases) {
+    for (const auto& [solid, expected] : {std::pair{box, k.box}, std::pair{shaped, k.car}}) {
+      const std::optional<double> met = scene::hit(solid, k.origin, k.direction);
+      ASSERT_EQ(met.has_value(), expected.has_value()) << k.ray;
+      if (expected) {
+        EXPECT_NEAR(*met, *expected, 1e-12) << k.ray;
+      }
+    }
+  }
+}
+
+// On that car, a point of each part's faces has the face's outward normal.
+TEST(Shapes, EachPartsFacesHaveTheirOutwardNormals) {
+  const Solid shaped{{0.0, 0.0, 0.0}, 0.0, 4.0, 1.8, 1.5, scene::Shape::car};
+  const struct {
+    const char* face;
+    Vector3 point;
+    Vector3 normal;
+  } cases[] = {
+      {"the cabin's back", {-1.12, 0.1, 1.2}, {-1.0, 0.0, 0.0}},
+      {"the windscreen", {0.88, -0.2, 1.3}, {1.0, 0.0, 0.0}},
+      {"the bonnet", {1.5, 0.4, 0.9}, {0.0, 0.0, 1.0}},
+      {"the boot", {-1.6, -0.3, 0.9}, {0.0, 0.0, 1.0}},
+      {"the roof", {0.0, 0.3, 1.5}, {0.0, 0.0, 1.0}},
+      {"the cabin's left", {-0.4, 0.828, 1.1}, {0.0, 1.0, 0.0}},
+      {"the body's right", {1.7, -0.9, 0.4}, {0.0, -1.0, 0.0}},
+      {"the body's front", {2.0, 0.5, 0.3}, {1.0, 0.0, 0.0}},
+  };
+  for (const auto& k : cases) {
+    const Vector3 normal = scene::facenormal(shaped, k.point);
+    EXPECT_NEAR(normal.x, k.normal.x, 1e-12) << k.face;
+    EXPECT_NEAR(normal.y, k.normal.y, 1e-12) << k.face;
+    EXPECT_NEAR(normal.z, k.normal.z, 1e-12) << k.face;
+  }
+}
+
+// Every shape seen by a camera on a pole: the pixels whose rays meet it lie in its extent, which
+// they reach to within a pixel and a half on every side within the picture (the extent is the
+// shape's, not its box's, where they differ).
+TEST(Shapes, TheirPictureExtentIsThatOfThePixelsThatSeeThem) {
+  const scene::PictureSize size{640, 480};
+  for (Solid solid : everyshape()) {
+    solid.base = {12.0, 1.0, 0.0};
+    const auto shape = static_cast<int>(solid.shape);
+    const Camera camera({{0.0, -4.0, 6.0}, 0.35, 0.35, 0.0}, scene::intrinsicsfor(1.0, size));
+    const auto extent = scene::pictureextent(solid, camera);
+    ASSERT_TRUE(extent.has_value()) << shape;
+    scene::PictureExtent seen{1e9, 1e9, -1e9, -1e9};
+    for (int row = 0; row < size.height; ++row) {
+      for (int column = 0; column < size.width; ++column) {
+        const scene::Point at{column + 0.5, row + 0.5};
+        const Vector3 ray = camera.toworld(camera.atdepth(at, 1.0));
+        const Vector3 direction{ray.x - camera.pose().position.x, ray.y - camera.pose().position.y,
+                                ray.z - camera.pose().position.z};
+        if (scene::hit(solid, camera.pose().position, direction)) {
+          seen = {std::min(seen.left, at.x), std::min(seen.top, at.y), std::max(seen.right, at.x),
+                  std::max(seen.bottom, at.y)};
+        }
+      }
+    }
+    ASSERT_LT(seen.left, seen.right) << shape;
+    EXPECT_GE(seen.left, extent->left) << shape;
+    EXPECT_LE(seen.right, extent->right) << shape;
+    EXPECT_GE(seen.top, extent->top) << shape;
+    EXPECT_LE(seen.bottom, extent->bottom) << shape;
+    // Within the picture (a bus reaches past its left edge), a corner's sliver may lie between
+    // pixel centres.
+    EXPECT_LT(seen.left - std::max(extent->left, 0.0), 1.5) << shape;
+    EXPECT_LT(std::min(extent->right, size.width - 1.0) - seen.right, 1.5) << shape;
+    EXPECT_LT(seen.top - std::max(extent->top, 0.0), 1.5) << shape;
+    EXPECT_LT(std::min(extent->bottom, size.height - 1.0) - seen.bottom, 1.5) << shape;
+  }
+}
+
+// Of each kind, many drawn: every dimension within the kind's spread of its mean and using it, the
+// mean near the kind's, the same solid for the same seed and id, another for another seed.
+TEST(Kinds, SizesVaryWithinTheirKind) {
+  for (const scene::KindSize& kind : scene::kindsizes()) {
+    const auto shape = static_cast<int>(kind.shape);
+    EXPECT_EQ(&scene::kindsize(kind.shape), &kind) << shape;
+    std::vector<std::array<double, 3>> drawn;
+    for (int id = 1; id <= 400; ++id) {
+      const Solid solid = scene::solidofkind(kind.shape, 17U, id, {1.0, 2.0, 0.0}, 0.5);
+      EXPECT_EQ(solid.shape, kind.shape);
+      drawn.push_back({solid.length, solid.width, solid.height});
+      const Solid again = scene::solidofkind(kind.shape, 17U, id, {1.0, 2.0, 0.0}, 0.5);
+      EXPECT_EQ(again.length, solid.length);
+      EXPECT_EQ(again.width, solid.width);
+      EXPECT_EQ(again.height, solid.height);
+    }
+    EXPECT_NE(scene::solidofkind(kind.shape, 18U, 1, {}, 0.0).length, drawn[0][0]) << shape;
+    const std::array<double, 3> means{kind.length, kind.width, kind.height};
+    for (std::size_t axis = 0; axis < 3; ++axis) {
+      double low = 1e9;
+      double high = 0.0;
+      double sum = 0.0;
+      for (const auto& each : drawn) {
+        low = std::min(low, each[axis]);
+        high = std::max(high, each[axis]);
+        sum += each[axis];
+      }
+      EXPECT_GE(low, means[axis] * (1.0 - kind.spread)) << shape << " axis " << axis;
+      EXPECT_LE(high, means[axis] * (1.0 + kind.spread)) << shape << " axis " << axis;
+      EXPECT_GT(high - low, means[axis] * kind.spread) << shape << " axis " << axis;
+      EXPECT_NEAR(sum / static_cast<double>(drawn.size()), means[axis],
+                  means[axis] * kind.spread / 5.0)
+          << shape << " axis " << axis;
+    }
   }
 }
 

@@ -651,4 +651,39 @@ TEST(World, PictureAndTruthTogetherAreThoseApart) {
                   .truth.labels.empty());
 }
 
+// A car's shape inside its box: each pixel that sees the car sees the box too, and nearer or as
+// near (the shape lies inside the box), and some that see the box see past the car, over its
+// bonnet and boot; the picture shows the car where the view does.
+TEST(World, ASolidsShapeHidesWhatItCoversAndNoMore) {
+  const Camera pole({{0.0, -3.0, 6.0}, 0.1, 0.35, 0.0}, scene::intrinsicsfor(1.0, small));
+  Solid box{{16.0, 0.0, 0.0}, 0.4, 4.2, 1.8, 1.5};
+  Solid car = box;
+  car.shape = scene::Shape::car;
+  const auto viewof = [&](const Solid& solid) {
+    const World world{pole, {MovingSolid{1, solid, {0.5, 0.0, 0.0}}}, {0.0, 0.0, 1.0}, {}};
+    return scene::view(world, 0.0, small);
+  };
+  const scene::WorldView boxed = viewof(box);
+  const scene::WorldView shaped = viewof(car);
+  int onbox = 0;
+  int oncar = 0;
+  for (std::size_t i = 0; i < small.pixelcount(); ++i) {
+    onbox += boxed.ids[i] == 1 ? 1 : 0;
+    if (shaped.ids[i] == 1) {
+      ++oncar;
+      ASSERT_EQ(boxed.ids[i], 1) << i;
+      EXPECT_GE(shaped.depth[i], boxed.depth[i] * (1.0 - 1e-12)) << i;
+    } else if (boxed.ids[i] == 1) {
+      EXPECT_GT(shaped.depth[i], boxed.depth[i]) << i;  // the ground beyond, not the sky
+    }
+  }
+  EXPECT_GT(oncar, 40);
+  EXPECT_LT(oncar, onbox - 10);
+  const World world{pole, {MovingSolid{1, car, {0.5, 0.0, 0.0}}}, {0.0, 0.0, 1.0}, {}};
+  const scene::WorldTruth truth = scene::truthof(world, 0.0, small, 1);
+  for (std::size_t i = 0; i < small.pixelcount(); ++i) {
+    EXPECT_EQ(truth.instances[i], shaped.ids[i]) << i;
+  }
+}
+
 }  // namespace
