@@ -1,0 +1,160 @@
+#include "scene/roads.h"
+
+#include <algorithm>
+#include <cmath>
+#include <iterator>
+#include <numbers>
+#include <optional>
+
+namespace scene {
+
+namespace {
+
+// The unit vector of a heading, and the one to its left.
+Point directionof(double heading) { return {steadycos(heading), steadysin(heading)}; }
+Point leftof(Point direction) { return {-direction.y, direction.x}; }
+
+double dotof(Point a, Point b) { return a.x * b.x + a.y * b.y; }
+
+// A point's place by one straight way from `from` along `direction`: ahead, and to the left.
+RoadPlace straightplace(const LanePath::Place& from, Point p) {
+  const Point direction = directionof(from.heading);
+  const Point off{p.x - from.at.x, p.y - from.at.y};
+  return {dotof(off, direction), dotof(off, leftof(direction))};
+}
+
+// A point's place by an arc of `curvature` from `from`: how far along it the point's radius
+// meets it (nothing past `length`), and how far to the left of it the point lies.
+std::optional<RoadPlace> arcplace(const LanePath::Place& from, double curvature, double length,
+                                  Point p) {
+  const double radius = 1.0 / curvature;  // signed: to the left where the arc turns left
+  const Point left = leftof(directionof(from.heading));
+  const Point centre{from.at.x + left.x * radius, from.at.y + left.y * radius};
+  const double startangle = steadyatan2(from.at.y - centre.y, from.at.x - centre.x);
+  const double angle = steadyatan2(p.y - centre.y, p.x - centre.x);
+  // The turn from the start to the point's radius, the way the arc turns, in [0, 2 pi).
+  double turned = curvature > 0.0 ? angle - startangle : startangle - angle;
+  turned -= 2.0 * std::numbers::pi * std::floor(turned / (2.0 * std::numbers::pi));
+  const double along = turned * std::fabs(radius);
+  if (along > length) {
+    return std::nullopt;
+  }
+  const double distance = std::hypot(p.x - centre.x, p.y - centre.y);
+  return RoadPlace{along, curvature > 0.0 ? radius - distance : radius + distance};
+}
+
+// Whether `along` falls on a dash of lines `dashlength` long every `period` metres.
+bool ondash(double along, double period) {
+  return along - period * std::floor(along / period) < dashlength;
+}
+
+}  // namespace
+
+LanePath besidepath(const LanePath& path, double offset) {
+  const Point left = leftof(directionof(path.heading));
+  LanePath beside{
+      {path.start.x + left.x * offset, path.start.y + left.y * offset}, path.heading, {}};
+  beside.parts.reserve(path.parts.size());
+  for (const PathPart& part : path.parts) {
+    // About the same centre, the radius less the offset: the turn the same.
+    const double shrink = 1.0 - part.curvature * offset;
+    beside.parts.push_back({part.length * shrink, part.curvature / shrink});
+  }
+  return beside;
+}
+
+LanePath reversedpath(const LanePath& path) {
+  const LanePath::Place end = path.at(path.length());
+  LanePath reversed{end.at, wrapped(end.heading + std::numbers::pi), {}};
+  reversed.parts.reserve(path.parts.size());
+  std::transform(path.parts.rbegin(), path.parts.rend(), std::back_inserter(reversed.parts),
+                 [](const PathPart& part) {
+                   return PathPart{part.length, -part.curvature};
+                 });
+  return reversed;
+}
+
+std::vector<Lane> lanesof(const Road& road) {
+  // Forward traffic keeps to the right of the middle line, or to its left where it drives on the
+  // left.
+  const double forwardside = road.drivesonleft ? 1.0 : -1.0;
+  std::vector<Lane> lanes;
+  lanes.reserve(2 * static_cast<std::size_t>(road.lanes));
+  for (const bool forward : {true, false}) {
+    for (int index = 0; index < road.lanes; ++index) {
+      const double offset = (forward ? forwardside : -forwardside) * (index + 0.5) * road.lanewidth;
+      const LanePath beside = besidepath(road.middle, offset);
+      lanes.push_back({forward ? beside : reversedpath(beside), forward, index});
+    }
+  }
+  return lanes;
+}
+
+RoadPlace roadplace(const Road& road, Point p) {
+  const LanePath& middle = road.middle;
+  std::optional<RoadPlace> nearest;
+  const auto take = [&](RoadPlace place) {
+    if (!nearest || std::fabs(place.left) < std::fabs(nearest->left)) {
+      nearest = place;
+    }
+  };
+  // Before the start, straight on backwards.
+  const RoadPlace before = straightplace({middle.start, middle.heading}, p);
+  if (before.along < 0.0) {
+    take(before);
+  }
+  double start = 0.0;
+  for (const PathPart& part : middle.parts) {
+    const LanePath::Place from = middle.at(start);
+    if (part.curvature == 0.0) {
+      const RoadPlace place = straightplace(from, p);
+      if (place.along >= 0.0 && place.along <= part.length) {
+        take({start + place.along, place.left});
+      }
+    } else if (const std::optional<RoadPlace> place =
+                   arcplace(from, part.curvature, part.length, p)) {
+      take({start + place->along, place->left});
+    }
+    start += part.length;
+  }
+  // Past the end, straight on.
+  const RoadPlace after = straightplace(middle.at(start), p);
+  if (after.along >= 0.0 || !nearest) {
+    take({start + after.along, after.left});
+  }
+  return *nearest;
+}
+
+Marking markingat(const Road& road, Point p) {
+  const RoadPlace place = roadplace(road, p);
+  const double aside = std::fabs(place.left);
+  const double edge = road.lanes * road.lanewidth;
+  if (aside > edge + kerbwidth + pavementwidth) {
+    return Marking::verge;
+  }
+  if (aside > edge + kerbwidth) {
+    return Marking::pavement;
+  }
+  if (aside > edge) {
+    return Marking::kerb;
+  }
+  // The edge line a little inside the carriageway's edge, as it is painted.
+  constexpr double edgeinset = 0.05;
+  if (aside >= edge - edgeinset - edgelinewidth && aside <= edge - edgeinset) {
+    return Marking::edgeline;
+  }
+  if (aside < linewidth / 2.0) {
+    constexpr double centreperiod = 9.0;
+    return road.lanes > 1 || ondash(place.along, centreperiod) ? Marking::centreline
+                                                               : Marking::asphalt;
+  }
+  constexpr double laneperiod = 12.0;
+  for (int line = 1; line < road.lanes; ++line) {
+    if (std::fabs(aside - line * road.lanewidth) < linewidth / 2.0) {
+      return ondash(place.along, laneperiod) ? Marking::laneline : Marking::asphalt;
+    }
+  }
+  return Marking::asphalt;
+}
+
+}  // namespace scene

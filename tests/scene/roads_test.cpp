@@ -1,0 +1,135 @@
+// Roads by routes of their own: lanes beside the middle line where the lane width puts them, each
+// way driven its own way; a bend's lanes about its centre at their own radii; points placed at
+// a distance along and aside found there again; and the markings painted where a road's widths
+// and dashes put them.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+#include <vector>
+
+#include "scene/roads.h"
+
+namespace {
+
+using scene::LanePath;
+using scene::Point;
+using scene::Road;
+
+constexpr double pi = std::numbers::pi;
+
+// A road of two lanes each way from (10, 20) heading north-east: straight for 40 m, a left bend
+// of radius 50 m through a quarter turn, straight again for 30 m.
+Road bendingroad(int lanes) {
+  return {
+      LanePath{{10.0, 20.0}, pi / 4.0, {{40.0, 0.0}, {pi / 2.0 * 50.0, 1.0 / 50.0}, {30.0, 0.0}}},
+      lanes, 3.5, false};
+}
+
+// The point `left` metres to the left of where the middle line is `along` metres from its start.
+Point placed(const Road& road, double along, double left) {
+  const LanePath::Place place = road.middle.at(along);
+  return {place.at.x - std::sin(place.heading) * left, place.at.y + std::cos(place.heading) * left};
+}
+
+TEST(Roads, LanesRunBesideTheMiddleEachWayItsOwnWay) {
+  for (const bool onleft : {false, true}) {
+    Road road = bendingroad(2);
+    road.drivesonleft = onleft;
+    const std::vector<scene::Lane> lanes = scene::lanesof(road);
+    ASSERT_EQ(lanes.size(), 4U);
+    for (const scene::Lane& lane : lanes) {
+      // Forward lanes keep right of the middle (left where traffic keeps left).
+      const double side = (lane.forward != onleft) ? -1.0 : 1.0;
+      const double offset = side * (lane.index + 0.5) * road.lanewidth;
+      const double length = lane.path.length();
+      for (int step = 0; step <= 37; ++step) {
+        const double s = length * step / 37.0;
+        const LanePath::Place at = lane.path.at(s);
+        // Driven forward, s along the lane is beside the middle's s' where the middle has gone
+        // as far as the lane's share of the way; found again by the road's own placing.
+        const scene::RoadPlace found = scene::roadplace(road, at.at);
+        EXPECT_NEAR(found.left, offset, 1e-9) << onleft << " lane " << lane.index << " at " << s;
+        const LanePath::Place middle = road.middle.at(found.along);
+        const double turn =
+            std::remainder(at.heading - middle.heading - (lane.forward ? 0.0 : pi), 2.0 * pi);
+        EXPECT_NEAR(turn, 0.0, 1e-9) << onleft << " lane " << lane.index << " at " << s;
+      }
+      // From beside the middle's start to beside its end, or the other way.
+      const LanePath::Place first = lane.path.at(0.0);
+      const Point expected = placed(road, lane.forward ? 0.0 : road.middle.length(), offset);
+      EXPECT_NEAR(first.at.x, expected.x, 1e-9);
+      EXPECT_NEAR(first.at.y, expected.y, 1e-9);
+    }
+  }
+}
+
+// In the bend every lane keeps its own radius about the bend's centre, the inner lanes shorter.
+TEST(Roads, ABendsLanesTurnAboutItsCentre) {
+  const Road road = bendingroad(2);
+  const LanePath::Place bendstart = road.middle.at(40.0);
+  const Point centre{bendstart.at.x - std::sin(bendstart.heading) * 50.0,
+                     bendstart.at.y + std::cos(bendstart.heading) * 50.0};
+  for (const double offset : {-5.25, -1.75, 1.75, 5.25}) {
+    const LanePath beside = scene::besidepath(road.middle, offset);
+    const double bendlength = pi / 2.0 * (50.0 - offset);
+    EXPECT_NEAR(beside.parts[1].length, bendlength, 1e-9) << offset;
+    for (int step = 0; step <= 11; ++step) {
+      const Point at = beside.at(40.0 + bendlength * step / 11.0).at;
+      EXPECT_NEAR(std::hypot(at.x - centre.x, at.y - centre.y), 50.0 - offset, 1e-9) << offset;
+    }
+    // Its way driven backwards ends where it starts.
+    const LanePath back = scene::reversedpath(beside);
+    const Point end = back.at(back.length()).at;
+    EXPECT_NEAR(end.x, beside.start.x, 1e-9) << offset;
+    EXPECT_NEAR(end.y, beside.start.y, 1e-9) << offset;
+  }
+}
+
+TEST(Roads, APointIsFoundWhereItWasPlaced) {
+  const Road road = bendingroad(1);
+  for (const double along : {-12.0, 0.0, 17.5, 39.9, 40.1, 75.0, 118.0, 123.0, 140.0}) {
+    for (const double left : {-9.0, -3.5, -0.04, 0.0, 2.2, 8.0}) {
+      const scene::RoadPlace found = scene::roadplace(road, placed(road, along, left));
+      EXPECT_NEAR(found.along, along, 1e-9) << along << ", " << left;
+      EXPECT_NEAR(found.left, left, 1e-9) << along << ", " << left;
+    }
+  }
+}
+
+// Across a road of three lanes each way (10.5 m to either side), and along its lines' dashes.
+TEST(Roads, MarkingsLieWhereTheWidthsAndDashesPutThem) {
+  using scene::Marking;
+  Road wide = bendingroad(3);
+  const Road narrow = bendingroad(1);
+  const struct {
+    const Road& road;
+    double along;
+    double left;
+    Marking marking;
+  } cases[] = {
+      {wide, 20.0, 0.0, Marking::centreline},  // solid between the ways of a wide road
+      {wide, 24.5, 0.04, Marking::centreline},
+      {wide, 20.0, 1.75, Marking::asphalt},  // a lane's middle
+      {wide, 1.0, 3.5, Marking::laneline},   // on a dash between lanes (12 m apart)
+      {wide, 5.0, -7.0, Marking::asphalt},   // between the dashes
+      {wide, 13.0, -7.0, Marking::laneline},
+      {wide, 20.0, 10.3, Marking::edgeline},  // 0.05 to 0.2 inside the edge
+      {wide, 20.0, -10.38, Marking::edgeline},
+      {wide, 20.0, 10.47, Marking::asphalt},
+      {wide, 20.0, 10.6, Marking::kerb},
+      {wide, 20.0, -11.5, Marking::pavement},
+      {wide, 20.0, 13.0, Marking::verge},
+      {narrow, 1.0, 0.0, Marking::centreline},  // dashed on a road of one lane each way
+      {narrow, 5.0, 0.0, Marking::asphalt},
+      {narrow, 10.0, 0.0, Marking::centreline},  // the next dash, 9 m on
+      {narrow, 90.0, -3.38, Marking::edgeline},  // in the bend
+      {narrow, 90.0, 3.65, Marking::kerb},
+  };
+  for (const auto& k : cases) {
+    EXPECT_EQ(scene::markingat(k.road, placed(k.road, k.along, k.left)), k.marking)
+        << k.road.lanes << " lanes, " << k.along << " along, " << k.left << " left";
+  }
+}
+
+}  // namespace
