@@ -15,9 +15,12 @@
 #include <string>
 #include <vector>
 
+#include "ownframe.h"
 #include "scene/solid.h"
 
 namespace {
+
+using scenetest::ownof;
 
 using scene::Camera;
 using scene::Solid;
@@ -199,16 +202,6 @@ TEST(Solid, EachFaceHasItsOutwardNormal) {
     EXPECT_NEAR(normal.y, k.normal.y, 1e-12) << k.face;
     EXPECT_NEAR(normal.z, k.normal.z, 1e-12) << k.face;
   }
-}
-
-// A solid's own coordinates of a world point: along its length, to its left, and up from its
-// underside.
-Vector3 ownof(const Solid& solid, const Vector3& point) {
-  const double c = std::cos(solid.heading);
-  const double s = std::sin(solid.heading);
-  const double dx = point.x - solid.base.x;
-  const double dy = point.y - solid.base.y;
-  return {dx * c + dy * s, -dx * s + dy * c, point.z - solid.base.z};
 }
 
 // Every shape, as a solid of its kind's mean size (the box as the car above), turned and standing

@@ -16,9 +16,12 @@
 #include <string>
 #include <vector>
 
+#include "ownframe.h"
 #include "scene/world.h"
 
 namespace {
+
+using scenetest::ownof;
 
 using scene::Camera;
 using scene::MovingSolid;
@@ -40,15 +43,6 @@ World road() {
            MovingSolid{4, {{20.0, 9.0, 0.0}, pi / 2.0, 2.0, 0.8, 1.4}, {0.0, 1.5, 0.0}}},
           {0.0, 0.0, 1.0},
           {}};
-}
-
-// The solid's own coordinates of a world point: along its length, to its left, and up.
-Vector3 ownof(const Solid& solid, const Vector3& point) {
-  const double c = std::cos(solid.heading);
-  const double s = std::sin(solid.heading);
-  const double dx = point.x - solid.base.x;
-  const double dy = point.y - solid.base.y;
-  return {dx * c + dy * s, -dx * s + dy * c, point.z - solid.base.z};
 }
 
 // A point's place in a solid's own box: how far inside each pair of faces (0 on a face).
