@@ -157,4 +157,87 @@ Marking markingat(const Road& road, Point p) {
   return Marking::asphalt;
 }
 
+namespace {
+
+// A point of a crossroads given `ahead` along and `left` to the left of `heading` from its centre.
+Point fromcentre(const Crossroads& crossroads, double heading, double ahead, double left) {
+  const Point direction = directionof(heading);
+  const Point aside = leftof(direction);
+  return {crossroads.centre.x + direction.x * ahead + aside.x * left,
+          crossroads.centre.y + direction.y * ahead + aside.y * left};
+}
+
+// The road through the junction along `heading`, from one arm's end to the other's.
+Road throughroad(const Crossroads& crossroads, double heading) {
+  const double half = crossroads.lanes * crossroads.lanewidth + crossroads.arm;
+  return {LanePath{fromcentre(crossroads, heading, -half, 0.0), heading, {{2.0 * half, 0.0}}},
+          crossroads.lanes, crossroads.lanewidth, crossroads.drivesonleft};
+}
+
+}  // namespace
+
+Road mainroad(const Crossroads& crossroads) { return throughroad(crossroads, crossroads.heading); }
+
+Road sideroad(const Crossroads& crossroads) {
+  return throughroad(crossroads, crossroads.heading + std::numbers::pi / 2.0);
+}
+
+std::vector<Turn> turnsof(const Crossroads& crossroads) {
+  // Forward traffic keeps to the right (-1) or to the left (+1) of an arm's middle; the turn
+  // towards its kerb goes that way about the junction's near corner, the turn across the other
+  // way about the far one.
+  const double side = crossroads.drivesonleft ? 1.0 : -1.0;
+  const double edge = crossroads.lanes * crossroads.lanewidth;
+  std::vector<Turn> turns;
+  for (int arm = 0; arm < 4; ++arm) {
+    const double heading = crossroads.heading + arm * std::numbers::pi / 2.0;
+    for (int lane = 0; lane < crossroads.lanes; ++lane) {
+      const double offset = (lane + 0.5) * crossroads.lanewidth;
+      for (const bool across : {false, true}) {
+        const double radius = across ? edge + offset : edge - offset;
+        const double curvature = (across ? -side : side) / radius;
+        turns.push_back(
+            {LanePath{fromcentre(crossroads, heading, -edge - crossroads.arm, side * offset),
+                      heading,
+                      {{crossroads.arm, 0.0},
+                       {radius * std::numbers::pi / 2.0, curvature},
+                       {crossroads.arm, 0.0}}},
+             arm, lane, across});
+      }
+    }
+  }
+  return turns;
+}
+
+Marking markingat(const Crossroads& crossroads, Point p) {
+  const Road main = mainroad(crossroads);
+  const Road side = sideroad(crossroads);
+  // Along the main road from the centre, and across it.
+  const Point direction = directionof(crossroads.heading);
+  const Point off{p.x - crossroads.centre.x, p.y - crossroads.centre.y};
+  const double along = dotof(off, direction);
+  const double across = dotof(off, leftof(direction));
+  const double edge = crossroads.lanes * crossroads.lanewidth;
+  if (std::fabs(along) <= edge && std::fabs(across) <= edge) {
+    return Marking::asphalt;  // the junction
+  }
+  // A crossing on an arm: its stripes run with the traffic, spaced across the carriageway.
+  const auto crossingat = [&](double out, double aside) {
+    const double past = std::fabs(out) - edge;
+    return std::fabs(aside) <= edge && past >= crossingfrom && past <= crossingto;
+  };
+  constexpr double stripe = 0.5;
+  constexpr double spacing = 1.0;
+  const auto onstripe = [&](double aside) {
+    return aside - spacing * std::floor(aside / spacing) < stripe;
+  };
+  if (crossingat(along, across)) {
+    return onstripe(across) ? Marking::crossing : Marking::asphalt;
+  }
+  if (crossingat(across, along)) {
+    return onstripe(along) ? Marking::crossing : Marking::asphalt;
+  }
+  return std::fabs(across) <= std::fabs(along) ? markingat(main, p) : markingat(side, p);
+}
+
 }  // namespace scene

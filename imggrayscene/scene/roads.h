@@ -63,7 +63,43 @@ enum class Marking : std::uint8_t {
   kerb,
   pavement,
   verge,
+  crossing,  // a stripe of a pedestrian crossing
 };
 Marking markingat(const Road& road, Point p);
+
+// Two roads crossing at right angles at `centre`, the main one along `heading`, both of `lanes`
+// lanes each way, each of their four arms `arm` metres long beyond the junction; a pedestrian
+// crossing on each arm, its stripes (0.5 m wide, 1 m apart, along the traffic) from 1 m to 4 m
+// past the junction's edge.
+struct Crossroads {
+  Point centre;
+  double heading = 0.0;
+  int lanes = 1;
+  double lanewidth = 3.5;
+  double arm = 60.0;
+  bool drivesonleft = false;
+};
+constexpr double crossingfrom = 1.0;
+constexpr double crossingto = 4.0;
+
+// The junction's two roads through it, end to end: the main one, then the side one (heading a
+// quarter turn to the left of it).
+Road mainroad(const Crossroads& crossroads);
+Road sideroad(const Crossroads& crossroads);
+
+// The ways traffic turns: from each arm's lanes towards the junction (the main road's forward
+// way first, then to its left round the junction), into the same lane of the road it turns
+// onto: first the turn towards the near kerb, then the turn across the other way's traffic.
+struct Turn {
+  LanePath path;
+  int arm = 0;  // 0 to 3: the approach along heading + arm quarter turns
+  int lane = 0;
+  bool acrosstraffic = false;
+};
+std::vector<Turn> turnsof(const Crossroads& crossroads);
+
+// What lies at a point of the ground at a crossroads: the junction itself unmarked, its
+// crossings' stripes, and elsewhere the nearer road's markings.
+Marking markingat(const Crossroads& crossroads, Point p);
 
 }  // namespace scene

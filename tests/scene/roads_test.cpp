@@ -1,11 +1,13 @@
 // Roads by routes of their own: lanes beside the middle line where the lane width puts them, each
 // way driven its own way; a bend's lanes about its centre at their own radii; points placed at
-// a distance along and aside found there again; and the markings painted where a road's widths
-// and dashes put them.
+// a distance along and aside found there again; the markings painted where a road's widths and
+// dashes put them; and at a crossroads, turns from each arm's lanes into the same lanes of the
+// road turned onto, and the junction's crossings.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <numbers>
+#include <string>
 #include <vector>
 
 #include "scene/roads.h"
@@ -129,6 +131,84 @@ TEST(Roads, MarkingsLieWhereTheWidthsAndDashesPutThem) {
   for (const auto& k : cases) {
     EXPECT_EQ(scene::markingat(k.road, placed(k.road, k.along, k.left)), k.marking)
         << k.road.lanes << " lanes, " << k.along << " along, " << k.left << " left";
+  }
+}
+
+// A point's place from a crossroads' centre along a heading: ahead, and to the left.
+Point framed(const scene::Crossroads& crossroads, double heading, Point p) {
+  const double dx = p.x - crossroads.centre.x;
+  const double dy = p.y - crossroads.centre.y;
+  return {dx * std::cos(heading) + dy * std::sin(heading),
+          -dx * std::sin(heading) + dy * std::cos(heading)};
+}
+
+// Every turn of a crossroads of two lanes each way, driven on the right and on the left: it
+// starts in its arm's lane a full arm before the junction and ends a quarter turn round, in the
+// same lane of the road it turns onto (on its traffic's side, as far from the middle), as far
+// out; in between it keeps its radius about the junction's corner.
+TEST(Crossroads, EachTurnEndsInTheLaneItTurnsInto) {
+  for (const bool onleft : {false, true}) {
+    const scene::Crossroads crossroads{{100.0, -40.0}, 0.3, 2, 3.5, 50.0, onleft};
+    const double side = onleft ? 1.0 : -1.0;
+    const double edge = 7.0;
+    const std::vector<scene::Turn> turns = scene::turnsof(crossroads);
+    ASSERT_EQ(turns.size(), 16U);
+    for (const scene::Turn& turn : turns) {
+      const double heading = 0.3 + turn.arm * pi / 2.0;
+      const double offset = (turn.lane + 0.5) * 3.5;
+      const std::string name = std::to_string(turn.arm) + "/" + std::to_string(turn.lane) +
+                               (turn.acrosstraffic ? " across" : " kerbside") +
+                               (onleft ? ", on the left" : ", on the right");
+      const Point start = framed(crossroads, heading, turn.path.at(0.0).at);
+      EXPECT_NEAR(start.x, -edge - 50.0, 1e-9) << name;
+      EXPECT_NEAR(start.y, side * offset, 1e-9) << name;
+      // Towards the kerb the turn goes the way traffic keeps to; across, the other way.
+      const double turned = (turn.acrosstraffic ? -side : side) * pi / 2.0;
+      const LanePath::Place end = turn.path.at(turn.path.length());
+      const Point out = framed(crossroads, heading + turned, end.at);
+      EXPECT_NEAR(out.x, edge + 50.0, 1e-9) << name;
+      EXPECT_NEAR(out.y, side * offset, 1e-9) << name;
+      EXPECT_NEAR(std::remainder(end.heading - heading - turned, 2.0 * pi), 0.0, 1e-9) << name;
+      const Point corner{-edge, (turn.acrosstraffic ? -side : side) * edge};
+      const double radius = turn.acrosstraffic ? edge + offset : edge - offset;
+      for (int step = 0; step <= 8; ++step) {
+        const Point at =
+            framed(crossroads, heading, turn.path.at(50.0 + radius * pi / 2.0 * step / 8.0).at);
+        EXPECT_NEAR(std::hypot(at.x - corner.x, at.y - corner.y), radius, 1e-9) << name;
+      }
+    }
+  }
+}
+
+// Across and along a crossroads of one lane each way (3.5 m to either side of each road's
+// middle), heading along +X from the origin.
+TEST(Crossroads, TheJunctionAndItsCrossingsAreMarked) {
+  using scene::Marking;
+  const scene::Crossroads crossroads{{0.0, 0.0}, 0.0, 1, 3.5, 40.0, false};
+  const struct {
+    Point at;
+    Marking marking;
+  } cases[] = {
+      {{0.0, 0.0}, Marking::asphalt},  // the junction, its roads' lines stopped
+      {{3.4, -3.4}, Marking::asphalt},
+      {{5.5, 0.2}, Marking::crossing},    // 2 m past the junction's edge, on a stripe
+      {{5.5, 0.7}, Marking::asphalt},     // between stripes
+      {{-7.4, -2.6}, Marking::crossing},  // the arm behind, 3.9 m past the edge
+      {{0.2, 5.5}, Marking::crossing},    // the side road's arms
+      {{-2.8, -6.0}, Marking::crossing},
+      {{8.0, 0.0}, Marking::asphalt},      // past the crossing, the main road's dashed line...
+      {{11.0, 0.0}, Marking::centreline},  // ... on a dash (the main road starts 43.5 m back)
+      {{20.0, -3.38}, Marking::edgeline},
+      {{20.0, 3.6}, Marking::kerb},
+      {{20.0, -4.5}, Marking::pavement},
+      {{20.0, 8.0}, Marking::verge},
+      {{-3.38, 20.0}, Marking::edgeline},  // the side road's own
+      {{0.0, 30.0}, Marking::centreline},
+      {{4.0, 20.0}, Marking::pavement},
+      {{1.0, 4.2}, Marking::asphalt},  // where the side road crosses the main road's kerb
+  };
+  for (const auto& k : cases) {
+    EXPECT_EQ(scene::markingat(crossroads, k.at), k.marking) << k.at.x << ", " << k.at.y;
   }
 }
 
