@@ -38,14 +38,20 @@ PixelSpan pixelsunder(const Footprint& footprint, Point centre, Point offset,
           static_cast<int>(std::ceil(high.x)) + 2, static_cast<int>(std::ceil(high.y)) + 2};
 }
 
+// The x of each of the n columns of samples of the pixel in `column`, seen from `offsetx`, into
+// `xs`.
+void pixelxs(const PictureSize& size, int column, int n, double offsetx, double* xs) {
+  for (int sx = 0; sx < n; ++sx) {
+    xs[sx] = samplecoordinate(column - size.margin(), sx, n, size.scale()) + offsetx;
+  }
+}
+
 // The x of each column of samples of a picture seen from `offset`, the same for every row.
 std::vector<double> samplexs(const PictureSize& size, int n, double offset) {
-  const auto columns = static_cast<std::size_t>(size.width) * static_cast<std::size_t>(n);
-  std::vector<double> xs(columns);
-  for (std::size_t k = 0; k < columns; ++k) {
-    xs[k] = samplecoordinate(static_cast<int>(k) / n - size.margin(), static_cast<int>(k) % n, n,
-                             size.scale()) +
-            offset;
+  std::vector<double> xs(static_cast<std::size_t>(size.width) * static_cast<std::size_t>(n));
+  for (int column = 0; column < size.width; ++column) {
+    pixelxs(size, column, n, offset,
+            &xs[static_cast<std::size_t>(column) * static_cast<std::size_t>(n)]);
   }
   return xs;
 }
@@ -56,15 +62,6 @@ std::vector<double> treeedges(const std::vector<double>& xs, const Scenery& scen
   std::transform(xs.begin(), xs.end(), edges.begin(),
                  [&](double x) { return treeline(x, scenery); });
   return edges;
-}
-
-// The x of each of the n columns of samples of the pixel in `column`, seen from `offsetx`: as
-// samplexs has them.
-void pixelxs(const PictureSize& size, int column, int n, double offsetx, std::vector<double>& xs) {
-  for (int sx = 0; sx < n; ++sx) {
-    xs[static_cast<std::size_t>(sx)] =
-        samplecoordinate(column - size.margin(), sx, n, size.scale()) + offsetx;
-  }
 }
 
 // The y of each of a pixel row's n rows of samples, seen from `offsety`.
@@ -356,7 +353,7 @@ void Renderer::renderrow(Rendered& out, int row, const std::vector<double>& edge
       }
       continue;
     }
-    pixelxs(size, column, n, offset.x, xs);
+    pixelxs(size, column, n, offset.x, xs.data());
     if (shaken && near.empty()) {
       // Nothing reaches the pixel: the picture is the background the shaken camera sees, the same
       // sum of the same levels as the background's own.
