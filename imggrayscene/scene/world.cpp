@@ -161,10 +161,14 @@ LanePath::Place LanePath::at(double distance) const {
   return place;
 }
 
+double MovingSolid::OnLane::distanceat(double moment) const {
+  return driven ? scene::distanceat(*driven, moment, framerate) : along + speed * moment;
+}
+
 Solid MovingSolid::at(double moment) const {
   Solid now = start;
   if (lane) {
-    const LanePath::Place place = lane->path.at(lane->along + lane->speed * moment);
+    const LanePath::Place place = lane->path.at(lane->distanceat(moment));
     now.base = {place.at.x, place.at.y, start.base.z};
     now.heading = place.heading;
     return now;
@@ -187,7 +191,8 @@ Solid MovingSolid::at(double moment) const {
 }
 
 bool MovingSolid::moves() const {
-  return lane ? lane->speed != 0.0
+  // A vehicle in traffic is a road user in motion throughout, also where it waits in a queue.
+  return lane ? lane->driven.has_value() || lane->speed != 0.0
               : velocity.x != 0.0 || velocity.y != 0.0 || velocity.z != 0.0 || turnrate != 0.0;
 }
 

@@ -12,6 +12,7 @@
 #include "scene/camera.h"
 #include "scene/picture.h"
 #include "scene/solid.h"
+#include "scene/traffic.h"
 
 namespace scene {
 
@@ -37,19 +38,26 @@ struct LanePath {
   [[nodiscard]] double length() const;
 };
 
-// A solid moving at a steady speed: along a lane, turned to the lane's heading; else straight,
-// turned to its heading throughout, or, where it turns, along a circle, its heading and its way
-// turning together as a vehicle's at a corner.
+// A solid moving: along a lane, turned to the lane's heading, at a steady speed or as the traffic
+// drives it; else at a steady speed straight, turned to its heading throughout, or, where it
+// turns, along a circle, its heading and its way turning together as a vehicle's at a corner.
 struct MovingSolid {
   int id = 0;             // from 1
   Solid start;            // where it stands at moment 0 (along a lane: its size and height)
   Vector3 velocity;       // metres a moment, at moment 0
   double turnrate = 0.0;  // radians a moment, to the left
-  // Along a lane: the lane, metres along it at moment 0, and metres a moment.
+  // Along a lane: the lane, metres along it at moment 0, and metres a moment; or, where it is
+  // driven in traffic, where drive() put it at `framerate` moments a second (along and speed
+  // then unused).
   struct OnLane {
     LanePath path;
     double along = 0.0;
     double speed = 0.0;
+    std::optional<Drive> driven{};
+    double framerate = 25.0;
+
+    // Metres along the lane at a moment.
+    [[nodiscard]] double distanceat(double moment) const;
   };
   std::optional<OnLane> lane{};
   double paint = 128.0;  // its grey in full light

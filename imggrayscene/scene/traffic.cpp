@@ -1,0 +1,267 @@
+#include "scene/traffic.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <iterator>
+#include <limits>
+
+namespace scene {
+
+namespace {
+
+// Steps of the drivers' model in a moment: fine enough that a queue's gaps come out as the model's
+// own at 10 to 60 moments a second.
+constexpr int stepsamoment = 8;
+
+// The smallest gap the model divides by: nearer than that, a driver brakes as hard as the model
+// says for it.
+constexpr double nearest = 1e-3;
+
+// A vehicle of the traffic as it drives.
+struct Vehicle {
+  const Entrant* entrant = nullptr;
+  const Vehicle* leader = nullptr;  // the one before it in its lane
+  bool entered = false;
+  double along = 0.0;
+  double speed = 0.0;
+  std::vector<bool> through;  // by stop line: it could not stop in time, and drives on
+};
+
+double front(const Vehicle& vehicle) { return vehicle.along + vehicle.entrant->length / 2.0; }
+
+// The gap a driver wants to an obstacle ahead at speed v, closing on it at `closing`.
+double wantedgap(const Driver& driver, double v, double closing) {
+  const double brake = v * closing / (2.0 * std::sqrt(driver.acceleration * driver.deceleration));
+  return driver.mingap + std::max(0.0, v * driver.headway + brake);
+}
+
+// The model's acceleration at speed v with an obstacle `gap` metres ahead moving at `ahead`.
+double following(const Driver& driver, double v, double gap, double ahead) {
+  const double ratio = v / driver.desiredspeed;
+  const double wanted = wantedgap(driver, v, v - ahead) / std::max(gap, nearest);
+  return driver.acceleration * (1.0 - ratio * ratio * ratio * ratio - wanted * wanted);
+}
+
+// On a free road.
+double free(const Driver& driver, double v) {
+  const double ratio = v / driver.desiredspeed;
+  return driver.acceleration * (1.0 - ratio * ratio * ratio * ratio);
+}
+
+bool active(const StopLine& stop, double moment) { return stop.from <= moment && moment < stop.to; }
+
+// The acceleration of `vehicle` at `moment` behind its leader and before the stop lines it heeds;
+// a line first seen active is heeded only where the vehicle can stop before it braking no harder
+// than hardbraking.
+double accelerationof(Vehicle& vehicle, const std::vector<StopLine>& stops, double moment) {
+  const Entrant& entrant = *vehicle.entrant;
+  const Vehicle* leader = vehicle.leader;
+  double acceleration = free(entrant.driver, vehicle.speed);
+  if (leader != nullptr) {
+    const double gap =
+        leader->along - vehicle.along - (leader->entrant->length + entrant.length) / 2.0;
+    acceleration =
+        std::min(acceleration, following(entrant.driver, vehicle.speed, gap, leader->speed));
+  }
+  for (std::size_t k = 0; k < stops.size(); ++k) {
+    const StopLine& stop = stops[k];
+    const double gap = stop.along - front(vehicle);
+    if (stop.lane != entrant.lane || !active(stop, moment) || gap < 0.0 || vehicle.through[k]) {
+      continue;
+    }
+    if (vehicle.speed * vehicle.speed > 2.0 * hardbraking * gap) {
+      vehicle.through[k] = true;
+      continue;
+    }
+    acceleration = std::min(acceleration, following(entrant.driver, vehicle.speed, gap, 0.0));
+  }
+  return acceleration;
+}
+
+// The vehicle `dt` seconds on at `acceleration`, its speed never below 0.
+void advance(Vehicle& vehicle, double acceleration, double dt) {
+  const double speed = vehicle.speed + acceleration * dt;
+  if (speed < 0.0) {
+    vehicle.along += vehicle.speed * vehicle.speed / (-2.0 * acceleration);
+    vehicle.speed = 0.0;
+    return;
+  }
+  vehicle.along += vehicle.speed * dt + acceleration * dt * dt / 2.0;
+  vehicle.speed = speed;
+}
+
+// The speed `waiting` enters its lane at, behind its leader (the last to have entered the lane),
+// or NaN where the lane has no room for it yet.
+double entryspeed(const Vehicle& waiting) {
+  const Entrant& entrant = *waiting.entrant;
+  const Vehicle* last = waiting.leader;
+  if (last == nullptr) {
+    return entrant.speed;
+  }
+  const double gap = last->along - (last->entrant->length + entrant.length) / 2.0;
+  if (gap >= wantedgap(entrant.driver, entrant.speed, entrant.speed - last->speed)) {
+    return entrant.speed;
+  }
+  const double behind = std::min(entrant.speed, last->speed);
+  return gap >= wantedgap(entrant.driver, behind, 0.0) ? behind
+                                                       : std::numeric_limits<double>::quiet_NaN();
+}
+
+// The entrants as vehicles not yet entered, each behind the one before it in its lane.
+std::vector<Vehicle> vehiclesof(const std::vector<Entrant>& entrants, std::size_t stops) {
+  std::vector<Vehicle> vehicles(entrants.size());
+  for (std::size_t i = 0; i < entrants.size(); ++i) {
+    vehicles[i].entrant = &entrants[i];
+    vehicles[i].through.assign(stops, false);
+    for (std::size_t j = i; j-- > 0;) {
+      if (entrants[j].lane == entrants[i].lane) {
+        vehicles[i].leader = &vehicles[j];
+        break;
+      }
+    }
+  }
+  return vehicles;
+}
+
+// The vehicle enters its lane at `now` where it is its turn (the one ahead of it has entered),
+// its moment has come and there is room.
+void enter(Vehicle& vehicle, Drive& drive, double now) {
+  if (vehicle.entered || vehicle.entrant->moment > now ||
+      (vehicle.leader != nullptr && !vehicle.leader->entered)) {
+    return;
+  }
+  const double speed = entryspeed(vehicle);
+  if (std::isnan(speed)) {
+    return;
+  }
+  vehicle.entered = true;
+  vehicle.speed = speed;
+  drive.entered = now;
+  drive.entryspeed = speed;
+}
+
+// Before it entered, a vehicle came on at the speed it entered at; one that had not entered by the
+// last moment asked enters after it, at its own speed.
+void comeon(Drive& drive, const Vehicle& vehicle, int moments, double framerate) {
+  if (!vehicle.entered) {
+    drive.entered = std::max(vehicle.entrant->moment, static_cast<double>(moments));
+    drive.entryspeed = vehicle.entrant->speed;
+  }
+  for (std::size_t at = 0; at < drive.distances.size() && static_cast<double>(at) < drive.entered;
+       ++at) {
+    drive.distances[at] = (static_cast<double>(at) - drive.entered) * drive.entryspeed / framerate;
+    drive.speeds[at] = drive.entryspeed;
+  }
+}
+
+}  // namespace
+
+std::vector<Drive> drive(const std::vector<Entrant>& entrants, const std::vector<StopLine>& stops,
+                         int moments, double framerate) {
+  std::vector<Vehicle> vehicles = vehiclesof(entrants, stops.size());
+  std::vector<Drive> drives(entrants.size());
+  const auto count = static_cast<std::size_t>(std::max(moments, 0));
+  for (Drive& each : drives) {
+    each.distances.resize(count);
+    each.speeds.resize(count);
+  }
+  const double dt = 1.0 / (framerate * stepsamoment);
+  std::vector<double> accelerations(entrants.size(), 0.0);
+  for (std::size_t at = 0; at < count; ++at) {
+    for (std::size_t i = 0; i < vehicles.size(); ++i) {
+      drives[i].distances[at] = vehicles[i].along;
+      drives[i].speeds[at] = vehicles[i].speed;
+    }
+    for (int step = 0; step < stepsamoment; ++step) {
+      const double now = static_cast<double>(at) + static_cast<double>(step) / stepsamoment;
+      for (std::size_t i = 0; i < vehicles.size(); ++i) {
+        enter(vehicles[i], drives[i], now);
+      }
+      // Every vehicle's acceleration from where all stand now, then all move on.
+      for (std::size_t i = 0; i < vehicles.size(); ++i) {
+        accelerations[i] = vehicles[i].entered ? accelerationof(vehicles[i], stops, now) : 0.0;
+      }
+      for (std::size_t i = 0; i < vehicles.size(); ++i) {
+        if (vehicles[i].entered) {
+          advance(vehicles[i], accelerations[i], dt);
+        }
+      }
+    }
+  }
+  for (std::size_t i = 0; i < vehicles.size(); ++i) {
+    comeon(drives[i], vehicles[i], moments, framerate);
+  }
+  return drives;
+}
+
+Drive walk(const Walker& walker, int moments, double framerate) {
+  Drive walked;
+  walked.entered = walker.moment;
+  walked.entryspeed = walker.speed;
+  const double atkerb = walker.tokerb / walker.speed;  // seconds from setting off
+  const double stepsout = atkerb + walker.wait;
+  for (int moment = 0; moment < moments; ++moment) {
+    const double seconds = (moment - walker.moment) / framerate;
+    const bool waiting = seconds >= atkerb && seconds < stepsout;
+    walked.distances.push_back(seconds < atkerb ? walker.speed * seconds
+                               : waiting        ? walker.tokerb
+                                         : walker.tokerb + walker.speed * (seconds - stepsout));
+    walked.speeds.push_back(waiting ? 0.0 : walker.speed);
+  }
+  return walked;
+}
+
+OnCarriageway oncarriageway(const Walker& walker, double framerate) {
+  const double stepsout = walker.moment + (walker.tokerb / walker.speed + walker.wait) * framerate;
+  return {stepsout, stepsout + walker.across / walker.speed * framerate};
+}
+
+std::vector<StopLine> crossingstops(const std::vector<Walker>& walkers,
+                                    const std::vector<Approach>& approaches, double framerate,
+                                    double warning) {
+  std::vector<OnCarriageway> periods;
+  periods.reserve(walkers.size());
+  for (const Walker& walker : walkers) {
+    const OnCarriageway on = oncarriageway(walker, framerate);
+    periods.push_back({on.from - warning * framerate, on.to});
+  }
+  std::sort(periods.begin(), periods.end(),
+            [](const OnCarriageway& a, const OnCarriageway& b) { return a.from < b.from; });
+  std::vector<OnCarriageway> merged;
+  for (const OnCarriageway& period : periods) {
+    if (!merged.empty() && period.from <= merged.back().to) {
+      merged.back().to = std::max(merged.back().to, period.to);
+    } else {
+      merged.push_back(period);
+    }
+  }
+  std::vector<StopLine> stops;
+  stops.reserve(approaches.size() * merged.size());
+  for (const Approach& approach : approaches) {
+    std::transform(merged.begin(), merged.end(), std::back_inserter(stops),
+                   [&](const OnCarriageway& period) {
+                     return StopLine{approach.lane, approach.along, period.from, period.to};
+                   });
+  }
+  return stops;
+}
+
+double distanceat(const Drive& drive, double moment, double framerate) {
+  const std::size_t count = drive.distances.size();
+  if (count == 0) {
+    return 0.0;
+  }
+  const auto last = static_cast<double>(count - 1);
+  if (moment <= 0.0) {
+    return drive.distances.front() + moment * drive.speeds.front() / framerate;
+  }
+  if (moment >= last) {
+    return drive.distances.back() + (moment - last) * drive.speeds.back() / framerate;
+  }
+  const double whole = std::floor(moment);
+  const auto at = static_cast<std::size_t>(whole);
+  return drive.distances[at] + (drive.distances[at + 1] - drive.distances[at]) * (moment - whole);
+}
+
+}  // namespace scene

@@ -1,0 +1,97 @@
+// Traffic on a road's lanes as drivers make it: each vehicle keeps its lane, follows the one ahead
+// at a safe gap, queues behind it, stops where it must (a red light, people on a crossing) and
+// drives on when it may. Drivers are those of the Intelligent Driver Model (Treiber, Hennecke and
+// Helbing, 2000), stepped in fixed steps from moment 0, so that where a vehicle is at a moment does
+// not depend on how many moments are asked for. Only exactly rounded arithmetic (+, -, *, /,
+// sqrt) is used, so every compiler gives the same bits.
+#pragma once
+
+#include <vector>
+
+namespace scene {
+
+// A driver's wishes and limits, in metres and seconds.
+struct Driver {
+  double desiredspeed = 13.9;  // on a free road (50 km/h)
+  double headway = 1.5;        // the time gap kept to the vehicle ahead
+  double mingap = 2.0;         // kept to the vehicle ahead when standing
+  double acceleration = 1.2;   // the most it speeds up
+  double deceleration = 2.0;   // the braking it is comfortable with
+};
+
+// The hardest a driver brakes to stop at a line that turns red ahead: a driver who would need more
+// drives on through it, as at an amber light.
+constexpr double hardbraking = 4.0;  // metres a second, a second
+
+// A vehicle entering a lane at its start (metres along it: 0 for its centre).
+struct Entrant {
+  int lane = 0;         // vehicles of one lane follow one another; lanes do not meet
+  double moment = 0.0;  // when it comes, at the earliest: it waits until the lane has room
+  double length = 4.0;  // metres, bumper to bumper
+  double speed = 13.9;  // at entry, metres a second; no more than its leader's where it is near
+  Driver driver;
+};
+
+// A line across a lane that traffic must not pass between two moments: the front of every vehicle
+// not past it stops before it (but for a vehicle that cannot stop in time).
+struct StopLine {
+  int lane = 0;
+  double along = 0.0;  // metres along the lane
+  double from = 0.0;   // moments
+  double to = 0.0;
+};
+
+// What drive() worked out for one entrant.
+struct Drive {
+  double entered = 0.0;           // the moment it entered the lane (its own or later)
+  double entryspeed = 0.0;        // metres a second
+  std::vector<double> distances;  // metres along the lane of its centre at moments 0, 1, 2, ...:
+                                  // before it entered, coming on at its entry speed
+  std::vector<double> speeds;     // metres a second at the same moments
+};
+
+// The traffic of `entrants` (in the order they come within each lane) over moments 0 to
+// `moments` - 1, at `framerate` moments a second, stopping at `stops`.
+std::vector<Drive> drive(const std::vector<Entrant>& entrants, const std::vector<StopLine>& stops,
+                         int moments, double framerate);
+
+// A person on foot: sets off along its way (a path over the pavement to the kerb and across the
+// road) at `moment`, walks to the kerb, waits there (looking, or for a gap), and crosses the
+// carriageway without stopping, all at a walking pace.
+struct Walker {
+  double moment = 0.0;
+  double speed = 1.4;   // metres a second
+  double tokerb = 0.0;  // metres of its way before the carriageway
+  double wait = 0.0;    // seconds at the kerb
+  double across = 7.0;  // metres of carriageway
+};
+
+// Where the walker is along its way at moments 0 to `moments` - 1 (before it set off, coming on
+// at its pace), as drive() gives a vehicle's.
+Drive walk(const Walker& walker, int moments, double framerate);
+
+// The moments a walker is on the carriageway: from stepping off the kerb to reaching the far one.
+struct OnCarriageway {
+  double from = 0.0;
+  double to = 0.0;
+};
+OnCarriageway oncarriageway(const Walker& walker, double framerate);
+
+// Where a lane meets a crossing: metres along the lane of the line its traffic stops at.
+struct Approach {
+  int lane = 0;
+  double along = 0.0;
+};
+
+// Drivers give way at a zebra crossing: each approach's traffic stops from `warning` seconds
+// before anyone steps off the kerb until the last then on the carriageway has left it (periods
+// that meet or overlap make one), in the order of the approaches, then of time.
+std::vector<StopLine> crossingstops(const std::vector<Walker>& walkers,
+                                    const std::vector<Approach>& approaches, double framerate,
+                                    double warning = 1.0);
+
+// Metres along the lane at a moment between whole ones: linear between the nearest, straight on at
+// the first or last speed beyond them.
+double distanceat(const Drive& drive, double moment, double framerate);
+
+}  // namespace scene

@@ -1,0 +1,273 @@
+// Traffic on lanes: a free vehicle speeds up to its wish and no further, a platoon settles at the
+// drivers' model's own gaps and never closes them, a red line holds a queue standing at the gaps
+// drivers keep and lets it go, a vehicle too near to stop drives through, a lane full to its
+// start holds back those that come, and a moment's place never depends on how many are asked.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <vector>
+
+#include "scene/traffic.h"
+#include "scene/world.h"
+
+namespace {
+
+using scene::Drive;
+using scene::Entrant;
+using scene::StopLine;
+
+constexpr double framerate = 25.0;
+
+Entrant entrant(int lane, double moment, double speed) {
+  Entrant made;
+  made.lane = lane;
+  made.moment = moment;
+  made.speed = speed;
+  return made;
+}
+
+// `count` entrants, the k-th as make(k) makes it.
+template <typename Make>
+std::vector<Entrant> entrants(int count, Make make) {
+  std::vector<Entrant> made;
+  made.reserve(static_cast<std::size_t>(count));
+  for (int k = 0; k < count; ++k) {
+    made.push_back(make(k));
+  }
+  return made;
+}
+
+// Bumper to bumper from `behind` to the one ahead of it at moment k (both 4 m long).
+double gapat(const std::vector<Drive>& drives, std::size_t behind, std::size_t k) {
+  return drives[behind - 1].distances[k] - drives[behind].distances[k] - 4.0;
+}
+
+TEST(Traffic, AFreeVehicleSpeedsUpToItsWishAndNoFurther) {
+  const std::vector<Drive> drives = scene::drive({entrant(0, 0.0, 0.0)}, {}, 1500, framerate);
+  const Drive& alone = drives.front();
+  EXPECT_EQ(alone.entered, 0.0);
+  // From standing, the model's acceleration is 1.2 m/s2 less (v / 13.9)^4 of it: after a second,
+  // 1.2 m/s and 0.6 m on.
+  EXPECT_NEAR(alone.speeds[25], 1.2, 0.001);
+  EXPECT_NEAR(alone.distances[25], 0.6, 0.001);
+  for (std::size_t k = 1; k < alone.speeds.size(); ++k) {
+    EXPECT_GE(alone.speeds[k], alone.speeds[k - 1]) << k;
+    EXPECT_LE(alone.speeds[k], 13.9) << k;
+    EXPECT_NEAR(alone.distances[k] - alone.distances[k - 1],
+                (alone.speeds[k] + alone.speeds[k - 1]) / 2.0 / framerate, 0.001)
+        << k;
+  }
+  EXPECT_NEAR(alone.speeds.back(), 13.9, 0.05);
+}
+
+TEST(Traffic, APlatoonSettlesAtTheModelsGapsBehindASlowLeader) {
+  // Four seconds apart: the one ahead is then 16 m or more on, room to enter at its speed (the
+  // model's gap at 5 m/s is 9.5 m) but not at 13.9 m/s.
+  std::vector<Entrant> platoon =
+      entrants(6, [](int k) { return entrant(0, 4.0 * framerate * k, 13.9); });
+  platoon[0].driver.desiredspeed = 5.0;
+  platoon[0].speed = 5.0;
+  const std::vector<Drive> drives = scene::drive(platoon, {}, 3000, framerate);
+  for (std::size_t behind = 1; behind < drives.size(); ++behind) {
+    ASSERT_EQ(drives[behind].entered, 100.0 * static_cast<double>(behind)) << behind;
+    // At the speed of the one ahead, slower than its own.
+    EXPECT_EQ(drives[behind].entryspeed, drives[behind - 1].speeds[100 * behind]) << behind;
+    EXPECT_LT(drives[behind].entryspeed, 13.9) << behind;
+    for (auto k = static_cast<std::size_t>(drives[behind].entered); k < 3000; ++k) {
+      ASSERT_GT(gapat(drives, behind, k), 2.0) << behind << " at " << k;
+    }
+    // At 5 m/s the model's gap is (2 + 5 * 1.5) / sqrt(1 - (5 / 13.9)^4) = 9.580 m.
+    EXPECT_NEAR(gapat(drives, behind, 2999), 9.580, 0.01) << behind;
+    EXPECT_NEAR(drives[behind].speeds[2999], 5.0, 0.001) << behind;
+  }
+}
+
+TEST(Traffic, ARedLineHoldsAQueueAtTheKeptGapsAndLetsItGo) {
+  std::vector<Entrant> queue =
+      entrants(4, [](int k) { return entrant(0, 2.0 * framerate * k, 13.9); });
+  // Red for 40 s in lane 0 at 150 m; a vehicle in lane 1 beside it is not held.
+  queue.push_back(entrant(1, 0.0, 13.9));
+  const std::vector<StopLine> red{{0, 150.0, 0.0, 1000.0}};
+  const std::vector<Drive> drives = scene::drive(queue, red, 1800, framerate);
+  for (std::size_t k = 0; k < 1000; ++k) {
+    ASSERT_LE(drives[0].distances[k] + 2.0, 150.0) << k;
+  }
+  // Standing: the first 2 m short of the line (its front at 148 m), each behind 2 m from the one
+  // ahead.
+  for (std::size_t vehicle = 0; vehicle < 4; ++vehicle) {
+    EXPECT_LT(drives[vehicle].speeds[999], 0.01) << vehicle;
+    EXPECT_NEAR(drives[vehicle].distances[999], 146.0 - 6.0 * static_cast<double>(vehicle), 0.1)
+        << vehicle;
+  }
+  EXPECT_NEAR(drives[4].speeds[999], 13.9, 0.05);
+  EXPECT_GT(drives[4].distances[999], 150.0);
+  // Green: each drives off after the one ahead, all past the line by the end.
+  for (std::size_t vehicle = 0; vehicle < 4; ++vehicle) {
+    EXPECT_GT(drives[vehicle].distances[1799], 200.0) << vehicle;
+    if (vehicle > 0) {
+      for (std::size_t k = 1000; k < 1800; ++k) {
+        ASSERT_GT(gapat(drives, vehicle, k), 1.9) << vehicle << " at " << k;
+      }
+    }
+  }
+}
+
+TEST(Traffic, AVehicleTooNearToStopDrivesThroughAndOneFurtherStops) {
+  // Both at 13.9 m/s; the line turns red at moment 50 (2 s), when the first's front is 10 m short
+  // of it (stopping would take 9.7 m/s2) and the second's 60 m short (1.6 m/s2).
+  const double line = 13.9 * 2.0 + 2.0 + 10.0;
+  std::vector<Entrant> two{entrant(0, 0.0, 13.9), entrant(1, 0.0, 13.9)};
+  const std::vector<StopLine> red{{0, line, 50.0, 500.0}, {1, line + 50.0, 50.0, 500.0}};
+  const std::vector<Drive> drives = scene::drive(two, red, 450, framerate);
+  EXPECT_NEAR(drives[0].speeds[449], 13.9, 0.01);
+  EXPECT_GT(drives[0].distances[449], line);
+  EXPECT_LT(drives[1].speeds[449], 0.01);
+  EXPECT_LT(drives[1].distances[449] + 2.0, line + 50.0);
+}
+
+TEST(Traffic, ALaneFullToItsStartHoldsBackThoseThatCome) {
+  // A red line 30 m in: room for five standing (their centres at 26, 20, 14, 8 and 2 m), the
+  // sixth and seventh wait.
+  const std::vector<Entrant> coming = entrants(7, [](int) { return entrant(0, 0.0, 10.0); });
+  const std::vector<StopLine> red{{0, 30.0, 0.0, 1e9}};
+  const std::vector<Drive> drives = scene::drive(coming, red, 750, framerate);
+  EXPECT_EQ(drives[0].entered, 0.0);
+  for (std::size_t vehicle = 1; vehicle < 5; ++vehicle) {
+    EXPECT_GT(drives[vehicle].entered, drives[vehicle - 1].entered) << vehicle;
+    EXPECT_LT(drives[vehicle].entered, 750.0) << vehicle;
+    EXPECT_NEAR(drives[vehicle].distances[749], 26.0 - 6.0 * static_cast<double>(vehicle), 0.1)
+        << vehicle;
+  }
+  for (std::size_t vehicle = 5; vehicle < 7; ++vehicle) {
+    EXPECT_EQ(drives[vehicle].entered, 750.0) << vehicle;
+    EXPECT_LT(drives[vehicle].distances[749], 0.0) << vehicle;
+  }
+  // Those in the lane stand apart, at least the least gap drivers keep.
+  for (std::size_t vehicle = 1; vehicle < 5; ++vehicle) {
+    for (auto k = static_cast<std::size_t>(std::ceil(drives[vehicle].entered)); k < 750; ++k) {
+      ASSERT_GT(gapat(drives, vehicle, k), 1.9) << vehicle << " at " << k;
+    }
+  }
+  // Coming on before it entered, at the speed it entered at, and on the lane's start as it does.
+  const Drive& second = drives[1];
+  const auto before = static_cast<std::size_t>(std::floor(second.entered));
+  EXPECT_NEAR(second.distances[before],
+              (static_cast<double>(before) - second.entered) * second.entryspeed / framerate,
+              1e-12);
+  EXPECT_NEAR(scene::distanceat(second, second.entered, framerate), 0.0, 0.5);
+}
+
+TEST(Traffic, AMomentsPlaceDoesNotDependOnHowManyAreAsked) {
+  const std::vector<Entrant> coming =
+      entrants(8, [](int k) { return entrant(k % 2, 20.0 * k, 8.0 + k); });
+  const std::vector<StopLine> red{{0, 120.0, 100.0, 400.0}, {1, 80.0, 250.0, 300.0}};
+  const std::vector<Drive> shorter = scene::drive(coming, red, 300, framerate);
+  const std::vector<Drive> longer = scene::drive(coming, red, 700, framerate);
+  for (std::size_t vehicle = 0; vehicle < coming.size(); ++vehicle) {
+    ASSERT_LT(shorter[vehicle].entered, 300.0) << vehicle;
+    EXPECT_EQ(shorter[vehicle].entered, longer[vehicle].entered) << vehicle;
+    for (std::size_t k = 0; k < 300; ++k) {
+      ASSERT_EQ(shorter[vehicle].distances[k], longer[vehicle].distances[k]) << vehicle << " " << k;
+    }
+  }
+}
+
+TEST(Traffic, BetweenMomentsLinearAndBeyondThemStraightOn) {
+  Drive made;
+  made.distances = {-2.0, 0.0, 3.0};
+  made.speeds = {25.0, 50.0, 100.0};
+  struct Case {
+    double moment;
+    double distance;
+  };
+  for (const Case& each : {Case{0.0, -2.0}, Case{0.5, -1.0}, Case{1.25, 0.75}, Case{2.0, 3.0},
+                           Case{3.5, 3.0 + 1.5 * 4.0}, Case{-1.0, -3.0}}) {
+    EXPECT_DOUBLE_EQ(scene::distanceat(made, each.moment, framerate), each.distance) << each.moment;
+  }
+}
+
+// 1.5 m/s, setting off at moment 25 (1 s) 3 m from the kerb, waiting 2 s there, 6 m across:
+// at the kerb 2 s after setting off, off it 2 s later, over the road 4 s after that.
+TEST(Traffic, APersonWalksToTheKerbWaitsAndCrosses) {
+  scene::Walker walker{25.0, 1.5, 3.0, 2.0, 6.0};
+  const Drive walked = scene::walk(walker, 260, framerate);
+  struct Case {
+    std::size_t moment;
+    double along;
+    double speed;
+  };
+  for (const Case& each :
+       {Case{0, -1.5, 1.5}, Case{25, 0.0, 1.5}, Case{50, 1.5, 1.5}, Case{75, 3.0, 0.0},
+        Case{100, 3.0, 0.0}, Case{125, 3.0, 1.5}, Case{150, 4.5, 1.5}, Case{225, 9.0, 1.5}}) {
+    EXPECT_DOUBLE_EQ(walked.distances[each.moment], each.along) << each.moment;
+    EXPECT_EQ(walked.speeds[each.moment], each.speed) << each.moment;
+  }
+  const scene::OnCarriageway on = scene::oncarriageway(walker, framerate);
+  EXPECT_DOUBLE_EQ(on.from, 125.0);
+  EXPECT_DOUBLE_EQ(on.to, 225.0);
+  // Drivers stop a second before: two people whose times meet make one period, a later one its
+  // own; each approach gets each period.
+  scene::Walker second = walker;
+  second.moment = 150.0;  // on the road from 250 to 350
+  scene::Walker later = walker;
+  later.moment = 500.0;  // from 600 to 700
+  const std::vector<StopLine> stops =
+      scene::crossingstops({later, walker, second}, {{0, 40.0}, {3, 12.5}}, framerate);
+  ASSERT_EQ(stops.size(), 4U);
+  const std::vector<StopLine> expected{{0, 40.0, 100.0, 350.0},
+                                       {0, 40.0, 575.0, 700.0},
+                                       {3, 12.5, 100.0, 350.0},
+                                       {3, 12.5, 575.0, 700.0}};
+  for (std::size_t k = 0; k < expected.size(); ++k) {
+    EXPECT_EQ(stops[k].lane, expected[k].lane) << k;
+    EXPECT_EQ(stops[k].along, expected[k].along) << k;
+    EXPECT_DOUBLE_EQ(stops[k].from, expected[k].from) << k;
+    EXPECT_DOUBLE_EQ(stops[k].to, expected[k].to) << k;
+  }
+}
+
+// A car coming to a zebra crossing as a person steps out brakes, creeps up to the line (the
+// drivers' model closes its last metre slowly) and keeps short of it while the person is on the
+// road, and drives on after: at 12 m/s it is 26 m short of the line a second before the person
+// steps out, and stops braking at 2.8 m/s2 or less.
+TEST(Traffic, ACarGivesWayToAPersonOnTheCrossing) {
+  const scene::Walker walker{0.0, 1.4, 2.8, 0.0, 7.0};  // on the road from 2 s to 7 s
+  const std::vector<StopLine> stops = scene::crossingstops({walker}, {{0, 40.0}}, framerate);
+  const std::vector<Drive> drives = scene::drive({entrant(0, 0.0, 12.0)}, stops, 500, framerate);
+  const scene::OnCarriageway on = scene::oncarriageway(walker, framerate);
+  const Drive& car = drives.front();
+  for (auto k = static_cast<std::size_t>(on.from); k < static_cast<std::size_t>(on.to); ++k) {
+    ASSERT_LE(car.distances[k] + 2.0, 40.0) << k;
+  }
+  EXPECT_LT(*std::min_element(car.speeds.begin() + 25, car.speeds.begin() + 175), 0.5);
+  EXPECT_GT(car.distances.back(), 100.0);
+}
+
+// A van driven in traffic stands on its lane where the drive has it, at whole moments and between
+// them, turned to the lane; it is a road user in motion also while it waits at the line.
+TEST(Traffic, AVehicleDrivenInTrafficStandsWhereItsDriveHasIt) {
+  const scene::LanePath lane{{-40.0, 3.0}, 0.25, {{60.0, 0.0}, {20.0, 1.0 / 30.0}, {80.0, 0.0}}};
+  const std::vector<StopLine> red{{0, 50.0, 0.0, 400.0}};
+  Entrant driver = entrant(0, 10.0, 12.0);
+  driver.length = 5.0;
+  const std::vector<Drive> drives = scene::drive({driver}, red, 600, framerate);
+  scene::MovingSolid van{1, {{0.0, 0.0, 0.0}, 0.0, 5.0, 2.0, 2.2, scene::Shape::van}, {}};
+  van.lane = scene::MovingSolid::OnLane{lane, 0.0, 0.0, drives.front(), framerate};
+  for (const double moment : {0.0, 10.0, 37.5, 120.25, 399.0, 450.5, 599.0, 700.0}) {
+    const double along = scene::distanceat(drives.front(), moment, framerate);
+    const scene::LanePath::Place place = lane.at(along);
+    const scene::Solid now = van.at(moment);
+    EXPECT_EQ(now.base.x, place.at.x) << moment;
+    EXPECT_EQ(now.base.y, place.at.y) << moment;
+    EXPECT_EQ(now.heading, place.heading) << moment;
+    EXPECT_EQ(now.length, 5.0) << moment;
+  }
+  // Standing at the line (front 2 m short of it) by moment 399, and still a moving object.
+  EXPECT_NEAR(van.at(399.0).base.x, lane.at(50.0 - 2.0 - 2.5).at.x, 0.05);
+  EXPECT_LT(drives.front().speeds[399], 0.01);
+  EXPECT_TRUE(van.moves());
+}
+
+}  // namespace
