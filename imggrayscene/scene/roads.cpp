@@ -129,14 +129,18 @@ Marking markingat(const Road& road, Point p) {
   const RoadPlace place = roadplace(road, p);
   const double aside = std::fabs(place.left);
   const double edge = road.lanes * road.lanewidth;
-  if (aside > edge + kerbwidth + pavementwidth) {
+  const double kerb = edge + road.parking;
+  if (aside > kerb + kerbwidth + pavementwidth) {
     return Marking::verge;
   }
-  if (aside > edge + kerbwidth) {
+  if (aside > kerb + kerbwidth) {
     return Marking::pavement;
   }
-  if (aside > edge) {
+  if (aside > kerb) {
     return Marking::kerb;
+  }
+  if (aside > edge) {
+    return Marking::asphalt;  // a parking bay
   }
   // The edge line a little inside the carriageway's edge, as it is painted.
   constexpr double edgeinset = 0.05;

@@ -16,6 +16,7 @@ struct Road {
   int lanes = 1;              // each way
   double lanewidth = 3.5;     // metres
   bool drivesonleft = false;  // traffic keeps left (as in Britain, Ireland or Japan), else right
+  double parking = 0.0;       // metres of parking bay each side, beyond the edge line; 0 none
 };
 
 // Marked and built widths, metres: a line is 0.1 wide (the edge line 0.15), the kerb 0.3, the
@@ -54,7 +55,8 @@ struct RoadPlace {
 };
 RoadPlace roadplace(const Road& road, Point p);
 
-// What lies at a point of the ground by the road.
+// What lies at a point of the ground by the road: across it, the lanes each way, the edge line at
+// the last lane's edge, the parking bays (unmarked asphalt) beyond it, the kerb and the pavement.
 enum class Marking : std::uint8_t {
   asphalt,     // the carriageway, unmarked
   centreline,  // between the ways: dashed on a road of one lane each way, else solid

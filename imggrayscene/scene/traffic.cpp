@@ -22,6 +22,7 @@ constexpr double nearest = 1e-3;
 struct Vehicle {
   const Entrant* entrant = nullptr;
   const Vehicle* leader = nullptr;  // the one before it in its lane
+  bool arrived = false;             // its moment has come
   bool entered = false;
   double along = 0.0;
   double speed = 0.0;
@@ -124,10 +125,29 @@ std::vector<Vehicle> vehiclesof(const std::vector<Entrant>& entrants, std::size_
   return vehicles;
 }
 
-// The vehicle enters its lane at `now` where it is its turn (the one ahead of it has entered),
-// its moment has come and there is room.
+// Once its moment has come, a vehicle that has not entered its lane waits its turn standing at
+// the lane's start, or behind the one ahead of it where that one is there too or the lane has no
+// room at its start.
+void wait(Vehicle& vehicle, double now) {
+  if (vehicle.entered || vehicle.entrant->moment > now) {
+    return;
+  }
+  vehicle.arrived = true;
+  vehicle.speed = 0.0;
+  vehicle.along = 0.0;
+  const Vehicle* leader = vehicle.leader;
+  if (leader != nullptr && leader->arrived) {
+    const double behind = leader->along -
+                          (leader->entrant->length + vehicle.entrant->length) / 2.0 -
+                          vehicle.entrant->driver.mingap;
+    vehicle.along = std::min(0.0, behind);
+  }
+}
+
+// A waiting vehicle enters its lane at `now` where it stands at the lane's start, the one ahead of
+// it has entered, and there is room.
 void enter(Vehicle& vehicle, Drive& drive, double now) {
-  if (vehicle.entered || vehicle.entrant->moment > now ||
+  if (!vehicle.arrived || vehicle.entered || vehicle.along < 0.0 ||
       (vehicle.leader != nullptr && !vehicle.leader->entered)) {
     return;
   }
@@ -141,17 +161,18 @@ void enter(Vehicle& vehicle, Drive& drive, double now) {
   drive.entryspeed = speed;
 }
 
-// Before it entered, a vehicle came on at the speed it entered at; one that had not entered by the
-// last moment asked enters after it, at its own speed.
-void comeon(Drive& drive, const Vehicle& vehicle, int moments, double framerate) {
+// Before its moment, a vehicle comes on towards the lane's start at its own speed; one that had
+// not entered by the last moment asked has entered at no moment.
+void comeon(Drive& drive, const Vehicle& vehicle, double framerate) {
+  const Entrant& entrant = *vehicle.entrant;
   if (!vehicle.entered) {
-    drive.entered = std::max(vehicle.entrant->moment, static_cast<double>(moments));
-    drive.entryspeed = vehicle.entrant->speed;
+    drive.entered = std::numeric_limits<double>::infinity();
+    drive.entryspeed = entrant.speed;
   }
-  for (std::size_t at = 0; at < drive.distances.size() && static_cast<double>(at) < drive.entered;
+  for (std::size_t at = 0; at < drive.distances.size() && static_cast<double>(at) < entrant.moment;
        ++at) {
-    drive.distances[at] = (static_cast<double>(at) - drive.entered) * drive.entryspeed / framerate;
-    drive.speeds[at] = drive.entryspeed;
+    drive.distances[at] = (static_cast<double>(at) - entrant.moment) * entrant.speed / framerate;
+    drive.speeds[at] = entrant.speed;
   }
 }
 
@@ -169,14 +190,17 @@ std::vector<Drive> drive(const std::vector<Entrant>& entrants, const std::vector
   const double dt = 1.0 / (framerate * stepsamoment);
   std::vector<double> accelerations(entrants.size(), 0.0);
   for (std::size_t at = 0; at < count; ++at) {
-    for (std::size_t i = 0; i < vehicles.size(); ++i) {
-      drives[i].distances[at] = vehicles[i].along;
-      drives[i].speeds[at] = vehicles[i].speed;
-    }
     for (int step = 0; step < stepsamoment; ++step) {
       const double now = static_cast<double>(at) + static_cast<double>(step) / stepsamoment;
       for (std::size_t i = 0; i < vehicles.size(); ++i) {
+        wait(vehicles[i], now);
         enter(vehicles[i], drives[i], now);
+      }
+      if (step == 0) {
+        for (std::size_t i = 0; i < vehicles.size(); ++i) {
+          drives[i].distances[at] = vehicles[i].along;
+          drives[i].speeds[at] = vehicles[i].speed;
+        }
       }
       // Every vehicle's acceleration from where all stand now, then all move on.
       for (std::size_t i = 0; i < vehicles.size(); ++i) {
@@ -190,7 +214,7 @@ std::vector<Drive> drive(const std::vector<Entrant>& entrants, const std::vector
     }
   }
   for (std::size_t i = 0; i < vehicles.size(); ++i) {
-    comeon(drives[i], vehicles[i], moments, framerate);
+    comeon(drives[i], vehicles[i], framerate);
   }
   return drives;
 }

@@ -43,10 +43,13 @@ struct StopLine {
 
 // What drive() worked out for one entrant.
 struct Drive {
-  double entered = 0.0;           // the moment it entered the lane (its own or later)
+  double entered = 0.0;           // the moment it entered the lane (its own or later); infinity
+                                  // where it had not by the last moment asked
   double entryspeed = 0.0;        // metres a second
   std::vector<double> distances;  // metres along the lane of its centre at moments 0, 1, 2, ...:
-                                  // before it entered, coming on at its entry speed
+                                  // before its moment, coming on towards the start at its own
+                                  // speed; after it, until it enters, standing at the start or
+                                  // queued behind it
   std::vector<double> speeds;     // metres a second at the same moments
 };
 

@@ -54,6 +54,9 @@ std::vector<Placed> placedat(const World& world, const Camera& camera, double mo
   std::vector<Placed> placed;
   placed.reserve(world.solids.size());
   for (const MovingSolid& solid : world.solids) {
+    if (moment < solid.arrives) {
+      continue;
+    }
     const Solid now = solid.at(moment);
     placed.push_back({static_cast<std::uint16_t>(solid.id), now, pictureextent(now, camera),
                       shadowreach(now, world.sun)});

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <vector>
 
@@ -61,6 +62,8 @@ struct MovingSolid {
   };
   std::optional<OnLane> lane{};
   double paint = 128.0;  // its grey in full light
+  // In the world from this moment on (a road user coming into the street): before it, nowhere.
+  double arrives = -std::numeric_limits<double>::infinity();
 
   [[nodiscard]] Solid at(double moment) const;
   [[nodiscard]] bool moves() const;

@@ -99,11 +99,14 @@ TEST(Roads, APointIsFoundWhereItWasPlaced) {
   }
 }
 
-// Across a road of three lanes each way (10.5 m to either side), and along its lines' dashes.
+// Across a road of three lanes each way (10.5 m to either side), and along its lines' dashes; and
+// a road of one lane each way with parking bays of 2.4 m beyond its edge lines.
 TEST(Roads, MarkingsLieWhereTheWidthsAndDashesPutThem) {
   using scene::Marking;
   Road wide = bendingroad(3);
   const Road narrow = bendingroad(1);
+  Road parked = bendingroad(1);
+  parked.parking = 2.4;
   const struct {
     const Road& road;
     double along;
@@ -127,6 +130,12 @@ TEST(Roads, MarkingsLieWhereTheWidthsAndDashesPutThem) {
       {narrow, 10.0, 0.0, Marking::centreline},  // the next dash, 9 m on
       {narrow, 90.0, -3.38, Marking::edgeline},  // in the bend
       {narrow, 90.0, 3.65, Marking::kerb},
+      {parked, 20.0, 3.38, Marking::edgeline},  // the edge line where it was
+      {parked, 20.0, -3.65, Marking::asphalt},  // the bay
+      {parked, 90.0, 5.85, Marking::asphalt},
+      {parked, 20.0, -6.0, Marking::kerb},  // 5.9 to 6.2
+      {parked, 90.0, 6.3, Marking::pavement},
+      {parked, 20.0, -8.3, Marking::verge},
   };
   for (const auto& k : cases) {
     EXPECT_EQ(scene::markingat(k.road, placed(k.road, k.along, k.left)), k.marking)

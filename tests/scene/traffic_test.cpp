@@ -1,7 +1,8 @@
 // Traffic on lanes: a free vehicle speeds up to its wish and no further, a platoon settles at the
 // drivers' model's own gaps and never closes them, a red line holds a queue standing at the gaps
 // drivers keep and lets it go, a vehicle too near to stop drives through, a lane full to its
-// start holds back those that come, and a moment's place never depends on how many are asked.
+// start holds back those that come (queued behind its start), and a moment's place never
+// depends on how many are asked. People walk, wait and cross, and traffic gives way to them.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -140,9 +141,12 @@ TEST(Traffic, ALaneFullToItsStartHoldsBackThoseThatCome) {
     EXPECT_NEAR(drives[vehicle].distances[749], 26.0 - 6.0 * static_cast<double>(vehicle), 0.1)
         << vehicle;
   }
+  // The sixth and seventh stand queued behind the start, each 2 m behind the one ahead.
   for (std::size_t vehicle = 5; vehicle < 7; ++vehicle) {
-    EXPECT_EQ(drives[vehicle].entered, 750.0) << vehicle;
-    EXPECT_LT(drives[vehicle].distances[749], 0.0) << vehicle;
+    EXPECT_TRUE(std::isinf(drives[vehicle].entered)) << vehicle;
+    EXPECT_NEAR(drives[vehicle].distances[749], 2.0 - 6.0 * static_cast<double>(vehicle - 4), 0.1)
+        << vehicle;
+    EXPECT_EQ(drives[vehicle].speeds[749], 0.0) << vehicle;
   }
   // Those in the lane stand apart, at least the least gap drivers keep.
   for (std::size_t vehicle = 1; vehicle < 5; ++vehicle) {
@@ -150,13 +154,10 @@ TEST(Traffic, ALaneFullToItsStartHoldsBackThoseThatCome) {
       ASSERT_GT(gapat(drives, vehicle, k), 1.9) << vehicle << " at " << k;
     }
   }
-  // Coming on before it entered, at the speed it entered at, and on the lane's start as it does.
-  const Drive& second = drives[1];
-  const auto before = static_cast<std::size_t>(std::floor(second.entered));
-  EXPECT_NEAR(second.distances[before],
-              (static_cast<double>(before) - second.entered) * second.entryspeed / framerate,
-              1e-12);
-  EXPECT_NEAR(scene::distanceat(second, second.entered, framerate), 0.0, 0.5);
+  // The second waited its turn standing behind the first at the start, its front 2 m from the
+  // first's back.
+  EXPECT_EQ(drives[1].distances[0], -6.0);
+  EXPECT_EQ(drives[1].speeds[0], 0.0);
 }
 
 TEST(Traffic, AMomentsPlaceDoesNotDependOnHowManyAreAsked) {

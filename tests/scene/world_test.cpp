@@ -404,6 +404,32 @@ TEST(World, EachPixelSeesTheNearestOfEverything) {
 // A lane: 10 m straight east, a quarter turn left of radius 5, 10 m straight north. Its places
 // where the geometry puts them, before its start and past its end straight on, and no jump
 // where one part meets the next.
+// A solid that comes into the world at moment 4: nowhere before it (not seen, casting no shadow),
+// there from it on; the motion of its points back to a moment before it known, and not seen.
+TEST(World, ASolidIsInTheWorldFromItsMomentOn) {
+  World world = road();
+  world.sun = {-0.5, -0.5, std::sqrt(0.5)};
+  world.solids[0].arrives = 4.0;
+  const auto counted = [](const std::vector<std::uint16_t>& ids) {
+    return std::count(ids.begin(), ids.end(), std::uint16_t{1});
+  };
+  for (const double moment : {0.0, 3.5}) {
+    const scene::WorldView seen = scene::view(world, moment, small);
+    EXPECT_EQ(counted(seen.ids), 0) << moment;
+    EXPECT_EQ(counted(seen.shadowof), 0) << moment;
+  }
+  const scene::WorldView at = scene::view(world, 4.0, small);
+  ASSERT_GT(counted(at.ids), 50);
+  EXPECT_GT(counted(at.shadowof), 10);
+  const scene::WorldMotion back = scene::motion(world, at, 3.0);
+  for (std::size_t i = 0; i < at.ids.size(); ++i) {
+    if (at.ids[i] == 1) {
+      EXPECT_NE(back.flow[i].dx, scene::unknownflow) << i;
+      EXPECT_EQ(back.seen[i], 0) << i;
+    }
+  }
+}
+
 TEST(World, ALanesPlacesFollowItsParts) {
   const scene::LanePath lane{{100.0, 50.0}, 0.0, {{10.0, 0.0}, {5.0 * pi / 2.0, 0.2}, {10.0, 0.0}}};
   EXPECT_NEAR(lane.length(), 20.0 + 5.0 * pi / 2.0, 1e-12);
