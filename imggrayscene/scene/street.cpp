@@ -1,0 +1,349 @@
+#include "scene/street.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstddef>
+#include <numbers>
+#include <tuple>
+
+#include "scene/camera.h"
+#include "scene/noise.h"
+#include "scene/solid.h"
+#include "scene/traffic.h"
+
+namespace scene {
+
+namespace {
+
+constexpr double pi = std::numbers::pi;
+
+// What a seed draws: each its own stream of the seed's numbers.
+enum class Draw : std::int32_t {
+  layout,
+  view,
+  lanes,
+  lanewidth,
+  keepsleft,
+  heading,
+  bend,
+  parking,
+  camera,
+  sun,
+  arrival,
+  kind,
+  speed,
+  paint,
+  parked,
+  walker,
+};
+
+// The k-th number of stream `what` of the seed, uniform in [0, 1).
+double drawn(std::uint32_t seed, Draw what, std::int32_t k = 0) {
+  constexpr std::int32_t streams = 7001;  // apart from the streams other parts of a seed draw
+  return unit(k, streams + static_cast<std::int32_t>(what), seed);
+}
+
+double between(double low, double high, double u) { return low + (high - low) * u; }
+
+// Which of `count` choices a number in [0, 1) picks.
+int choice(double u, int count) { return std::min(static_cast<int>(u * count), count - 1); }
+
+Point ahead(Point p, double heading, double metres) {
+  return {p.x + steadycos(heading) * metres, p.y + steadysin(heading) * metres};
+}
+
+Point leftof(Point p, double heading, double metres) {
+  return ahead(p, heading + pi / 2.0, metres);
+}
+
+// The road users' kinds in traffic and their shares of it (bicycles keep to the outermost lane,
+// elsewhere a car comes instead), and their speed beside the road's.
+struct KindShare {
+  Shape shape;
+  double share;
+  double pace;  // a share of the road's speed; 0: a cyclist's own
+};
+constexpr std::array<KindShare, 6> traffickinds{{{Shape::car, 0.70, 1.0},
+                                                 {Shape::van, 0.10, 1.0},
+                                                 {Shape::truck, 0.05, 0.85},
+                                                 {Shape::bus, 0.03, 0.85},
+                                                 {Shape::motorbike, 0.05, 1.1},
+                                                 {Shape::bicycle, 0.07, 0.0}}};
+
+const KindShare& kindof(double u) {
+  double below = 0.0;
+  for (const KindShare& kind : traffickinds) {
+    below += kind.share;
+    if (u < below) {
+      return kind;
+    }
+  }
+  return traffickinds.front();
+}
+
+// The street's roads and the point of them watched.
+struct Ground {
+  std::vector<Road> roads;
+  std::optional<Crossroads> crossroads;
+  Point watched;
+};
+
+// A straight road of one to four lanes each way, a bend, or a crossroads.
+Ground layroads(std::uint32_t seed, Layout layout) {
+  Ground street;
+  const double heading = between(0.0, 2.0 * pi, drawn(seed, Draw::heading));
+  const bool keepsleft = drawn(seed, Draw::keepsleft) < 0.2;
+  const double lanewidth = between(3.0, 3.75, drawn(seed, Draw::lanewidth));
+  constexpr double reach = 300.0;  // metres of road before and after the watched point
+  if (layout == Layout::crossroads) {
+    const Crossroads crossroads{{0.0, 0.0}, heading, 1 + choice(drawn(seed, Draw::lanes), 2),
+                                lanewidth,  reach,   keepsleft};
+    street.crossroads = crossroads;
+    street.roads = {mainroad(crossroads), sideroad(crossroads)};
+    street.watched = crossroads.centre;
+    return street;
+  }
+  Road road;
+  road.lanes = 1 + choice(drawn(seed, Draw::lanes), layout == Layout::bend ? 3 : 4);
+  road.lanewidth = lanewidth;
+  road.drivesonleft = keepsleft;
+  road.parking = road.lanes <= 2 && drawn(seed, Draw::parking) < 0.5
+                     ? between(2.2, 2.5, drawn(seed, Draw::parking, 1))
+                     : 0.0;
+  if (layout == Layout::straight) {
+    road.middle = {ahead({0.0, 0.0}, heading, -reach), heading, {{2.0 * reach, 0.0}}};
+    street.watched = {0.0, 0.0};
+  } else {
+    // A bend of radius 40 to 120 m through 30 to 90 degrees, either way, its middle watched.
+    const double radius = between(40.0, 120.0, drawn(seed, Draw::bend));
+    const double turn = between(pi / 6.0, pi / 2.0, drawn(seed, Draw::bend, 1)) *
+                        (drawn(seed, Draw::bend, 2) < 0.5 ? 1.0 : -1.0);
+    const double arc = radius * std::fabs(turn);
+    road.middle = {{0.0, 0.0}, heading, {{reach, 0.0}, {arc, turn / arc}, {reach, 0.0}}};
+    street.watched = road.middle.at(reach + arc / 2.0).at;
+  }
+  street.roads = {road};
+  return street;
+}
+
+// The heading of the first road where the camera watches it.
+double watchedheading(const Ground& street) {
+  const Road& road = street.roads.front();
+  return road.middle.at(roadplace(road, street.watched).along).heading;
+}
+
+// The camera of the street's view, the watched point at the picture's centre: on a pole beside the
+// road 20 to 45 m short of it, on an overpass above the road, at the roadside looking across, or
+// obliquely from the roadside.
+Camera cameraof(std::uint32_t seed, View view, const Ground& street, const PictureSize& size) {
+  const Road& road = street.roads.front();
+  const double roadheading = watchedheading(street);
+  const double side = drawn(seed, Draw::camera) < 0.5 ? 1.0 : -1.0;
+  const double edge = road.lanes * road.lanewidth + road.parking;
+  const auto u = [&](std::int32_t k) { return drawn(seed, Draw::camera, k); };
+  double back = 0.0;
+  double aside = 0.0;
+  double above = 0.0;
+  double field = between(0.8, 1.3, u(1));  // the horizontal field of view, radians
+  switch (view) {
+    case View::along:
+      back = between(20.0, 45.0, u(2));
+      aside = side * (edge + between(1.0, 3.0, u(3)));
+      above = between(6.0, 11.0, u(4));
+      break;
+    case View::overpass:
+      back = between(12.0, 30.0, u(2));
+      aside = side * between(0.0, road.lanewidth, u(3));
+      above = between(6.0, 9.0, u(4));
+      break;
+    case View::across:
+      back = between(-5.0, 5.0, u(2));
+      aside = side * (edge + between(6.0, 20.0, u(3)));
+      above = between(1.6, 5.0, u(4));
+      field = between(0.9, 1.4, u(1));
+      break;
+    case View::oblique:
+      back = between(10.0, 30.0, u(2));
+      aside = side * (edge + between(4.0, 15.0, u(3)));
+      above = between(5.0, 10.0, u(4));
+      break;
+  }
+  const Point at = leftof(ahead(street.watched, roadheading, -back), roadheading, aside);
+  const double dx = street.watched.x - at.x;
+  const double dy = street.watched.y - at.y;
+  const double distance = std::sqrt(dx * dx + dy * dy);
+  const CameraPose pose{{at.x, at.y, above},
+                        steadyatan2(dy, dx) + between(-0.05, 0.05, u(5)),
+                        steadyatan2(above, distance) + between(-0.03, 0.03, u(6)),
+                        between(-0.025, 0.025, u(7))};
+  return {pose, intrinsicsfor(field, size)};
+}
+
+// The sun between 20 and 63 degrees above the horizon, from any side.
+Vector3 sunof(std::uint32_t seed) {
+  const double azimuth = between(0.0, 2.0 * pi, drawn(seed, Draw::sun));
+  const double elevation = between(0.35, 1.1, drawn(seed, Draw::sun, 1));
+  const double level = steadycos(elevation);
+  return {level * steadycos(azimuth), level * steadysin(azimuth), steadysin(elevation)};
+}
+
+// A road user's grey in full light.
+double paintof(std::uint32_t seed, std::int32_t id) {
+  return between(40.0, 220.0, drawn(seed, Draw::paint, id));
+}
+
+// Vehicles parked in the bays each side of a road within 91 m of the watched point, facing the
+// way of the traffic beside them: a bay of 6.5 m taken or left free by the draw.
+void park(std::uint32_t seed, Street& street) {
+  const Road& road = street.roads.front();
+  if (road.parking == 0.0) {
+    return;
+  }
+  const double middle = roadplace(road, street.watched).along;
+  const double edge = road.lanes * road.lanewidth + road.parking / 2.0;
+  constexpr double bay = 6.5;
+  std::int32_t k = 0;
+  for (const double left : {-edge, edge}) {
+    // Traffic keeping right drives the middle line's way on its right.
+    const bool withmiddle = (left < 0.0) != road.drivesonleft;
+    const LanePath beside = besidepath(road.middle, left);
+    const double from = roadplace(road, beside.at(0.0).at).along;
+    constexpr int bays = 28;  // 182 m of them
+    for (int each = 0; each < bays; ++each, ++k) {
+      const double along = middle - bays * bay / 2.0 + each * bay;
+      if (drawn(seed, Draw::parked, k) < 0.4) {
+        continue;
+      }
+      const Shape shape = drawn(seed, Draw::parked, k + 10000) < 0.85 ? Shape::car : Shape::van;
+      const LanePath::Place place = beside.at(along - from);
+      const auto id = static_cast<int>(street.world.solids.size()) + 1;
+      const Solid solid = solidofkind(shape, seed, id, {place.at.x, place.at.y, 0.0},
+                                      place.heading + (withmiddle ? 0.0 : pi));
+      street.world.solids.push_back({id, solid, {}, 0.0, std::nullopt, paintof(seed, id)});
+    }
+  }
+  street.parked = static_cast<int>(street.world.solids.size());
+}
+
+// A road user coming into the street.
+struct Arrival {
+  double moment = 0.0;
+  int lane = 0;  // of the street's lanes; -1 a person
+  int index = 0;
+  Shape shape = Shape::car;
+  double speed = 0.0;  // metres a second
+};
+
+// The vehicles coming along each lane before the last moment: 1.2 to 9.2 s apart (most near the
+// short end), at the road's speed (50 km/h, 80 on a road of three lanes or more) by their kind and
+// their driver.
+void comealong(std::uint32_t seed, const Street& street, int moments,
+               std::vector<Arrival>& arrivals) {
+  const Road& road = street.roads.front();
+  const double roadspeed = road.lanes >= 3 ? 22.2 : 13.9;
+  for (std::size_t lane = 0; lane < street.lanes.size(); ++lane) {
+    const auto stream = static_cast<std::int32_t>(lane) * 100000;
+    double seconds = between(0.0, 4.0, drawn(seed, Draw::arrival, stream));
+    for (std::int32_t k = 0;; ++k) {
+      const double moment = seconds * street.framerate;
+      if (moment >= moments) {
+        break;
+      }
+      const KindShare* kind = &kindof(drawn(seed, Draw::kind, stream + k));
+      const bool outermost = street.lanes[lane].index == road.lanes - 1;
+      if (kind->shape == Shape::bicycle && !outermost) {
+        kind = &traffickinds.front();
+      }
+      const double pace = drawn(seed, Draw::speed, stream + k);
+      const double speed = kind->pace == 0.0 ? between(4.5, 7.0, pace)
+                                             : roadspeed * kind->pace * between(0.85, 1.15, pace);
+      arrivals.push_back({moment, static_cast<int>(lane), k, kind->shape, speed});
+      const double gap = drawn(seed, Draw::arrival, stream + k + 1);
+      seconds += 1.2 + 8.0 * gap * gap;
+    }
+  }
+}
+
+// The moments a lane's traffic stands at a crossroads' red light: the main road's green first in
+// each cycle.
+std::vector<StopLine> signals(const Street& street, int moments) {
+  std::vector<StopLine> stops;
+  if (!street.crossroads) {
+    return stops;
+  }
+  const Crossroads& crossroads = *street.crossroads;
+  const double cycle = 2.0 * (greenseconds + allredseconds) * street.framerate;
+  const double green = greenseconds * street.framerate;
+  const double line = crossroads.arm - crossingto - 1.0;
+  const std::size_t mainlanes = lanesof(street.roads.front()).size();
+  for (std::size_t lane = 0; lane < street.lanes.size(); ++lane) {
+    const bool main = lane < mainlanes;
+    for (int each = 0; each * cycle < moments; ++each) {
+      const double start = each * cycle;
+      const double from = main ? start + green : start;
+      const double to = main ? start + cycle : start + green + allredseconds * street.framerate;
+      stops.push_back({static_cast<int>(lane), line, from, to});
+    }
+  }
+  return stops;
+}
+
+}  // namespace
+
+Street streetof(std::uint32_t seed, int moments, const PictureSize& size, double framerate) {
+  const double layoutdraw = drawn(seed, Draw::layout);
+  const Layout layout = layoutdraw < 0.45  ? Layout::straight
+                        : layoutdraw < 0.7 ? Layout::bend
+                                           : Layout::crossroads;
+  const auto seen = static_cast<View>(choice(drawn(seed, Draw::view), 4));
+  const Ground ground = layroads(seed, layout);
+  std::vector<Lane> lanes;
+  for (const Road& road : ground.roads) {
+    const std::vector<Lane> own = lanesof(road);
+    lanes.insert(lanes.end(), own.begin(), own.end());
+  }
+  Street street{seen,           layout,
+                ground.roads,   ground.crossroads,
+                ground.watched, World{cameraof(seed, seen, ground, size), {}, sunof(seed), {}},
+                framerate,      0,
+                lanes};
+  park(seed, street);
+
+  std::vector<Arrival> arrivals;
+  comealong(seed, street, moments, arrivals);
+  // Ids by the moment each comes (then by lane), so that those who come later never change
+  // an earlier one's.
+  std::stable_sort(arrivals.begin(), arrivals.end(), [](const Arrival& a, const Arrival& b) {
+    return std::tie(a.moment, a.lane, a.index) < std::tie(b.moment, b.lane, b.index);
+  });
+  std::vector<Entrant> entrants;
+  std::vector<MovingSolid> vehicles;
+  for (const Arrival& arrival : arrivals) {
+    const auto id = static_cast<int>(street.world.solids.size() + vehicles.size()) + 1;
+    if (id >= 65535) {
+      break;
+    }
+    const Solid solid = solidofkind(arrival.shape, seed, id, {}, 0.0);
+    Entrant entrant;
+    entrant.lane = arrival.lane;
+    entrant.moment = arrival.moment;
+    entrant.length = solid.length;
+    entrant.speed = arrival.speed;
+    entrant.driver.desiredspeed = arrival.speed;
+    entrants.push_back(entrant);
+    MovingSolid vehicle{id, solid, {}, 0.0, std::nullopt, paintof(seed, id)};
+    vehicle.arrives = arrival.moment;
+    vehicles.push_back(vehicle);
+  }
+  const std::vector<Drive> drives = drive(entrants, signals(street, moments), moments, framerate);
+  for (std::size_t k = 0; k < vehicles.size(); ++k) {
+    vehicles[k].lane =
+        MovingSolid::OnLane{street.lanes[static_cast<std::size_t>(entrants[k].lane)].path, 0.0, 0.0,
+                            drives[k], framerate};
+    street.world.solids.push_back(vehicles[k]);
+  }
+  return street;
+}
+
+}  // namespace scene

@@ -1,0 +1,44 @@
+// A seed's street as a traffic camera watches it: the road (straight, bending or a crossroads with
+// signals and crossings), the camera (on a pole looking along the road, on an overpass above
+// it, at the roadside looking across it, or obliquely), the sun, and the road users through the
+// moments asked: vehicles of every kind in traffic on the lanes, vehicles parked in the bays, and
+// people who walk the pavements and cross. Everything is drawn from the seed alone, so that the
+// same seed gives the same street, and a road user's place at a moment does not depend on how many
+// moments are asked.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "scene/picture.h"
+#include "scene/roads.h"
+#include "scene/world.h"
+
+namespace scene {
+
+enum class View : std::uint8_t { along, overpass, across, oblique };
+enum class Layout : std::uint8_t { straight, bend, crossroads };
+
+// A crossroads' signals: the main road's green, then all red, the side road's green, all red.
+constexpr double greenseconds = 20.0;
+constexpr double allredseconds = 5.0;
+
+struct Street {
+  View view = View::along;
+  Layout layout = Layout::straight;
+  std::vector<Road> roads;  // the road, or the crossroads' main and side roads
+  std::optional<Crossroads> crossroads;
+  Point watched;  // the point of the road at the picture's centre
+  World world;    // the camera, the sun, and every road user
+  double framerate = 25.0;
+  int parked = 0;  // the world's first `parked` solids stand in the parking bays; the vehicles in
+                   // traffic and the people follow, by the moment they come
+  std::vector<Lane> lanes;  // the lanes vehicles drive, the main road's first
+};
+
+// Seed `seed`'s street over moments 0 to `moments` - 1, at `framerate` moments a second, seen by a
+// camera of the picture size given.
+Street streetof(std::uint32_t seed, int moments, const PictureSize& size, double framerate = 25.0);
+
+}  // namespace scene

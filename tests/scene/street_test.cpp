@@ -1,0 +1,155 @@
+// Seeds' streets: every view and road kind among the first seeds; the camera watching the road;
+// road users that never stand in one another, parked vehicles in their bays, and a street whose
+// road users are where they were however many moments are asked.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "scene/street.h"
+
+namespace {
+
+using scene::Point;
+using scene::Solid;
+using scene::Street;
+
+const scene::PictureSize picture{320, 240};
+
+// The corners of a solid's footprint on the ground.
+std::array<Point, 4> footprint(const Solid& solid) {
+  const double c = std::cos(solid.heading);
+  const double s = std::sin(solid.heading);
+  std::array<Point, 4> corners{};
+  const std::array<std::array<double, 2>, 4> signs{{{1, 1}, {1, -1}, {-1, -1}, {-1, 1}}};
+  for (std::size_t k = 0; k < 4; ++k) {
+    const double along = signs[k][0] * solid.length / 2.0;
+    const double aside = signs[k][1] * solid.width / 2.0;
+    corners[k] = {solid.base.x + c * along - s * aside, solid.base.y + s * along + c * aside};
+  }
+  return corners;
+}
+
+// Whether two footprints overlap: no axis of either's sides parts them.
+bool overlap(const Solid& a, const Solid& b) {
+  const auto ca = footprint(a);
+  const auto cb = footprint(b);
+  for (const auto* corners : {&ca, &cb}) {
+    for (std::size_t k = 0; k < 2; ++k) {
+      const Point axis{(*corners)[k + 1].x - (*corners)[k].x,
+                       (*corners)[k + 1].y - (*corners)[k].y};
+      const auto span = [&](const std::array<Point, 4>& points) {
+        double low = 1e300;
+        double high = -1e300;
+        for (const Point& p : points) {
+          const double d = p.x * axis.x + p.y * axis.y;
+          low = std::min(low, d);
+          high = std::max(high, d);
+        }
+        return std::array<double, 2>{low, high};
+      };
+      const auto sa = span(ca);
+      const auto sb = span(cb);
+      if (sa[1] <= sb[0] || sb[1] <= sa[0]) {
+        return false;
+      }
+    }
+  }
+  return true;
+}
+
+TEST(Streets, TheFirstSeedsHoldEveryViewAndRoad) {
+  std::set<int> views;
+  std::set<int> layouts;
+  for (std::uint32_t seed = 1; seed <= 40; ++seed) {
+    const Street street = scene::streetof(seed, 1, picture);
+    views.insert(static_cast<int>(street.view));
+    layouts.insert(static_cast<int>(street.layout));
+  }
+  EXPECT_EQ(views.size(), 4U);
+  EXPECT_EQ(layouts.size(), 3U);
+}
+
+TEST(Streets, TheCameraWatchesTheRoad) {
+  for (std::uint32_t seed = 1; seed <= 40; ++seed) {
+    const Street street = scene::streetof(seed, 1, picture);
+    const scene::Camera& camera = street.world.camera;
+    EXPECT_GT(camera.pose().position.z, 1.5) << seed;
+    const scene::Vector3 watched = camera.tocamera({street.watched.x, street.watched.y, 0.0});
+    ASSERT_GT(watched.z, 5.0) << seed;
+    const Point at = camera.project(watched);
+    EXPECT_NEAR(at.x, picture.width / 2.0, picture.width * 0.1) << seed;
+    EXPECT_NEAR(at.y, picture.height / 2.0, picture.height * 0.1) << seed;
+  }
+}
+
+TEST(Streets, RoadUsersNeverStandInOneAnother) {
+  for (std::uint32_t seed = 1; seed <= 16; ++seed) {
+    const Street street = scene::streetof(seed, 1500, picture);
+    std::size_t compared = 0;
+    for (int moment = 0; moment < 1500; moment += 10) {
+      std::vector<Solid> present;
+      for (const scene::MovingSolid& solid : street.world.solids) {
+        if (moment >= solid.arrives) {
+          present.push_back(solid.at(moment));
+        }
+      }
+      for (std::size_t i = 0; i < present.size(); ++i) {
+        for (std::size_t j = i + 1; j < present.size(); ++j) {
+          ASSERT_FALSE(overlap(present[i], present[j]))
+              << "seed " << seed << " moment " << moment << ": " << i << " and " << j;
+          ++compared;
+        }
+      }
+    }
+    EXPECT_GT(compared, 100U) << seed;
+  }
+}
+
+TEST(Streets, ParkedVehiclesStandStillInTheirBays) {
+  int streets = 0;
+  for (std::uint32_t seed = 1; seed <= 40; ++seed) {
+    const Street street = scene::streetof(seed, 1, picture);
+    if (street.parked == 0) {
+      continue;
+    }
+    ++streets;
+    const scene::Road& road = street.roads.front();
+    const double edge = road.lanes * road.lanewidth;
+    for (int k = 0; k < street.parked; ++k) {
+      const scene::MovingSolid& parked = street.world.solids[static_cast<std::size_t>(k)];
+      EXPECT_FALSE(parked.moves()) << seed;
+      for (const Point& corner : footprint(parked.at(0.0))) {
+        const double aside = std::fabs(scene::roadplace(road, corner).left);
+        EXPECT_GT(aside, edge) << seed;
+        EXPECT_LT(aside, edge + road.parking) << seed;
+      }
+    }
+  }
+  EXPECT_GT(streets, 3);
+}
+
+TEST(Streets, AMomentsStreetDoesNotDependOnHowManyMomentsAreAsked) {
+  for (const std::uint32_t seed : {3U, 8U, 21U}) {
+    const Street shorter = scene::streetof(seed, 300, picture);
+    const Street longer = scene::streetof(seed, 700, picture);
+    ASSERT_LT(shorter.world.solids.size(), longer.world.solids.size()) << seed;
+    for (std::size_t k = 0; k < shorter.world.solids.size(); ++k) {
+      const scene::MovingSolid& a = shorter.world.solids[k];
+      const scene::MovingSolid& b = longer.world.solids[k];
+      ASSERT_EQ(a.id, b.id);
+      ASSERT_EQ(a.arrives, b.arrives) << seed << " " << k;
+      for (const double moment : {0.0, 77.5, 150.0, 299.0}) {
+        EXPECT_EQ(a.at(moment).base.x, b.at(moment).base.x) << seed << " " << k << " " << moment;
+        EXPECT_EQ(a.at(moment).base.y, b.at(moment).base.y) << seed << " " << k << " " << moment;
+      }
+    }
+  }
+}
+
+}  // namespace
