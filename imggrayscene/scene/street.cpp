@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <numbers>
 #include <tuple>
+#include <utility>
 
 #include "scene/camera.h"
 #include "scene/noise.h"
@@ -226,6 +227,12 @@ void park(std::uint32_t seed, Street& street) {
   street.parked = static_cast<int>(street.world.solids.size());
 }
 
+// A person's way and pace.
+struct Person {
+  LanePath way;   // cppcheck-suppress unusedStructMember
+  Walker walker;  // cppcheck-suppress unusedStructMember
+};
+
 // A road user coming into the street.
 struct Arrival {
   double moment = 0.0;
@@ -233,6 +240,7 @@ struct Arrival {
   int index = 0;
   Shape shape = Shape::car;
   double speed = 0.0;  // metres a second
+  std::optional<Person> person{};
 };
 
 // The vehicles coming along each lane before the last moment: 1.2 to 9.2 s apart (most near the
@@ -281,12 +289,109 @@ std::vector<StopLine> signals(const Street& street, int moments) {
     const bool main = lane < mainlanes;
     for (int each = 0; each * cycle < moments; ++each) {
       const double start = each * cycle;
-      const double from = main ? start + green : start;
-      const double to = main ? start + cycle : start + green + allredseconds * street.framerate;
+      // The side road's red: the all-red before the main road's green, its green, and the all-red
+      // after it.
+      const double allred = allredseconds * street.framerate;
+      const double from = main ? start + green : start - allred;
+      const double to = main ? start + cycle : start + green + allred;
       stops.push_back({static_cast<int>(lane), line, from, to});
     }
   }
   return stops;
+}
+
+// The part of a path from `from` metres along it on.
+LanePath pathfrom(const LanePath& path, double from) {
+  const LanePath::Place start = path.at(from);
+  LanePath rest{start.at, start.heading, {}};
+  double before = 0.0;
+  for (const PathPart& part : path.parts) {
+    if (before + part.length > from) {
+      rest.parts.push_back({before + part.length - std::max(from, before), part.curvature});
+    }
+    before += part.length;
+  }
+  return rest;
+}
+
+// People on the pavements either side of a road, walking each side's own way at the side's own
+// pace, from 70 m before the watched point, 2.5 to 25 s apart: they never meet.
+void walkalong(std::uint32_t seed, const Street& street, int moments,
+               std::vector<Arrival>& arrivals) {
+  const Road& road = street.roads.front();
+  const double pavement =
+      road.lanes * road.lanewidth + road.parking + kerbwidth + pavementwidth / 2.0;
+  for (const double left : {-pavement, pavement}) {
+    std::int32_t k = left < 0.0 ? 0 : 1000000;  // each side's own stream
+    const LanePath beside =
+        left < 0.0 ? besidepath(road.middle, left) : reversedpath(besidepath(road.middle, left));
+    const double watched = roadplace(road, street.watched).along;
+    // Along the pavement, where it passes the watched point (its length beside the road's).
+    const double share = beside.length() / road.middle.length();
+    const double passes = left < 0.0 ? watched * share : (road.middle.length() - watched) * share;
+    const LanePath way = pathfrom(beside, passes - 70.0);
+    const double pace = between(1.2, 1.6, drawn(seed, Draw::walker, k++));
+    double seconds = between(-40.0, 10.0, drawn(seed, Draw::walker, k++));
+    while (seconds * street.framerate < moments) {
+      const Walker walker{seconds * street.framerate, pace, 1e9, 0.0, 0.0};
+      arrivals.push_back({walker.moment, -1, k, Shape::person, pace, Person{way, walker}});
+      seconds += between(2.5, 25.0, drawn(seed, Draw::walker, k++));
+    }
+  }
+}
+
+// People crossing one arm of a crossroads: in about half the signals' cycles a group of one to
+// three comes along the pavement towards the junction, each 2.5 s after the one before, waits at
+// the kerb (each on a line of its own across the crossing, 0.9 m apart) and crosses with the
+// others once the arm's traffic has stood for the all-red time, then walks away from the junction
+// along the far pavement.
+void walkacross(std::uint32_t seed, const Street& street, int moments,
+                std::vector<Arrival>& arrivals) {
+  const Crossroads& crossroads = *street.crossroads;
+  const int arm = choice(drawn(seed, Draw::walker), 4);
+  const double side = drawn(seed, Draw::walker, 1) < 0.5 ? 1.0 : -1.0;
+  const double outward = crossroads.heading + arm * pi / 2.0;
+  const double edge = crossroads.lanes * crossroads.lanewidth;
+  const double pavement = edge + kerbwidth + pavementwidth / 2.0;
+  constexpr double turn = 0.5;       // the radius a person turns on
+  constexpr double approach = 30.0;  // metres along the pavement to the crossing
+  const double fps = street.framerate;
+  const double cycle = 2.0 * (greenseconds + allredseconds) * fps;
+  // The arm's traffic has stood for the all-red time: the main road's arms then the side road's.
+  const double crosses =
+      (arm % 2 == 0 ? greenseconds + allredseconds : 2.0 * (greenseconds + allredseconds)) * fps;
+  for (int each = 0; each * cycle < moments; ++each) {
+    std::int32_t k = 2 + 8 * each;  // each cycle's own draws
+    if (drawn(seed, Draw::walker, k++) < 0.5) {
+      continue;
+    }
+    const int group = 1 + choice(drawn(seed, Draw::walker, k++), 3);
+    const double pace = between(1.2, 1.5, drawn(seed, Draw::walker, k++));
+    const double start = each * cycle + crosses;
+    const double first = start - between(8.0, 14.0, drawn(seed, Draw::walker, k++)) * fps;
+    for (int member = 0; member < group; ++member) {
+      const double line = edge + 1.6 + 0.9 * member;  // across the crossing's 1 to 4 m
+      const Point from =
+          leftof(ahead(crossroads.centre, outward, line + approach), outward, side * pavement);
+      const LanePath way{from,
+                         outward + pi,
+                         {{approach - turn, 0.0},
+                          {pi / 2.0 * turn, side / turn},
+                          {2.0 * (pavement - turn), 0.0},
+                          {pi / 2.0 * turn, side / turn},
+                          {60.0, 0.0}}};
+      // Waiting with its front at the kerb's edge, half a metre from the carriageway.
+      constexpr double clear = 0.5;
+      const double tokerb = approach - turn + pi / 2.0 * turn + pavement - turn - edge - clear;
+      const double atkerb = first + 2.5 * member * fps;
+      const Walker walker{atkerb - tokerb / pace * fps, pace, tokerb, (start - atkerb) / fps,
+                          2.0 * (edge + clear)};
+      if (walker.moment < moments) {
+        arrivals.push_back(
+            {walker.moment, -1, k + member, Shape::person, pace, Person{way, walker}});
+      }
+    }
+  }
 }
 
 }  // namespace
@@ -312,36 +417,48 @@ Street streetof(std::uint32_t seed, int moments, const PictureSize& size, double
 
   std::vector<Arrival> arrivals;
   comealong(seed, street, moments, arrivals);
-  // Ids by the moment each comes (then by lane), so that those who come later never change
-  // an earlier one's.
+  if (street.crossroads) {
+    walkacross(seed, street, moments, arrivals);
+  } else {
+    walkalong(seed, street, moments, arrivals);
+  }
+  // Ids by the moment each comes (then by lane, people last), so that those who come later never
+  // change an earlier one's.
   std::stable_sort(arrivals.begin(), arrivals.end(), [](const Arrival& a, const Arrival& b) {
     return std::tie(a.moment, a.lane, a.index) < std::tie(b.moment, b.lane, b.index);
   });
   std::vector<Entrant> entrants;
-  std::vector<MovingSolid> vehicles;
+  std::vector<std::size_t> driven;  // the solid each entrant is
   for (const Arrival& arrival : arrivals) {
-    const auto id = static_cast<int>(street.world.solids.size() + vehicles.size()) + 1;
+    const auto id = static_cast<int>(street.world.solids.size()) + 1;
     if (id >= 65535) {
       break;
     }
     const Solid solid = solidofkind(arrival.shape, seed, id, {}, 0.0);
-    Entrant entrant;
-    entrant.lane = arrival.lane;
-    entrant.moment = arrival.moment;
-    entrant.length = solid.length;
-    entrant.speed = arrival.speed;
-    entrant.driver.desiredspeed = arrival.speed;
-    entrants.push_back(entrant);
-    MovingSolid vehicle{id, solid, {}, 0.0, std::nullopt, paintof(seed, id)};
-    vehicle.arrives = arrival.moment;
-    vehicles.push_back(vehicle);
+    MovingSolid user{id, solid, {}, 0.0, std::nullopt, paintof(seed, id)};
+    user.arrives = arrival.moment;
+    if (arrival.person) {
+      user.lane = MovingSolid::OnLane{arrival.person->way, 0.0, 0.0,
+                                      walk(arrival.person->walker, moments, framerate), framerate};
+    } else {
+      Entrant entrant;
+      entrant.lane = arrival.lane;
+      entrant.moment = arrival.moment;
+      entrant.length = solid.length;
+      entrant.speed = arrival.speed;
+      entrant.driver.desiredspeed = arrival.speed;
+      // Out of the street 50 m past its lane's end.
+      entrant.leaves = street.lanes[static_cast<std::size_t>(arrival.lane)].path.length() + 50.0;
+      entrants.push_back(entrant);
+      driven.push_back(street.world.solids.size());
+    }
+    street.world.solids.push_back(user);
   }
-  const std::vector<Drive> drives = drive(entrants, signals(street, moments), moments, framerate);
-  for (std::size_t k = 0; k < vehicles.size(); ++k) {
-    vehicles[k].lane =
+  std::vector<Drive> drives = drive(entrants, signals(street, moments), moments, framerate);
+  for (std::size_t k = 0; k < drives.size(); ++k) {
+    street.world.solids[driven[k]].lane =
         MovingSolid::OnLane{street.lanes[static_cast<std::size_t>(entrants[k].lane)].path, 0.0, 0.0,
-                            drives[k], framerate};
-    street.world.solids.push_back(vehicles[k]);
+                            std::move(drives[k]), framerate};
   }
   return street;
 }

@@ -5,6 +5,10 @@
 #include <cstddef>
 #include <iterator>
 #include <limits>
+#include <map>
+#include <numeric>
+#include <optional>
+#include <span>
 
 namespace scene {
 
@@ -12,11 +16,17 @@ namespace {
 
 // Steps of the drivers' model in a moment: fine enough that a queue's gaps come out as the model's
 // own at 10 to 60 moments a second.
-constexpr int stepsamoment = 8;
+constexpr int stepsamoment = 4;
 
 // The smallest gap the model divides by: nearer than that, a driver brakes as hard as the model
 // says for it.
 constexpr double nearest = 1e-3;
+
+// A lane's stop lines, by the moment they turn red, and the first of them that may be red still.
+struct LaneStops {
+  std::vector<std::size_t> order;
+  std::size_t first = 0;
+};
 
 // A vehicle of the traffic as it drives.
 struct Vehicle {
@@ -24,12 +34,24 @@ struct Vehicle {
   const Vehicle* leader = nullptr;  // the one before it in its lane
   bool arrived = false;             // its moment has come
   bool entered = false;
+  // Past where it leaves the traffic from `gonesince` on, at `gonepace` metres a moment; `along`
+  // is where it was then.
+  bool gone = false;
+  double gonesince = 0.0;
+  double gonepace = 0.0;
   double along = 0.0;
   double speed = 0.0;
-  std::vector<bool> through;  // by stop line: it could not stop in time, and drives on
+  LaneStops* lanestops = nullptr;  // its lane's
+  std::vector<bool> through;       // by stop line: it could not stop in time, and drives on
 };
 
 double front(const Vehicle& vehicle) { return vehicle.along + vehicle.entrant->length / 2.0; }
+
+// Metres along its lane at `now` (a time of the current step).
+double placeof(const Vehicle& vehicle, double now) {
+  return vehicle.gone ? vehicle.along + vehicle.gonepace * (now - vehicle.gonesince)
+                      : vehicle.along;
+}
 
 // The gap a driver wants to an obstacle ahead at speed v, closing on it at `closing`.
 double wantedgap(const Driver& driver, double v, double closing) {
@@ -61,14 +83,22 @@ double accelerationof(Vehicle& vehicle, const std::vector<StopLine>& stops, doub
   double acceleration = free(entrant.driver, vehicle.speed);
   if (leader != nullptr) {
     const double gap =
-        leader->along - vehicle.along - (leader->entrant->length + entrant.length) / 2.0;
+        placeof(*leader, moment) - vehicle.along - (leader->entrant->length + entrant.length) / 2.0;
     acceleration =
         std::min(acceleration, following(entrant.driver, vehicle.speed, gap, leader->speed));
   }
-  for (std::size_t k = 0; k < stops.size(); ++k) {
+  if (vehicle.lanestops == nullptr) {
+    return acceleration;
+  }
+  const std::vector<std::size_t>& order = vehicle.lanestops->order;
+  for (std::size_t j = vehicle.lanestops->first; j < order.size(); ++j) {
+    const std::size_t k = order[j];
     const StopLine& stop = stops[k];
+    if (stop.from > moment) {
+      break;
+    }
     const double gap = stop.along - front(vehicle);
-    if (stop.lane != entrant.lane || !active(stop, moment) || gap < 0.0 || vehicle.through[k]) {
+    if (!active(stop, moment) || gap < 0.0 || vehicle.through[k]) {
       continue;
     }
     if (vehicle.speed * vehicle.speed > 2.0 * hardbraking * gap) {
@@ -94,13 +124,13 @@ void advance(Vehicle& vehicle, double acceleration, double dt) {
 
 // The speed `waiting` enters its lane at, behind its leader (the last to have entered the lane),
 // or NaN where the lane has no room for it yet.
-double entryspeed(const Vehicle& waiting) {
+double entryspeed(const Vehicle& waiting, double now) {
   const Entrant& entrant = *waiting.entrant;
   const Vehicle* last = waiting.leader;
   if (last == nullptr) {
     return entrant.speed;
   }
-  const double gap = last->along - (last->entrant->length + entrant.length) / 2.0;
+  const double gap = placeof(*last, now) - (last->entrant->length + entrant.length) / 2.0;
   if (gap >= wantedgap(entrant.driver, entrant.speed, entrant.speed - last->speed)) {
     return entrant.speed;
   }
@@ -125,6 +155,33 @@ std::vector<Vehicle> vehiclesof(const std::vector<Entrant>& entrants, std::size_
   return vehicles;
 }
 
+// Each lane's stop lines, and each vehicle pointed at its lane's.
+std::map<int, LaneStops> lanestopsof(const std::vector<StopLine>& stops,
+                                     std::vector<Vehicle>& vehicles) {
+  std::map<int, LaneStops> lanes;
+  for (std::size_t k = 0; k < stops.size(); ++k) {
+    lanes[stops[k].lane].order.push_back(k);
+  }
+  for (auto& [lane, each] : lanes) {
+    std::stable_sort(each.order.begin(), each.order.end(),
+                     [&](std::size_t a, std::size_t b) { return stops[a].from < stops[b].from; });
+  }
+  for (Vehicle& vehicle : vehicles) {
+    const auto found = lanes.find(vehicle.entrant->lane);
+    vehicle.lanestops = found != lanes.end() ? &found->second : nullptr;
+  }
+  return lanes;
+}
+
+// Past the stop lines of each lane that have turned green for good by `now`.
+void pastgreen(std::map<int, LaneStops>& lanes, const std::vector<StopLine>& stops, double now) {
+  for (auto& [lane, each] : lanes) {
+    while (each.first < each.order.size() && stops[each.order[each.first]].to <= now) {
+      ++each.first;
+    }
+  }
+}
+
 // Once its moment has come, a vehicle that has not entered its lane waits its turn standing at
 // the lane's start, or behind the one ahead of it where that one is there too or the lane has no
 // room at its start.
@@ -137,7 +194,7 @@ void wait(Vehicle& vehicle, double now) {
   vehicle.along = 0.0;
   const Vehicle* leader = vehicle.leader;
   if (leader != nullptr && leader->arrived) {
-    const double behind = leader->along -
+    const double behind = placeof(*leader, now) -
                           (leader->entrant->length + vehicle.entrant->length) / 2.0 -
                           vehicle.entrant->driver.mingap;
     vehicle.along = std::min(0.0, behind);
@@ -151,7 +208,7 @@ void enter(Vehicle& vehicle, Drive& drive, double now) {
       (vehicle.leader != nullptr && !vehicle.leader->entered)) {
     return;
   }
-  const double speed = entryspeed(vehicle);
+  const double speed = entryspeed(vehicle, now);
   if (std::isnan(speed)) {
     return;
   }
@@ -176,42 +233,100 @@ void comeon(Drive& drive, const Vehicle& vehicle, double framerate) {
   }
 }
 
+// A step of the traffic: the vehicles whose moment has come, by their moments; when it starts, how
+// long it is, and the whole moment whose places it records, if any.
+struct Step {
+  std::span<const std::size_t> taking;
+  double now = 0.0;
+  double dt = 0.0;
+  double framerate = 0.0;
+  std::optional<std::size_t> record;
+};
+
+// Who waits and who enters; where all stand, at a whole moment; then every vehicle's acceleration
+// from where all stand now, and all move on; those that pass where they leave the traffic are gone
+// from then on.
+void stepall(std::vector<Vehicle>& vehicles, std::vector<Drive>& drives,
+             std::map<int, LaneStops>& lanes, const std::vector<StopLine>& stops,
+             std::vector<double>& accelerations, const Step& step) {
+  for (const std::size_t i : step.taking) {
+    wait(vehicles[i], step.now);
+    enter(vehicles[i], drives[i], step.now);
+  }
+  if (step.record) {
+    for (const std::size_t i : step.taking) {
+      drives[i].distances[*step.record] = vehicles[i].along;
+      drives[i].speeds[*step.record] = vehicles[i].speed;
+    }
+  }
+  pastgreen(lanes, stops, step.now);
+  for (const std::size_t i : step.taking) {
+    accelerations[i] = vehicles[i].entered ? accelerationof(vehicles[i], stops, step.now) : 0.0;
+  }
+  const double next = step.now + 1.0 / stepsamoment;
+  for (const std::size_t i : step.taking) {
+    Vehicle& vehicle = vehicles[i];
+    if (!vehicle.entered) {
+      continue;
+    }
+    advance(vehicle, accelerations[i], step.dt);
+    if (vehicle.along > vehicle.entrant->leaves) {
+      vehicle.gone = true;
+      vehicle.gonesince = next;
+      vehicle.gonepace = vehicle.speed / step.framerate;
+    }
+  }
+}
+
+// A gone vehicle's places and speeds at the whole moments from when it went.
+void driveon(Drive& drive, const Vehicle& vehicle) {
+  if (!vehicle.gone) {
+    return;
+  }
+  for (auto at = static_cast<std::size_t>(std::ceil(vehicle.gonesince));
+       at < drive.distances.size(); ++at) {
+    drive.distances[at] = placeof(vehicle, static_cast<double>(at));
+    drive.speeds[at] = vehicle.speed;
+  }
+}
+
 }  // namespace
 
 std::vector<Drive> drive(const std::vector<Entrant>& entrants, const std::vector<StopLine>& stops,
                          int moments, double framerate) {
   std::vector<Vehicle> vehicles = vehiclesof(entrants, stops.size());
+  std::map<int, LaneStops> lanes = lanestopsof(stops, vehicles);
   std::vector<Drive> drives(entrants.size());
   const auto count = static_cast<std::size_t>(std::max(moments, 0));
   for (Drive& each : drives) {
     each.distances.resize(count);
     each.speeds.resize(count);
   }
+  // The vehicles by their moments (each lane's in its order, each leader before those behind it):
+  // at any time only those whose moment has come take part.
+  std::vector<std::size_t> bymoment(entrants.size());
+  std::iota(bymoment.begin(), bymoment.end(), std::size_t{0});
+  std::stable_sort(bymoment.begin(), bymoment.end(), [&](std::size_t a, std::size_t b) {
+    return entrants[a].moment < entrants[b].moment;
+  });
+  std::size_t come = 0;
+  std::vector<std::size_t> live;  // come and not gone, by their moments
   const double dt = 1.0 / (framerate * stepsamoment);
   std::vector<double> accelerations(entrants.size(), 0.0);
   for (std::size_t at = 0; at < count; ++at) {
-    for (int step = 0; step < stepsamoment; ++step) {
-      const double now = static_cast<double>(at) + static_cast<double>(step) / stepsamoment;
-      for (std::size_t i = 0; i < vehicles.size(); ++i) {
-        wait(vehicles[i], now);
-        enter(vehicles[i], drives[i], now);
+    for (int stepnumber = 0; stepnumber < stepsamoment; ++stepnumber) {
+      const double now = static_cast<double>(at) + static_cast<double>(stepnumber) / stepsamoment;
+      for (; come < bymoment.size() && entrants[bymoment[come]].moment <= now; ++come) {
+        live.push_back(bymoment[come]);
       }
-      if (step == 0) {
-        for (std::size_t i = 0; i < vehicles.size(); ++i) {
-          drives[i].distances[at] = vehicles[i].along;
-          drives[i].speeds[at] = vehicles[i].speed;
-        }
-      }
-      // Every vehicle's acceleration from where all stand now, then all move on.
-      for (std::size_t i = 0; i < vehicles.size(); ++i) {
-        accelerations[i] = vehicles[i].entered ? accelerationof(vehicles[i], stops, now) : 0.0;
-      }
-      for (std::size_t i = 0; i < vehicles.size(); ++i) {
-        if (vehicles[i].entered) {
-          advance(vehicles[i], accelerations[i], dt);
-        }
-      }
+      const Step step{live, now, dt, framerate,
+                      stepnumber == 0 ? std::optional<std::size_t>(at) : std::nullopt};
+      stepall(vehicles, drives, lanes, stops, accelerations, step);
+      std::erase_if(live, [&](std::size_t i) { return vehicles[i].gone; });
     }
+  }
+  for (std::size_t i = 0; i < vehicles.size(); ++i) {
+    driveon(drives[i], vehicles[i]);
   }
   for (std::size_t i = 0; i < vehicles.size(); ++i) {
     comeon(drives[i], vehicles[i], framerate);

@@ -6,6 +6,7 @@
 // sqrt) is used, so every compiler gives the same bits.
 #pragma once
 
+#include <limits>
 #include <vector>
 
 namespace scene {
@@ -26,10 +27,13 @@ constexpr double hardbraking = 4.0;  // metres a second, a second
 // A vehicle entering a lane at its start (metres along it: 0 for its centre).
 struct Entrant {
   int lane = 0;         // vehicles of one lane follow one another; lanes do not meet
-  double moment = 0.0;  // when it comes, at the earliest: it waits until the lane has room
+  double moment = 0.0;  // when it comes: it waits, standing, until the lane has room
   double length = 4.0;  // metres, bumper to bumper
   double speed = 13.9;  // at entry, metres a second; no more than its leader's where it is near
   Driver driver;
+  // Metres along the lane past which it has left the traffic: it drives on at the speed it had,
+  // and those behind it follow it as it does.
+  double leaves = std::numeric_limits<double>::infinity();
 };
 
 // A line across a lane that traffic must not pass between two moments: the front of every vehicle

@@ -134,6 +134,60 @@ TEST(Streets, ParkedVehiclesStandStillInTheirBays) {
   EXPECT_GT(streets, 3);
 }
 
+// People walk the pavements beside a road, and at a crossroads step onto the carriageway only
+// while the traffic of the road they cross stands at its red light: the main road's green comes
+// first in each cycle, then all red, the side road's green, all red.
+TEST(Streets, PeopleWalkThePavementsAndCrossOnlyOnRed) {
+  const double cycle = 2.0 * (scene::greenseconds + scene::allredseconds);
+  int crossed = 0;
+  int walked = 0;
+  for (std::uint32_t seed = 1; seed <= 40; ++seed) {
+    // At a crossroads, four of the signals' cycles; elsewhere a minute.
+    const int moments =
+        scene::streetof(seed, 1, picture).layout == scene::Layout::crossroads ? 5000 : 1500;
+    const Street street = scene::streetof(seed, moments, picture);
+    for (const scene::MovingSolid& user : street.world.solids) {
+      if (user.start.shape != scene::Shape::person) {
+        continue;
+      }
+      for (int moment = std::max(0, static_cast<int>(std::ceil(user.arrives))); moment < moments;
+           moment += 5) {
+        const Solid now = user.at(moment);
+        const Point at{now.base.x, now.base.y};
+        if (!street.crossroads) {
+          const scene::Road& road = street.roads.front();
+          const double aside = std::fabs(scene::roadplace(road, at).left);
+          ASSERT_GT(aside, road.lanes * road.lanewidth + road.parking + scene::kerbwidth) << seed;
+          ++walked;
+          continue;
+        }
+        const scene::Crossroads& crossroads = *street.crossroads;
+        const double edge = crossroads.lanes * crossroads.lanewidth;
+        const double dx = at.x - crossroads.centre.x;
+        const double dy = at.y - crossroads.centre.y;
+        const double along = dx * std::cos(crossroads.heading) + dy * std::sin(crossroads.heading);
+        const double across =
+            -dx * std::sin(crossroads.heading) + dy * std::cos(crossroads.heading);
+        const bool onmain = std::fabs(across) < edge;  // on the main road's carriageway
+        const bool onside = std::fabs(along) < edge;
+        if (!onmain && !onside) {
+          continue;
+        }
+        ASSERT_FALSE(onmain && onside) << seed << ": a person in the junction at " << moment;
+        const double inside = std::fmod(moment / street.framerate, cycle);
+        const double g = scene::greenseconds;
+        const double a = scene::allredseconds;
+        const bool mainred = inside >= g;
+        const bool sidered = inside < g + a || inside >= 2.0 * g + a;
+        EXPECT_TRUE(onmain ? mainred : sidered) << seed << " at " << moment;
+        ++crossed;
+      }
+    }
+  }
+  EXPECT_GT(crossed, 50);
+  EXPECT_GT(walked, 1000);
+}
+
 TEST(Streets, AMomentsStreetDoesNotDependOnHowManyMomentsAreAsked) {
   for (const std::uint32_t seed : {3U, 8U, 21U}) {
     const Street shorter = scene::streetof(seed, 300, picture);

@@ -175,6 +175,39 @@ TEST(Traffic, AMomentsPlaceDoesNotDependOnHowManyAreAsked) {
   }
 }
 
+// Past where it leaves the traffic a vehicle drives on at the speed it had, exactly, and the one
+// behind it follows as it did before it left (the leader then at its wish, and speeding up no
+// more).
+TEST(Traffic, AVehicleThatLeavesDrivesOnAndIsFollowed) {
+  std::vector<Entrant> two{entrant(0, 0.0, 10.0), entrant(0, 50.0, 10.0)};
+  two[0].driver.desiredspeed = 10.0;
+  two[1].driver.desiredspeed = 10.0;
+  const std::vector<Drive> staying = scene::drive(two, {}, 1000, framerate);
+  two[0].leaves = 150.0;
+  two[1].leaves = 150.0;
+  const std::vector<Drive> leaving = scene::drive(two, {}, 1000, framerate);
+  const Drive& first = leaving[0];
+  const auto gone =
+      static_cast<std::size_t>(std::find_if(first.distances.begin(), first.distances.end(),
+                                            [](double along) { return along > 151.0; }) -
+                               first.distances.begin());
+  ASSERT_LT(gone, 900U);
+  for (std::size_t k = gone; k + 1 < 1000; ++k) {
+    EXPECT_EQ(first.speeds[k], first.speeds[gone]) << k;
+    EXPECT_NEAR(first.distances[k + 1] - first.distances[k], first.speeds[gone] / framerate, 1e-9)
+        << k;
+  }
+  std::size_t followed = 0;
+  for (std::size_t k = 0; k < 1000; ++k) {
+    ASSERT_GT(leaving[0].distances[k] - leaving[1].distances[k], 4.0) << k;
+    if (leaving[1].distances[k] <= 150.0) {
+      EXPECT_NEAR(leaving[1].distances[k], staying[1].distances[k], 0.05) << k;
+      followed += k > gone ? 1 : 0;
+    }
+  }
+  EXPECT_GT(followed, 50U);
+}
+
 TEST(Traffic, BetweenMomentsLinearAndBeyondThemStraightOn) {
   Drive made;
   made.distances = {-2.0, 0.0, 3.0};
