@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The dataset on a real Slurm: starts a one-machine cluster from Debian's packages (munge,
 # slurmctld, slurmd; proctrack/linuxproc and task/none, as root), submits slurm/dataset.sbatch as
-# an array of three tasks for a small dataset, waits for it, checks the result is byte for byte
-# what one machine renders, and stops the cluster. Nothing is faked: the jobs are Slurm's. The
+# an array of three tasks for a small dataset, waits until every task has completed, checks the
+# result is byte for byte what one machine renders, and stops the cluster. Nothing is faked: the jobs are Slurm's. The
 # program is the dev preset's, which the tests' build has made already where they ran first.
 source "$(dirname "$0")/common.sh"
 cd "$root"
@@ -39,6 +39,7 @@ SwitchType=switch/none
 MpiDefault=none
 ReturnToService=2
 SchedulerType=sched/backfill
+SchedulerParameters=batch_sched_delay=0
 SelectType=select/cons_tres
 SelectTypeParameters=CR_Core
 StateSaveLocation=$cluster/state
@@ -60,9 +61,9 @@ stopcluster() {
   done
   if ((${#pids[@]})); then
     kill "${pids[@]}" 2>/dev/null || true
-    for _ in $(seq 30); do
+    for _ in $(seq 150); do
       kill -0 "${pids[@]}" 2>/dev/null || break
-      sleep 1
+      sleep 0.2
     done
     kill -9 "${pids[@]}" 2>/dev/null || true
   fi
@@ -71,16 +72,26 @@ stopcluster() {
 trap stopcluster EXIT
 slurmctld -f "$SLURM_CONF"
 slurmd -f "$SLURM_CONF"
-for _ in $(seq 60); do
+for _ in $(seq 300); do
   sinfo --noheader -o %T 2>/dev/null | grep -qx idle && break
-  sleep 1
+  sleep 0.2
 done
 sinfo --noheader -o %T | grep -qx idle || { cat "$cluster"/*.log >&2; fail "the node never came up"; }
 
-# Three tasks of one CPU each, against one machine's run.
-IMGGRAYSCENE=$scene sbatch --wait --array=1-3 --cpus-per-task=1 -o "$scratch/task-%a.txt" \
-  slurm/dataset.sbatch "$scratch/cluster-dataset" --seeds 1-7 --frames 1-6 >/dev/null ||
-  { cat "$scratch"/task-*.txt "$cluster"/*.log >&2; fail "the array job failed"; }
+# Three tasks of one CPU each, against one machine's run. The job is watched every 0.2 s (sbatch
+# --wait looks only every few seconds), and a task that waits for a CPU starts as soon as one is
+# free (batch_sched_delay=0 above).
+job=$(IMGGRAYSCENE=$scene sbatch --parsable --array=1-3 --cpus-per-task=1 -o "$scratch/task-%a.txt" \
+  slurm/dataset.sbatch "$scratch/cluster-dataset" --seeds 1-7 --frames 1-6) ||
+  { cat "$cluster"/*.log >&2; fail "sbatch did not take the array job"; }
+states=
+for _ in $(seq 1500); do
+  states=$(scontrol -o show job "$job" | grep -o 'JobState=[A-Z_]*' | sort -u | tr '\n' ' ')
+  [[ $states =~ PENDING|CONFIGURING|RUNNING|COMPLETING ]] || break
+  sleep 0.2
+done
+[[ $states == "JobState=COMPLETED " ]] ||
+  { cat "$scratch"/task-*.txt "$cluster"/*.log >&2; fail "the array job ended as: $states"; }
 "$scene" dataset --seeds 1-7 --frames 1-6 "$scratch/one-machine"
 diff -r "$scratch/one-machine" "$scratch/cluster-dataset" >"$scratch/diff.txt" ||
   { head -n 20 "$scratch/diff.txt" >&2; fail "the cluster's dataset differs from one machine's"; }
