@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Static analysis of src/, imggrayscene/ and tests/: imggrayscene's includes held to its layers
-# (check-layers.sh), clang-tidy with .clang-tidy on every core, then cppcheck. Fails on any
-# finding. Uses the compile commands of the dev preset (configured here if need be).
+# (check-layers.sh), then clang-tidy with .clang-tidy on every core and cppcheck beside it. Fails
+# on any finding. Uses the compile commands of the dev preset (configured here if need be).
 source "$(dirname "$0")/common.sh"
 cd "$root"
 "$root/scripts/check-layers.sh"
@@ -12,6 +12,19 @@ jobs=$(nproc)
 tidy=$(command -v clang-tidy-14 || command -v clang-tidy) ||
   fail "clang-tidy is missing (Debian package clang-tidy)"
 need cppcheck python3
+# cppcheck beside clang-tidy: most of its time is one long file, which would leave a core idle.
+# Only our sources, as for clang-tidy.
+python3 - "$commands" "$root" >"$scratch/compile_commands.json" <<'PY'
+import json, sys
+commands, root = sys.argv[1], sys.argv[2]
+ours = [c for c in json.load(open(commands)) if not c["file"].startswith(root + "/build/")]
+json.dump(ours, sys.stdout)
+PY
+cppcheck --project="$scratch/compile_commands.json" --library=googletest \
+  --enable=warning,style,performance,portability --inline-suppr --error-exitcode=1 --quiet \
+  --suppress=missingIncludeSystem -j "$jobs" >"$scratch/cppcheck.txt" 2>&1 &
+cppcheck=$!
+
 # clang-tidy's own database: our sources (the stand-in tables the build generates for a test
 # are data), largest first, so that the longest files start first and no core idles at the
 # end. The programs' code and the tests' shared support are analysed in the static analyzer's
@@ -40,18 +53,10 @@ python3 -c 'import json, sys; print("\n".join(dict.fromkeys(e["file"] for e in j
     tidy {}
 if [[ -e $scratch/found/failed ]] || grep -E '(warning|error):' "$scratch"/found/*.txt; then
   cat "$scratch"/found/*.txt
+  kill "$cppcheck" 2>/dev/null || true
   fail "clang-tidy found problems"
 fi
 echo "clang-tidy: clean"
 
-# Only our sources, as for clang-tidy.
-python3 - "$commands" "$root" >"$scratch/compile_commands.json" <<'PY'
-import json, sys
-commands, root = sys.argv[1], sys.argv[2]
-ours = [c for c in json.load(open(commands)) if not c["file"].startswith(root + "/build/")]
-json.dump(ours, sys.stdout)
-PY
-cppcheck --project="$scratch/compile_commands.json" --library=googletest \
-  --enable=warning,style,performance,portability --inline-suppr --error-exitcode=1 --quiet \
-  --suppress=missingIncludeSystem -j "$jobs"
+wait "$cppcheck" || { cat "$scratch/cppcheck.txt" >&2; fail "cppcheck found problems"; }
 echo "cppcheck: clean"
