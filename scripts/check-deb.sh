@@ -19,9 +19,8 @@ for tool_package in dpkg-shlibdeps:dpkg-dev file:file; do
   tool=${tool_package%%:*}
   bin=$scratch/path-without-$tool
   mkdir "$bin"
-  for program in /usr/bin/*; do
-    [[ $(basename "$program") == "$tool" ]] || ln -s "$program" "$bin/"
-  done
+  ln -s /usr/bin/* "$bin/"
+  rm "$bin/$tool"
   remove_debs
   if (cd build/package && PATH=$bin cpack -G DEB >"$scratch/cpack.log" 2>&1); then
     fail "cpack built a package without $tool"
