@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <cstddef>
+#include <functional>
 #include <numbers>
 #include <tuple>
 #include <utility>
@@ -243,16 +244,16 @@ struct Arrival {
   std::optional<Person> person{};
 };
 
-// The vehicles coming along each lane before the last moment: 1.2 to 9.2 s apart (most near the
-// short end), at the road's speed (50 km/h, 80 on a road of three lanes or more) by their kind and
-// their driver.
+// The vehicles coming along each lane from the warm-up's start to the last moment: 1.2 to 9.2 s
+// apart (most near the short end), at the road's speed (50 km/h, 80 on a road of three lanes or
+// more) by their kind and their driver.
 void comealong(std::uint32_t seed, const Street& street, int moments,
                std::vector<Arrival>& arrivals) {
   const Road& road = street.roads.front();
   const double roadspeed = road.lanes >= 3 ? 22.2 : 13.9;
   for (std::size_t lane = 0; lane < street.lanes.size(); ++lane) {
     const auto stream = static_cast<std::int32_t>(lane) * 100000;
-    double seconds = between(0.0, 4.0, drawn(seed, Draw::arrival, stream));
+    double seconds = between(0.0, 4.0, drawn(seed, Draw::arrival, stream)) - warmupseconds;
     for (std::int32_t k = 0;; ++k) {
       const double moment = seconds * street.framerate;
       if (moment >= moments) {
@@ -342,9 +343,9 @@ void walkalong(std::uint32_t seed, const Street& street, int moments,
 
 // People crossing one arm of a crossroads: in about half the signals' cycles a group of one to
 // three comes along the pavement towards the junction, each 2.5 s after the one before, waits at
-// the kerb (each on a line of its own across the crossing, 0.9 m apart) and crosses with the
-// others once the arm's traffic has stood for the all-red time, then walks away from the junction
-// along the far pavement.
+// the kerb (each on a line of its own across the crossing, 1.2 m apart, more than a person is long)
+// and crosses with the others once the arm's traffic has stood for the all-red time, then walks
+// away from the junction along the far pavement.
 void walkacross(std::uint32_t seed, const Street& street, int moments,
                 std::vector<Arrival>& arrivals) {
   const Crossroads& crossroads = *street.crossroads;
@@ -370,7 +371,7 @@ void walkacross(std::uint32_t seed, const Street& street, int moments,
     const double start = each * cycle + crosses;
     const double first = start - between(8.0, 14.0, drawn(seed, Draw::walker, k++)) * fps;
     for (int member = 0; member < group; ++member) {
-      const double line = edge + 1.6 + 0.9 * member;  // across the crossing's 1 to 4 m
+      const double line = edge + 1.3 + 1.2 * member;  // across the crossing's 1 to 4 m
       const Point from =
           leftof(ahead(crossroads.centre, outward, line + approach), outward, side * pavement);
       const LanePath way{from,
@@ -394,6 +395,37 @@ void walkacross(std::uint32_t seed, const Street& street, int moments,
   }
 }
 
+// The grey of the ground by what lies there: asphalt with its grain, white paint, grey kerb
+// stones, lighter paving, a darker grass verge; each with grain of its own.
+double groundlevel(Marking marking, Point p) {
+  switch (marking) {
+    case Marking::asphalt:
+      return asphaltat(p.x, p.y);
+    case Marking::centreline:
+    case Marking::laneline:
+    case Marking::edgeline:
+    case Marking::crossing:
+      return 196.0 + 0.25 * (asphaltat(p.x, p.y) - 92.0);
+    case Marking::kerb:
+      return 150.0 + 0.5 * (asphaltat(2.0 * p.x, 2.0 * p.y) - 92.0);
+    case Marking::pavement:
+      return 132.0 + 0.6 * (asphaltat(p.x / 2.0, p.y / 2.0) - 92.0);
+    case Marking::verge:
+      return 70.0 + 1.2 * (asphaltat(p.x / 3.0, p.y / 3.0) - 92.0);
+  }
+  return asphaltat(p.x, p.y);
+}
+
+// The ground's look: the road's markings, or the crossroads'.
+std::function<double(Point)> groundof(const Ground& ground) {
+  if (ground.crossroads) {
+    return [crossroads = *ground.crossroads](Point p) {
+      return groundlevel(markingat(crossroads, p), p);
+    };
+  }
+  return [road = ground.roads.front()](Point p) { return groundlevel(markingat(road, p), p); };
+}
+
 }  // namespace
 
 Street streetof(std::uint32_t seed, int moments, const PictureSize& size, double framerate) {
@@ -408,13 +440,18 @@ Street streetof(std::uint32_t seed, int moments, const PictureSize& size, double
     const std::vector<Lane> own = lanesof(road);
     lanes.insert(lanes.end(), own.begin(), own.end());
   }
-  Street street{seen,           layout,
-                ground.roads,   ground.crossroads,
-                ground.watched, World{cameraof(seed, seen, ground, size), {}, sunof(seed), {}},
-                framerate,      0,
+  Street street{seen,
+                layout,
+                ground.roads,
+                ground.crossroads,
+                ground.watched,
+                World{cameraof(seed, seen, ground, size), {}, sunof(seed), {}, groundof(ground)},
+                framerate,
+                0,
                 lanes};
   park(seed, street);
 
+  const double warmup = warmupseconds * framerate;
   std::vector<Arrival> arrivals;
   comealong(seed, street, moments, arrivals);
   if (street.crossroads) {
@@ -443,22 +480,26 @@ Street streetof(std::uint32_t seed, int moments, const PictureSize& size, double
     } else {
       Entrant entrant;
       entrant.lane = arrival.lane;
-      entrant.moment = arrival.moment;
+      entrant.moment = arrival.moment + warmup;
       entrant.length = solid.length;
       entrant.speed = arrival.speed;
       entrant.driver.desiredspeed = arrival.speed;
-      // Out of the street 50 m past its lane's end.
+      // Out of the street 50 m past its lane's end: it leaves the world there.
       entrant.leaves = street.lanes[static_cast<std::size_t>(arrival.lane)].path.length() + 50.0;
       entrants.push_back(entrant);
       driven.push_back(street.world.solids.size());
     }
     street.world.solids.push_back(user);
   }
-  std::vector<Drive> drives = drive(entrants, signals(street, moments), moments, framerate);
+  // The traffic driven from the warm-up's start, its signals' cycles from then too (a whole number
+  // of cycles before moment 0).
+  const auto driving = moments + static_cast<int>(warmup);
+  std::vector<Drive> drives = drive(entrants, signals(street, driving), driving, framerate);
   for (std::size_t k = 0; k < drives.size(); ++k) {
-    street.world.solids[driven[k]].lane =
-        MovingSolid::OnLane{street.lanes[static_cast<std::size_t>(entrants[k].lane)].path, 0.0, 0.0,
-                            std::move(drives[k]), framerate};
+    MovingSolid& vehicle = street.world.solids[driven[k]];
+    vehicle.departs = drives[k].left - warmup;
+    const LanePath& path = street.lanes[static_cast<std::size_t>(entrants[k].lane)].path;
+    vehicle.lane = MovingSolid::OnLane{path, 0.0, 0.0, std::move(drives[k]), framerate, warmup};
   }
   return street;
 }

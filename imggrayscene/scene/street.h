@@ -20,9 +20,13 @@ namespace scene {
 enum class View : std::uint8_t { along, overpass, across, oblique };
 enum class Layout : std::uint8_t { straight, bend, crossroads };
 
-// A crossroads' signals: the main road's green, then all red, the side road's green, all red.
+// A crossroads' signals: the main road's green, then all red, the side road's green, all red;
+// the main road's green starts at moment 0.
 constexpr double greenseconds = 20.0;
 constexpr double allredseconds = 5.0;
+// The traffic has been flowing for one of the signals' cycles at moment 0: long enough for the
+// first vehicles to have come from a lane's start to the watched point.
+constexpr double warmupseconds = 2.0 * (greenseconds + allredseconds);
 
 struct Street {
   View view = View::along;

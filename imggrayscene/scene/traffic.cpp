@@ -283,6 +283,7 @@ void driveon(Drive& drive, const Vehicle& vehicle) {
   if (!vehicle.gone) {
     return;
   }
+  drive.left = vehicle.gonesince;
   for (auto at = static_cast<std::size_t>(std::ceil(vehicle.gonesince));
        at < drive.distances.size(); ++at) {
     drive.distances[at] = placeof(vehicle, static_cast<double>(at));

@@ -47,9 +47,10 @@ struct StopLine {
 
 // What drive() worked out for one entrant.
 struct Drive {
-  double entered = 0.0;           // the moment it entered the lane (its own or later); infinity
-                                  // where it had not by the last moment asked
-  double entryspeed = 0.0;        // metres a second
+  double entered = 0.0;     // the moment it entered the lane (its own or later); infinity
+                            // where it had not by the last moment asked
+  double entryspeed = 0.0;  // metres a second
+  double left = std::numeric_limits<double>::infinity();  // when it left the traffic, if it did
   std::vector<double> distances;  // metres along the lane of its centre at moments 0, 1, 2, ...:
                                   // before its moment, coming on towards the start at its own
                                   // speed; after it, until it enters, standing at the start or

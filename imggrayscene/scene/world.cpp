@@ -54,7 +54,7 @@ std::vector<Placed> placedat(const World& world, const Camera& camera, double mo
   std::vector<Placed> placed;
   placed.reserve(world.solids.size());
   for (const MovingSolid& solid : world.solids) {
-    if (moment < solid.arrives) {
+    if (moment < solid.arrives || moment >= solid.departs) {
       continue;
     }
     const Solid now = solid.at(moment);
@@ -165,7 +165,7 @@ LanePath::Place LanePath::at(double distance) const {
 }
 
 double MovingSolid::OnLane::distanceat(double moment) const {
-  return driven ? scene::distanceat(*driven, moment, framerate) : along + speed * moment;
+  return driven ? scene::distanceat(*driven, moment + since, framerate) : along + speed * moment;
 }
 
 Solid MovingSolid::at(double moment) const {
@@ -378,7 +378,9 @@ Sample sampleat(const World& world, const std::vector<Placed>& placed, const Cam
   }
   const Vector3 point = camera.toworld(camera.atdepth(p, seen.depth));
   if (seen.id == 0) {
-    sample.level = asphaltat(point.x, point.y) * (shadow != 0 ? shadowlight : 1.0);
+    const double ground =
+        world.ground ? world.ground({point.x, point.y}) : asphaltat(point.x, point.y);
+    sample.level = ground * (shadow != 0 ? shadowlight : 1.0);
     return sample;
   }
   const auto each = std::find_if(placed.begin(), placed.end(),

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <optional>
 #include <vector>
@@ -56,14 +57,17 @@ struct MovingSolid {
     double speed = 0.0;
     std::optional<Drive> driven{};
     double framerate = 25.0;
+    double since = 0.0;  // the drive's moment 0 is the world's moment -since
 
     // Metres along the lane at a moment.
     [[nodiscard]] double distanceat(double moment) const;
   };
   std::optional<OnLane> lane{};
   double paint = 128.0;  // its grey in full light
-  // In the world from this moment on (a road user coming into the street): before it, nowhere.
+  // In the world from `arrives` on and before `departs` (a road user coming into the street and
+  // leaving it): nowhere else.
   double arrives = -std::numeric_limits<double>::infinity();
+  double departs = std::numeric_limits<double>::infinity();
 
   [[nodiscard]] Solid at(double moment) const;
   [[nodiscard]] bool moves() const;
@@ -89,6 +93,9 @@ struct World {
   std::vector<MovingSolid> solids;
   Vector3 sun{0.0, 0.0, 1.0};  // towards the sun, a unit vector (z > 0: above the horizon)
   CameraMotion turning;
+  // The ground's grey at a point in full light: its roads' markings, kerbs and verges where it
+  // has them; empty, asphalt everywhere (asphaltat).
+  std::function<double(Point)> ground{};
 
   // The camera as it stands and looks at a moment.
   [[nodiscard]] Camera cameraat(double moment) const;

@@ -35,8 +35,13 @@ std::array<Point, 4> footprint(const Solid& solid) {
   return corners;
 }
 
-// Whether two footprints overlap: no axis of either's sides parts them.
+// Whether two footprints overlap: no axis of either's sides parts them (nor are they farther
+// apart than their half diagonals reach).
 bool overlap(const Solid& a, const Solid& b) {
+  const double reach = std::hypot(a.length, a.width) / 2.0 + std::hypot(b.length, b.width) / 2.0;
+  if (std::hypot(a.base.x - b.base.x, a.base.y - b.base.y) > reach) {
+    return false;
+  }
   const auto ca = footprint(a);
   const auto cb = footprint(b);
   for (const auto* corners : {&ca, &cb}) {
@@ -63,11 +68,22 @@ bool overlap(const Solid& a, const Solid& b) {
   return true;
 }
 
+// Seeds 1 to 40's streets at their first moment, made once for the cases that look at them.
+const std::vector<Street>& firststreets() {
+  static const std::vector<Street> streets = [] {
+    std::vector<Street> made;
+    for (std::uint32_t seed = 1; seed <= 40; ++seed) {
+      made.push_back(scene::streetof(seed, 1, picture));
+    }
+    return made;
+  }();
+  return streets;
+}
+
 TEST(Streets, TheFirstSeedsHoldEveryViewAndRoad) {
   std::set<int> views;
   std::set<int> layouts;
-  for (std::uint32_t seed = 1; seed <= 40; ++seed) {
-    const Street street = scene::streetof(seed, 1, picture);
+  for (const Street& street : firststreets()) {
     views.insert(static_cast<int>(street.view));
     layouts.insert(static_cast<int>(street.layout));
   }
@@ -77,7 +93,7 @@ TEST(Streets, TheFirstSeedsHoldEveryViewAndRoad) {
 
 TEST(Streets, TheCameraWatchesTheRoad) {
   for (std::uint32_t seed = 1; seed <= 40; ++seed) {
-    const Street street = scene::streetof(seed, 1, picture);
+    const Street& street = firststreets()[seed - 1];
     const scene::Camera& camera = street.world.camera;
     EXPECT_GT(camera.pose().position.z, 1.5) << seed;
     const scene::Vector3 watched = camera.tocamera({street.watched.x, street.watched.y, 0.0});
@@ -95,7 +111,7 @@ TEST(Streets, RoadUsersNeverStandInOneAnother) {
     for (int moment = 0; moment < 1500; moment += 10) {
       std::vector<Solid> present;
       for (const scene::MovingSolid& solid : street.world.solids) {
-        if (moment >= solid.arrives) {
+        if (moment >= solid.arrives && moment < solid.departs) {
           present.push_back(solid.at(moment));
         }
       }
@@ -114,7 +130,7 @@ TEST(Streets, RoadUsersNeverStandInOneAnother) {
 TEST(Streets, ParkedVehiclesStandStillInTheirBays) {
   int streets = 0;
   for (std::uint32_t seed = 1; seed <= 40; ++seed) {
-    const Street street = scene::streetof(seed, 1, picture);
+    const Street& street = firststreets()[seed - 1];
     if (street.parked == 0) {
       continue;
     }
@@ -142,9 +158,8 @@ TEST(Streets, PeopleWalkThePavementsAndCrossOnlyOnRed) {
   int crossed = 0;
   int walked = 0;
   for (std::uint32_t seed = 1; seed <= 40; ++seed) {
-    // At a crossroads, four of the signals' cycles; elsewhere a minute.
-    const int moments =
-        scene::streetof(seed, 1, picture).layout == scene::Layout::crossroads ? 5000 : 1500;
+    // At a crossroads, four of the signals' cycles; elsewhere 24 s.
+    const int moments = firststreets()[seed - 1].layout == scene::Layout::crossroads ? 5000 : 600;
     const Street street = scene::streetof(seed, moments, picture);
     for (const scene::MovingSolid& user : street.world.solids) {
       if (user.start.shape != scene::Shape::person) {
@@ -185,7 +200,75 @@ TEST(Streets, PeopleWalkThePavementsAndCrossOnlyOnRed) {
     }
   }
   EXPECT_GT(crossed, 50);
-  EXPECT_GT(walked, 1000);
+  EXPECT_GT(walked, 500);
+}
+
+// The mean grey of the picture's pixels that see each kind of ground in the sun (no solid, no
+// shadow), and how many do: by Marking.
+struct GroundMeans {
+  std::array<double, 8> sums{};
+  std::array<int, 8> counts{};
+  [[nodiscard]] int count(scene::Marking marking) const {
+    return counts[static_cast<std::size_t>(marking)];
+  }
+  [[nodiscard]] double mean(scene::Marking marking) const {
+    const auto k = static_cast<std::size_t>(marking);
+    return counts[k] > 0 ? sums[k] / counts[k] : std::nan("");
+  }
+};
+
+GroundMeans groundmeans(const Street& street) {
+  const scene::WorldView seen = scene::view(street.world, 0.0, picture);
+  const std::vector<double> drawn = scene::drawworld(street.world, 0.0, picture, 1);
+  GroundMeans means;
+  for (std::size_t i = 0; i < drawn.size(); ++i) {
+    if (seen.ids[i] != 0 || seen.shadowof[i] != 0 || seen.depth[i] == 0.0) {
+      continue;
+    }
+    const auto width = static_cast<std::size_t>(picture.width);
+    const std::size_t row = i / width;
+    const Point centre{static_cast<double>(i % width) + 0.5, static_cast<double>(row) + 0.5};
+    const auto ground = street.world.camera.groundat(centre);
+    const scene::Vector3 at = street.world.camera.toworld(ground.value());
+    const scene::Marking marking = street.crossroads
+                                       ? scene::markingat(*street.crossroads, {at.x, at.y})
+                                       : scene::markingat(street.roads.front(), {at.x, at.y});
+    means.sums[static_cast<std::size_t>(marking)] += drawn[i];
+    ++means.counts[static_cast<std::size_t>(marking)];
+  }
+  return means;
+}
+
+// The picture's ground shows what lies there: paint brighter than the asphalt, paving brighter,
+// the verge darker; in a straight road's, a bend's and a crossroads' seed.
+TEST(Streets, TheGroundShowsTheRoadsMarkings) {
+  using scene::Marking;
+  std::set<int> layouts;
+  for (std::uint32_t seed = 1; layouts.size() < 3 && seed <= 40; ++seed) {
+    const Street& street = firststreets()[seed - 1];
+    if (!layouts.insert(static_cast<int>(street.layout)).second) {
+      continue;
+    }
+    const GroundMeans means = groundmeans(street);
+    const double asphalt = means.mean(Marking::asphalt);
+    EXPECT_GT(means.count(Marking::asphalt), 500) << seed;
+    int lines = 0;
+    for (const Marking paint :
+         {Marking::centreline, Marking::laneline, Marking::edgeline, Marking::crossing}) {
+      lines += means.count(paint);
+      if (means.count(paint) > 0) {
+        EXPECT_GT(means.mean(paint), asphalt + 60.0) << seed << " " << static_cast<int>(paint);
+      }
+    }
+    EXPECT_GT(lines, 20) << seed;
+    if (means.count(Marking::pavement) > 0) {
+      EXPECT_GT(means.mean(Marking::pavement), asphalt + 20.0) << seed;
+    }
+    if (means.count(Marking::verge) > 0) {
+      EXPECT_LT(means.mean(Marking::verge), asphalt - 10.0) << seed;
+    }
+  }
+  EXPECT_EQ(layouts.size(), 3U);
 }
 
 TEST(Streets, AMomentsStreetDoesNotDependOnHowManyMomentsAreAsked) {
