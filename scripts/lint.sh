@@ -25,18 +25,21 @@ cppcheck --project="$scratch/compile_commands.json" --library=googletest \
   --suppress=missingIncludeSystem -j "$jobs" >"$scratch/cppcheck.txt" 2>&1 &
 cppcheck=$!
 
-# clang-tidy's own database: our sources (the stand-in tables the build generates for a test
-# are data), largest first, so that the longest files start first and no core idles at the
-# end. The programs' code and the tests' shared support are analysed in the static analyzer's
-# deep mode. In a test's own file every check runs too, but the analyzer in its shallow mode: a
-# GoogleTest body is assertion macros, whose branches use up the deep mode's whole budget of
+# clang-tidy's own database: our sources but the data that imggrayscene generates (the frames'
+# tables, src/imggrayNN.cpp, and the stand-in tables the build generates for a test; the
+# compiler's warnings check them), largest first, so that the longest files start first and no
+# core idles at the end. The programs' code and the tests' shared support are analysed in the
+# static analyzer's deep mode. In a test's own file every check runs too, but the analyzer in its
+# shallow mode: a GoogleTest body is assertion macros, whose branches use up the deep mode's whole budget of
 # paths in every test (three times the time of all the other checks together, for no path of
 # the code under test: that code is analysed where it lives).
 mkdir "$scratch/tidy" "$scratch/found"
 python3 - "$commands" "$root" >"$scratch/tidy/compile_commands.json" <<'PY'
-import json, os, sys
+import json, os, re, sys
 commands, root = sys.argv[1], sys.argv[2]
-ours = [c for c in json.load(open(commands)) if not c["file"].startswith(root + "/build/")]
+ours = [c for c in json.load(open(commands))
+        if not c["file"].startswith(root + "/build/")
+        and not re.fullmatch(re.escape(root) + r"/src/imggray[0-9]+\.cpp", c["file"])]
 for entry in ours:
     if entry["file"].startswith(root + "/tests/") and "/tests/support/" not in entry["file"]:
         entry["command"] += " -Xclang -analyzer-config -Xclang mode=shallow"
