@@ -30,9 +30,9 @@ cppcheck=$!
 # compiler's warnings check them), largest first, so that the longest files start first and no
 # core idles at the end. The programs' code and the tests' shared support are analysed in the
 # static analyzer's deep mode. In a test's own file every check runs too, but the analyzer in its
-# shallow mode: a GoogleTest body is assertion macros, whose branches use up the deep mode's whole budget of
-# paths in every test (three times the time of all the other checks together, for no path of
-# the code under test: that code is analysed where it lives).
+# shallow mode: a GoogleTest body is assertion macros, whose branches use up the deep mode's whole
+# budget of paths in every test (three times the time of all the other checks together, for no
+# path of the code under test: that code is analysed where it lives).
 mkdir "$scratch/tidy" "$scratch/found"
 python3 - "$commands" "$root" >"$scratch/tidy/compile_commands.json" <<'PY'
 import json, os, re, sys
