@@ -271,6 +271,33 @@ TEST(Streets, TheGroundShowsTheRoadsMarkings) {
   EXPECT_EQ(layouts.size(), 3U);
 }
 
+// A street's change labels as CDnet's are: a parked vehicle and the ground in its shadow never
+// change (a background model must learn them), a vehicle in traffic or a person always does,
+// also while waiting.
+TEST(Streets, ParkedVehiclesNeverChangeAndRoadUsersInTrafficDo) {
+  int parkedseen = 0;
+  int movingseen = 0;
+  for (std::uint32_t seed = 1; seed <= 40; ++seed) {
+    const Street& street = firststreets()[seed - 1];
+    if (street.parked == 0) {
+      continue;
+    }
+    const scene::WorldView seen = scene::view(street.world, 0.0, picture);
+    const std::vector<std::uint8_t> labels = scene::changelabels(street.world, seen);
+    for (std::size_t i = 0; i < labels.size(); ++i) {
+      if (seen.ids[i] != 0) {
+        const bool parked = seen.ids[i] <= street.parked;
+        EXPECT_EQ(labels[i], parked ? 0 : 255) << seed << " at " << i;
+        (parked ? parkedseen : movingseen) += 1;
+      } else if (seen.shadowof[i] != 0 && seen.shadowof[i] <= street.parked) {
+        EXPECT_EQ(labels[i], 0) << seed << " at " << i;
+      }
+    }
+  }
+  EXPECT_GT(parkedseen, 500);
+  EXPECT_GT(movingseen, 500);
+}
+
 TEST(Streets, AMomentsStreetDoesNotDependOnHowManyMomentsAreAsked) {
   for (const std::uint32_t seed : {3U, 8U, 21U}) {
     const Street shorter = scene::streetof(seed, 300, picture);
