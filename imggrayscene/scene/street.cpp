@@ -282,7 +282,7 @@ std::vector<StopLine> signals(const Street& street, int moments) {
     return stops;
   }
   const Crossroads& crossroads = *street.crossroads;
-  const double cycle = 2.0 * (greenseconds + allredseconds) * street.framerate;
+  const double cycle = cycleseconds * street.framerate;
   const double green = greenseconds * street.framerate;
   const double line = crossroads.arm - crossingto - 1.0;
   const std::size_t mainlanes = lanesof(street.roads.front()).size();
@@ -357,10 +357,9 @@ void walkacross(std::uint32_t seed, const Street& street, int moments,
   constexpr double turn = 0.5;       // the radius a person turns on
   constexpr double approach = 30.0;  // metres along the pavement to the crossing
   const double fps = street.framerate;
-  const double cycle = 2.0 * (greenseconds + allredseconds) * fps;
+  const double cycle = cycleseconds * fps;
   // The arm's traffic has stood for the all-red time: the main road's arms then the side road's.
-  const double crosses =
-      (arm % 2 == 0 ? greenseconds + allredseconds : 2.0 * (greenseconds + allredseconds)) * fps;
+  const double crosses = (arm % 2 == 0 ? greenseconds + allredseconds : cycleseconds) * fps;
   for (int each = 0; each * cycle < moments; ++each) {
     std::int32_t k = 2 + 8 * each;  // each cycle's own draws
     if (drawn(seed, Draw::walker, k++) < 0.5) {

@@ -24,9 +24,10 @@ enum class Layout : std::uint8_t { straight, bend, crossroads };
 // the main road's green starts at moment 0.
 constexpr double greenseconds = 20.0;
 constexpr double allredseconds = 5.0;
+constexpr double cycleseconds = 2.0 * (greenseconds + allredseconds);
 // The traffic has been flowing for one of the signals' cycles at moment 0: long enough for the
 // first vehicles to have come from a lane's start to the watched point.
-constexpr double warmupseconds = 2.0 * (greenseconds + allredseconds);
+constexpr double warmupseconds = cycleseconds;
 
 struct Street {
   View view = View::along;

@@ -53,6 +53,12 @@ double placeof(const Vehicle& vehicle, double now) {
                       : vehicle.along;
 }
 
+// Metres from the front of `vehicle` to the back of the one ahead of it, `leader`, at `now`.
+double gapto(const Vehicle& leader, const Vehicle& vehicle, double now) {
+  return placeof(leader, now) - vehicle.along -
+         (leader.entrant->length + vehicle.entrant->length) / 2.0;
+}
+
 // The gap a driver wants to an obstacle ahead at speed v, closing on it at `closing`.
 double wantedgap(const Driver& driver, double v, double closing) {
   const double brake = v * closing / (2.0 * std::sqrt(driver.acceleration * driver.deceleration));
@@ -82,8 +88,7 @@ double accelerationof(Vehicle& vehicle, const std::vector<StopLine>& stops, doub
   const Vehicle* leader = vehicle.leader;
   double acceleration = free(entrant.driver, vehicle.speed);
   if (leader != nullptr) {
-    const double gap =
-        placeof(*leader, moment) - vehicle.along - (leader->entrant->length + entrant.length) / 2.0;
+    const double gap = gapto(*leader, vehicle, moment);
     acceleration =
         std::min(acceleration, following(entrant.driver, vehicle.speed, gap, leader->speed));
   }
@@ -130,7 +135,7 @@ double entryspeed(const Vehicle& waiting, double now) {
   if (last == nullptr) {
     return entrant.speed;
   }
-  const double gap = placeof(*last, now) - (last->entrant->length + entrant.length) / 2.0;
+  const double gap = gapto(*last, waiting, now);  // standing at the start
   if (gap >= wantedgap(entrant.driver, entrant.speed, entrant.speed - last->speed)) {
     return entrant.speed;
   }
@@ -194,9 +199,7 @@ void wait(Vehicle& vehicle, double now) {
   vehicle.along = 0.0;
   const Vehicle* leader = vehicle.leader;
   if (leader != nullptr && leader->arrived) {
-    const double behind = placeof(*leader, now) -
-                          (leader->entrant->length + vehicle.entrant->length) / 2.0 -
-                          vehicle.entrant->driver.mingap;
+    const double behind = gapto(*leader, vehicle, now) - vehicle.entrant->driver.mingap;
     vehicle.along = std::min(0.0, behind);
   }
 }

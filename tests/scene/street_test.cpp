@@ -154,7 +154,7 @@ TEST(Streets, ParkedVehiclesStandStillInTheirBays) {
 // while the traffic of the road they cross stands at its red light: the main road's green comes
 // first in each cycle, then all red, the side road's green, all red.
 TEST(Streets, PeopleWalkThePavementsAndCrossOnlyOnRed) {
-  const double cycle = 2.0 * (scene::greenseconds + scene::allredseconds);
+  const double cycle = scene::cycleseconds;
   int crossed = 0;
   int walked = 0;
   for (std::uint32_t seed = 1; seed <= 40; ++seed) {
