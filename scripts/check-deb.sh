@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Builds the Debian packages, installs them with dpkg, checks that both programs are on the PATH
 # and work, that man finds their pages and that Debian's Python 3 imports the module and renders,
-# then removes them again. Needs root.
+# then removes them again. Needs root. The package compiles through the cache the install check's
+# release build fills (compile_cached).
 source "$(dirname "$0")/common.sh"
 cd "$root"
+compile_cached
 [[ $(id -u) == 0 ]] || fail "needs root to install the package"
 for package in "${packages[@]}"; do
   if dpkg -s "$package" >/dev/null 2>&1; then

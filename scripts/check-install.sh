@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
-# The README's install on a fresh release build, made in a scratch folder so that the user's own
-# build/release is left alone: what `cmake --workflow --preset frames` runs (the release
-# configure, the whole build and the frames target), then `cmake --install` into a scratch
-# prefix. The installed imggraybin writes the ten files, imggrayscene and the Python module render,
+# The README's install on a fresh release build, made in build/install-check so that the user's
+# own build/release is left alone: what `cmake --workflow --preset frames` runs (the release
+# configure, the whole build and the frames target), compiled through the cache the Debian
+# package's build shares (compile_cached), then `cmake --install` into a scratch prefix. The installed imggraybin writes the ten files, imggrayscene and the Python module render,
 # man finds both pages, and the licence, changelog and the picture of the sizes lie beside them.
 source "$(dirname "$0")/common.sh"
 cd "$root"
-build=$scratch/build
+build=$root/build/install-check
 prefix=$scratch/prefix
+rm -rf "$build"
+compile_cached
 cmake --preset release -B "$build" >/dev/null
 cmake --build "$build" --target all frames >/dev/null
 cmake --install "$build" --prefix "$prefix" >/dev/null

@@ -53,6 +53,16 @@ need() {
   done
 }
 
+# compile_cached: the builds configured from here on compile through ccache, into build/ccache.
+# The release build and the Debian package's compile with the same commands (they differ only in
+# how they link), so that whichever of the install and package checks runs second compiles
+# nothing; the cache's base folder, the root, makes the commands of build folders at the same
+# depth under it the same.
+compile_cached() {
+  need ccache
+  export CCACHE_DIR=$root/build/ccache CCACHE_BASEDIR=$root CMAKE_CXX_COMPILER_LAUNCHER=ccache
+}
+
 # The binary packages the deb workflow builds: the programs', and the Python module's.
 packages=(imggraybin python3-imggrayscene)
 
