@@ -544,28 +544,29 @@ bool holdsvalue(const Flow& vector) { return holdsvalue(vector.dx) && holdsvalue
 
 namespace {
 
-// A field being filled: its vectors, and which hold a value so far.
+// A field being filled: its vectors, and which hold a value so far (a byte each: the passes
+// read and write every vector's flag, which a vector<bool> makes a shift and a mask each).
 struct Filling {
   std::vector<Flow>& field;
-  std::vector<bool> filled;
+  std::vector<std::uint8_t> filled;
 
   void copy(std::size_t to, std::size_t from) {
     field[to] = field[from];
-    filled[to] = true;
+    filled[to] = 1;
   }
 
   // Along the `count` vectors of a line (a row or a column) from `start`, `stride` apart: the
   // first vector with a value copied to those before it, the last to those after it.
   void extendends(std::size_t start, std::size_t stride, std::size_t count) {
     std::size_t first = 0;
-    while (first < count && !filled[start + first * stride]) {
+    while (first < count && filled[start + first * stride] == 0) {
       ++first;
     }
     if (first == count) {
       return;  // no vector in the line
     }
     std::size_t last = count - 1;
-    while (!filled[start + last * stride]) {
+    while (filled[start + last * stride] == 0) {
       --last;
     }
     for (std::size_t k = 0; k < first; ++k) {
@@ -581,7 +582,7 @@ struct Filling {
   void fillgaps(std::size_t row, std::size_t columns) {
     std::size_t gap = 0;  // missing vectors just left of x
     for (std::size_t x = 0; x < columns; ++x) {
-      if (!filled[row + x]) {
+      if (filled[row + x] == 0) {
         ++gap;
         continue;
       }
@@ -590,7 +591,7 @@ struct Filling {
         const Flow right = field[row + x];
         for (std::size_t k = x - gap; k < x; ++k) {
           field[row + k] = {std::min(left.dx, right.dx), std::min(left.dy, right.dy)};
-          filled[row + k] = true;
+          filled[row + k] = 1;
         }
       }
       gap = 0;
@@ -603,12 +604,12 @@ struct Filling {
 std::vector<bool> fillmissing(std::vector<Flow>& field, const PictureSize& size) {
   const auto columns = static_cast<std::size_t>(size.width);
   const auto rows = static_cast<std::size_t>(size.height);
+  Filling filling{field, std::vector<std::uint8_t>(field.size())};
+  std::transform(field.begin(), field.end(), filling.filled.begin(),
+                 [](const Flow& vector) { return holdsvalue(vector) ? 1 : 0; });
   std::vector<bool> missing(field.size());
-  for (std::size_t i = 0; i < field.size(); ++i) {
-    missing[i] = !holdsvalue(field[i]);
-  }
-  Filling filling{field, std::vector<bool>(missing.size())};
-  std::transform(missing.begin(), missing.end(), filling.filled.begin(), std::logical_not<>());
+  std::transform(filling.filled.begin(), filling.filled.end(), missing.begin(),
+                 [](std::uint8_t filled) { return filled == 0; });
   for (std::size_t y = 0; y < rows; ++y) {
     filling.fillgaps(y * columns, columns);
     filling.extendends(y * columns, 1, columns);
@@ -617,7 +618,7 @@ std::vector<bool> fillmissing(std::vector<Flow>& field, const PictureSize& size)
     filling.extendends(x, columns, rows);
   }
   for (std::size_t i = 0; i < field.size(); ++i) {
-    field[i] = filling.filled[i] ? field[i] : Flow{0.0F, 0.0F};
+    field[i] = filling.filled[i] != 0 ? field[i] : Flow{0.0F, 0.0F};
   }
   return missing;
 }

@@ -400,11 +400,23 @@ void taketruthofrender(Options& options) {
 }
 
 void Truth::render(const std::vector<int>& frames) {
-  rendered_.clear();
-  std::vector<Rendered> rendered = renderer_.render(frames);
-  for (std::size_t k = 0; k < frames.size(); ++k) {
-    rendered_.emplace(frames[k], std::move(rendered[k]));
+  // A frame held already is kept, not rendered again: a batch of pairs starts with the frame the
+  // last batch ended with.
+  std::map<int, Rendered> kept;
+  std::vector<int> fresh;
+  for (const int frame : frames) {
+    const auto held = rendered_.find(frame);
+    if (held != rendered_.end()) {
+      kept.insert(rendered_.extract(held));
+    } else {
+      fresh.push_back(frame);
+    }
   }
+  std::vector<Rendered> rendered = renderer_.render(fresh);
+  for (std::size_t k = 0; k < fresh.size(); ++k) {
+    kept.emplace(fresh[k], std::move(rendered[k]));
+  }
+  rendered_ = std::move(kept);
 }
 
 int sceneframe(long number, const Options& options, const std::string& where) {

@@ -247,7 +247,8 @@ std::vector<FrameFile> framesoffiles(const Options& options);
 int sceneframe(long number, const Options& options, const std::string& where);
 
 // The scene's frames that a score needs, rendered on all cores a few at a time: the background
-// is worked out once, and each render replaces the frames held before.
+// is worked out once, and each render holds the frames asked, keeping those it held already and
+// letting the others go.
 class Truth {
  public:
   explicit Truth(const Conditions& conditions)
