@@ -222,17 +222,20 @@ void enter(Vehicle& vehicle, Drive& drive, double now) {
 }
 
 // Before its moment, a vehicle comes on towards the lane's start at its own speed; one that had
-// not entered by the last moment asked has entered at no moment.
-void comeon(Drive& drive, const Vehicle& vehicle, double framerate) {
+// not entered by the last moment asked has entered at no moment. One whose moment had not come by
+// then has no moment held.
+void comeon(Drive& drive, const Vehicle& vehicle, std::size_t moments, double framerate) {
   const Entrant& entrant = *vehicle.entrant;
   if (!vehicle.entered) {
     drive.entered = std::numeric_limits<double>::infinity();
     drive.entryspeed = entrant.speed;
   }
-  for (std::size_t at = 0; at < drive.distances.size() && static_cast<double>(at) < entrant.moment;
-       ++at) {
-    drive.distances[at] = (static_cast<double>(at) - entrant.moment) * entrant.speed / framerate;
-    drive.speeds[at] = entrant.speed;
+  drive.moments = moments;
+  drive.framerate = framerate;
+  drive.comesat = entrant.moment;
+  drive.comingspeed = entrant.speed;
+  if (drive.distances.empty()) {
+    drive.first = moments;
   }
 }
 
@@ -258,8 +261,12 @@ void stepall(std::vector<Vehicle>& vehicles, std::vector<Drive>& drives,
   }
   if (step.record) {
     for (const std::size_t i : step.taking) {
-      drives[i].distances[*step.record] = vehicles[i].along;
-      drives[i].speeds[*step.record] = vehicles[i].speed;
+      Drive& held = drives[i];
+      if (held.distances.empty()) {
+        held.first = *step.record;
+      }
+      held.distances.push_back(vehicles[i].along);
+      held.speeds.push_back(vehicles[i].speed);
     }
   }
   pastgreen(lanes, stops, step.now);
@@ -281,17 +288,16 @@ void stepall(std::vector<Vehicle>& vehicles, std::vector<Drive>& drives,
   }
 }
 
-// A gone vehicle's places and speeds at the whole moments from when it went.
+// A gone vehicle goes on from where it went at the pace it had.
 void driveon(Drive& drive, const Vehicle& vehicle) {
   if (!vehicle.gone) {
     return;
   }
   drive.left = vehicle.gonesince;
-  for (auto at = static_cast<std::size_t>(std::ceil(vehicle.gonesince));
-       at < drive.distances.size(); ++at) {
-    drive.distances[at] = placeof(vehicle, static_cast<double>(at));
-    drive.speeds[at] = vehicle.speed;
-  }
+  drive.goesat = vehicle.gonesince;
+  drive.goesfrom = vehicle.along;
+  drive.pace = vehicle.gonepace;
+  drive.goingspeed = vehicle.speed;
 }
 
 }  // namespace
@@ -302,10 +308,6 @@ std::vector<Drive> drive(const std::vector<Entrant>& entrants, const std::vector
   std::map<int, LaneStops> lanes = lanestopsof(stops, vehicles);
   std::vector<Drive> drives(entrants.size());
   const auto count = static_cast<std::size_t>(std::max(moments, 0));
-  for (Drive& each : drives) {
-    each.distances.resize(count);
-    each.speeds.resize(count);
-  }
   // The vehicles by their moments (each lane's in its order, each leader before those behind it):
   // at any time only those whose moment has come take part.
   std::vector<std::size_t> bymoment(entrants.size());
@@ -333,7 +335,7 @@ std::vector<Drive> drive(const std::vector<Entrant>& entrants, const std::vector
     driveon(drives[i], vehicles[i]);
   }
   for (std::size_t i = 0; i < vehicles.size(); ++i) {
-    comeon(drives[i], vehicles[i], framerate);
+    comeon(drives[i], vehicles[i], count, framerate);
   }
   return drives;
 }
@@ -342,14 +344,31 @@ Drive walk(const Walker& walker, int moments, double framerate) {
   Drive walked;
   walked.entered = walker.moment;
   walked.entryspeed = walker.speed;
+  walked.moments = static_cast<std::size_t>(std::max(moments, 0));
+  walked.framerate = framerate;
+  walked.comesat = walker.moment;
+  walked.comingspeed = walker.speed;
   const double atkerb = walker.tokerb / walker.speed;  // seconds from setting off
   const double stepsout = atkerb + walker.wait;
-  for (int moment = 0; moment < moments; ++moment) {
-    const double seconds = (moment - walker.moment) / framerate;
-    const bool waiting = seconds >= atkerb && seconds < stepsout;
-    walked.distances.push_back(seconds < atkerb ? walker.speed * seconds
-                               : waiting        ? walker.tokerb
-                                         : walker.tokerb + walker.speed * (seconds - stepsout));
+  // Held: from setting off until stepping off the kerb; then on at its pace.
+  walked.goesat = walker.moment + stepsout * framerate;
+  walked.goesfrom = walker.tokerb;
+  walked.pace = walker.speed / framerate;
+  walked.goingspeed = walker.speed;
+  walked.first = walked.moments;
+  for (std::size_t moment = 0; moment < walked.moments; ++moment) {
+    const double seconds = (static_cast<double>(moment) - walker.moment) / framerate;
+    if (seconds >= stepsout) {
+      break;
+    }
+    if (seconds < 0.0) {
+      continue;
+    }
+    if (walked.distances.empty()) {
+      walked.first = moment;
+    }
+    const bool waiting = seconds >= atkerb;
+    walked.distances.push_back(waiting ? walker.tokerb : walker.speed * seconds);
     walked.speeds.push_back(waiting ? 0.0 : walker.speed);
   }
   return walked;
@@ -390,21 +409,41 @@ std::vector<StopLine> crossingstops(const std::vector<Walker>& walkers,
   return stops;
 }
 
+double Drive::distance(std::size_t moment) const {
+  if (moment < first) {
+    return (static_cast<double>(moment) - comesat) * comingspeed / framerate;
+  }
+  if (moment - first < distances.size()) {
+    return distances[moment - first];
+  }
+  return goesfrom + pace * (static_cast<double>(moment) - goesat);
+}
+
+double Drive::speed(std::size_t moment) const {
+  if (moment < first) {
+    return comingspeed;
+  }
+  if (moment - first < speeds.size()) {
+    return speeds[moment - first];
+  }
+  return goingspeed;
+}
+
 double distanceat(const Drive& drive, double moment, double framerate) {
-  const std::size_t count = drive.distances.size();
+  const std::size_t count = drive.moments;
   if (count == 0) {
     return 0.0;
   }
   const auto last = static_cast<double>(count - 1);
   if (moment <= 0.0) {
-    return drive.distances.front() + moment * drive.speeds.front() / framerate;
+    return drive.distance(0) + moment * drive.speed(0) / framerate;
   }
   if (moment >= last) {
-    return drive.distances.back() + (moment - last) * drive.speeds.back() / framerate;
+    return drive.distance(count - 1) + (moment - last) * drive.speed(count - 1) / framerate;
   }
   const double whole = std::floor(moment);
   const auto at = static_cast<std::size_t>(whole);
-  return drive.distances[at] + (drive.distances[at + 1] - drive.distances[at]) * (moment - whole);
+  return drive.distance(at) + (drive.distance(at + 1) - drive.distance(at)) * (moment - whole);
 }
 
 }  // namespace scene

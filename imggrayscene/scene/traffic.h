@@ -6,6 +6,7 @@
 // sqrt) is used, so every compiler gives the same bits.
 #pragma once
 
+#include <cstddef>
 #include <limits>
 #include <vector>
 
@@ -45,17 +46,36 @@ struct StopLine {
   double to = 0.0;
 };
 
-// What drive() worked out for one entrant.
+// What drive() worked out for one entrant: where its centre is along its lane (metres) and how
+// fast it goes (metres a second) at each whole moment asked, 0 to `moments` - 1. Only the moments
+// it spends in the traffic are held, so that a long street holds each vehicle's time in it, not
+// every moment's: before them it comes on towards the lane's start at its own speed (before its
+// moment), after them it goes on steadily (once it has left).
 struct Drive {
   double entered = 0.0;     // the moment it entered the lane (its own or later); infinity
                             // where it had not by the last moment asked
   double entryspeed = 0.0;  // metres a second
   double left = std::numeric_limits<double>::infinity();  // when it left the traffic, if it did
-  std::vector<double> distances;  // metres along the lane of its centre at moments 0, 1, 2, ...:
-                                  // before its moment, coming on towards the start at its own
-                                  // speed; after it, until it enters, standing at the start or
-                                  // queued behind it
-  std::vector<double> speeds;     // metres a second at the same moments
+  std::size_t moments = 0;
+  double framerate = 25.0;
+  // Before the held moments: at the lane's start at moment `comesat`, at `comingspeed`.
+  double comesat = 0.0;
+  double comingspeed = 0.0;
+  // The held moments, from `first` on: after its moment, until it enters, standing at the start
+  // or queued behind it; then in the lane.
+  std::size_t first = 0;
+  std::vector<double> distances;
+  std::vector<double> speeds;
+  // After them: `goesfrom` metres along at moment `goesat`, on at `pace` metres a moment and
+  // `goingspeed` metres a second.
+  double goesat = std::numeric_limits<double>::infinity();
+  double goesfrom = 0.0;
+  double pace = 0.0;
+  double goingspeed = 0.0;
+
+  // At a whole moment from 0 to `moments` - 1.
+  [[nodiscard]] double distance(std::size_t moment) const;
+  [[nodiscard]] double speed(std::size_t moment) const;
 };
 
 // The traffic of `entrants` (in the order they come within each lane) over moments 0 to

@@ -42,7 +42,7 @@ std::vector<Entrant> entrants(int count, Make make) {
 
 // Bumper to bumper from `behind` to the one ahead of it at moment k (both 4 m long).
 double gapat(const std::vector<Drive>& drives, std::size_t behind, std::size_t k) {
-  return drives[behind - 1].distances[k] - drives[behind].distances[k] - 4.0;
+  return drives[behind - 1].distance(k) - drives[behind].distance(k) - 4.0;
 }
 
 TEST(Traffic, AFreeVehicleSpeedsUpToItsWishAndNoFurther) {
@@ -51,16 +51,16 @@ TEST(Traffic, AFreeVehicleSpeedsUpToItsWishAndNoFurther) {
   EXPECT_EQ(alone.entered, 0.0);
   // From standing, the model's acceleration is 1.2 m/s2 less (v / 13.9)^4 of it: after a second,
   // 1.2 m/s and 0.6 m on.
-  EXPECT_NEAR(alone.speeds[25], 1.2, 0.001);
-  EXPECT_NEAR(alone.distances[25], 0.6, 0.001);
-  for (std::size_t k = 1; k < alone.speeds.size(); ++k) {
-    EXPECT_GE(alone.speeds[k], alone.speeds[k - 1]) << k;
-    EXPECT_LE(alone.speeds[k], 13.9) << k;
-    EXPECT_NEAR(alone.distances[k] - alone.distances[k - 1],
-                (alone.speeds[k] + alone.speeds[k - 1]) / 2.0 / framerate, 0.001)
+  EXPECT_NEAR(alone.speed(25), 1.2, 0.001);
+  EXPECT_NEAR(alone.distance(25), 0.6, 0.001);
+  for (std::size_t k = 1; k < alone.moments; ++k) {
+    EXPECT_GE(alone.speed(k), alone.speed(k - 1)) << k;
+    EXPECT_LE(alone.speed(k), 13.9) << k;
+    EXPECT_NEAR(alone.distance(k) - alone.distance(k - 1),
+                (alone.speed(k) + alone.speed(k - 1)) / 2.0 / framerate, 0.001)
         << k;
   }
-  EXPECT_NEAR(alone.speeds.back(), 13.9, 0.05);
+  EXPECT_NEAR(alone.speed(alone.moments - 1), 13.9, 0.05);
 }
 
 TEST(Traffic, APlatoonSettlesAtTheModelsGapsBehindASlowLeader) {
@@ -74,14 +74,14 @@ TEST(Traffic, APlatoonSettlesAtTheModelsGapsBehindASlowLeader) {
   for (std::size_t behind = 1; behind < drives.size(); ++behind) {
     ASSERT_EQ(drives[behind].entered, 100.0 * static_cast<double>(behind)) << behind;
     // At the speed of the one ahead, slower than its own.
-    EXPECT_EQ(drives[behind].entryspeed, drives[behind - 1].speeds[100 * behind]) << behind;
+    EXPECT_EQ(drives[behind].entryspeed, drives[behind - 1].speed(100 * behind)) << behind;
     EXPECT_LT(drives[behind].entryspeed, 13.9) << behind;
     for (auto k = static_cast<std::size_t>(drives[behind].entered); k < 3000; ++k) {
       ASSERT_GT(gapat(drives, behind, k), 2.0) << behind << " at " << k;
     }
     // At 5 m/s the model's gap is (2 + 5 * 1.5) / sqrt(1 - (5 / 13.9)^4) = 9.580 m.
     EXPECT_NEAR(gapat(drives, behind, 2999), 9.580, 0.01) << behind;
-    EXPECT_NEAR(drives[behind].speeds[2999], 5.0, 0.001) << behind;
+    EXPECT_NEAR(drives[behind].speed(2999), 5.0, 0.001) << behind;
   }
 }
 
@@ -93,20 +93,20 @@ TEST(Traffic, ARedLineHoldsAQueueAtTheKeptGapsAndLetsItGo) {
   const std::vector<StopLine> red{{0, 150.0, 0.0, 1000.0}};
   const std::vector<Drive> drives = scene::drive(queue, red, 1800, framerate);
   for (std::size_t k = 0; k < 1000; ++k) {
-    ASSERT_LE(drives[0].distances[k] + 2.0, 150.0) << k;
+    ASSERT_LE(drives[0].distance(k) + 2.0, 150.0) << k;
   }
   // Standing: the first 2 m short of the line (its front at 148 m), each behind 2 m from the one
   // ahead.
   for (std::size_t vehicle = 0; vehicle < 4; ++vehicle) {
-    EXPECT_LT(drives[vehicle].speeds[999], 0.01) << vehicle;
-    EXPECT_NEAR(drives[vehicle].distances[999], 146.0 - 6.0 * static_cast<double>(vehicle), 0.1)
+    EXPECT_LT(drives[vehicle].speed(999), 0.01) << vehicle;
+    EXPECT_NEAR(drives[vehicle].distance(999), 146.0 - 6.0 * static_cast<double>(vehicle), 0.1)
         << vehicle;
   }
-  EXPECT_NEAR(drives[4].speeds[999], 13.9, 0.05);
-  EXPECT_GT(drives[4].distances[999], 150.0);
+  EXPECT_NEAR(drives[4].speed(999), 13.9, 0.05);
+  EXPECT_GT(drives[4].distance(999), 150.0);
   // Green: each drives off after the one ahead, all past the line by the end.
   for (std::size_t vehicle = 0; vehicle < 4; ++vehicle) {
-    EXPECT_GT(drives[vehicle].distances[1799], 200.0) << vehicle;
+    EXPECT_GT(drives[vehicle].distance(1799), 200.0) << vehicle;
     if (vehicle > 0) {
       for (std::size_t k = 1000; k < 1800; ++k) {
         ASSERT_GT(gapat(drives, vehicle, k), 1.9) << vehicle << " at " << k;
@@ -122,10 +122,10 @@ TEST(Traffic, AVehicleTooNearToStopDrivesThroughAndOneFurtherStops) {
   std::vector<Entrant> two{entrant(0, 0.0, 13.9), entrant(1, 0.0, 13.9)};
   const std::vector<StopLine> red{{0, line, 50.0, 500.0}, {1, line + 50.0, 50.0, 500.0}};
   const std::vector<Drive> drives = scene::drive(two, red, 450, framerate);
-  EXPECT_NEAR(drives[0].speeds[449], 13.9, 0.01);
-  EXPECT_GT(drives[0].distances[449], line);
-  EXPECT_LT(drives[1].speeds[449], 0.01);
-  EXPECT_LT(drives[1].distances[449] + 2.0, line + 50.0);
+  EXPECT_NEAR(drives[0].speed(449), 13.9, 0.01);
+  EXPECT_GT(drives[0].distance(449), line);
+  EXPECT_LT(drives[1].speed(449), 0.01);
+  EXPECT_LT(drives[1].distance(449) + 2.0, line + 50.0);
 }
 
 TEST(Traffic, ALaneFullToItsStartHoldsBackThoseThatCome) {
@@ -138,15 +138,15 @@ TEST(Traffic, ALaneFullToItsStartHoldsBackThoseThatCome) {
   for (std::size_t vehicle = 1; vehicle < 5; ++vehicle) {
     EXPECT_GT(drives[vehicle].entered, drives[vehicle - 1].entered) << vehicle;
     EXPECT_LT(drives[vehicle].entered, 750.0) << vehicle;
-    EXPECT_NEAR(drives[vehicle].distances[749], 26.0 - 6.0 * static_cast<double>(vehicle), 0.1)
+    EXPECT_NEAR(drives[vehicle].distance(749), 26.0 - 6.0 * static_cast<double>(vehicle), 0.1)
         << vehicle;
   }
   // The sixth and seventh stand queued behind the start, each 2 m behind the one ahead.
   for (std::size_t vehicle = 5; vehicle < 7; ++vehicle) {
     EXPECT_TRUE(std::isinf(drives[vehicle].entered)) << vehicle;
-    EXPECT_NEAR(drives[vehicle].distances[749], 2.0 - 6.0 * static_cast<double>(vehicle - 4), 0.1)
+    EXPECT_NEAR(drives[vehicle].distance(749), 2.0 - 6.0 * static_cast<double>(vehicle - 4), 0.1)
         << vehicle;
-    EXPECT_EQ(drives[vehicle].speeds[749], 0.0) << vehicle;
+    EXPECT_EQ(drives[vehicle].speed(749), 0.0) << vehicle;
   }
   // Those in the lane stand apart, at least the least gap drivers keep.
   for (std::size_t vehicle = 1; vehicle < 5; ++vehicle) {
@@ -156,8 +156,8 @@ TEST(Traffic, ALaneFullToItsStartHoldsBackThoseThatCome) {
   }
   // The second waited its turn standing behind the first at the start, its front 2 m from the
   // first's back.
-  EXPECT_EQ(drives[1].distances[0], -6.0);
-  EXPECT_EQ(drives[1].speeds[0], 0.0);
+  EXPECT_EQ(drives[1].distance(0), -6.0);
+  EXPECT_EQ(drives[1].speed(0), 0.0);
 }
 
 TEST(Traffic, AMomentsPlaceDoesNotDependOnHowManyAreAsked) {
@@ -170,8 +170,45 @@ TEST(Traffic, AMomentsPlaceDoesNotDependOnHowManyAreAsked) {
     ASSERT_LT(shorter[vehicle].entered, 300.0) << vehicle;
     EXPECT_EQ(shorter[vehicle].entered, longer[vehicle].entered) << vehicle;
     for (std::size_t k = 0; k < 300; ++k) {
-      ASSERT_EQ(shorter[vehicle].distances[k], longer[vehicle].distances[k]) << vehicle << " " << k;
+      ASSERT_EQ(shorter[vehicle].distance(k), longer[vehicle].distance(k)) << vehicle << " " << k;
     }
+  }
+}
+
+// A drive holds only the moments a vehicle spends in the traffic, whatever the street's length:
+// before its moment it comes on at its own speed, after it has left it goes on at the pace it
+// left with, exactly as the moments held go on.
+TEST(Traffic, ADriveHoldsOnlyAVehiclesTimeInTheTraffic) {
+  std::vector<Entrant> two{entrant(0, 5000.0, 10.0), entrant(0, 5100.5, 10.0)};
+  for (Entrant& each : two) {
+    each.driver.desiredspeed = 10.0;
+    each.leaves = 150.0;
+  }
+  const std::vector<Drive> drives = scene::drive(two, {}, 10000, framerate);
+  for (std::size_t vehicle = 0; vehicle < two.size(); ++vehicle) {
+    const Drive& held = drives[vehicle];
+    ASSERT_EQ(held.moments, 10000U);
+    EXPECT_EQ(held.first, static_cast<std::size_t>(std::ceil(two[vehicle].moment))) << vehicle;
+    // 150 m at 10 m/s is 375 moments, and a few more behind the one ahead.
+    ASSERT_LT(held.left, two[vehicle].moment + 400.0) << vehicle;
+    EXPECT_LT(held.distances.size(), 400U) << vehicle;
+    EXPECT_EQ(held.speeds.size(), held.distances.size()) << vehicle;
+    for (const std::size_t k : {std::size_t{0}, std::size_t{4000}, held.first - 1}) {
+      EXPECT_DOUBLE_EQ(held.distance(k), (static_cast<double>(k) - two[vehicle].moment) * 0.4)
+          << vehicle << " at " << k;
+      EXPECT_EQ(held.speed(k), 10.0) << vehicle << " at " << k;
+    }
+    const std::size_t after = held.first + held.distances.size();
+    // No step where the moments held end.
+    EXPECT_NEAR(held.distance(after) - held.distance(after - 1),
+                (held.speed(after) + held.speed(after - 1)) / 2.0 / framerate, 0.001)
+        << vehicle;
+    const double pace = held.distance(after + 1) - held.distance(after);
+    EXPECT_NEAR(pace, held.speed(after) / framerate, 1e-6) << vehicle;
+    EXPECT_NEAR(held.distance(9999) - held.distance(after),
+                static_cast<double>(9999 - after) * pace, 1e-6)
+        << vehicle;
+    EXPECT_EQ(held.speed(9999), held.speed(after)) << vehicle;
   }
 }
 
@@ -187,21 +224,21 @@ TEST(Traffic, AVehicleThatLeavesDrivesOnAndIsFollowed) {
   two[1].leaves = 150.0;
   const std::vector<Drive> leaving = scene::drive(two, {}, 1000, framerate);
   const Drive& first = leaving[0];
-  const auto gone =
-      static_cast<std::size_t>(std::find_if(first.distances.begin(), first.distances.end(),
-                                            [](double along) { return along > 151.0; }) -
-                               first.distances.begin());
+  std::size_t gone = 0;
+  while (gone < first.moments && first.distance(gone) <= 151.0) {
+    ++gone;
+  }
   ASSERT_LT(gone, 900U);
   for (std::size_t k = gone; k + 1 < 1000; ++k) {
-    EXPECT_EQ(first.speeds[k], first.speeds[gone]) << k;
-    EXPECT_NEAR(first.distances[k + 1] - first.distances[k], first.speeds[gone] / framerate, 1e-9)
+    EXPECT_EQ(first.speed(k), first.speed(gone)) << k;
+    EXPECT_NEAR(first.distance(k + 1) - first.distance(k), first.speed(gone) / framerate, 1e-9)
         << k;
   }
   std::size_t followed = 0;
   for (std::size_t k = 0; k < 1000; ++k) {
-    ASSERT_GT(leaving[0].distances[k] - leaving[1].distances[k], 4.0) << k;
-    if (leaving[1].distances[k] <= 150.0) {
-      EXPECT_NEAR(leaving[1].distances[k], staying[1].distances[k], 0.05) << k;
+    ASSERT_GT(leaving[0].distance(k) - leaving[1].distance(k), 4.0) << k;
+    if (leaving[1].distance(k) <= 150.0) {
+      EXPECT_NEAR(leaving[1].distance(k), staying[1].distance(k), 0.05) << k;
       followed += k > gone ? 1 : 0;
     }
   }
@@ -210,6 +247,7 @@ TEST(Traffic, AVehicleThatLeavesDrivesOnAndIsFollowed) {
 
 TEST(Traffic, BetweenMomentsLinearAndBeyondThemStraightOn) {
   Drive made;
+  made.moments = 3;
   made.distances = {-2.0, 0.0, 3.0};
   made.speeds = {25.0, 50.0, 100.0};
   struct Case {
@@ -235,8 +273,8 @@ TEST(Traffic, APersonWalksToTheKerbWaitsAndCrosses) {
   for (const Case& each :
        {Case{0, -1.5, 1.5}, Case{25, 0.0, 1.5}, Case{50, 1.5, 1.5}, Case{75, 3.0, 0.0},
         Case{100, 3.0, 0.0}, Case{125, 3.0, 1.5}, Case{150, 4.5, 1.5}, Case{225, 9.0, 1.5}}) {
-    EXPECT_DOUBLE_EQ(walked.distances[each.moment], each.along) << each.moment;
-    EXPECT_EQ(walked.speeds[each.moment], each.speed) << each.moment;
+    EXPECT_DOUBLE_EQ(walked.distance(each.moment), each.along) << each.moment;
+    EXPECT_EQ(walked.speed(each.moment), each.speed) << each.moment;
   }
   const scene::OnCarriageway on = scene::oncarriageway(walker, framerate);
   EXPECT_DOUBLE_EQ(on.from, 125.0);
@@ -273,10 +311,14 @@ TEST(Traffic, ACarGivesWayToAPersonOnTheCrossing) {
   const scene::OnCarriageway on = scene::oncarriageway(walker, framerate);
   const Drive& car = drives.front();
   for (auto k = static_cast<std::size_t>(on.from); k < static_cast<std::size_t>(on.to); ++k) {
-    ASSERT_LE(car.distances[k] + 2.0, 40.0) << k;
+    ASSERT_LE(car.distance(k) + 2.0, 40.0) << k;
   }
-  EXPECT_LT(*std::min_element(car.speeds.begin() + 25, car.speeds.begin() + 175), 0.5);
-  EXPECT_GT(car.distances.back(), 100.0);
+  double slowest = car.speed(25);
+  for (std::size_t k = 25; k < 175; ++k) {
+    slowest = std::min(slowest, car.speed(k));
+  }
+  EXPECT_LT(slowest, 0.5);
+  EXPECT_GT(car.distance(car.moments - 1), 100.0);
 }
 
 // A van driven in traffic stands on its lane where the drive has it, at whole moments and between
@@ -300,7 +342,7 @@ TEST(Traffic, AVehicleDrivenInTrafficStandsWhereItsDriveHasIt) {
   }
   // Standing at the line (front 2 m short of it) by moment 399, and still a moving object.
   EXPECT_NEAR(van.at(399.0).base.x, lane.at(50.0 - 2.0 - 2.5).at.x, 0.05);
-  EXPECT_LT(drives.front().speeds[399], 0.01);
+  EXPECT_LT(drives.front().speed(399), 0.01);
   EXPECT_TRUE(van.moves());
 }
 
