@@ -5,6 +5,7 @@
 #include <iterator>
 #include <numbers>
 #include <optional>
+#include <utility>
 
 namespace scene {
 
@@ -17,30 +18,40 @@ Point leftof(Point direction) { return {-direction.y, direction.x}; }
 double dotof(Point a, Point b) { return a.x * b.x + a.y * b.y; }
 
 // A point's place by one straight way from `from` along `direction`: ahead, and to the left.
-RoadPlace straightplace(const LanePath::Place& from, Point p) {
-  const Point direction = directionof(from.heading);
-  const Point off{p.x - from.at.x, p.y - from.at.y};
-  return {dotof(off, direction), dotof(off, leftof(direction))};
+RoadPlace straightplace(const RoadLine::Part& from, Point p) {
+  const Point off{p.x - from.from.at.x, p.y - from.from.at.y};
+  return {dotof(off, from.direction), dotof(off, leftof(from.direction))};
 }
 
-// A point's place by an arc of `curvature` from `from`: how far along it the point's radius
-// meets it (nothing past `length`), and how far to the left of it the point lies.
-std::optional<RoadPlace> arcplace(const LanePath::Place& from, double curvature, double length,
-                                  Point p) {
+// A point's place by an arc from `from`: how far along it the point's radius meets it (nothing
+// past its length), and how far to the left of it the point lies.
+std::optional<RoadPlace> arcplace(const RoadLine::Part& from, Point p) {
+  const double curvature = from.part.curvature;
   const double radius = 1.0 / curvature;  // signed: to the left where the arc turns left
-  const Point left = leftof(directionof(from.heading));
-  const Point centre{from.at.x + left.x * radius, from.at.y + left.y * radius};
-  const double startangle = steadyatan2(from.at.y - centre.y, from.at.x - centre.x);
+  const Point& centre = from.centre;
   const double angle = steadyatan2(p.y - centre.y, p.x - centre.x);
   // The turn from the start to the point's radius, the way the arc turns, in [0, 2 pi).
-  double turned = curvature > 0.0 ? angle - startangle : startangle - angle;
+  double turned = curvature > 0.0 ? angle - from.startangle : from.startangle - angle;
   turned -= 2.0 * std::numbers::pi * std::floor(turned / (2.0 * std::numbers::pi));
   const double along = turned * std::fabs(radius);
-  if (along > length) {
+  if (along > from.part.length) {
     return std::nullopt;
   }
   const double distance = std::hypot(p.x - centre.x, p.y - centre.y);
   return RoadPlace{along, curvature > 0.0 ? radius - distance : radius + distance};
+}
+
+// A part of a line from `from`: its direction, and where it is an arc its centre and the angle of
+// its start about it.
+RoadLine::Part partfrom(const LanePath::Place& from, const PathPart& part) {
+  RoadLine::Part made{from, directionof(from.heading), part, {}, 0.0};
+  if (part.curvature != 0.0) {
+    const double radius = 1.0 / part.curvature;
+    const Point left = leftof(made.direction);
+    made.centre = {from.at.x + left.x * radius, from.at.y + left.y * radius};
+    made.startangle = steadyatan2(from.at.y - made.centre.y, from.at.x - made.centre.x);
+  }
+  return made;
 }
 
 // Whether `along` falls on a dash of lines `dashlength` long every `period` metres.
@@ -90,8 +101,19 @@ std::vector<Lane> lanesof(const Road& road) {
   return lanes;
 }
 
-RoadPlace roadplace(const Road& road, Point p) {
-  const LanePath& middle = road.middle;
+RoadLine::RoadLine(Road road) : road_(std::move(road)) {
+  const LanePath& middle = road_.middle;
+  start_ = partfrom({middle.start, middle.heading}, {});
+  parts_.reserve(middle.parts.size());
+  double start = 0.0;
+  for (const PathPart& part : middle.parts) {
+    parts_.push_back(partfrom(middle.at(start), part));
+    start += part.length;
+  }
+  end_ = partfrom(middle.at(start), {0.0, 0.0});
+}
+
+RoadPlace RoadLine::place(Point p) const {
   std::optional<RoadPlace> nearest;
   const auto take = [&](RoadPlace place) {
     if (!nearest || std::fabs(place.left) < std::fabs(nearest->left)) {
@@ -99,34 +121,37 @@ RoadPlace roadplace(const Road& road, Point p) {
     }
   };
   // Before the start, straight on backwards.
-  const RoadPlace before = straightplace({middle.start, middle.heading}, p);
+  const RoadPlace before = straightplace(start_, p);
   if (before.along < 0.0) {
     take(before);
   }
   double start = 0.0;
-  for (const PathPart& part : middle.parts) {
-    const LanePath::Place from = middle.at(start);
-    if (part.curvature == 0.0) {
-      const RoadPlace place = straightplace(from, p);
-      if (place.along >= 0.0 && place.along <= part.length) {
+  for (const Part& each : parts_) {
+    if (each.part.curvature == 0.0) {
+      const RoadPlace place = straightplace(each, p);
+      if (place.along >= 0.0 && place.along <= each.part.length) {
         take({start + place.along, place.left});
       }
-    } else if (const std::optional<RoadPlace> place =
-                   arcplace(from, part.curvature, part.length, p)) {
+    } else if (const std::optional<RoadPlace> place = arcplace(each, p)) {
       take({start + place->along, place->left});
     }
-    start += part.length;
+    start += each.part.length;
   }
   // Past the end, straight on.
-  const RoadPlace after = straightplace(middle.at(start), p);
+  const RoadPlace after = straightplace(end_, p);
   if (after.along >= 0.0 || !nearest) {
     take({start + after.along, after.left});
   }
   return *nearest;
 }
 
-Marking markingat(const Road& road, Point p) {
-  const RoadPlace place = roadplace(road, p);
+RoadPlace roadplace(const Road& road, Point p) { return RoadLine(road).place(p); }
+
+Marking markingat(const Road& road, Point p) { return markingat(RoadLine(road), p); }
+
+Marking markingat(const RoadLine& middle, Point p) {
+  const Road& road = middle.road();
+  const RoadPlace place = middle.place(p);
   const double aside = std::fabs(place.left);
   const double edge = road.lanes * road.lanewidth;
   const double kerb = edge + road.parking;
@@ -214,8 +239,14 @@ std::vector<Turn> turnsof(const Crossroads& crossroads) {
 }
 
 Marking markingat(const Crossroads& crossroads, Point p) {
-  const Road main = mainroad(crossroads);
-  const Road side = sideroad(crossroads);
+  return markingat(CrossroadsLines(crossroads), p);
+}
+
+CrossroadsLines::CrossroadsLines(const Crossroads& junction)
+    : crossroads(junction), main(mainroad(junction)), side(sideroad(junction)) {}
+
+Marking markingat(const CrossroadsLines& lines, Point p) {
+  const Crossroads& crossroads = lines.crossroads;
   // Along the main road from the centre, and across it.
   const Point direction = directionof(crossroads.heading);
   const Point off{p.x - crossroads.centre.x, p.y - crossroads.centre.y};
@@ -241,7 +272,8 @@ Marking markingat(const Crossroads& crossroads, Point p) {
   if (crossingat(across, along)) {
     return onstripe(along) ? Marking::crossing : Marking::asphalt;
   }
-  return std::fabs(across) <= std::fabs(along) ? markingat(main, p) : markingat(side, p);
+  return std::fabs(across) <= std::fabs(along) ? markingat(lines.main, p)
+                                               : markingat(lines.side, p);
 }
 
 }  // namespace scene

@@ -55,6 +55,33 @@ struct RoadPlace {
 };
 RoadPlace roadplace(const Road& road, Point p);
 
+// A road made ready to place many points of the ground by it (a picture's samples of the
+// ground): where each part of its middle line starts, which way it runs and, of an arc, its
+// centre, worked out once. It places a point and finds its marking as roadplace and markingat do
+// from the road itself, to the bit.
+class RoadLine {
+ public:
+  explicit RoadLine(Road road);
+  [[nodiscard]] const Road& road() const { return road_; }
+  [[nodiscard]] RoadPlace place(Point p) const;
+
+  // A part of the middle line from where it starts: its direction there, and for an arc its
+  // centre and the angle of its start about it.
+  struct Part {
+    LanePath::Place from;
+    Point direction;
+    PathPart part;
+    Point centre;
+    double startangle = 0.0;
+  };
+
+ private:
+  Road road_;
+  Part start_;  // straight on backwards before the first part
+  std::vector<Part> parts_;
+  Part end_;  // straight on past the last part
+};
+
 // What lies at a point of the ground by the road: across it, the lanes each way, the edge line at
 // the last lane's edge, the parking bays (unmarked asphalt) beyond it, the kerb and the pavement.
 enum class Marking : std::uint8_t {
@@ -68,6 +95,7 @@ enum class Marking : std::uint8_t {
   crossing,  // a stripe of a pedestrian crossing
 };
 Marking markingat(const Road& road, Point p);
+Marking markingat(const RoadLine& middle, Point p);
 
 // Two roads crossing at right angles at `centre`, the main one along `heading`, both of `lanes`
 // lanes each way, each of their four arms `arm` metres long beyond the junction; a pedestrian
@@ -103,5 +131,14 @@ std::vector<Turn> turnsof(const Crossroads& crossroads);
 // What lies at a point of the ground at a crossroads: the junction itself unmarked, its
 // crossings' stripes, and elsewhere the nearer road's markings.
 Marking markingat(const Crossroads& crossroads, Point p);
+
+// A crossroads made ready, as RoadLine makes a road: its two roads' lines.
+struct CrossroadsLines {
+  explicit CrossroadsLines(const Crossroads& junction);
+  Crossroads crossroads;
+  RoadLine main;
+  RoadLine side;
+};
+Marking markingat(const CrossroadsLines& lines, Point p);
 
 }  // namespace scene

@@ -418,11 +418,13 @@ double groundlevel(Marking marking, Point p) {
 // The ground's look: the road's markings, or the crossroads'.
 std::function<double(Point)> groundof(const Ground& ground) {
   if (ground.crossroads) {
-    return [crossroads = *ground.crossroads](Point p) {
-      return groundlevel(markingat(crossroads, p), p);
+    return [lines = CrossroadsLines(*ground.crossroads)](Point p) {
+      return groundlevel(markingat(lines, p), p);
     };
   }
-  return [road = ground.roads.front()](Point p) { return groundlevel(markingat(road, p), p); };
+  return [line = RoadLine(ground.roads.front())](Point p) {
+    return groundlevel(markingat(line, p), p);
+  };
 }
 
 }  // namespace

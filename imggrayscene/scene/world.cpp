@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <cstddef>
+#include <iterator>
 #include <numeric>
 #include <optional>
 
@@ -88,10 +89,27 @@ Seen nearestat(const std::vector<Placed>& placed, const Camera& camera, Point p)
   return seen;
 }
 
-const MovingSolid* solidof(const World& world, std::uint16_t id) {
-  const auto found = std::find_if(world.solids.begin(), world.solids.end(),
+// Where in the world's list the solid of an id is (nowhere for 0, the ground's or the sky's): a
+// street numbers its solids from 1 in their order, so look there first; any other world is
+// searched.
+std::optional<std::size_t> indexof(const World& world, std::uint16_t id) {
+  const std::vector<MovingSolid>& solids = world.solids;
+  if (id == 0) {
+    return std::nullopt;
+  }
+  if (id <= solids.size() && solids[id - 1U].id == id) {
+    return id - 1U;
+  }
+  const auto found = std::find_if(solids.begin(), solids.end(),
                                   [id](const MovingSolid& solid) { return solid.id == id; });
-  return found != world.solids.end() ? &*found : nullptr;
+  return found != solids.end()
+             ? std::optional<std::size_t>(static_cast<std::size_t>(found - solids.begin()))
+             : std::nullopt;
+}
+
+const MovingSolid* solidof(const World& world, std::uint16_t id) {
+  const std::optional<std::size_t> index = indexof(world, id);
+  return index ? &world.solids[*index] : nullptr;
 }
 
 // Whether a depth found again is the one expected, to the rounding of the two routes to it.
@@ -199,26 +217,34 @@ bool MovingSolid::moves() const {
               : velocity.x != 0.0 || velocity.y != 0.0 || velocity.z != 0.0 || turnrate != 0.0;
 }
 
-Vector3 MovingSolid::carried(const Vector3& point, double from, double to) const {
+MovingSolid::Carrying MovingSolid::carrying(double from, double to) const {
   const Solid before = at(from);
   const Solid after = at(to);
-  // The point in the solid's own axes at `from`, then the same place of it at `to`.
   const double turn = after.heading - before.heading;
-  const double c = steadycos(turn);
-  const double s = steadysin(turn);
-  const double dx = point.x - before.base.x;
-  const double dy = point.y - before.base.y;
-  return {after.base.x + c * dx - s * dy, after.base.y + s * dx + c * dy,
-          after.base.z + point.z - before.base.z};
+  return {before.base, after.base, steadycos(turn), steadysin(turn)};
+}
+
+Vector3 MovingSolid::Carrying::operator()(const Vector3& point) const {
+  // The point in the solid's own axes at `from`, then the same place of it at `to`.
+  const double dx = point.x - from.x;
+  const double dy = point.y - from.y;
+  return {to.x + cos * dx - sin * dy, to.y + sin * dx + cos * dy, to.z + point.z - from.z};
+}
+
+Vector3 MovingSolid::carried(const Vector3& point, double from, double to) const {
+  return carrying(from, to)(point);
 }
 
 namespace {
 
-// The solid whose shadow the ground seen at p (at `depth`) lies in: the first whose box the way
-// from it towards the sun meets; 0 in the sun.
-std::uint16_t shadowat(const World& world, const std::vector<Placed>& placed, const Camera& camera,
-                       Point p, double depth) {
-  Vector3 ground = camera.toworld(camera.atdepth(p, depth));
+// The point of the world that picture point p sees at `depth`.
+Vector3 pointat(const Camera& camera, Point p, double depth) {
+  return camera.toworld(camera.atdepth(p, depth));
+}
+
+// The solid whose shadow the ground seen at `seen` lies in: the first whose box the way from it
+// towards the sun meets; 0 in the sun.
+std::uint16_t shadowat(const World& world, const std::vector<Placed>& placed, Vector3 ground) {
   ground.z = 0.0;
   const auto shading = std::find_if(placed.begin(), placed.end(), [&](const Placed& each) {
     return holds(each.shadow, {ground.x, ground.y}) &&
@@ -239,14 +265,29 @@ std::uint8_t changeat(const World& world, std::uint16_t id, std::uint16_t shadow
   return moving(world, id) ? change : (moving(world, shadow) ? shadowed : 0);
 }
 
+// The solids as they stand at a moment, all of them (whose shadows may fall anywhere), and those a
+// ray through a point of one row of the picture may meet (their extents reach the row).
+struct RowPlaced {
+  const std::vector<Placed>& all;
+  std::vector<Placed> inrow;
+};
+
 // Runs body(row, camera, placed) for each row of the world's picture at a moment, a row a task,
 // with the camera and the solids as they stand then.
 template <typename Body>
 void eachrow(const World& world, double moment, const PictureSize& size, Body body) {
   const Camera camera = world.cameraat(moment);
   const std::vector<Placed> placed = placedat(world, camera, moment);
-  parallelloop(static_cast<std::size_t>(size.height),
-               [&](std::size_t row) { body(static_cast<int>(row), camera, placed); });
+  parallelloop(static_cast<std::size_t>(size.height), [&](std::size_t line) {
+    const auto row = static_cast<int>(line);
+    RowPlaced rowplaced{placed, {}};
+    std::copy_if(placed.begin(), placed.end(), std::back_inserter(rowplaced.inrow),
+                 [row](const Placed& each) {
+                   return each.extent && each.extent->top <= row + 1.0 &&
+                          each.extent->bottom >= row;
+                 });
+    body(row, camera, rowplaced);
+  });
 }
 
 }  // namespace
@@ -255,15 +296,15 @@ WorldView view(const World& world, double moment, const PictureSize& size) {
   WorldView out{moment, size, std::vector<std::uint16_t>(size.pixelcount()),
                 std::vector<double>(size.pixelcount()),
                 std::vector<std::uint16_t>(size.pixelcount())};
-  eachrow(world, moment, size, [&](int row, const Camera& camera, const auto& placed) {
+  eachrow(world, moment, size, [&](int row, const Camera& camera, const RowPlaced& placed) {
     for (int column = 0; column < size.width; ++column) {
       const Point p{column + 0.5, row + 0.5};
-      const Seen seen = nearestat(placed, camera, p);
+      const Seen seen = nearestat(placed.inrow, camera, p);
       const std::size_t i = pixelat(column, row, size.width);
       out.ids[i] = seen.id;
       out.depth[i] = seen.depth;
       if (seen.id == 0 && seen.depth > 0.0) {
-        out.shadowof[i] = shadowat(world, placed, camera, p, seen.depth);
+        out.shadowof[i] = shadowat(world, placed.all, pointat(camera, p, seen.depth));
       }
     }
   });
@@ -288,27 +329,42 @@ struct Carried {
   bool seen;      // cppcheck-suppress unusedStructMember
 };
 
-// The cameras of the two moments, and the solids as they stand at the second.
+// The cameras of the two moments, the solids as they stand at the second, and how the points of
+// each solid that moves and is in the world at the first are carried (by its place in the world's
+// list).
 struct Moments {
   double from;
   double to;
   Camera before;
   Camera after;
   std::vector<Placed> placedafter;
+  std::vector<std::optional<MovingSolid::Carrying>> carryings;
 };
+
+std::vector<std::optional<MovingSolid::Carrying>> carryingsof(const World& world, double from,
+                                                              double to) {
+  std::vector<std::optional<MovingSolid::Carrying>> carryings(world.solids.size());
+  for (std::size_t k = 0; k < carryings.size(); ++k) {
+    const MovingSolid& solid = world.solids[k];
+    if (solid.moves() && from >= solid.arrives && from < solid.departs) {
+      carryings[k] = solid.carrying(from, to);
+    }
+  }
+  return carryings;
+}
 
 std::optional<Carried> carry(const World& world, const Moments& moments, Point p,
                              std::uint16_t seen, double depth) {
   const Camera& before = moments.before;
   const Camera& after = moments.after;
   // A point that stays where it is before a camera that does too stays at its pixel exactly.
-  const MovingSolid* solid = solidof(world, seen);
-  const bool moving = solid != nullptr && solid->moves();
-  const bool still = !moving && !world.turning.any();
+  const std::optional<std::size_t> index = indexof(world, seen);
+  const MovingSolid::Carrying* carrying =
+      index && moments.carryings[*index] ? &*moments.carryings[*index] : nullptr;
+  const bool still = carrying == nullptr && !world.turning.any();
   const Vector3 here = before.atdepth(p, depth);
   const Vector3 now = before.toworld(here);
-  const Vector3 then =
-      still ? here : after.tocamera(moving ? solid->carried(now, moments.from, moments.to) : now);
+  const Vector3 then = still ? here : after.tocamera(carrying != nullptr ? (*carrying)(now) : now);
   if (then.z < nearplane) {
     return std::nullopt;  // behind the camera then: nowhere in its picture
   }
@@ -322,8 +378,12 @@ std::optional<Carried> carry(const World& world, const Moments& moments, Point p
 WorldMotion motion(const World& world, const WorldView& from, double to) {
   const PictureSize& size = from.size;
   const Camera after = world.cameraat(to);
-  const Moments moments{from.moment, to, world.cameraat(from.moment), after,
-                        placedat(world, after, to)};
+  const Moments moments{from.moment,
+                        to,
+                        world.cameraat(from.moment),
+                        after,
+                        placedat(world, after, to),
+                        carryingsof(world, from.moment, to)};
   WorldMotion out{std::vector<Flow>(size.pixelcount(), Flow{unknownflow, unknownflow}),
                   std::vector<std::uint8_t>(size.pixelcount())};
   parallelloop(static_cast<std::size_t>(size.height), [&](std::size_t line) {
@@ -364,26 +424,25 @@ struct Sample {
   double level;
 };
 
-Sample sampleat(const World& world, const std::vector<Placed>& placed, const Camera& camera,
-                Point p, bool drawn) {
-  const Seen seen = nearestat(placed, camera, p);
+Sample sampleat(const World& world, const RowPlaced& placed, const Camera& camera, Point p,
+                bool drawn) {
+  const Seen seen = nearestat(placed.inrow, camera, p);
   if (seen.depth == 0.0) {
     return {0, 0, skylevel};
   }
-  const std::uint16_t shadow =
-      seen.id == 0 ? shadowat(world, placed, camera, p, seen.depth) : std::uint16_t{0};
+  const Vector3 point = pointat(camera, p, seen.depth);
+  const std::uint16_t shadow = seen.id == 0 ? shadowat(world, placed.all, point) : std::uint16_t{0};
   Sample sample{seen.id, changeat(world, seen.id, shadow), 0.0};
   if (!drawn) {
     return sample;
   }
-  const Vector3 point = camera.toworld(camera.atdepth(p, seen.depth));
   if (seen.id == 0) {
     const double ground =
         world.ground ? world.ground({point.x, point.y}) : asphaltat(point.x, point.y);
     sample.level = ground * (shadow != 0 ? shadowlight : 1.0);
     return sample;
   }
-  const auto each = std::find_if(placed.begin(), placed.end(),
+  const auto each = std::find_if(placed.inrow.begin(), placed.inrow.end(),
                                  [&](const Placed& one) { return one.id == seen.id; });
   const double facing = dot(facenormal(each->solid, point), world.sun);
   const double light = ambientlight + (1.0 - ambientlight) * std::max(0.0, facing);
@@ -399,8 +458,8 @@ struct Shot {
   std::uint8_t label;
 };
 
-Shot shootpixel(const World& world, const std::vector<Placed>& placed, const Camera& camera,
-                int column, int row, int samples, bool drawn) {
+Shot shootpixel(const World& world, const RowPlaced& placed, const Camera& camera, int column,
+                int row, int samples, bool drawn) {
   constexpr std::uint8_t unknown = 170;
   constexpr std::uint16_t mixed = 65535;
   Shot shot{0.0, 0, 0};
@@ -429,7 +488,7 @@ WorldFrame shootworld(const World& world, double moment, const PictureSize& size
                  {truth ? std::vector<std::uint16_t>(count) : std::vector<std::uint16_t>(),
                   truth ? std::vector<std::uint8_t>(count) : std::vector<std::uint8_t>(),
                   truth ? std::vector<std::uint16_t>(count) : std::vector<std::uint16_t>()}};
-  eachrow(world, moment, size, [&](int row, const Camera& camera, const auto& placed) {
+  eachrow(world, moment, size, [&](int row, const Camera& camera, const RowPlaced& placed) {
     for (int column = 0; column < size.width; ++column) {
       const std::size_t i = pixelat(column, row, size.width);
       const Shot shot = shootpixel(world, placed, camera, column, row, samples, picture);
@@ -439,7 +498,7 @@ WorldFrame shootworld(const World& world, double moment, const PictureSize& size
       if (truth) {
         out.truth.instances[i] = shot.instance;
         out.truth.labels[i] = shot.label;
-        const Seen centre = nearestat(placed, camera, {column + 0.5, row + 0.5});
+        const Seen centre = nearestat(placed.inrow, camera, {column + 0.5, row + 0.5});
         out.truth.depth[i] =
             kittidepth(centre.depth > 0.0 ? std::optional<double>(centre.depth) : std::nullopt);
       }

@@ -71,6 +71,16 @@ struct MovingSolid {
 
   [[nodiscard]] Solid at(double moment) const;
   [[nodiscard]] bool moves() const;
+  // How its points move from moment `from` to moment `to`: turned about its base by the turn of
+  // its heading, and carried with the base; worked out once for all the points a frame carries.
+  struct Carrying {
+    Vector3 from;  // its base at `from`
+    Vector3 to;    // and at `to`
+    double cos = 1.0;
+    double sin = 0.0;
+    [[nodiscard]] Vector3 operator()(const Vector3& point) const;
+  };
+  [[nodiscard]] Carrying carrying(double from, double to) const;
   // Where a point of the solid at moment `from` is at moment `to`.
   [[nodiscard]] Vector3 carried(const Vector3& point, double from, double to) const;
 };
