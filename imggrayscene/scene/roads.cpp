@@ -115,9 +115,9 @@ RoadLine::RoadLine(Road road) : road_(std::move(road)) {
 
 RoadPlace RoadLine::place(Point p) const {
   std::optional<RoadPlace> nearest;
-  const auto take = [&](RoadPlace place) {
-    if (!nearest || std::fabs(place.left) < std::fabs(nearest->left)) {
-      nearest = place;
+  const auto take = [&](RoadPlace candidate) {
+    if (!nearest || std::fabs(candidate.left) < std::fabs(nearest->left)) {
+      nearest = candidate;
     }
   };
   // Before the start, straight on backwards.
@@ -128,12 +128,12 @@ RoadPlace RoadLine::place(Point p) const {
   double start = 0.0;
   for (const Part& each : parts_) {
     if (each.part.curvature == 0.0) {
-      const RoadPlace place = straightplace(each, p);
-      if (place.along >= 0.0 && place.along <= each.part.length) {
-        take({start + place.along, place.left});
+      const RoadPlace onstraight = straightplace(each, p);
+      if (onstraight.along >= 0.0 && onstraight.along <= each.part.length) {
+        take({start + onstraight.along, onstraight.left});
       }
-    } else if (const std::optional<RoadPlace> place = arcplace(each, p)) {
-      take({start + place->along, place->left});
+    } else if (const std::optional<RoadPlace> onarc = arcplace(each, p)) {
+      take({start + onarc->along, onarc->left});
     }
     start += each.part.length;
   }

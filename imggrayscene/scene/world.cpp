@@ -333,8 +333,6 @@ struct Carried {
 // each solid that moves and is in the world at the first are carried (by its place in the world's
 // list).
 struct Moments {
-  double from;
-  double to;
   Camera before;
   Camera after;
   std::vector<Placed> placedafter;
@@ -378,11 +376,7 @@ std::optional<Carried> carry(const World& world, const Moments& moments, Point p
 WorldMotion motion(const World& world, const WorldView& from, double to) {
   const PictureSize& size = from.size;
   const Camera after = world.cameraat(to);
-  const Moments moments{from.moment,
-                        to,
-                        world.cameraat(from.moment),
-                        after,
-                        placedat(world, after, to),
+  const Moments moments{world.cameraat(from.moment), after, placedat(world, after, to),
                         carryingsof(world, from.moment, to)};
   WorldMotion out{std::vector<Flow>(size.pixelcount(), Flow{unknownflow, unknownflow}),
                   std::vector<std::uint8_t>(size.pixelcount())};

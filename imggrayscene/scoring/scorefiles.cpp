@@ -404,12 +404,12 @@ void Truth::render(const std::vector<int>& frames) {
   // last batch ended with.
   std::map<int, Rendered> kept;
   std::vector<int> fresh;
-  for (const int frame : frames) {
-    const auto held = rendered_.find(frame);
+  for (const int number : frames) {
+    const auto held = rendered_.find(number);
     if (held != rendered_.end()) {
       kept.insert(rendered_.extract(held));
     } else {
-      fresh.push_back(frame);
+      fresh.push_back(number);
     }
   }
   std::vector<Rendered> rendered = renderer_.render(fresh);
