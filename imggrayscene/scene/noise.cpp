@@ -69,10 +69,13 @@ const CellCorners& corners(KeptCells& kept, std::int32_t x, std::int32_t y, std:
   return cell.corners;
 }
 
+// The three helpers below are inlined in every build: the unoptimised one that the renders'
+// determinism is checked with would otherwise call each at every sample of the noise.
+
 // std::floor(x), exactly, in a few instructions where x is well inside the 64-bit integers (the
 // noise is asked at points of the picture), and std::floor itself elsewhere: without SSE4.1's
 // rounding instruction, std::floor is a long sequence, and the noise is asked for at every sample.
-inline double floorof(double x) {
+[[gnu::always_inline]] inline double floorof(double x) {
   constexpr double inside = 4503599627370496.0;  // 2^52: every double beyond is a whole number
   if (!(std::fabs(x) < inside)) {
     return std::floor(x);
@@ -82,10 +85,10 @@ inline double floorof(double x) {
 }
 
 // The smoothstep between lattice points, of t in [0, 1).
-inline double smoothstep(double t) { return t * t * (3.0 - 2.0 * t); }
+[[gnu::always_inline]] inline double smoothstep(double t) { return t * t * (3.0 - 2.0 * t); }
 
 // The noise inside a cell of corner values `at`, smoothsteps sx and sy across it.
-inline double blend(const CellCorners& at, double sx, double sy) {
+[[gnu::always_inline]] inline double blend(const CellCorners& at, double sx, double sy) {
   const double top = at[0] + (at[1] - at[0]) * sx;
   const double bottom = at[2] + (at[3] - at[2]) * sx;
   return top + (bottom - top) * sy;
