@@ -11,10 +11,6 @@
 
 namespace scene {
 
-Vector3 plus(const Vector3& a, const Vector3& b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
-Vector3 minus(const Vector3& a, const Vector3& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
-Vector3 times(const Vector3& a, double k) { return {a.x * k, a.y * k, a.z * k}; }
-
 namespace {
 
 // A polynomial in r2 by Horner's rule, its coefficients from the highest power down.
@@ -72,8 +68,6 @@ std::pair<int, double> quarters(double angle) {
 
 }  // namespace
 
-double dot(const Vector3& a, const Vector3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-
 double steadysin(double angle) {
   const auto [quarter, r] = quarters(angle);
   const std::array<double, 4> values{sinnear(r), cosnear(r), -sinnear(r), -cosnear(r)};
@@ -129,11 +123,6 @@ Camera::Camera(const CameraPose& pose, const Intrinsics& intrinsics)
   down_ = minus(times(down, cr), times(right, sr));
 }
 
-Vector3 Camera::tocamera(const Vector3& world) const {
-  const Vector3 offset = minus(world, pose_.position);
-  return {dot(offset, right_), dot(offset, down_), dot(offset, forward_)};
-}
-
 Vector3 Camera::tolevel(const Vector3& world) const {
   const Vector3 offset = minus(world, pose_.position);
   return {dot(offset, levelright_), -offset.z, dot(offset, levelforward_)};
@@ -144,33 +133,6 @@ std::array<Vector3, 3> Camera::levelrotation() const {
     return Vector3{dot(axis, levelright_), -axis.z, dot(axis, levelforward_)};
   };
   return {inlevel(right_), inlevel(down_), inlevel(forward_)};
-}
-
-Vector3 Camera::toworld(const Vector3& camera) const {
-  return plus(pose_.position, plus(plus(times(right_, camera.x), times(down_, camera.y)),
-                                   times(forward_, camera.z)));
-}
-
-Point Camera::project(const Vector3& camera) const {
-  return {intrinsics_.fx * camera.x / camera.z + intrinsics_.cx,
-          intrinsics_.fy * camera.y / camera.z + intrinsics_.cy};
-}
-
-Vector3 Camera::atdepth(Point p, double depth) const {
-  return {(p.x - intrinsics_.cx) / intrinsics_.fx * depth,
-          (p.y - intrinsics_.cy) / intrinsics_.fy * depth, depth};
-}
-
-std::optional<Vector3> Camera::groundat(Point p) const {
-  // The ray's direction at depth 1, in the world: it meets the ground where it falls the
-  // camera's height.
-  const Vector3 unit = atdepth(p, 1.0);
-  const double fall =
-      -(right_.z * unit.x + down_.z * unit.y + forward_.z * unit.z);  // per metre of depth
-  if (pose_.position.z <= 0.0 || !(fall > 0.0)) {
-    return std::nullopt;
-  }
-  return atdepth(p, pose_.position.z / fall);
 }
 
 std::string kitticalibration(const Camera& camera) {

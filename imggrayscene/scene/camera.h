@@ -22,10 +22,16 @@ struct Vector3 {
   double z = 0.0;
 };
 
-double dot(const Vector3& a, const Vector3& b);
-Vector3 plus(const Vector3& a, const Vector3& b);
-Vector3 minus(const Vector3& a, const Vector3& b);
-Vector3 times(const Vector3& a, double k);
+// Defined here, as the camera's projections below are, so that the world's renderer, which asks
+// for them at every sample, inlines them.
+inline double dot(const Vector3& a, const Vector3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+inline Vector3 plus(const Vector3& a, const Vector3& b) {
+  return {a.x + b.x, a.y + b.y, a.z + b.z};
+}
+inline Vector3 minus(const Vector3& a, const Vector3& b) {
+  return {a.x - b.x, a.y - b.y, a.z - b.z};
+}
+inline Vector3 times(const Vector3& a, double k) { return {a.x * k, a.y * k, a.z * k}; }
 
 // sin and cos of an angle in radians, within 1e-15 of the true values for angles of up to a
 // few turns, and the same bits on every IEEE machine.
@@ -94,6 +100,38 @@ class Camera {
   Vector3 levelright_;
   Vector3 levelforward_;
 };
+
+inline Vector3 Camera::tocamera(const Vector3& world) const {
+  const Vector3 offset = minus(world, pose_.position);
+  return {dot(offset, right_), dot(offset, down_), dot(offset, forward_)};
+}
+
+inline Vector3 Camera::toworld(const Vector3& camera) const {
+  return plus(pose_.position, plus(plus(times(right_, camera.x), times(down_, camera.y)),
+                                   times(forward_, camera.z)));
+}
+
+inline Point Camera::project(const Vector3& camera) const {
+  return {intrinsics_.fx * camera.x / camera.z + intrinsics_.cx,
+          intrinsics_.fy * camera.y / camera.z + intrinsics_.cy};
+}
+
+inline Vector3 Camera::atdepth(Point p, double depth) const {
+  return {(p.x - intrinsics_.cx) / intrinsics_.fx * depth,
+          (p.y - intrinsics_.cy) / intrinsics_.fy * depth, depth};
+}
+
+inline std::optional<Vector3> Camera::groundat(Point p) const {
+  // The ray's direction at depth 1, in the world: it meets the ground where it falls the
+  // camera's height.
+  const Vector3 ray = atdepth(p, 1.0);
+  const double fall =
+      -(right_.z * ray.x + down_.z * ray.y + forward_.z * ray.z);  // per metre of depth
+  if (pose_.position.z <= 0.0 || !(fall > 0.0)) {
+    return std::nullopt;
+  }
+  return atdepth(p, pose_.position.z / fall);
+}
 
 // The camera's calibration as a file of KITTI tracking's calib/ states it: P0 to P3 its
 // projection of level coordinates (tolevel) into the picture, K [R | 0] with R its tilt and roll
