@@ -91,7 +91,7 @@ scene::Conditions takeconditions(std::optional<std::uint32_t> seed, int width, i
     }
     parsed->seed = *seed;
   }
-  if (const std::string wrong = scene::notwithseed(*parsed); !wrong.empty()) {
+  if (const std::string wrong = scene::clasheswithscene(*parsed); !wrong.empty()) {
     throw ArgumentError(wrong);
   }
   return std::move(*parsed);

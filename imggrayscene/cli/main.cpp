@@ -379,7 +379,7 @@ std::vector<std::string_view> takerenderoptions(const std::vector<std::string_vi
   conditions = std::move(options.conditions);
   conditions.size = options.size.value_or(PictureSize{});
   conditions.seed = options.seed;
-  if (const std::string wrong = notwithseed(conditions); !wrong.empty()) {
+  if (const std::string wrong = clasheswithscene(conditions); !wrong.empty()) {
     throw UsageError{wrong, usage};
   }
   layouts = options.layouts;
@@ -506,7 +506,7 @@ void dataset(const std::vector<std::string_view>& arguments) {
   // The pass's own vehicles are no seed's: refused as render refuses them with a seed.
   Conditions seeded = options.conditions;
   seeded.seed = options.firstseed;
-  if (const std::string wrong = notwithseed(seeded); !wrong.empty()) {
+  if (const std::string wrong = clasheswithscene(seeded); !wrong.empty()) {
     throw UsageError{wrong, datasetusage};
   }
   catchinterrupts();
@@ -585,7 +585,10 @@ void regenerate(const std::vector<std::string_view>& arguments) {
     // Each condition shown by a frame, its labels and its motion.
     for (const ConditionRow& row : conditiontable()) {
       std::string ignored;
-      const Conditions conditions = *parseconditions(row.name, ignored);
+      Conditions conditions = *parseconditions(row.name, ignored);
+      if (!clasheswithscene(conditions).empty()) {
+        conditions.seed = 1;  // a condition of a seed's world, shown in seed 1's
+      }
       writeconditionstrip(dir / "docs" / "conditions" / (std::string(row.name) + ".png"),
                           shoot(row.shownframe, row.shownframe + 1, conditions));
     }

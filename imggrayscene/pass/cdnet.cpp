@@ -42,10 +42,11 @@ void writecdnetleadin(const fs::path& cdnetdir, const Renderer& renderer, const 
                                         size.height, 1, Gray8(size.pixelcount(), outsideroi));
   // Lead-in frame k takes the sensor noise of frame k - lead-in of the pass: 0 and below, so
   // never a frame of the pass's own.
+  const Rendered road = renderer.road(first);
   parallelloop(cdnetleadin, [&](std::size_t k) {
     const int index = static_cast<int>(k) + 1;
     writejpeg(cdnetdir / "input" / inputname(index), size.width, size.height,
-              renderer.exposeroad(first, index - cdnetleadin));
+              renderer.expose(road, index - cdnetleadin));
     writefile(groundtruthdir / groundtruthname(index), outside);
     stopifinterrupted();
   });

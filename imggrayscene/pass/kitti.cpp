@@ -105,7 +105,7 @@ std::string kittitracks(const Conditions& conditions, int first, int last) {
       if (!label) {
         continue;
       }
-      lines[k] += kittilabelline(k, body.id, objectkinds()[body.kind].kittitype, *label, {});
+      lines[k] += kittilabelline(k, body.id, body.kittitype, *label, {});
     }
   });
   std::string text;

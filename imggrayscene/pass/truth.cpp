@@ -186,7 +186,7 @@ MotSequence motsequence(const Conditions& conditions, int first, int last) {
       }
       gt << sequenceframe << ',' << body.id << ',' << body.box.left + 1 << ',' << body.box.top + 1
          << ',' << body.box.width << ',' << body.box.height << ",1,"
-         << objectkinds()[body.kind].motclass << ',' << std::setprecision(6) << body.visibility
+         << body.motclass << ',' << std::setprecision(6) << body.visibility
          << '\n';
     }
     lines[k] = gt.str();

@@ -178,7 +178,7 @@ std::optional<RenderRecord> parserecord(std::string_view line) {
   }
   record.conditions.size = *size;
   record.conditions.seed = *seed;
-  if (!notwithseed(record.conditions).empty()) {
+  if (!clasheswithscene(record.conditions).empty()) {
     return std::nullopt;
   }
   return record;

@@ -205,6 +205,13 @@ bool pixeloccluded(const FramePair& pair, int column, int row, Candidates& candi
 }  // namespace
 
 Gray8 occlusion(const Rendered& from, const Rendered& to) {
+  if (from.street != nullptr) {
+    const std::vector<std::uint8_t>& seen = from.street->motionto(to.street->moment()).seen;
+    Gray8 out(seen.size());
+    std::transform(seen.begin(), seen.end(), out.begin(),
+                   [](std::uint8_t one) { return one != 0 ? occluded::no : occluded::yes; });
+    return out;
+  }
   const PictureSize& size = from.size;
   const double scale = size.scale();
   // Only a pixel near an object in either frame, or near the picture's edge where the camera
@@ -276,6 +283,9 @@ ObjectSet nearerthan(const Rendered& rendered, int id) {
 }  // namespace
 
 std::vector<Flow> truemotion(const Rendered& first, const Rendered& second) {
+  if (first.street != nullptr) {
+    return first.street->motionto(second.street->moment()).flow;
+  }
   const PictureSize& size = first.size;
   std::vector<Flow> flow(size.pixelcount());
   // The background moves by the camera's shake alone; the objects, which move without turning,

@@ -121,18 +121,55 @@ int supersamplingat(const PictureSize& size) {
              : std::max(2, static_cast<int>(std::lround(defaultsupersampling / size.scale())));
 }
 
+namespace {
+
+// Samples per pixel along each axis of a street's frame: 4 at 160 x 120, and at larger sizes as
+// many per metre of the world, never fewer than 2.
+int streetsamplesat(const PictureSize& size) {
+  constexpr double at160 = 4.0;
+  return std::max(2, static_cast<int>(std::lround(at160 / size.scale())));
+}
+
+// The street without the road users that move: its parked vehicles stay.
+std::shared_ptr<const Street> stillof(const Street& street) {
+  const World& world = street.world;
+  std::vector<MovingSolid> parked;
+  std::copy_if(world.solids.begin(), world.solids.end(), std::back_inserter(parked),
+               [](const MovingSolid& solid) { return !solid.moves(); });
+  return std::make_shared<const Street>(
+      Street{street.view, street.layout, street.roads, street.crossroads, street.watched,
+             World{world.camera, std::move(parked), world.sun, world.turning, world.ground},
+             street.framerate, street.parked, street.lanes});
+}
+
+}  // namespace
+
+const WorldMotion& StreetShot::motionto(double moment) const {
+  const std::lock_guard held(motionsheld_);
+  for (const auto& [to, motion] : motions_) {
+    if (to == moment) {
+      return *motion;
+    }
+  }
+  motions_.emplace_back(moment, std::make_unique<const WorldMotion>(
+                                    scene::motion(street_->world, view_, moment)));
+  return *motions_.back().second;
+}
+
 Renderer::Renderer(Conditions conditions, Output output, int horizon)
     : conditions_(std::move(conditions)),
       scene_(scenefor(conditions_, horizon)),
+      street_(scene_.street),
+      stillstreet_(street_ != nullptr ? stillof(*street_) : nullptr),
       output_(output),
       supersampling_(supersamplingat(conditions_.size)),
-      stilledges_(output_ == Output::pictures
+      stilledges_(output_ == Output::pictures && street_ == nullptr
                       ? treeedges(samplexs(conditions_.size, supersampling_, 0.0), scene_.scenery)
                       : std::vector<double>()),
-      still_(output_ == Output::pictures
+      still_(output_ == Output::pictures && street_ == nullptr
                  ? stillbackground(conditions_.size, supersampling_, scene_.scenery, stilledges_)
                  : Image()),
-      anchored_(output_ == Output::pictures && conditions_.size.isdefault()
+      anchored_(output_ == Output::pictures && street_ == nullptr && conditions_.size.isdefault()
                     ? anchoredbackground(still_, conditions_.size)
                     : Image()) {}
 
@@ -210,7 +247,33 @@ void addsample(const SampleHit& hit, Level level, bool still, PixelSums& sums) {
 
 }  // namespace
 
+Rendered Renderer::renderstreet(int frame) const {
+  const PictureSize& size = conditions_.size;
+  const int samples = streetsamplesat(size);
+  WorldFrame shot = shootworld(street_->world, streetmoment(conditions_, frame), size, samples,
+                               output_ == Output::pictures ? WorldFrame::Parts::both
+                                                           : WorldFrame::Parts::truth);
+  Rendered out;
+  out.frame = frame;
+  out.offset = {0.0, 0.0};
+  out.size = size;
+  out.samples = samples * samples;
+  out.scene = std::move(shot.picture);
+  out.street = std::make_shared<const StreetShot>(street_, std::move(shot.truth),
+                                                  std::move(shot.view));
+  return out;
+}
+
 std::vector<Rendered> Renderer::render(const std::vector<int>& frames) const {
+  if (street_ != nullptr) {
+    // Each frame's rows are spread over the threads.
+    std::vector<Rendered> out;
+    out.reserve(frames.size());
+    for (const int frame : frames) {
+      out.push_back(renderstreet(frame));
+    }
+    return out;
+  }
   const PictureSize& size = conditions_.size;
   const std::size_t count = size.pixelcount();
   std::vector<Rendered> out(frames.size());
@@ -229,7 +292,8 @@ std::vector<Rendered> Renderer::render(const std::vector<int>& frames) const {
                     Coverage(count),
                     Coverage(count),
                     UnsetVector<ObjectSet>(count),
-                    UnsetVector<ObjectSet>(count)};
+                    UnsetVector<ObjectSet>(count),
+                    nullptr};
   });
   // The trees' edge above each column of samples: a still camera's worked out once, a shaken
   // one's once a frame (where the frame's background is drawn).
@@ -401,6 +465,9 @@ void Renderer::renderrow(Rendered& out, int row, const std::vector<double>& edge
 const Image& Renderer::anchored() const { return anchored_.empty() ? still_ : anchored_; }
 
 Image Renderer::background(const Rendered& first) const {
+  if (street_ != nullptr) {
+    return road(first).scene;
+  }
   return first.still.empty() ? anchored() : anchoredbackground(first.still, conditions_.size);
 }
 
@@ -489,6 +556,13 @@ namespace {
 constexpr double foglevel = 200.0;
 constexpr double fogclears = 150.0;
 
+// In a street's world the fog thickens with the distance: half its share at fogreach metres,
+// all of it in the sky (depth 0).
+constexpr double fogreach = 60.0;
+double streetfogshare(const Conditions& conditions, double depth) {
+  return depth == 0.0 ? conditions.fog : conditions.fog * depth / (depth + fogreach);
+}
+
 // The share of the fog's level in a picture row seen from a camera looking at `offset`.
 double fogshare(const Conditions& conditions, int row, double offset) {
   const double scene = (row + 0.5) / conditions.size.scale() - 0.5 + offset;
@@ -547,23 +621,31 @@ void setanchors(Gray8& out, std::size_t frame) {
 Gray8 expose(const Rendered& rendered, const Image& still, const Image& anchored,
              const Conditions& conditions, int noiseframe) {
   const PictureSize& size = rendered.size;
-  const bool builtin = isbuiltin(rendered.frame) && noiseframe == rendered.frame &&
-                       conditions.defaultexposure() && size.isdefault();
+  const bool builtin = rendered.street == nullptr && isbuiltin(rendered.frame) &&
+                       noiseframe == rendered.frame && conditions.defaultexposure() &&
+                       size.isdefault();
   const double light = lightof(conditions, rendered.frame);
   const auto frame = static_cast<std::size_t>(rendered.frame - firstframe);  // if built in
   const int low = builtin ? darkest.at(frame) : passdarkest;
   const int high = builtin ? brightest.at(frame) : passbrightest;
   // The car and its shadow cover only the open road: the anchored still is the background. A
-  // shaken camera sees the background elsewhere: its scene is taken as it is.
-  const bool shaken = !rendered.still.empty();
+  // shaken camera sees the background elsewhere, and a street's camera sees its world whole:
+  // their scene is taken as it is.
+  const bool shaken = !rendered.still.empty() || rendered.street != nullptr;
+  const std::vector<double>* depth =
+      rendered.street != nullptr ? &rendered.street->view().depth : nullptr;
   Gray8 out(size.pixelcount());
   forrows(static_cast<std::size_t>(size.height), size.pixelcount(),
           [&](std::size_t top, std::size_t end) {
             for (auto row = static_cast<int>(top); row < static_cast<int>(end); ++row) {
-              const double fog =
-                  conditions.fog == 0.0 ? 0.0 : fogshare(conditions, row, rendered.offset.y);
+              const double rowfog = conditions.fog == 0.0 || depth != nullptr
+                                        ? 0.0
+                                        : fogshare(conditions, row, rendered.offset.y);
               for (int column = 0; column < size.width; ++column) {
                 const std::size_t i = pixelat(column, row, size.width);
+                const double fog = conditions.fog != 0.0 && depth != nullptr
+                                       ? streetfogshare(conditions, (*depth)[i])
+                                       : rowfog;
                 double clean =
                     shaken ? rendered.scene[i] : anchored[i] + (rendered.scene[i] - still[i]);
                 clean = fog == 0.0 ? clean : clean + (foglevel - clean) * fog;
@@ -589,17 +671,35 @@ Gray8 Renderer::expose(const Rendered& rendered) const {
   return scene::expose(rendered, still_, anchored(), conditions_, rendered.frame);
 }
 
-Gray8 Renderer::exposeroad(const Rendered& first, int noiseframe) const {
-  // The road as the first frame's camera sees it, no vehicle on it: a still camera's still
-  // background (exposed on its anchored one), or the background a shaken camera saw.
+Gray8 Renderer::expose(const Rendered& rendered, int noiseframe) const {
+  return scene::expose(rendered, still_, anchored(), conditions_, noiseframe);
+}
+
+Rendered Renderer::road(const Rendered& first) const {
   Rendered road;
   road.frame = first.frame;
   road.offset = first.offset;
   road.size = first.size;
   road.samples = first.samples;
+  if (street_ != nullptr) {
+    // The still street from the same camera at the same moment.
+    const double moment = streetmoment(conditions_, first.frame);
+    WorldFrame shot = shootworld(stillstreet_->world, moment, first.size,
+                                 streetsamplesat(first.size), WorldFrame::Parts::both);
+    road.scene = std::move(shot.picture);
+    road.street = std::make_shared<const StreetShot>(stillstreet_, std::move(shot.truth),
+                                                     std::move(shot.view));
+    return road;
+  }
+  // The road as the first frame's camera sees it, no vehicle on it: a still camera's still
+  // background (exposed on its anchored one), or the background a shaken camera saw.
   road.scene = first.still.empty() ? still_ : first.still;
   road.still = first.still;
-  return scene::expose(road, still_, anchored(), conditions_, noiseframe);
+  return road;
+}
+
+Gray8 Renderer::exposeroad(const Rendered& first, int noiseframe) const {
+  return expose(road(first), noiseframe);
 }
 
 Gray8 plate(const Image& anchored) {
@@ -611,6 +711,9 @@ Gray8 plate(const Image& anchored) {
 }
 
 Gray8 labels(const Rendered& rendered) {
+  if (rendered.street != nullptr) {
+    return rendered.street->truth().labels;
+  }
   const std::size_t count = rendered.size.pixelcount();
   Gray8 out(count);
   for (std::size_t i = 0; i < count; ++i) {
@@ -638,6 +741,9 @@ std::optional<std::size_t> objectindex(const Rendered& rendered, int id) {
 }
 
 std::vector<std::uint16_t> instances(const Rendered& rendered) {
+  if (rendered.street != nullptr) {
+    return rendered.street->truth().instances;
+  }
   const std::size_t count = rendered.size.pixelcount();
   std::vector<std::uint16_t> out(count, instance::none);
   for (std::size_t i = 0; i < count; ++i) {
@@ -723,6 +829,8 @@ ObjectExtent extent(Point centre, Point reach, const Conditions& conditions, int
     }
   }
   return {0,
+          {},
+          {},
           0,
           {left, top, right - left + 1, bottom - top + 1},
           static_cast<double>(inview) / static_cast<double>(samples),
@@ -731,8 +839,126 @@ ObjectExtent extent(Point centre, Point reach, const Conditions& conditions, int
 
 }  // namespace
 
+namespace {
+
+// The pixels whose centres see a solid, as though nothing stood nearer: the box of them (right
+// and bottom inclusive), how many there are, and how many of them are in the picture. Counted
+// within its extent, and past the picture's edges by at most the picture's own width and height.
+struct Silhouette {
+  int left = 0;
+  int top = 0;
+  int right = -1;
+  int bottom = -1;
+  long pixels = 0;
+  long inpicture = 0;
+};
+
+Silhouette silhouetteof(const Solid& solid, const Camera& camera, const PictureExtent& extent,
+                        const PictureSize& size) {
+  // The pixels whose centres (c + 0.5, r + 0.5) lie within the extent.
+  const auto firstwithin = [](double edge, int least) {
+    return std::max(static_cast<int>(std::ceil(edge - 0.5)), least);
+  };
+  const auto lastwithin = [](double edge, int most) {
+    return std::min(static_cast<int>(std::floor(edge - 0.5)), most);
+  };
+  const int left = firstwithin(extent.left, -size.width);
+  const int right = lastwithin(extent.right, 2 * size.width - 1);
+  const int top = firstwithin(extent.top, -size.height);
+  const int bottom = lastwithin(extent.bottom, 2 * size.height - 1);
+  const Vector3& origin = camera.pose().position;
+  Silhouette out{right + 1, bottom + 1, left - 1, top - 1, 0, 0};
+  for (int row = top; row <= bottom; ++row) {
+    for (int column = left; column <= right; ++column) {
+      if (!hit(solid, origin, camera.rayat({column + 0.5, row + 0.5}))) {
+        continue;
+      }
+      out.left = std::min(out.left, column);
+      out.right = std::max(out.right, column);
+      out.top = std::min(out.top, row);
+      out.bottom = std::max(out.bottom, row);
+      ++out.pixels;
+      const bool inpicture = column >= 0 && column < size.width && row >= 0 && row < size.height;
+      out.inpicture += inpicture ? 1 : 0;
+    }
+  }
+  return out;
+}
+
+bool reachespicture(const PictureExtent& extent, const PictureSize& size) {
+  return extent.right >= 0.0 && extent.left <= size.width && extent.bottom >= 0.0 &&
+         extent.top <= size.height;
+}
+
+}  // namespace
+
+std::vector<ObjectExtent> streetextents(const Street& street, double moment,
+                                        const PictureSize& size, Extent worked) {
+  const World& world = street.world;
+  const Camera camera = world.cameraat(moment);
+  // How many pixels see each solid, by its place in the world's list.
+  std::vector<long> seen(world.solids.size());
+  if (worked == Extent::visibility) {
+    const WorldView sees = view(world, moment, size);
+    std::vector<std::pair<std::uint16_t, long>> runs;
+    for (const std::uint16_t id : sees.ids) {
+      if (id != 0) {
+        if (runs.empty() || runs.back().first != id) {
+          runs.emplace_back(id, 0);
+        }
+        ++runs.back().second;
+      }
+    }
+    for (const auto& [id, count] : runs) {
+      if (const MovingSolid* solid = solidof(world, id)) {
+        seen[static_cast<std::size_t>(solid - world.solids.data())] += count;
+      }
+    }
+  }
+  std::vector<std::optional<ObjectExtent>> found(world.solids.size());
+  parallelloop(world.solids.size(), [&](std::size_t k) {
+    const MovingSolid& solid = world.solids[k];
+    if (moment < solid.arrives || moment >= solid.departs) {
+      return;
+    }
+    const Solid now = solid.at(moment);
+    const std::optional<PictureExtent> extent = pictureextent(now, camera);
+    if (!extent || !reachespicture(*extent, size)) {
+      return;
+    }
+    const Silhouette shape = silhouetteof(now, camera, *extent, size);
+    if (shape.inpicture == 0) {
+      return;
+    }
+    const KindSize& kind = kindsize(now.shape);
+    const auto pixels = static_cast<double>(shape.pixels);
+    found[k] = ObjectExtent{
+        solid.id,
+        kind.name,
+        kind.kittitype,
+        kind.motclass,
+        {shape.left, shape.top, shape.right - shape.left + 1, shape.bottom - shape.top + 1},
+        worked == Extent::visibility ? static_cast<double>(seen[k]) / pixels
+                                     : std::numeric_limits<double>::quiet_NaN(),
+        static_cast<double>(shape.inpicture) / pixels,
+        kittipose(now, camera)};
+  });
+  std::vector<ObjectExtent> extents;
+  for (std::optional<ObjectExtent>& each : found) {
+    if (each) {
+      extents.push_back(std::move(*each));
+    }
+  }
+  std::sort(extents.begin(), extents.end(),
+            [](const ObjectExtent& a, const ObjectExtent& b) { return a.id < b.id; });
+  return extents;
+}
+
 std::vector<ObjectExtent> objectextents(const Scene& scene, int frame, const Conditions& conditions,
                                         bool inpictureonly, Extent worked) {
+  if (scene.street != nullptr) {
+    return streetextents(*scene.street, streetmoment(conditions, frame), conditions.size, worked);
+  }
   const std::vector<Placed> objects = placeobjects(scene, conditions, frame);
   const PictureSize& size = conditions.size;
   const Point offset = cameraoffset(conditions, frame);
@@ -760,8 +986,11 @@ std::vector<ObjectExtent> objectextents(const Scene& scene, int frame, const Con
     if (worked == Extent::boxes) {
       body.visibility = std::numeric_limits<double>::quiet_NaN();
     }
+    const ObjectKind& kind = objectkinds()[object.kind];
     body.id = object.id;
-    body.kind = object.kind;
+    body.kind = kind.name;
+    body.kittitype = kind.kittitype;
+    body.motclass = kind.motclass;
     extents.push_back(body);
   }
   std::sort(extents.begin(), extents.end(),

@@ -7,12 +7,18 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
+#include <mutex>
 #include <optional>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "scene/conditions.h"
 #include "scene/objects.h"
 #include "scene/picture.h"
+#include "scene/street.h"
+#include "scene/world.h"
 
 namespace scene {
 
@@ -40,6 +46,30 @@ struct PixelSpan {
 // render clears each row as it comes to it.
 using Coverage = UnsetVector<std::uint8_t>;
 
+// A frame of a seed's street as its camera sees it: the street (its world and road users through
+// the take), the frame's moment in it, and what each pixel sees, with its truth from the
+// geometry. The pass's frames have none: their truth is what their samples cover.
+class StreetShot {
+ public:
+  StreetShot(std::shared_ptr<const Street> street, WorldTruth truth, WorldView view)
+      : street_(std::move(street)), truth_(std::move(truth)), view_(std::move(view)) {}
+  [[nodiscard]] const Street& street() const { return *street_; }
+  [[nodiscard]] const World& world() const { return street_->world; }
+  [[nodiscard]] const WorldTruth& truth() const { return truth_; }
+  [[nodiscard]] const WorldView& view() const { return view_; }
+  [[nodiscard]] double moment() const { return view_.moment; }
+  // Where the point each pixel sees is at `moment`, and whether it is seen then: worked out once
+  // for each moment asked, as a pair's motion and its occlusion both ask for it.
+  [[nodiscard]] const WorldMotion& motionto(double moment) const;
+
+ private:
+  std::shared_ptr<const Street> street_;
+  WorldTruth truth_;
+  WorldView view_;
+  mutable std::mutex motionsheld_;
+  mutable std::vector<std::pair<double, std::unique_ptr<const WorldMotion>>> motions_;
+};
+
 // One frame, rendered.
 struct Rendered {
   int frame;         // its number
@@ -56,6 +86,9 @@ struct Rendered {
   // shadow darkens one of its samples.
   UnsetVector<ObjectSet> seen;
   UnsetVector<ObjectSet> darkened;
+  // Of a seed's street, what its pixels see and their truth (its `scene` the picture, objects
+  // and coverages empty); none for the pass.
+  std::shared_ptr<const StreetShot> street;
 };
 
 // The index in a frame's objects of the object of that id, if the frame holds it.
@@ -107,12 +140,17 @@ std::optional<PixelBox> seenbox(const Rendered& rendered, std::size_t k);
 // Where an object is, whether in view or not: the box of whole pixels its body touches, reaching
 // beyond the picture where the object does, the fraction of its body inside the picture and not
 // hidden by nearer objects (its visibility), and the fraction inside the picture, hidden or not.
+// Of a seed's street, the box is that of the pixels whose centres see its solid (as though nothing
+// stood nearer), its shares counted over those pixels, and its pose KITTI's.
 struct ObjectExtent {
   int id;
-  std::size_t kind;
+  std::string_view kind;       // its kind's name, as scene.json says it
+  std::string_view kittitype;  // KITTI's type for it
+  int motclass;                // MOTChallenge's class
   PixelBox box;
   double visibility;
   double inpicture;
+  std::optional<KittiPose> pose{};
 };
 // What of an object's extent is worked out: its box and its share in the picture alone (what a
 // score of boxes needs), or how much of it is seen as well, which asks of every sample whether a
@@ -122,6 +160,10 @@ enum class Extent { boxes, visibility };
 // into the picture.
 std::vector<ObjectExtent> objectextents(const Scene& scene, int frame, const Conditions& conditions,
                                         bool inpictureonly = false,
+                                        Extent worked = Extent::visibility);
+// Of a seed's street at a moment: each road user in the picture, by id.
+std::vector<ObjectExtent> streetextents(const Street& street, double moment,
+                                        const PictureSize& size,
                                         Extent worked = Extent::visibility);
 // The objects the tracking truth holds in a frame: the pass's car and van in every frame, in view
 // or not; of a seed's scene those in the picture.
@@ -160,9 +202,14 @@ class Renderer {
   [[nodiscard]] std::vector<Rendered> render(const std::vector<int>& frames) const;
   // What the camera delivers of a rendered frame.
   [[nodiscard]] Gray8 expose(const Rendered& rendered) const;
-  // What the camera delivers of the road alone, no vehicle in view, under the light and from the
-  // camera of frame `first`, with the sensor noise of frame `noiseframe`: a frame from before the
-  // pass (noiseframe 0 or below, never a frame of the pass) for background models to learn from.
+  // The road alone as the camera of frame `first` sees it: no vehicle in view, or of a seed's
+  // street, none that moves (its parked ones stay).
+  [[nodiscard]] Rendered road(const Rendered& first) const;
+  // What the camera delivers of a frame with the sensor noise of frame `noiseframe`: of the road
+  // alone, a frame from before the pass (noiseframe 0 or below, never a frame of the pass) for
+  // background models to learn from.
+  [[nodiscard]] Gray8 expose(const Rendered& rendered, int noiseframe) const;
+  // The two together.
   [[nodiscard]] Gray8 exposeroad(const Rendered& first, int noiseframe) const;
   // The background a take's plate shows: the still one as the first frame's camera sees it.
   [[nodiscard]] Image background(const Rendered& first) const;
@@ -178,8 +225,15 @@ class Renderer {
   // What a still camera's frames build on: the still background, anchored at 160 x 120.
   [[nodiscard]] const Image& anchored() const;
 
+  // A frame of the seed's street.
+  [[nodiscard]] Rendered renderstreet(int frame) const;
+
   Conditions conditions_;
   Scene scene_;
+  // A seed's street, and the same without its road users that move (what a background model
+  // learns); none for the pass.
+  std::shared_ptr<const Street> street_;
+  std::shared_ptr<const Street> stillstreet_;
   Output output_;
   int supersampling_;
   std::vector<double> stilledges_;  // the trees' edge above each column of a still camera

@@ -181,7 +181,7 @@ void entriesandexits(const Conditions& conditions, int first, int last,
       const auto before = inpicture.find(body.id);
       const bool was = before != inpicture.end() && before->second;
       if (frame > first && now != was) {
-        const std::string name(objectkinds()[body.kind].name);
+        const std::string name(body.kind);
         events.push_back(
             {frame, (conditions.seed == 0 ? name : name + " " + std::to_string(body.id)) +
                         (now ? " enters" : " has left")});

@@ -82,6 +82,9 @@ class Camera {
   [[nodiscard]] Point project(const Vector3& camera) const;
   // The point in the camera's coordinates at depth `depth` seen at picture point p.
   [[nodiscard]] Vector3 atdepth(Point p, double depth) const;
+  // The direction in the world of the ray from the camera through picture point p, of length
+  // 1 in depth: a point along it at a multiple of it lies at that depth.
+  [[nodiscard]] Vector3 rayat(Point p) const;
   // The ground seen at picture point p, in the camera's coordinates; nothing where the ray
   // through p does not meet the ground in front of the camera (at or above the horizon).
   [[nodiscard]] std::optional<Vector3> groundat(Point p) const;
@@ -119,6 +122,10 @@ inline Point Camera::project(const Vector3& camera) const {
 inline Vector3 Camera::atdepth(Point p, double depth) const {
   return {(p.x - intrinsics_.cx) / intrinsics_.fx * depth,
           (p.y - intrinsics_.cy) / intrinsics_.fy * depth, depth};
+}
+
+inline Vector3 Camera::rayat(Point p) const {
+  return minus(toworld(atdepth(p, 1.0)), pose_.position);
 }
 
 inline std::optional<Vector3> Camera::groundat(Point p) const {

@@ -109,6 +109,14 @@ const std::vector<ConditionRow>& conditiontable() {
         [](Conditions& c, const std::array<double, 2>& x) {
           c.blockstep = static_cast<int>(x[0]);
         }}},
+      {"pan",
+       "a seed's camera sweeps, panning up to 4 degrees a second, tilting and zooming",
+       [](Conditions& c) { c.pan = 4.0; },
+       33,
+       {"pan=D: the sweep's fastest pan in degrees a second, 0.5 to 10",
+        1,
+        {{{0.5, 10.0, false}, anynumber}},
+        [](Conditions& c, const std::array<double, 2>& x) { c.pan = x[0]; }}},
       {"stop",
        "the car brakes at frame 30, stands from 36 to 51, then drives on",
        [](Conditions& c) {
@@ -231,9 +239,11 @@ std::optional<Conditions> parseconditions(std::string_view text, std::string& er
   return conditions;
 }
 
-std::string notwithseed(const Conditions& conditions) {
+std::string clasheswithscene(const Conditions& conditions) {
   if (conditions.seed == 0) {
-    return "";
+    return conditions.pan != 0.0
+               ? "condition pan sweeps a seed's camera through its world: it needs --seed"
+               : "";
   }
   if (conditions.traffic) {
     return "condition traffic is the pass's van: a seed's scene draws its own traffic";

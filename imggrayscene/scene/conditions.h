@@ -18,7 +18,7 @@ namespace scene {
 // The version of the scenes the seeds draw. A seed draws the same scene in every release until
 // the CHANGELOG names a new version; a render records the version that drew it, and score
 // refuses to take its truth from a render of another.
-inline constexpr int sceneversion = 1;
+inline constexpr int sceneversion = 2;
 
 struct Conditions {
   // Sensor noise: 0 draws is the default noise (two uniform steps of -2..2, a standard deviation
@@ -40,8 +40,11 @@ struct Conditions {
   int brakeframes = 0;
   int standframes = 0;
   // The camera shakes: each frame is offset by its own amount, up to `jitter` pixels each way
-  // (0: a still camera).
+  // (0: a still camera); a seed's camera turns by as much.
   double jitter = 0.0;
+  // A seed's camera, a PTZ camera, sweeps back and forth, panning at up to `pan` degrees a
+  // second, tilting at a quarter of that, and zooming `pan` percent a second (0: it stands).
+  double pan = 0.0;
   // A second vehicle, a van, drives the other way in the far lane.
   bool traffic = false;
   // A low frame rate: frame n shows the moment of frame 30 + framestep (n - 30) of the scene
@@ -67,7 +70,7 @@ struct Conditions {
   // Whether the exposure is the default one: the light and the noise unchanged.
   [[nodiscard]] bool defaultexposure() const {
     return noisedraws == 0 && lightatlast == 1.0 && switchframe == 0 && jitter == 0.0 &&
-           framestep == 1 && camouflage == 0.0 && fog == 0.0 && blockstep == 0;
+           pan == 0.0 && framestep == 1 && camouflage == 0.0 && fog == 0.0 && blockstep == 0;
   }
   // The names joined by commas, as --condition takes them; empty for none.
   [[nodiscard]] std::string name() const;
@@ -109,8 +112,9 @@ const std::vector<ConditionRow>& conditiontable();
 std::optional<Conditions> parseconditions(std::string_view text, std::string& error);
 
 // Where the conditions name one that belongs to the pass's own vehicles (traffic, its van; stop,
-// its car's stop), which a seed's scene does not hold: what to tell the user; else "".
-std::string notwithseed(const Conditions& conditions);
+// its car's stop), which a seed's scene does not hold, or, without a seed, one that only a seed's
+// world has (pan, its camera's sweep): what to tell the user; else "".
+std::string clasheswithscene(const Conditions& conditions);
 
 // The moment of the scene a frame shows: the frame itself, or under a low frame rate the frame
 // 30 + framestep (frame - 30). The vehicles, the light and the stop follow the moment; the

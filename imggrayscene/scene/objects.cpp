@@ -268,8 +268,12 @@ Scene passscene(const Conditions& conditions) {
 }
 
 Scene scenefor(const Conditions& conditions, int horizon) {
-  return conditions.seed == 0 ? passscene(conditions)
-                              : drawscene(conditions.seed, momentof(conditions, horizon));
+  if (conditions.seed == 0) {
+    return passscene(conditions);
+  }
+  Scene scene;
+  scene.street = std::make_shared<const Street>(streetfor(conditions, horizon));
+  return scene;
 }
 
 std::vector<Placed> placeobjects(const Scene& scene, const Conditions& conditions, int frame) {

@@ -7,12 +7,14 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string_view>
 #include <vector>
 
 #include "scene/conditions.h"
 #include "scene/picture.h"
 #include "scene/scenery.h"
+#include "scene/street.h"
 
 namespace scene {
 
@@ -109,12 +111,14 @@ struct Placed {
   Shadow shadow;
 };
 
-// The scene's objects: the pass's (the car, and with the traffic condition the van), or those a
-// seed drew.
+// The scene's objects: the pass's (the car, and with the traffic condition the van), drawn on
+// the road as the camera sees it; or a seed's street, a world its camera looks at (objects and
+// scenery then unused).
 struct Scene {
   std::vector<SceneObject> objects;
-  Point sun{};  // a seed's: the shadow's offset for each pixel of an object's height
+  Point sun{};  // the shadow's offset for each pixel of an object's height
   Scenery scenery;
+  std::shared_ptr<const Street> street{};
 };
 Scene passscene(const Conditions& conditions);
 // The scene seed N draws, objects numbered from 1 in the order they enter, of those that enter
@@ -123,8 +127,8 @@ Scene drawscene(std::uint32_t seed, int lastmoment);
 // Thins objects (in the order they enter) to at most `mostobjects` in the scene at once: one
 // that would enter while as many are still there (until their `leave`, inclusive) gives way.
 void keepwithin(std::vector<SceneObject>& objects);
-// The scene the conditions render up to frame `horizon`: the pass's, or the one their seed
-// draws.
+// The scene the conditions render up to frame `horizon`: the pass's, or their seed's street
+// (streetfor).
 Scene scenefor(const Conditions& conditions, int horizon = passlastframe);
 
 // The objects in the scene in a frame (at its moment), nearest the camera first: a nearer object

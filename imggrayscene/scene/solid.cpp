@@ -223,13 +223,13 @@ const std::array<KindSize, 7>& kindsizes() {
   // trucks, pedestrians, cyclists); a city bus (KITTI has none: Misc) of Europe's widest, and a
   // motorbike with its rider.
   static constexpr std::array<KindSize, 7> sizes{{
-      {Shape::car, "Car", 3.88, 1.63, 1.53, 0.15},
-      {Shape::van, "Van", 5.07, 1.90, 2.21, 0.12},
-      {Shape::truck, "Truck", 10.14, 2.59, 3.25, 0.25},
-      {Shape::bus, "Misc", 12.0, 2.55, 3.1, 0.1},
-      {Shape::motorbike, "Cyclist", 2.1, 0.8, 1.5, 0.1},
-      {Shape::bicycle, "Cyclist", 1.76, 0.60, 1.74, 0.1},
-      {Shape::person, "Pedestrian", 0.84, 0.66, 1.76, 0.1},
+      {Shape::car, "car", "Car", 3, 3.88, 1.63, 1.53, 0.15},
+      {Shape::van, "van", "Van", 3, 5.07, 1.90, 2.21, 0.12},
+      {Shape::truck, "truck", "Truck", 3, 10.14, 2.59, 3.25, 0.25},
+      {Shape::bus, "bus", "Misc", 3, 12.0, 2.55, 3.1, 0.1},
+      {Shape::motorbike, "motorbike", "Cyclist", 5, 2.1, 0.8, 1.5, 0.1},
+      {Shape::bicycle, "bicycle", "Cyclist", 4, 1.76, 0.60, 1.74, 0.1},
+      {Shape::person, "person", "Pedestrian", 1, 0.84, 0.66, 1.76, 0.1},
   }};
   return sizes;
 }

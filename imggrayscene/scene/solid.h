@@ -37,11 +37,15 @@ struct SolidParts {
 };
 SolidParts partsof(const Solid& solid);
 
-// A road user's kind: its shape, KITTI's type for it, and its real dimensions in metres: the
+// A road user's kind: its shape, its name, KITTI's type and MOTChallenge's class for it (1
+// pedestrian, 3 car, 4 bicycle, 5 motorbike: MOT17's classes, a cyclist a bicycle, every motor
+// vehicle of four wheels or more a car), and its real dimensions in metres: the
 // mean, and how far each may lie from it either way, a share of the mean.
 struct KindSize {
   Shape shape = Shape::box;
+  const char* name = "";       // as scene.json says it
   const char* kittitype = "";
+  int motclass = 0;            // MOTChallenge's class
   double length = 0.0;
   double width = 0.0;
   double height = 0.0;

@@ -505,4 +505,35 @@ Street streetof(std::uint32_t seed, int moments, const PictureSize& size, double
   return street;
 }
 
+namespace {
+
+// A PTZ camera's sweep under the pan condition: back and forth over this many seconds.
+constexpr double sweepseconds = 20.0;
+
+}  // namespace
+
+double streetmoment(const Conditions& conditions, int frame) {
+  return static_cast<double>(conditions.framestep) * (frame - 1);
+}
+
+Street streetfor(const Conditions& conditions, int horizon) {
+  Street street = streetof(conditions.seed,
+                           static_cast<int>(streetmoment(conditions, horizon)) + 1, conditions.size);
+  for (MovingSolid& solid : street.world.solids) {
+    solid.paint += (asphaltgrey - solid.paint) * conditions.camouflage;
+  }
+  CameraMotion& turning = street.world.turning;
+  const double focal = street.world.camera.intrinsics().fx / conditions.size.scale();
+  turning.shake = conditions.jitter / focal;
+  turning.shakeseed = conditions.seed;
+  if (conditions.pan != 0.0) {
+    const double persecond = 1.0 / street.framerate;
+    turning.pan = conditions.pan * pi / 180.0 * persecond;
+    turning.tilt = turning.pan / 4.0;
+    turning.zoom = conditions.pan / 100.0 * persecond;
+    turning.sweep = sweepseconds * street.framerate;
+  }
+  return street;
+}
+
 }  // namespace scene

@@ -11,6 +11,7 @@
 #include <optional>
 #include <vector>
 
+#include "scene/conditions.h"
 #include "scene/picture.h"
 #include "scene/roads.h"
 #include "scene/world.h"
@@ -45,5 +46,15 @@ struct Street {
 // Seed `seed`'s street over moments 0 to `moments` - 1, at `framerate` moments a second, seen by a
 // camera of the picture size given.
 Street streetof(std::uint32_t seed, int moments, const PictureSize& size, double framerate = 25.0);
+
+// The moment of a seed's street that a frame shows: frame 1 its moment 0, each frame after it
+// the frame step's moments later (one, or under a low frame rate several).
+double streetmoment(const Conditions& conditions, int frame);
+
+// The seed's street through the moments its frames up to `horizon` show, as the conditions have
+// it: camouflage takes its road users' paint towards the asphalt's grey; jitter shakes the
+// camera, each frame turned so that the picture's centre moves by up to as many pixels of 160 x
+// 120; pan sweeps it back and forth, panning, tilting and zooming.
+Street streetfor(const Conditions& conditions, int horizon);
 
 }  // namespace scene

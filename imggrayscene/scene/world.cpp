@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstddef>
 #include <iterator>
+#include <numbers>
 #include <numeric>
 #include <optional>
 
@@ -20,10 +21,6 @@ struct Seen {
   std::uint16_t id = 0;  // 0 the ground or the sky
   double depth = 0.0;    // 0 the sky
 };
-
-Vector3 rayat(const Camera& camera, Point p) {
-  return minus(camera.toworld(camera.atdepth(p, 1.0)), camera.pose().position);
-}
 
 // A solid where it stands at a moment, and its extent in that moment's picture: a ray through
 // a point outside the extent cannot meet it.
@@ -76,7 +73,7 @@ Seen nearestat(const std::vector<Placed>& placed, const Camera& camera, Point p)
   if (const std::optional<Vector3> ground = camera.groundat(p)) {
     seen.depth = ground->z;
   }
-  const Vector3 ray = rayat(camera, p);
+  const Vector3 ray = camera.rayat(p);
   for (const Placed& each : placed) {
     if (!each.extent || !holds(*each.extent, p)) {
       continue;
@@ -107,17 +104,17 @@ std::optional<std::size_t> indexof(const World& world, std::uint16_t id) {
              : std::nullopt;
 }
 
-const MovingSolid* solidof(const World& world, std::uint16_t id) {
-  const std::optional<std::size_t> index = indexof(world, id);
-  return index ? &world.solids[*index] : nullptr;
-}
-
 // Whether a depth found again is the one expected, to the rounding of the two routes to it.
 bool samedepth(double found, double expected) {
   return std::fabs(found - expected) <= 1e-9 * expected + 1e-9;
 }
 
 }  // namespace
+
+const MovingSolid* solidof(const World& world, std::uint16_t id) {
+  const std::optional<std::size_t> index = indexof(world, id);
+  return index ? &world.solids[*index] : nullptr;
+}
 
 bool CameraMotion::any() const { return pan != 0.0 || tilt != 0.0 || zoom != 0.0 || shake != 0.0; }
 
@@ -126,8 +123,15 @@ Camera World::cameraat(double moment) const {
     return camera;
   }
   CameraPose pose = camera.pose();
-  pose.heading += turning.pan * moment;
-  pose.tilt += turning.tilt * moment;
+  // How far on it has turned: the moments themselves, or along a sweep's sine, as far at its
+  // widest as a steady turn goes in a sweep's 1 / 2 pi.
+  const double turned =
+      turning.sweep == 0.0
+          ? moment
+          : turning.sweep / (2.0 * std::numbers::pi) *
+                steadysin(2.0 * std::numbers::pi * moment / turning.sweep);
+  pose.heading += turning.pan * turned;
+  pose.tilt += turning.tilt * turned;
   if (turning.shake != 0.0) {
     // The frame's own turn, each axis's from the hash of the frame and the axis.
     const auto frame = static_cast<std::int32_t>(std::floor(moment));
@@ -139,7 +143,7 @@ Camera World::cameraat(double moment) const {
     pose.roll += shaken(2);
   }
   Intrinsics intrinsics = camera.intrinsics();
-  const double focal = 1.0 + turning.zoom * moment;
+  const double focal = 1.0 + turning.zoom * turned;
   intrinsics.fx *= focal;
   intrinsics.fy *= focal;
   return {pose, intrinsics};
@@ -402,10 +406,9 @@ WorldMotion motion(const World& world, const WorldView& from, double to) {
 }
 
 double asphaltat(double x, double y) {
-  constexpr double grey = 92.0;
   constexpr double grain = 14.0;
   constexpr std::uint32_t asphaltseed = 61U;
-  return grey + grain * fbm(x / 1.3, y / 1.3, asphaltseed);
+  return asphaltgrey + grain * fbm(x / 1.3, y / 1.3, asphaltseed);
 }
 
 namespace {
@@ -478,10 +481,12 @@ WorldFrame shootworld(const World& world, double moment, const PictureSize& size
   const std::size_t count = size.pixelcount();
   const bool truth = parts != WorldFrame::Parts::picture;
   const bool picture = parts != WorldFrame::Parts::truth;
-  WorldFrame out{picture ? std::vector<double>(count) : std::vector<double>(),
-                 {truth ? std::vector<std::uint16_t>(count) : std::vector<std::uint16_t>(),
-                  truth ? std::vector<std::uint8_t>(count) : std::vector<std::uint8_t>(),
-                  truth ? std::vector<std::uint16_t>(count) : std::vector<std::uint16_t>()}};
+  const std::size_t truthcount = truth ? count : 0;
+  WorldFrame out{Image(picture ? count : 0),
+                 {std::vector<std::uint16_t>(truthcount), std::vector<std::uint8_t>(truthcount),
+                  std::vector<std::uint16_t>(truthcount)},
+                 {moment, size, std::vector<std::uint16_t>(truthcount),
+                  std::vector<double>(truthcount), std::vector<std::uint16_t>(truthcount)}};
   eachrow(world, moment, size, [&](int row, const Camera& camera, const RowPlaced& placed) {
     for (int column = 0; column < size.width; ++column) {
       const std::size_t i = pixelat(column, row, size.width);
@@ -492,7 +497,13 @@ WorldFrame shootworld(const World& world, double moment, const PictureSize& size
       if (truth) {
         out.truth.instances[i] = shot.instance;
         out.truth.labels[i] = shot.label;
-        const Seen centre = nearestat(placed.inrow, camera, {column + 0.5, row + 0.5});
+        const Point p{column + 0.5, row + 0.5};
+        const Seen centre = nearestat(placed.inrow, camera, p);
+        out.view.ids[i] = centre.id;
+        out.view.depth[i] = centre.depth;
+        if (centre.id == 0 && centre.depth > 0.0) {
+          out.view.shadowof[i] = shadowat(world, placed.all, pointat(camera, p, centre.depth));
+        }
         out.truth.depth[i] =
             kittidepth(centre.depth > 0.0 ? std::optional<double>(centre.depth) : std::nullopt);
       }
@@ -505,8 +516,7 @@ WorldTruth truthof(const World& world, double moment, const PictureSize& size, i
   return shootworld(world, moment, size, samples, WorldFrame::Parts::truth).truth;
 }
 
-std::vector<double> drawworld(const World& world, double moment, const PictureSize& size,
-                              int samples) {
+Image drawworld(const World& world, double moment, const PictureSize& size, int samples) {
   return shootworld(world, moment, size, samples, WorldFrame::Parts::picture).picture;
 }
 

@@ -85,13 +85,15 @@ struct MovingSolid {
   [[nodiscard]] Vector3 carried(const Vector3& point, double from, double to) const;
 };
 
-// How a PTZ camera turns and zooms: steadily, from its pose and focal length at moment 0; and
+// How a PTZ camera turns and zooms: steadily from its pose and focal length at moment 0, or
+// sweeping back and forth about them, at those rates as it passes them; and
 // how a camera on a pole in the wind shakes: each frame (each whole moment) turned by up to
 // `shake` radians of heading, tilt and roll, drawn afresh by the frame from `shakeseed`.
 struct CameraMotion {
   double pan = 0.0;   // radians of heading a moment
   double tilt = 0.0;  // radians of tilt a moment
   double zoom = 0.0;  // the focal length's growth a moment, a share of its own at moment 0
+  double sweep = 0.0;  // moments of one sweep there and back (0: steadily on)
   double shake = 0.0;
   std::uint32_t shakeseed = 0;
 
@@ -110,6 +112,9 @@ struct World {
   // The camera as it stands and looks at a moment.
   [[nodiscard]] Camera cameraat(double moment) const;
 };
+
+// The world's solid of that id; none for 0 (the ground or the sky) or an id it does not hold.
+const MovingSolid* solidof(const World& world, std::uint16_t id);
 
 // What each pixel sees at its centre, row by row.
 struct WorldView {
@@ -142,16 +147,18 @@ WorldTruth truthof(const World& world, double moment, const PictureSize& size, i
 constexpr double skylevel = 210.0;
 constexpr double ambientlight = 0.45;
 constexpr double shadowlight = 0.55;
+constexpr double asphaltgrey = 92.0;  // the asphalt's mean, its grain about it
 double asphaltat(double x, double y);
-std::vector<double> drawworld(const World& world, double moment, const PictureSize& size,
-                              int samples);
+Image drawworld(const World& world, double moment, const PictureSize& size, int samples);
 
 // The picture and the truth of a frame together, from one pass over its samples (each part
-// empty where not asked for): what drawworld and truthof give, at the cost of one of them.
+// empty where not asked for): what drawworld and truthof give, at the cost of one of them, and
+// with the truth what view gives (the truth's depth is the view's).
 struct WorldFrame {
   enum class Parts { picture, truth, both };
-  std::vector<double> picture;
+  Image picture;
   WorldTruth truth;
+  WorldView view;
 };
 WorldFrame shootworld(const World& world, double moment, const PictureSize& size, int samples,
                       WorldFrame::Parts parts = WorldFrame::Parts::both);

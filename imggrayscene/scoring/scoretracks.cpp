@@ -34,7 +34,7 @@ std::vector<ClassedBox> trueboxes(const Scene& scene, int frame, const Condition
   const std::vector<ObjectExtent> bodies = truthobjects(scene, frame, conditions, Extent::boxes);
   std::vector<ClassedBox> boxes(bodies.size());
   std::transform(bodies.begin(), bodies.end(), boxes.begin(), [](const ObjectExtent& body) {
-    return ClassedBox{benchmarkbox(body.id, body.box), objectkinds()[body.kind].motclass};
+    return ClassedBox{benchmarkbox(body.id, body.box), body.motclass};
   });
   return boxes;
 }
@@ -289,7 +289,7 @@ std::vector<KittiBox> kittitruth(const Scene& scene, int frame, const Conditions
   std::vector<KittiBox> objects;
   for (const ObjectExtent& body : objectextents(scene, frame, conditions)) {
     if (const auto label = kittilabel(body, conditions.size)) {
-      std::string type(objectkinds()[body.kind].kittitype);
+      std::string type(body.kittitype);
       std::transform(type.begin(), type.end(), type.begin(), [](char c) {
         return static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
       });

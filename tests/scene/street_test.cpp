@@ -219,7 +219,7 @@ struct GroundMeans {
 
 GroundMeans groundmeans(const Street& street) {
   const scene::WorldView seen = scene::view(street.world, 0.0, picture);
-  const std::vector<double> drawn = scene::drawworld(street.world, 0.0, picture, 1);
+  const scene::Image drawn = scene::drawworld(street.world, 0.0, picture, 1);
   GroundMeans means;
   for (std::size_t i = 0; i < drawn.size(); ++i) {
     if (seen.ids[i] != 0 || seen.shadowof[i] != 0 || seen.depth[i] == 0.0) {

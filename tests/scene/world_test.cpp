@@ -629,7 +629,7 @@ TEST(World, ThePictureIsTheSkyTheLitGroundAndTheLitFaces) {
   const Vector3 sun{-0.48, -0.36, 0.8};  // behind the camera, to its right, and up
   const World world{level, {box}, sun, {}};
   for (const int samples : {1, 2}) {
-    const std::vector<double> picture = scene::drawworld(world, 0.0, small, samples);
+    const scene::Image picture = scene::drawworld(world, 0.0, small, samples);
     std::array<int, 4> kinds{};
     for (int row = 0; row < small.height; ++row) {
       for (int column = 0; column < small.width; ++column) {
