@@ -556,11 +556,12 @@ int verify(const std::vector<std::string_view>& arguments) {
 // The frame docs/sizes.png shows at two sizes.
 constexpr int sizesframe = 23;
 
-// The pictures of docs/ that no render draws, kept as they are when docs/ is written anew: a
-// report as a browser shows it (scripts/report-picture.sh), methods' figures against the
-// conditions' strengths (methods/strengthsweep.py), and a dozen seeds' scenes
-// (methods/contactsheet.py).
-constexpr std::array<std::string_view, 3> keptpictures{"report.png", "sweeps.png", "seeds.png"};
+// What of docs/ no render draws, kept as it is when docs/ is written anew: a report as a browser
+// shows it (scripts/report-picture.sh), methods' figures against the conditions' strengths
+// (methods/strengthsweep.py), a dozen seeds' scenes (methods/contactsheet.py), and the guide's
+// pages, written by hand.
+constexpr std::array<std::string_view, 4> keptindocs{"report.png", "sweeps.png", "seeds.png",
+                                                     "guide"};
 
 void regenerate(const std::vector<std::string_view>& arguments) {
   const fs::path sourcedir(operands(arguments, 1, regenerateusage)[0]);
@@ -592,9 +593,10 @@ void regenerate(const std::vector<std::string_view>& arguments) {
       writeconditionstrip(dir / "docs" / "conditions" / (std::string(row.name) + ".png"),
                           shoot(row.shownframe, row.shownframe + 1, conditions));
     }
-    for (const std::string_view kept : keptpictures) {
+    for (const std::string_view kept : keptindocs) {
       std::error_code missing;
-      fs::copy_file(sourcedir / "docs" / kept, dir / "docs" / kept, missing);
+      fs::copy(sourcedir / "docs" / kept, dir / "docs" / kept, fs::copy_options::recursive,
+               missing);
       if (missing && missing != std::errc::no_such_file_or_directory) {
         throw Failure(sourcedir / "docs" / kept, missing.message());
       }

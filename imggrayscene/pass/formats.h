@@ -73,6 +73,10 @@ void writemask(const fs::path& masksdir, const Rendered& rendered);
 // instances/NNNNNN.png: the frame's instance labels (see instances()), 16-bit grey.
 void writeinstances(const fs::path& instancesdir, const Rendered& rendered);
 
+// depth/NNNNNN.png: a seed's street's frame's depth map as KITTI's depth maps are (16-bit grey,
+// metres x 256 at each pixel's centre, 0 where nothing is: the sky).
+void writedepth(const fs::path& depthdir, const Rendered& rendered);
+
 // background.png: the plate of the background the take's frames are built on.
 void writeplate(const fs::path& path, const Image& background, const PictureSize& size);
 
@@ -112,7 +116,8 @@ void writekittipair(const fs::path& kittidir, const Rendered& from, const Render
 std::vector<std::uint16_t> kittiflow(const std::vector<Flow>& field, const Gray8& occluded);
 
 // label_02/0000.txt, the tracks as KITTI tracking's labels, and evaluate_tracking.seqmap.training,
-// the sequence map TrackEval's Kitti2DBox reads.
+// the sequence map TrackEval's Kitti2DBox reads; of a seed's street, calib/0000.txt, its camera
+// as KITTI tracking's calibration files state it.
 void writekittitracks(const fs::path& kittidir, const Conditions& conditions, int first, int last);
 // label_02/0000.txt as text.
 std::string kittitracks(const Conditions& conditions, int first, int last);

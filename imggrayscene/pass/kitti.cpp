@@ -94,10 +94,11 @@ void writekittipair(const fs::path& kittidir, const Rendered& from, const Render
   writepng(kittidir / "obj_map" / name, w, h, 1, objects);
 }
 
-std::string kittitracks(const Conditions& conditions, int first, int last) {
+namespace {
+
+std::string tracksof(const Scene& scene, const Conditions& conditions, int first, int last) {
   const auto count = static_cast<std::size_t>(last) - static_cast<std::size_t>(first) + 1;
   std::vector<std::string> lines(count);
-  const Scene scene = scenefor(conditions, last);
   parallelloop(count, [&](std::size_t k) {
     const int frame = first + static_cast<int>(k);
     for (const ObjectExtent& body : objectextents(scene, frame, conditions)) {
@@ -105,7 +106,7 @@ std::string kittitracks(const Conditions& conditions, int first, int last) {
       if (!label) {
         continue;
       }
-      lines[k] += kittilabelline(k, body.id, body.kittitype, *label, {});
+      lines[k] += kittilabelline(k, body.id, body.kittitype, *label, body.pose);
     }
   });
   std::string text;
@@ -113,6 +114,12 @@ std::string kittitracks(const Conditions& conditions, int first, int last) {
     text += line;
   }
   return text;
+}
+
+}  // namespace
+
+std::string kittitracks(const Conditions& conditions, int first, int last) {
+  return tracksof(scenefor(conditions, last), conditions, first, last);
 }
 
 std::string kittilabelline(std::size_t frame, int id, std::string_view type,
@@ -138,7 +145,13 @@ std::string kittilabelline(std::size_t frame, int id, std::string_view type,
 
 void writekittitracks(const fs::path& kittidir, const Conditions& conditions, int first, int last) {
   const auto count = static_cast<std::size_t>(last) - static_cast<std::size_t>(first) + 1;
-  writefile(kittidir / "label_02" / "0000.txt", kittitracks(conditions, first, last));
+  const Scene scene = scenefor(conditions, last);
+  writefile(kittidir / "label_02" / "0000.txt", tracksof(scene, conditions, first, last));
+  if (scene.street != nullptr) {
+    // The camera of the take's first frame (scene.json gives every frame's where it turns).
+    writefile(kittidir / "calib" / "0000.txt",
+              kitticalibration(scene.street->world.cameraat(streetmoment(conditions, first))));
+  }
   writefile(kittidir / "evaluate_tracking.seqmap.training",
             "0000 empty 000000 " + zeropadded(static_cast<int>(count), 6) + "\n");
 }

@@ -11,12 +11,14 @@ namespace scene {
 const std::vector<fs::path> passentries{"frames",         "raw",       "ground-truth.csv",
                                         "background.png", "masks",     "flow",
                                         "occlusion",      "instances", "mot",
-                                        "kitti",          "cdnet",     "scene.json"};
+                                        "kitti",          "cdnet",     "scene.json",
+                                        "depth"};
 
 namespace {
 
-// The folders of a pass's files: those of every render, raw/ where asked for.
-void makepassfolders(const fs::path& dir, bool raw) {
+// The folders of a pass's files: those of every render, raw/ where asked for, depth/ for a
+// seed's street.
+void makepassfolders(const fs::path& dir, bool raw, bool seeded) {
   for (const char* folder :
        {"frames", "masks", "flow", "occlusion", "instances", "mot/img1", "mot/gt"}) {
     makefolders(dir / folder);
@@ -24,14 +26,17 @@ void makepassfolders(const fs::path& dir, bool raw) {
   if (raw) {
     makefolders(dir / "raw");
   }
+  if (seeded) {
+    makefolders(dir / "depth");
+  }
 }
 
 }  // namespace
 
 void writepass(const fs::path& dir, const Renderer& renderer, int first, int last, bool raw,
                const Layouts& layouts, const std::function<void(int done)>& afterbatch) {
-  makepassfolders(dir, raw);
   const bool seeded = renderer.conditions().seed != 0;
+  makepassfolders(dir, raw, seeded);
   writemot(dir / "mot", renderer.conditions(), first, last,
            seeded ? dir / "scene.json" : fs::path());
   const fs::path kittidir = dir / "kitti";
@@ -39,6 +44,9 @@ void writepass(const fs::path& dir, const Renderer& renderer, int first, int las
     for (const char* folder :
          {"image_2", "flow_occ", "flow_noc", "obj_map", "image_02/0000", "label_02"}) {
       makefolders(kittidir / folder);
+    }
+    if (seeded) {
+      makefolders(kittidir / "calib");
     }
     writekittitracks(kittidir, renderer.conditions(), first, last);
   }
@@ -64,6 +72,9 @@ void writepass(const fs::path& dir, const Renderer& renderer, int first, int las
       [&](const Shot* /*before*/, const Shot& shot) {
         writemask(dir / "masks", shot.rendered);
         writeinstances(dir / "instances", shot.rendered);
+        if (seeded) {
+          writedepth(dir / "depth", shot.rendered);
+        }
         truthlines[static_cast<std::size_t>(shot.rendered.frame - first)] =
             groundtruthline(shot.rendered, renderer.conditions());
       },

@@ -1,6 +1,7 @@
 // Ground truth in the layouts that evaluation tools read: the car's centre and box as CSV,
 // change-detection labels and the background plate as PNG, and a multi-object-tracking sequence.
 #include <algorithm>
+#include <array>
 #include <iomanip>
 #include <map>
 #include <optional>
@@ -32,8 +33,11 @@ std::string conditionlabel(const Conditions& conditions) {
 // where the scene holds more than one vehicle, its id.
 std::string vehicleline(const Rendered& rendered, Point centre, const PixelBox& box,
                         std::optional<int> id) {
+  // A street's centres are the picture's already; the pass's are the scene's.
   const Point seen =
-      topicture({centre.x - rendered.offset.x, centre.y - rendered.offset.y}, rendered.size);
+      rendered.street != nullptr
+          ? centre
+          : topicture({centre.x - rendered.offset.x, centre.y - rendered.offset.y}, rendered.size);
   std::ostringstream line;
   line << std::fixed << std::setprecision(6) << rendered.frame << ',' << seen.x << ',' << seen.y
        << ',' << box.left << ',' << box.top << ',' << box.width << ',' << box.height;
@@ -44,9 +48,48 @@ std::string vehicleline(const Rendered& rendered, Point centre, const PixelBox& 
   return line.str();
 }
 
+// A street's frame's lines: each road user seen, by id, its centre the projection of its box's
+// centre (where that is in front of the camera) and its box that of the pixels whose centres see
+// it.
+std::string streetlines(const Rendered& rendered) {
+  const StreetShot& shot = *rendered.street;
+  const PictureSize& size = rendered.size;
+  std::map<std::uint16_t, PixelBox> boxes;  // right and bottom inclusive, until the end
+  for (int row = 0; row < size.height; ++row) {
+    for (int column = 0; column < size.width; ++column) {
+      const std::uint16_t id = shot.view().ids[pixelat(column, row, size.width)];
+      if (id == 0) {
+        continue;
+      }
+      const auto [at, added] = boxes.try_emplace(id, PixelBox{column, row, column, row});
+      PixelBox& box = at->second;
+      box = {std::min(box.left, column), std::min(box.top, row), std::max(box.width, column),
+             std::max(box.height, row)};
+    }
+  }
+  const Camera camera = shot.world().cameraat(shot.moment());
+  std::string lines;
+  for (const auto& [id, box] : boxes) {
+    // In the file's pixels, whose centres are whole numbers, as the camera's are at halves.
+    const Solid solid = solidof(shot.world(), id)->at(shot.moment());
+    const Vector3 centre = camera.tocamera(plus(solid.base, {0.0, 0.0, solid.height / 2.0}));
+    const Point projected = camera.project(centre);
+    const Point seen = centre.z >= nearplane
+                           ? Point{projected.x - 0.5, projected.y - 0.5}
+                           : Point{(box.left + box.width) / 2.0, (box.top + box.height) / 2.0};
+    lines += vehicleline(rendered, seen,
+                         {box.left, box.top, box.width - box.left + 1, box.height - box.top + 1},
+                         id);
+  }
+  return lines;
+}
+
 }  // namespace
 
 std::string groundtruthline(const Rendered& rendered, const Conditions& conditions) {
+  if (rendered.street != nullptr) {
+    return streetlines(rendered);
+  }
   // Each object seen, by id: its box the pixels where it is seen. The pass's car has its line in
   // every frame, with an empty box where it is out of view; where the pass holds it alone, the
   // lines have no id.
@@ -91,6 +134,11 @@ void writemask(const fs::path& masksdir, const Rendered& rendered) {
 void writeinstances(const fs::path& instancesdir, const Rendered& rendered) {
   writepng16(instancesdir / (zeropadded(rendered.frame, 6) + ".png"), rendered.size.width,
              rendered.size.height, 1, instances(rendered));
+}
+
+void writedepth(const fs::path& depthdir, const Rendered& rendered) {
+  writepng16(depthdir / (zeropadded(rendered.frame, 6) + ".png"), rendered.size.width,
+             rendered.size.height, 1, rendered.street->truth().depth);
 }
 
 void writeplate(const fs::path& path, const Image& background, const PictureSize& size) {
@@ -153,6 +201,90 @@ std::string scenejson(const Scene& scene, const Conditions& conditions, int firs
   return text.str();
 }
 
+std::string jsonvector(const Vector3& v) {
+  return '[' + exactnumber(v.x) + ", " + exactnumber(v.y) + ", " + exactnumber(v.z) + ']';
+}
+
+// The camera of a moment: its pose in the world and its intrinsics.
+std::string jsoncamera(const Camera& camera) {
+  const CameraPose& pose = camera.pose();
+  const Intrinsics& k = camera.intrinsics();
+  return '{' + key("position") + jsonvector(pose.position) + ", " + key("heading") +
+         exactnumber(pose.heading) + ", " + key("tilt") + exactnumber(pose.tilt) + ", " +
+         key("roll") + exactnumber(pose.roll) + ", " + key("fx") + exactnumber(k.fx) + ", " +
+         key("fy") + exactnumber(k.fy) + ", " + key("cx") + exactnumber(k.cx) + ", " + key("cy") +
+         exactnumber(k.cy) + '}';
+}
+
+constexpr std::array<std::string_view, 4> viewnames{"along", "overpass", "across", "oblique"};
+constexpr std::array<std::string_view, 3> layoutnames{"straight", "bend", "crossroads"};
+
+// A road user of a street: who it is, and where its box stands in each frame of the take it is
+// in the world in: the frame, its base's centre (metres) and its heading (radians).
+std::string jsonroaduser(const MovingSolid& user, const Conditions& conditions, int first,
+                         int last, std::pair<int, int> inpicture) {
+  const Solid size = user.at(std::max(user.arrives, 0.0));
+  const KindSize& kind = kindsize(size.shape);
+  std::ostringstream text;
+  text << "    {" << key("id") << user.id << ", " << key("kind") << '"' << kind.name << "\", "
+       << key("class") << kind.motclass << ", " << key("parked") << (user.moves() ? "false" : "true")
+       << ", " << key("paint") << exactnumber(user.paint) << ", " << key("dimensions") << '['
+       << exactnumber(size.length) << ", " << exactnumber(size.width) << ", "
+       << exactnumber(size.height) << "], " << key("frames") << '[' << inpicture.first << ", "
+       << inpicture.second << "],\n     " << key("path") << '[';
+  const char* separator = "";
+  for (int frame = first; frame <= last; ++frame) {
+    const double moment = streetmoment(conditions, frame);
+    if (moment < user.arrives || moment >= user.departs) {
+      continue;
+    }
+    const Solid now = user.at(moment);
+    text << separator << '[' << frame << ", " << exactnumber(now.base.x) << ", "
+         << exactnumber(now.base.y) << ", " << exactnumber(now.base.z) << ", "
+         << exactnumber(now.heading) << ']';
+    separator = ", ";
+  }
+  text << "]}";
+  return text.str();
+}
+
+// A street's scene.json: the seed and its scene version, the road and the view, the sun, the
+// camera of the take's first frame (and, where it turns, of every frame), and each road user in
+// the picture in the take with its path.
+std::string streetjson(const Street& street, const Conditions& conditions, int first, int last,
+                       const std::map<int, std::pair<int, int>>& inpicture) {
+  const World& world = street.world;
+  std::ostringstream text;
+  text << "{\n  " << key("seed") << conditions.seed << ",\n  " << key("sceneversion")
+       << sceneversion << ",\n  " << key("frames") << '[' << first << ", " << last << "],\n  "
+       << key("view") << '"' << viewnames.at(static_cast<std::size_t>(street.view)) << "\",\n  "
+       << key("layout") << '"' << layoutnames.at(static_cast<std::size_t>(street.layout))
+       << "\",\n  " << key("framerate") << exactnumber(street.framerate) << ",\n  "
+       << key("width") << conditions.size.width << ",\n  " << key("height")
+       << conditions.size.height << ",\n  " << key("sun") << jsonvector(world.sun) << ",\n  "
+       << key("camera") << jsoncamera(world.cameraat(streetmoment(conditions, first)));
+  if (world.turning.any()) {
+    text << ",\n  " << key("cameras") << '[';
+    const char* separator = "\n";
+    for (int frame = first; frame <= last; ++frame) {
+      text << separator << "    {" << key("frame") << frame << ", " << key("camera")
+           << jsoncamera(world.cameraat(streetmoment(conditions, frame))) << '}';
+      separator = ",\n";
+    }
+    text << "\n  ]";
+  }
+  text << ",\n  " << key("objects") << '[';
+  const char* separator = "\n";
+  for (const MovingSolid& user : world.solids) {
+    if (const auto seen = inpicture.find(user.id); seen != inpicture.end()) {
+      text << separator << jsonroaduser(user, conditions, first, last, seen->second);
+      separator = ",\n";
+    }
+  }
+  text << "\n  ]\n}\n";
+  return text.str();
+}
+
 }  // namespace
 
 MotSequence motsequence(const Conditions& conditions, int first, int last) {
@@ -203,7 +335,9 @@ MotSequence motsequence(const Conditions& conditions, int first, int last) {
         at->second.second = frame;
       }
     }
-    sequence.scenejson = scenejson(scene, conditions, first, last, inpicture);
+    sequence.scenejson = scene.street != nullptr
+                             ? streetjson(*scene.street, conditions, first, last, inpicture)
+                             : scenejson(scene, conditions, first, last, inpicture);
   }
   return sequence;
 }

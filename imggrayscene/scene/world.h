@@ -93,9 +93,9 @@ struct CameraMotion {
   double pan = 0.0;   // radians of heading a moment
   double tilt = 0.0;  // radians of tilt a moment
   double zoom = 0.0;  // the focal length's growth a moment, a share of its own at moment 0
-  double sweep = 0.0;  // moments of one sweep there and back (0: steadily on)
   double shake = 0.0;
   std::uint32_t shakeseed = 0;
+  double sweep = 0.0;  // moments of one sweep there and back (0: steadily on)
 
   [[nodiscard]] bool any() const;
 };

@@ -161,7 +161,7 @@ Report scorefields(const Options& options) {
   // large size are never all held.
   std::vector<FlowSums> sums(files.size());
   const std::size_t batch = threads();
-  Truth truth(options.conditions);
+  Truth truth(options.conditions, files);
   for (std::size_t start = 0; start < files.size(); start += batch) {
     const std::size_t end = std::min(files.size(), start + batch);
     std::vector<std::vector<Flow>> fields(end - start);

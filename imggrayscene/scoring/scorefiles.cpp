@@ -399,6 +399,14 @@ void taketruthofrender(Options& options) {
   }
 }
 
+int Truth::horizonof(const std::vector<FrameFile>& files) {
+  int last = passlastframe;
+  for (const FrameFile& file : files) {
+    last = std::max(last, file.frame + 1);
+  }
+  return last;
+}
+
 void Truth::render(const std::vector<int>& frames) {
   // A frame held already is kept, not rendered again: a batch of pairs starts with the frame the
   // last batch ended with.

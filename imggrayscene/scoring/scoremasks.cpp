@@ -136,7 +136,7 @@ Report scoremasks(const Options& options) {
   std::vector<MaskCounts> counts(files.size());
   ChangeValues values;
   const std::size_t batch = threads();
-  Truth truth(options.conditions);
+  Truth truth(options.conditions, files);
   for (std::size_t start = 0; start < files.size(); start += batch) {
     const std::size_t end = std::min(files.size(), start + batch);
     std::vector<std::vector<std::uint8_t>> masks(end - start);

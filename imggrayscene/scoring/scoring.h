@@ -248,15 +248,18 @@ int sceneframe(long number, const Options& options, const std::string& where);
 
 // The scene's frames that a score needs, rendered on all cores a few at a time: the background
 // is worked out once, and each render holds the frames asked, keeping those it held already and
-// letting the others go.
+// letting the others go. The scene holds what it holds up to the last frame the files need
+// (and the frame after it, a pair's second).
 class Truth {
  public:
-  explicit Truth(const Conditions& conditions)
-      : renderer_(conditions, Renderer::Output::coverage) {}
+  Truth(const Conditions& conditions, const std::vector<FrameFile>& files)
+      : renderer_(conditions, Renderer::Output::coverage, horizonof(files)) {}
   void render(const std::vector<int>& frames);
   [[nodiscard]] const Rendered& frame(int number) const { return rendered_.at(number); }
 
  private:
+  static int horizonof(const std::vector<FrameFile>& files);
+
   Renderer renderer_;
   std::map<int, Rendered> rendered_;
 };

@@ -71,7 +71,7 @@ TEST(Dataset, LaysOutABenchmarkFolderOfScoredSequences) {
   // Named as its folder, as MOTChallenge's sequences are.
   EXPECT_NE(readtext(sequence / "seqinfo.ini").find("\nname=road-0000000005\n"), std::string::npos);
   EXPECT_NE(readtext(sequence / ".imggrayscene-render")
-                .find("render 1-4 --size 164x123 --seed 5 --scene-version 1\n"),
+                .find("render 1-4 --size 164x123 --seed 5 --scene-version 2\n"),
             std::string::npos);
   const Outcome boxes = run(dir.path(), {"score", "boxes", "--csv", "--truth", sequence.string(),
                                          (sequence / "gt" / "gt.txt").string()});
@@ -220,17 +220,17 @@ TEST(Dataset, DamageIsFoundAndRepaired) {
          text.replace(text.find("--seed 3"), 8, "--seed 9");
          std::ofstream(file, std::ios::binary) << text;
        },
-       ": records 'render 1-4 --size 160x120 --seed 9 --scene-version 1', not 'render 1-4 --size "
-       "160x120 --seed 3 --scene-version 1'",
+       ": records 'render 1-4 --size 160x120 --seed 9 --scene-version 2', not 'render 1-4 --size "
+       "160x120 --seed 3 --scene-version 2'",
        true},
       {"a record of another scene version", ".imggrayscene-render",
        [](const fs::path& file) {
          std::string text = readtext(file);
-         text.replace(text.find("--scene-version 1"), 17, "--scene-version 2");
+         text.replace(text.find("--scene-version 2"), 17, "--scene-version 1");
          std::ofstream(file, std::ios::binary) << text;
        },
-       ": records 'render 1-4 --size 160x120 --seed 3 --scene-version 2', not 'render 1-4 --size "
-       "160x120 --seed 3 --scene-version 1'",
+       ": records 'render 1-4 --size 160x120 --seed 3 --scene-version 1', not 'render 1-4 --size "
+       "160x120 --seed 3 --scene-version 2'",
        true},
   };
   for (const auto& c : cases) {
@@ -275,17 +275,19 @@ TEST(Dataset, DamageIsFoundAndRepaired) {
   }
 }
 
-// A dataset an earlier imggrayscene made, whose records do not name the scene version (the first
-// scenes, which this one draws), is as written: verify passes it, score takes its truth, and a
-// run of the same options keeps its sequences.
-TEST(Dataset, ADatasetRecordedBeforeSceneVersionsIsAsWritten) {
+// A dataset an earlier imggrayscene made, whose records do not name the scene version, holds
+// the first scenes (scene version 1), which this one no longer draws: verify and score name each
+// record as not the dataset's of this version (naming both), score refuses its truth, and a run
+// of the same options renders its sequences again, of this version.
+TEST(Dataset, ADatasetRecordedBeforeSceneVersionsIsRenderedAgain) {
   ScratchDir dir;
   const std::vector<std::string> made{"dataset", "--seeds", "3-4", "--frames", "1-4"};
   ASSERT_EQ(runshared(imggrayscene, dir.path(), made, "out").status, 0);
+  fs::copy(dir.path() / "out", dir.path() / "current", fs::copy_options::recursive);
   for (const char* name : {"road-0000000003", "road-0000000004"}) {
     const fs::path manifest = dir.path() / "out" / "train" / name / ".imggrayscene-render";
     std::string text = readtext(manifest);
-    const std::size_t version = text.find(" --scene-version 1\n");
+    const std::size_t version = text.find(" --scene-version 2\n");
     ASSERT_NE(version, std::string::npos) << text;
     text.erase(version, 18);
     std::ofstream(manifest, std::ios::binary) << text;
@@ -293,16 +295,25 @@ TEST(Dataset, ADatasetRecordedBeforeSceneVersionsIsAsWritten) {
     fs::copy_file(dir.path() / "out" / "train" / name / "gt" / "gt.txt",
                   dir.path() / "results" / (std::string(name) + ".txt"));
   }
-  fs::copy(dir.path() / "out", dir.path() / "earlier", fs::copy_options::recursive);
   const Outcome verified = run(dir.path(), {"verify", "out"});
-  EXPECT_EQ(verified.status, 0) << verified.err;
+  EXPECT_EQ(verified.status, 1) << verified.err;
+  EXPECT_NE(verified.err.find("road-0000000004/.imggrayscene-render: records 'render 1-4 --size "
+                              "160x120 --seed 4', not 'render 1-4 --size 160x120 --seed 4 "
+                              "--scene-version 2'"),
+            std::string::npos)
+      << verified.err;
   const Outcome scored = run(dir.path(), {"score", "boxes", "--csv", "--truth", "out", "results"});
-  ASSERT_EQ(scored.status, 0) << scored.err;
-  EXPECT_EQ(pooled(scored.out)["mota"], "1.000000");
+  EXPECT_EQ(scored.status, 2);
+  EXPECT_NE(scored.err.find("road-0000000003/.imggrayscene-render: records 'render 1-4 --size "
+                            "160x120 --seed 3', not 'render 1-4 --size 160x120 --seed 3 "
+                            "--scene-version 2'"),
+            std::string::npos)
+      << scored.err;
   const Outcome again = run(dir.path(), with(made, {"out"}));
   EXPECT_EQ(again.status, 0) << again.err;
-  EXPECT_EQ(again.err.find("rendered again"), std::string::npos) << again.err;
-  EXPECT_EQ(treediffers(dir.path() / "earlier", dir.path() / "out"), "");
+  EXPECT_NE(again.err.find("road-0000000003: not as written, rendered again"), std::string::npos)
+      << again.err;
+  EXPECT_EQ(treediffers(dir.path() / "current", dir.path() / "out"), "");
 }
 
 // The dataset's own record and list are checked too, and a folder that is neither a render nor
@@ -662,12 +673,12 @@ TEST_F(DatasetScore, CombinesEachClassApart) {
     figures[cells[0] + "/" + cells[1]] = cells[10] + "," + cells[14] + "," + cells[16];
   }
   const std::map<std::string, std::string> trackeval{
-      {"pedestrian/road-0000000003", "0.666667,-0.250000,0.615385"},
-      {"pedestrian/road-0000000004", "0.500000,-2.000000,0.400000"},
-      {"pedestrian/combined", "0.594089,-0.833333,0.521739"},
-      {"car/road-0000000003", "0.745356,0.200000,0.714286"},
-      {"car/road-0000000004", "0.707107,0.000000,0.666667"},
-      {"car/combined", "0.727607,0.111111,0.692308"}};
+      {"pedestrian/road-0000000003", "0.301511,-9.000000,0.166667"},
+      {"pedestrian/road-0000000004", "0.000000,0.000000,0.000000"},
+      {"pedestrian/combined", "0.258199,-13.000000,0.125000"},
+      {"car/road-0000000003", "0.953463,0.900000,0.952381"},
+      {"car/road-0000000004", "1.000000,1.000000,1.000000"},
+      {"car/combined", "0.966092,0.928571,0.965517"}};
   EXPECT_EQ(figures, trackeval);
 }
 

@@ -13,6 +13,7 @@
 #include <cctype>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <iterator>
 #include <set>
 #include <string>
@@ -53,20 +54,28 @@ std::vector<std::string> generatedfiles() {
   names.insert(names.end(), once.begin(), once.end());
   const std::vector<std::string> conditions{
       "noise",         "darkening",  "light-switch", "jitter",      "traffic",
-      "low-framerate", "camouflage", "weather",      "compression", "stop"};
+      "low-framerate", "camouflage", "weather",      "compression", "pan",
+      "stop"};
   std::transform(conditions.begin(), conditions.end(), std::back_inserter(names),
                  [](const std::string& name) { return "docs/conditions/" + name + ".png"; });
   std::sort(names.begin(), names.end());
   return names;
 }
 
+// A page of the guide, written by hand, that regenerating keeps.
+constexpr const char* guidepage = "docs/guide/own.md";
+constexpr const char* guidetext = "# A page written by hand\n";
+
 // The generator's output, written once per test run into a scratch folder removed at exit. The
-// folder holds what marks a source tree, the header the tables are written for.
+// folder holds what marks a source tree, the header the tables are written for, and a page of
+// the guide.
 const fs::path& freshoutput() {
   static const ScratchDir tree;
   static const Outcome outcome = [] {
     fs::create_directory(tree.path() / "src");
     fs::copy_file(sourcepath("src/imggray.h"), tree.path() / "src" / "imggray.h");
+    fs::create_directories(tree.path() / "docs" / "guide");
+    std::ofstream(tree.path() / guidepage) << guidetext;
     RunOptions options;
     options.arguments = {"regenerate", tree.path().string()};
     return runprogram(IMGGRAYSCENE_PATH, tree.path(), options);
@@ -81,6 +90,7 @@ TEST(Regenerate, WritesTheListedFilesAndDocsHoldsNoOther) {
   std::set<std::string> written = fileswithin(freshoutput(), "docs");
   written.merge(fileswithin(freshoutput(), "src"));
   written.erase("src/imggray.h");
+  written.erase(guidepage);
   EXPECT_EQ(written, listed);
   std::set<std::string> docs;
   std::copy_if(listed.begin(), listed.end(), std::inserter(docs, docs.end()),
@@ -94,6 +104,11 @@ TEST(Regenerate, WritesTheListedFilesAndDocsHoldsNoOther) {
   std::set<std::string> checkedin = fileswithin(sourcepath(""), "docs");
   std::erase_if(checkedin, [](const std::string& name) { return name.starts_with("docs/guide/"); });
   EXPECT_EQ(checkedin, docs) << "docs/ holds a file nobody generates";
+}
+
+// docs/ is written anew, but the guide's pages, which no render writes, stay as they were.
+TEST(Regenerate, KeepsTheGuidesPages) {
+  EXPECT_EQ(readtext(freshoutput() / guidepage), guidetext);
 }
 
 class Regenerated : public testing::TestWithParam<std::string> {};

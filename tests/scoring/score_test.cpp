@@ -1555,9 +1555,9 @@ TEST_F(LayoutResults, KittiBoxesOfNoAreaAsKitti2DBox) {
 }
 
 // ---------------------------------------------------------------------------------------------
-// Tracks scored per class as TrackEval scores each: on seed 4's frames 1 to 20, which hold a
-// person (MOTChallenge class 1, KITTI's Pedestrian), cars and a van (class 3) and a motorbike
-// (class 5). The figures are TrackEval's on the same files (its MotChallenge2DBox for
+// Tracks scored per class as TrackEval scores each: on seed 6's frames 1 to 20, a bending road
+// seen from an overpass, which hold people (MOTChallenge class 1, KITTI's Pedestrian), cars and
+// vans (class 3) and a cyclist (class 4, KITTI's Cyclist), and no motorbike (class 5). The figures are TrackEval's on the same files (its MotChallenge2DBox for
 // pedestrians; for cars the same on a gt.txt whose cars are class 1 and people class 3; its
 // Kitti2DBox for car and pedestrian; bench/trackeval_classes.py).
 
@@ -1566,7 +1566,7 @@ class ClassResults : public testing::Test {
   static void SetUpTestSuite() {
     work = std::make_unique<ScratchDir>();
     ASSERT_EQ(
-        runshared(imggrayscene, dir(), {"render", "--seed", "4", "--layout", "kitti", "1-20"}, "s4")
+        runshared(imggrayscene, dir(), {"render", "--seed", "6", "--layout", "kitti", "1-20"}, "s4")
             .status,
         0);
     // From the true lines: every box without a class (-1, as trackers write), the people's
@@ -1683,19 +1683,19 @@ INSTANTIATE_TEST_SUITE_P(
         ClassCase{"every_object",
                   {"--class", "pedestrian,car,all"},
                   "all.txt",
-                  {{"pedestrian", {"0.476731", "-2.400000", "0.370370"}},
-                   {"car", {"0.738549", "0.166667", "0.705882"}},
+                  {{"pedestrian", {"0.344520", "-6.425000", "0.212202"}},
+                   {"car", {"0.906619", "0.783394", "0.902280"}},
                    {"all", {"1.000000", "1.000000", "1.000000"}}}},
         ClassCase{"people_alone",
                   {"--class", "pedestrian,car"},
                   "people.txt",
                   {{"pedestrian", {"1.000000", "1.000000", "1.000000"}},
-                   {"car", {"0.000000", "-0.416667", "0.000000"}}}},
+                   {"car", {"0.000000", "-0.144404", "0.000000"}}}},
         ClassCase{"shifted_onto_the_thresholds",
                   {"--class", "pedestrian,car"},
                   "shifted.txt",
-                  {{"pedestrian", {"0.250911", "-2.400000", "0.370370"}},
-                   {"car", {"0.625193", "0.166667", "0.705882"}}}},
+                  {{"pedestrian", {"0.236691", "-7.425000", "0.106101"}},
+                   {"car", {"0.425269", "-0.494585", "0.325733"}}}},
         // Lines that name their class count for it alone (TrackEval refuses a file naming any
         // but pedestrians): each class then has a perfect tracker.
         ClassCase{"lines_of_their_class",
@@ -1703,8 +1703,8 @@ INSTANTIATE_TEST_SUITE_P(
                   "classed.txt",
                   {{"pedestrian", {"1.000000", "1.000000", "1.000000"}},
                    {"car", {"1.000000", "1.000000", "1.000000"}},
-                   {"motorbike", {"1.000000", "1.000000", "1.000000"}},
-                   {"bicycle", {"0.000000", "0.000000", "0.000000"}}}},
+                   {"motorbike", {"0.000000", "0.000000", "0.000000"}},
+                   {"bicycle", {"1.000000", "1.000000", "1.000000"}}}},
         ClassCase{"kitti_labels",
                   {"--layout", "kitti", "--class", "car,pedestrian"},
                   "s4/kitti/label_02/0000.txt",
@@ -1713,18 +1713,18 @@ INSTANTIATE_TEST_SUITE_P(
         ClassCase{"twice_as_wide_at_iou_one_half",
                   {"--class", "pedestrian,car"},
                   "halved.txt",
-                  {{"pedestrian", {"0.250911", "-2.400000", "0.370370"}},
-                   {"car", {"0.388710", "0.166667", "0.705882"}}}},
+                  {{"pedestrian", {"0.181327", "-6.425000", "0.212202"}},
+                   {"car", {"0.522176", "0.638989", "0.902280"}}}},
         ClassCase{"kitti_twice_as_wide",
                   {"--layout", "kitti", "--class", "car,pedestrian"},
                   "kittihalved.txt",
-                  {{"car", {"0.526316", "1.000000", "1.000000"}},
+                  {{"car", {"0.574213", "0.809339", "0.940206"}},
                    {"pedestrian", {"0.526316", "1.000000", "1.000000"}}}},
         ClassCase{"kitti_shifted",
                   {"--layout", "kitti", "--class", "car,pedestrian"},
                   "kittishifted.txt",
-                  {{"car", {"0.857942", "1.000000", "1.000000"}},
-                   {"pedestrian", {"0.631579", "1.000000", "1.000000"}}}}),
+                  {{"car", {"0.596631", "0.389105", "0.560224"}},
+                   {"pedestrian", {"0.707107", "0.500000", "0.666667"}}}}),
     [](const auto& test) { return std::string(test.param.name); });
 
 // Without --class the report is as it always was: every object in the MOT layout, cars in
@@ -1739,7 +1739,7 @@ TEST_F(ClassResults, WithoutClassAsBefore) {
   EXPECT_EQ(pooledbyclass(all.out).at("all").at("hota"), pooled(plain.out).at("hota"));
   const Outcome kitti =
       score(dir(), {"boxes", "--csv", "--truth", "s4", "--layout", "kitti", "kittishifted.txt"});
-  EXPECT_EQ(pooled(kitti.out).at("hota"), "0.857942");
+  EXPECT_EQ(pooled(kitti.out).at("hota"), "0.596631");
 }
 
 // The table names each block's class; JSON holds a list of classes, each with its rows and
@@ -2181,7 +2181,7 @@ INSTANTIATE_TEST_SUITE_P(
                      {"masks", "--condition", "fog", "mask23.bin"},
                      "imggrayscene: unknown condition 'fog' (the conditions: noise "
                      "darkening light-switch jitter traffic low-framerate camouflage "
-                     "weather compression stop)"},
+                     "weather compression pan stop)"},
         BadInputCase{"size_neither_four_by_three_nor_sixteen_by_nine",
                      {"masks", "--size", "200x100", "mask23.bin"},
                      "imggrayscene: --size takes WxH of 4:3 from 160x120 to "
