@@ -96,7 +96,9 @@ std::string coordinate(double value) {
 }
 
 // A label's box, for keeping labels apart: its left, its baseline, its width and height (text of
-// `size` pixels; a character about 0.6 of that wide, as the page's sans-serif is).
+// `size` pixels; a character about 0.6 of that wide, as the page's sans-serif is), and below its
+// baseline the descenders' quarter of its height, which a browser's box of the text holds too.
+constexpr double descent = 0.25;
 struct LabelBox {
   double left;
   double baseline;
@@ -105,37 +107,38 @@ struct LabelBox {
 
   [[nodiscard]] bool overlaps(const LabelBox& other) const {
     return left < other.left + other.width && other.left < left + width &&
-           baseline - height < other.baseline && other.baseline - other.height < baseline;
+           baseline - height < other.baseline + descent * other.height &&
+           other.baseline - other.height < baseline + descent * height;
   }
 };
+// The least distance between two lines of labels of one size, for them not to overlap.
+constexpr double linespacing = 1.0 + descent;
 
 double labelwidth(std::string_view text, double size) {
   return 0.6 * size * static_cast<double>(text.size());
 }
 
-// Places a label at the first of its `baselines` where it overlaps none of the labels `placed`
-// (all of them taken where each overlaps one, the first then), its left moved into 0 to
-// `rightedge` less its width and its baseline into `top` plus its height to `bottom`; adds it to
-// `placed` and returns it.
-LabelBox placelabel(std::vector<LabelBox>& placed, double left, double width, double height,
-                    const std::vector<double>& baselines, double top, double rightedge,
-                    double bottom) {
+// Places a label at the first of its `baselines` where it overlaps none of the labels `placed`,
+// its left moved into 0 to `rightedge` less its width and its baseline into `top` plus its
+// height to `bottom`; adds it to `placed` and returns it. Where every one overlaps a label,
+// nothing: where things crowd, a label left out is read in its mark's title, not over another.
+std::optional<LabelBox> placelabel(std::vector<LabelBox>& placed, double left, double width,
+                                   double height, const std::vector<double>& baselines,
+                                   double top, double rightedge, double bottom) {
   const auto at = [&](double baseline) {
     return LabelBox{std::clamp(left, 0.0, std::max(0.0, rightedge - width)),
                     std::clamp(baseline, top + height, std::max(top + height, bottom)), width,
                     height};
   };
-  LabelBox chosen = at(baselines.front());
   for (const double baseline : baselines) {
     const LabelBox candidate = at(baseline);
     if (std::none_of(placed.begin(), placed.end(),
                      [&](const LabelBox& other) { return candidate.overlaps(other); })) {
-      chosen = candidate;
-      break;
+      placed.push_back(candidate);
+      return candidate;
     }
   }
-  placed.push_back(chosen);
-  return chosen;
+  return std::nullopt;
 }
 
 // A column's cell of a row as a number: NaN where it holds none.
@@ -248,7 +251,7 @@ std::string axisvalue(double value) {
 // Where the timeline draws: the plot's place in the picture, and the frames and values it spans.
 struct PlotArea {
   static constexpr double left = 60.0;
-  static constexpr double above = 48.0;  // three rows of events' names
+  static constexpr double above = 50.0;  // three rows of events' names
   static constexpr double width = 760.0;
   static constexpr double height = 220.0;
   static constexpr double right = 16.0;
@@ -312,7 +315,7 @@ std::string axes(const PlotArea& area, const std::string& figure) {
 // rows there where it meets no other, and within the picture.
 std::string eventlines(const PlotArea& area, const std::vector<Event>& events) {
   constexpr double size = 12.0;
-  constexpr double rowheight = 14.0;
+  constexpr double rowheight = linespacing * size;
   std::vector<double> rows;
   for (int row = 0; PlotArea::above - 8 - rowheight * row >= size; ++row) {
     rows.push_back(PlotArea::above - 8 - rowheight * row);
@@ -323,21 +326,23 @@ std::string eventlines(const PlotArea& area, const std::vector<Event>& events) {
     const std::string at = coordinate(area.x(event.frame));
     const std::string text = event.text + " (" + std::to_string(event.frame) + ")";
     const double textwidth = labelwidth(text, size);
-    const LabelBox label =
+    const std::optional<LabelBox> label =
         placelabel(placed, area.x(event.frame) - textwidth / 2, textwidth, size, rows, 0.0,
                    PlotArea::left + PlotArea::width + PlotArea::right, PlotArea::above - 8);
     svg += element("g", {{"class", "event"}},
-                   closed("line", {{"x1", at},
-                                   {"x2", at},
-                                   {"y1", coordinate(PlotArea::above - 4)},
-                                   {"y2", coordinate(PlotArea::above + PlotArea::height)},
-                                   {"stroke", "#555555"},
-                                   {"stroke-dasharray", "2 3"}}) +
-                       element("text",
-                               {{"x", coordinate(label.left + textwidth / 2)},
-                                {"y", coordinate(label.baseline)},
-                                {"text-anchor", "middle"}},
-                               escaped(text))) +
+                   element("title", {}, escaped(text)) +
+                       closed("line", {{"x1", at},
+                                       {"x2", at},
+                                       {"y1", coordinate(PlotArea::above - 4)},
+                                       {"y2", coordinate(PlotArea::above + PlotArea::height)},
+                                       {"stroke", "#555555"},
+                                       {"stroke-dasharray", "2 3"}}) +
+                       (label ? element("text",
+                                        {{"x", coordinate(label->left + textwidth / 2)},
+                                         {"y", coordinate(label->baseline)},
+                                         {"text-anchor", "middle"}},
+                                        escaped(text))
+                              : std::string())) +
            "\n";
   }
   return svg;
@@ -526,9 +531,10 @@ std::vector<std::uint8_t> shrunk(const std::vector<std::uint8_t>& rgb, const Pic
 }
 
 // A mark over a picture, `unit` the picture's pixels to one pixel shown: an arrow (its head the
-// marker `head`), or a box with its label at `label` (a true object's dashed).
+// marker `head`), or a box (a true object's dashed) with its label at `label`, or where there is
+// no room for it, in the box's title alone.
 std::string markover(const Mark& mark, double unit, const std::string& head,
-                     const LabelBox& label) {
+                     const std::optional<LabelBox>& label) {
   const std::string colour = markcolour(mark.style);
   if (mark.style == Mark::Style::truearrow || mark.style == Mark::Style::scoredarrow) {
     return closed("line", {{"x1", coordinate(mark.x0)},
@@ -540,25 +546,30 @@ std::string markover(const Mark& mark, double unit, const std::string& head,
                            {"marker-end", "url(#" + head + ")"}});
   }
   const bool dashed = mark.style == Mark::Style::truth || mark.style == Mark::Style::missed;
-  return closed("rect", {{"class", "box"},
-                         {"x", coordinate(mark.x0)},
-                         {"y", coordinate(mark.y0)},
-                         {"width", coordinate(mark.x1 - mark.x0)},
-                         {"height", coordinate(mark.y1 - mark.y0)},
-                         {"fill", "none"},
-                         {"stroke", colour},
-                         {"stroke-width", coordinate(2 * unit)},
-                         {"stroke-dasharray",
-                          dashed ? coordinate(4 * unit) + " " + coordinate(3 * unit) : ""}}) +
-         element("text",
-                 {{"x", coordinate(label.left)},
-                  {"y", coordinate(label.baseline)},
-                  {"font-size", coordinate(12 * unit)},
-                  {"fill", colour},
-                  {"stroke", "#000000"},
-                  {"stroke-width", coordinate(3 * unit)},
-                  {"paint-order", "stroke"}},
-                 escaped(mark.label));
+  const std::string box =
+      element("rect",
+              {{"class", "box"},
+               {"x", coordinate(mark.x0)},
+               {"y", coordinate(mark.y0)},
+               {"width", coordinate(mark.x1 - mark.x0)},
+               {"height", coordinate(mark.y1 - mark.y0)},
+               {"fill", "none"},
+               {"stroke", colour},
+               {"stroke-width", coordinate(2 * unit)},
+               {"stroke-dasharray", dashed ? coordinate(4 * unit) + " " + coordinate(3 * unit) : ""}},
+              element("title", {}, escaped(mark.label)));
+  if (!label) {
+    return box;
+  }
+  return box + element("text",
+                       {{"x", coordinate(label->left)},
+                        {"y", coordinate(label->baseline)},
+                        {"font-size", coordinate(12 * unit)},
+                        {"fill", colour},
+                        {"stroke", "#000000"},
+                        {"stroke-width", coordinate(3 * unit)},
+                        {"paint-order", "stroke"}},
+                       escaped(mark.label));
 }
 
 // The marks over a picture as SVG, `unit` its pixels to one shown, its arrows' heads the
@@ -582,12 +593,14 @@ std::string marksover(const ReportPicture& picture, double unit, const std::stri
     const double near = dashed ? under : above;
     const double far = dashed ? above : under;
     std::vector<double> baselines{near, far, mark.y0 + textsize + unit};
+    const double line = linespacing * textsize;
     for (int step = 1; step <= 4; ++step) {
-      baselines.push_back(near + (dashed ? 1 : -1) * step * textsize);
-      baselines.push_back(far + (dashed ? -1 : 1) * step * textsize);
+      baselines.push_back(near + (dashed ? 1 : -1) * step * line);
+      baselines.push_back(far + (dashed ? -1 : 1) * step * line);
     }
-    const LabelBox label = placelabel(placed, mark.x0, labelwidth(mark.label, textsize), textsize,
-                                      baselines, 0.0, right, bottom - 2 * unit);
+    const std::optional<LabelBox> label =
+        placelabel(placed, mark.x0, labelwidth(mark.label, textsize), textsize, baselines, 0.0,
+                   right, bottom - 2 * unit);
     marks += markover(mark, unit, head, label);
   }
   return marks;

@@ -411,10 +411,10 @@ TEST_F(BrowserReport, DatasetPageLinksALinePerSequence) {
 }
 
 // Box labels stay inside their picture and apart, and the timeline's events' names apart, where
-// objects crowd: seed 4's five objects entering and leaving at 160 x 120, the results their true
-// boxes a pixel to the right (each box labelled twice), one object's id switched in frame 12 (an
-// identity switch beside the van's entry in frame 13) and false boxes at the left and bottom edges
-// in frame 13.
+// objects crowd: seed 4's vehicles passing at 160 x 120, three or four a frame, the results their
+// true boxes a pixel to the right (each box labelled twice), one car's id switched in frame 12 (an
+// identity switch beside the others' coming and going) and false boxes at the left and bottom
+// edges in frame 13. A label with no room left is its box's title alone.
 TEST_F(BrowserReport, LabelsStayInsideTheirPictureAndApart) {
   const fs::path& at = dir->path();
   ASSERT_EQ(run(at, {"render", "--seed", "4", "1-30", "crowd"}).status, 0);
@@ -427,7 +427,7 @@ TEST_F(BrowserReport, LabelsStayInsideTheirPictureAndApart) {
       cells.push_back(cell);
     }
     const int frame = std::stoi(cells[0]);
-    const int id = std::stoi(cells[1]) == 31 && frame >= 12 ? 77 : std::stoi(cells[1]);
+    const int id = std::stoi(cells[1]) == 61 && frame >= 12 ? 77 : std::stoi(cells[1]);
     tracks << frame << ',' << id << ',' << std::stod(cells[2]) + 1.0 << ',' << cells[3] << ','
            << cells[4] << ',' << cells[5] << ",1,-1,-1,-1\n";
   }

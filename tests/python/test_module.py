@@ -20,7 +20,7 @@ TAKES = {
     "pass": dict(seed=None, frames=(1, 8), size=(160, 120), conditions=""),
     "seed under conditions": dict(seed=4, frames=(95, 101), size=(160, 120),
                                   conditions="noise,jitter=2"),
-    "16:9 in weather": dict(seed=7, frames=(30, 34), size=(256, 144), conditions="weather"),
+    "16:9 in weather": dict(seed=5, frames=(30, 34), size=(256, 144), conditions="weather"),
     "pass with traffic at 320x240": dict(seed=None, frames=(20, 22), size=(320, 240),
                                          conditions="traffic,stop"),
 }
