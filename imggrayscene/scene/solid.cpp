@@ -238,10 +238,16 @@ const KindSize& kindsize(Shape shape) { return kindsizes()[static_cast<std::size
 
 Solid solidofkind(Shape shape, std::uint32_t seed, int id, const Vector3& base, double heading) {
   const KindSize& kind = kindsize(shape);
-  const auto drawn = [&](double mean, std::int32_t axis) {
-    return mean * (1.0 + kind.spread * (2.0 * unit(id, axis, seed) - 1.0));
+  const auto drawn = [&](double mean, std::int32_t axis, double spread) {
+    return mean * (1.0 + spread * (2.0 * unit(id, axis, seed) - 1.0));
   };
-  return {base, heading, drawn(kind.length, 0), drawn(kind.width, 1), drawn(kind.height, 2), shape};
+  // Widths vary less than lengths and heights: a lane's width and the law bound them.
+  return {base,
+          heading,
+          drawn(kind.length, 0, kind.spread),
+          drawn(kind.width, 1, kind.spread / 3.0),
+          drawn(kind.height, 2, kind.spread),
+          shape};
 }
 
 std::optional<double> hit(const Solid& solid, const Vector3& origin, const Vector3& direction) {

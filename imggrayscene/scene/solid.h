@@ -55,8 +55,9 @@ struct KindSize {
 const std::array<KindSize, 7>& kindsizes();
 const KindSize& kindsize(Shape shape);
 
-// A solid of a kind standing at `base`, turned to `heading`: each of its dimensions drawn within
-// the kind's spread by `seed` and `id`, so that no two of a kind need be alike.
+// A solid of a kind standing at `base`, turned to `heading`: each of its dimensions drawn by
+// `seed` and `id` within the kind's spread (its width within a third of it), so that no two of
+// a kind need be alike.
 Solid solidofkind(Shape shape, std::uint32_t seed, int id, const Vector3& base, double heading);
 
 // The solid's corners in the world: its underside front left, front right, back right and back

@@ -375,6 +375,22 @@ std::optional<Carried> carry(const World& world, const Moments& moments, Point p
   return Carried{q, there.id == seen && samedepth(there.depth, then.z)};
 }
 
+// Where the sky picture point p sees is `moments` later: a direction, not a point, which a camera
+// that turns carries as it turns, seen where nothing then stands in front of it; nothing where it
+// is then behind the camera.
+std::optional<Carried> carrysky(const World& world, const Moments& moments, Point p) {
+  if (!world.turning.any()) {
+    return Carried{p, nearestat(moments.placedafter, moments.after, p).depth == 0.0};
+  }
+  const Camera& after = moments.after;
+  const Vector3 then = after.tocamera(plus(after.pose().position, moments.before.rayat(p)));
+  if (then.z < nearplane) {
+    return std::nullopt;
+  }
+  const Point q = after.project(then);
+  return Carried{q, nearestat(moments.placedafter, after, q).depth == 0.0};
+}
+
 }  // namespace
 
 WorldMotion motion(const World& world, const WorldView& from, double to) {
@@ -388,11 +404,10 @@ WorldMotion motion(const World& world, const WorldView& from, double to) {
     const auto row = static_cast<int>(line);
     for (int column = 0; column < size.width; ++column) {
       const std::size_t i = pixelat(column, row, size.width);
-      if (from.depth[i] == 0.0) {
-        continue;  // the sky
-      }
       const Point p{column + 0.5, row + 0.5};
-      const auto carried = carry(world, moments, p, from.ids[i], from.depth[i]);
+      const auto carried = from.depth[i] == 0.0
+                               ? carrysky(world, moments, p)
+                               : carry(world, moments, p, from.ids[i], from.depth[i]);
       if (!carried) {
         continue;
       }

@@ -168,10 +168,10 @@ WorldFrame shootworld(const World& world, double moment, const PictureSize& size
 // background model must learn).
 std::vector<std::uint8_t> changelabels(const World& world, const WorldView& view);
 
-// Where the point each pixel of a view sees is at moment `to`, and whether it is seen then.
+// Where the point each pixel of a view sees is at moment `to`, and whether it is seen then; of
+// the sky, where its direction is then (it moves only as the camera turns).
 struct WorldMotion {
-  std::vector<Flow> flow;          // unknownflow where the pixel sees the sky, or where the point
-                                   // is then behind the camera
+  std::vector<Flow> flow;          // unknownflow where the point is then behind the camera
   std::vector<std::uint8_t> seen;  // 1 where the point is in the picture at `to` and nothing
                                    // nearer hides it
 };

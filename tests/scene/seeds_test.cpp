@@ -1,24 +1,28 @@
-// Scenes from seeds, end to end on the built program: over a table of seeds, sizes and
-// conditions, the truth scores perfectly against itself, and agrees with the frames and with
-// itself by routes of its own (instances against labels and boxes, motion carrying each object's
-// pixels to their levels in the next frame, occlusion against the motion both ways); the scene is
-// plausible (vehicles of a lane never overlap, people are a person's size, objects come and go at
-// the picture's edges); a frame is the same whatever the range rendered; seeds differ; and what
-// --seed refuses.
+// Scenes from seeds, end to end on the built program: over a table of seeds that holds every
+// view (along the road, from an overpass, across it, obliquely) and every road (straight,
+// bending, a crossroads), sizes and conditions, the truth scores perfectly against itself and
+// agrees with itself by routes of its own: labels, instances, depth and boxes pixel for pixel;
+// each pixel's point, from its depth and the camera, carried by its object's path in scene.json
+// and projected, lands where the motion says, and is seen there as the occlusion says; KITTI's
+// 3D boxes hold the 2D ones. The scene is plausible (vehicles never overlap, a parked one stands
+// still), a frame is the same whatever the range rendered, seeds differ, and what --seed refuses.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
 #include <map>
 #include <memory>
 #include <numeric>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "json.h"
 #include "runner.h"
 #include "scene.h"
 
@@ -28,7 +32,7 @@ namespace fs = std::filesystem;
 
 const fs::path imggrayscene = IMGGRAYSCENE_PATH;
 
-constexpr int lastframe = 40;
+constexpr int lastframe = 24;
 
 struct SeedCase {
   const char* name;
@@ -37,9 +41,8 @@ struct SeedCase {
   int height;              // cppcheck-suppress unusedStructMember
   std::string conditions;  // cppcheck-suppress unusedStructMember
   bool stillcamera;        // cppcheck-suppress unusedStructMember
-  // The pairs in which vehicles move in view at least: a quiet scene (people walking, a lane
-  // empty) has few or none.
-  int movedpairs = lastframe / 2;  // cppcheck-suppress unusedStructMember
+  std::string view;        // cppcheck-suppress unusedStructMember
+  std::string layout;      // cppcheck-suppress unusedStructMember
 };
 
 void PrintTo(const SeedCase& c, std::ostream* out) { *out << c.name; }
@@ -48,7 +51,7 @@ std::string sizename(int width, int height) {
   return std::to_string(width) + "x" + std::to_string(height);
 }
 
-// Each seed's render of frames 1 to 40, made once for the suite.
+// Each seed's render of frames 1 to lastframe, made once for the suite.
 std::map<std::string, std::unique_ptr<WrittenTree>>& renders() {
   static std::map<std::string, std::unique_ptr<WrittenTree>> rendered;
   return rendered;
@@ -58,7 +61,7 @@ const fs::path& renderof(const SeedCase& c) {
   auto& rendered = renders()[c.name];
   if (!rendered) {
     std::vector<std::string> arguments{"render", "--seed", c.seed, "--size",
-                                       sizename(c.width, c.height)};
+                                       sizename(c.width, c.height), "--layout", "kitti"};
     if (!c.conditions.empty()) {
       arguments.insert(arguments.end(), {"--condition", c.conditions});
     }
@@ -69,35 +72,6 @@ const fs::path& renderof(const SeedCase& c) {
   return rendered->dir.path();
 }
 
-class Seed : public testing::TestWithParam<SeedCase> {
- protected:
-  static void TearDownTestSuite() { renders().clear(); }
-  static const fs::path& render() { return renderof(GetParam()); }
-  static int width() { return GetParam().width; }
-  static int height() { return GetParam().height; }
-  static Png frame(int number) {
-    return readgray(render() / "frames" / ("imggray" + zeropadded(number, 2) + ".png"), width(),
-                    height());
-  }
-  static Png labels(int number) {
-    return readgray(render() / "masks" / ("gt" + zeropadded(number, 6) + ".png"), width(),
-                    height());
-  }
-  static std::vector<std::uint16_t> instances(int number) {
-    return readgray16(render() / "instances" / (zeropadded(number, 6) + ".png"), width(), height());
-  }
-  static std::vector<TrackLine> tracks() {
-    return readtracklines(render() / "mot" / "gt" / "gt.txt");
-  }
-};
-
-Outcome scorein(const fs::path& dir, const std::vector<std::string>& arguments) {
-  RunOptions options;
-  options.arguments = {"score", arguments.front(), "--csv"};
-  options.arguments.insert(options.arguments.end(), arguments.begin() + 1, arguments.end());
-  return runprogram(imggrayscene, dir, options);
-}
-
 // A file's whole text; "" where it cannot be read.
 std::string textof(const fs::path& path) {
   std::ifstream in(path);
@@ -106,26 +80,186 @@ std::string textof(const fs::path& path) {
   return text.str();
 }
 
-// Every object of the scene, as scene.json gives it: its kind and the way it faces.
-struct Drawn {
-  std::string kind;
-  int facing;
+struct Vec {
+  double x = 0.0;
+  double y = 0.0;
+  double z = 0.0;
 };
-std::map<int, Drawn> drawnobjects(const fs::path& render) {
-  const std::string json = textof(render / "scene.json");
-  // Each object's line: {"id": N, "kind": "K", "class": C, "facing": F, ...
-  const auto after = [&](const std::string& key, std::size_t from) {
-    const std::size_t at = json.find("\"" + key + "\": ", from);
-    return at == std::string::npos ? at : at + key.size() + 4;
-  };
-  std::map<int, Drawn> objects;
-  for (std::size_t at = after("id", 0); at != std::string::npos; at = after("id", at)) {
-    const int id = std::stoi(json.substr(at));
-    const std::size_t kind = after("kind", at) + 1;
-    const std::size_t facing = after("facing", at);
-    objects[id] = {json.substr(kind, json.find('"', kind) - kind), std::stoi(json.substr(facing))};
+Vec plus(Vec a, Vec b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
+Vec minus(Vec a, Vec b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
+Vec times(Vec a, double k) { return {a.x * k, a.y * k, a.z * k}; }
+double dot(Vec a, Vec b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+
+// A camera as scene.json gives it: where it stands, its heading (from +X towards +Y), its tilt
+// below the horizon, its roll (the picture turned clockwise), and its intrinsics; its axes worked
+// out here from those, as a user of the file would: x right, y down the picture, z forward.
+struct SceneCamera {
+  Vec position;
+  double fx = 0.0;
+  double fy = 0.0;
+  double cx = 0.0;
+  double cy = 0.0;
+  Vec right;
+  Vec down;
+  Vec forward;
+
+  explicit SceneCamera(const Json& camera)
+      : position{camera["position"][0].number, camera["position"][1].number,
+                 camera["position"][2].number},
+        fx(camera["fx"].number),
+        fy(camera["fy"].number),
+        cx(camera["cx"].number),
+        cy(camera["cy"].number) {
+    const double h = camera["heading"].number;
+    const double t = camera["tilt"].number;
+    const double r = camera["roll"].number;
+    forward = {std::cos(t) * std::cos(h), std::cos(t) * std::sin(h), -std::sin(t)};
+    const Vec levelright{std::sin(h), -std::cos(h), 0.0};
+    const Vec levelled{-std::sin(t) * std::cos(h), -std::sin(t) * std::sin(h), -std::cos(t)};
+    right = plus(times(levelright, std::cos(r)), times(levelled, std::sin(r)));
+    down = minus(times(levelled, std::cos(r)), times(levelright, std::sin(r)));
   }
-  return objects;
+  // The world point a pixel (c, r) sees at depth d (the camera's z), its centre at (c + 0.5,
+  // r + 0.5) in the camera's picture coordinates.
+  [[nodiscard]] Vec seen(int column, int row, double depth) const {
+    const double x = (column + 0.5 - cx) / fx * depth;
+    const double y = (row + 0.5 - cy) / fy * depth;
+    return plus(position, plus(plus(times(right, x), times(down, y)), times(forward, depth)));
+  }
+  // Where a world point shows, in the pixels' own coordinates (a pixel's centre at its column
+  // and row, as the motion fields count), and its depth.
+  [[nodiscard]] std::pair<std::array<double, 2>, double> shows(Vec world) const {
+    const Vec offset = minus(world, position);
+    const double z = dot(offset, forward);
+    return {{fx * dot(offset, right) / z + cx - 0.5, fy * dot(offset, down) / z + cy - 0.5}, z};
+  }
+};
+
+// A road user's place in a frame: its base's centre and its heading.
+struct Place {
+  Vec base;
+  double heading;
+};
+
+struct RoadUser {
+  std::string kind;
+  int objectclass = 0;
+  bool parked = false;
+  double length = 0.0;
+  double width = 0.0;
+  double height = 0.0;
+  std::map<int, Place> path;  // by frame
+};
+
+// What scene.json says of a take: its view and road, each frame's camera, and its road users.
+struct SceneRecord {
+  std::string view;
+  std::string layout;
+  std::map<int, SceneCamera> cameras;
+  std::map<int, RoadUser> users;
+};
+
+SceneRecord readscene(const fs::path& render, int first, int last) {
+  const Json json = parsejson(textof(render / "scene.json"));
+  SceneRecord scene;
+  scene.view = json["view"].text;
+  scene.layout = json["layout"].text;
+  for (int frame = first; frame <= last; ++frame) {
+    scene.cameras.emplace(frame, SceneCamera(json["camera"]));
+  }
+  if (json.has("cameras")) {
+    for (const Json& each : json["cameras"].items) {
+      scene.cameras.insert_or_assign(static_cast<int>(each["frame"].number),
+                                     SceneCamera(each["camera"]));
+    }
+  }
+  for (const Json& object : json["objects"].items) {
+    RoadUser& user = scene.users[static_cast<int>(object["id"].number)];
+    user.kind = object["kind"].text;
+    user.objectclass = static_cast<int>(object["class"].number);
+    user.parked = object["parked"].boolean;
+    user.length = object["dimensions"][0].number;
+    user.width = object["dimensions"][1].number;
+    user.height = object["dimensions"][2].number;
+    for (const Json& at : object["path"].items) {
+      user.path[static_cast<int>(at[0].number)] = {
+          {at[1].number, at[2].number, at[3].number}, at[4].number};
+    }
+  }
+  return scene;
+}
+
+// A point of a road user in frame `from` where the user's move carries it in frame `to`:
+// turned about its base by the turn of its heading, and carried with its base.
+Vec carried(const RoadUser& user, Vec point, int from, int to) {
+  const Place& a = user.path.at(from);
+  const Place& b = user.path.at(to);
+  const Vec local = minus(point, a.base);
+  const double turn = b.heading - a.heading;
+  const Vec turned{local.x * std::cos(turn) - local.y * std::sin(turn),
+                   local.x * std::sin(turn) + local.y * std::cos(turn), local.z};
+  return plus(b.base, turned);
+}
+
+class Seed : public testing::TestWithParam<SeedCase> {
+ protected:
+  static void TearDownTestSuite() { renders().clear(); }
+  static const fs::path& render() { return renderof(GetParam()); }
+  static int width() { return GetParam().width; }
+  static int height() { return GetParam().height; }
+  static Png labels(int number) {
+    return readgray(render() / "masks" / ("gt" + zeropadded(number, 6) + ".png"), width(),
+                    height());
+  }
+  static std::vector<std::uint16_t> instances(int number) {
+    return readgray16(render() / "instances" / (zeropadded(number, 6) + ".png"), width(), height());
+  }
+  // Metres at each pixel's centre; 0 where nothing is, or too far for KITTI's 16 bits.
+  static std::vector<double> depth(int number) {
+    const std::vector<std::uint16_t> stored =
+        readgray16(render() / "depth" / (zeropadded(number, 6) + ".png"), width(), height());
+    std::vector<double> metres(stored.size());
+    std::transform(stored.begin(), stored.end(), metres.begin(),
+                   [](std::uint16_t sample) { return sample / 256.0; });
+    return metres;
+  }
+  static std::vector<Motion> motion(int from, int to) {
+    return readflo(render() / "flow" / (zeropadded(from, 2) + "-" + zeropadded(to, 2) + ".flo"));
+  }
+  static Png occlusion(int from, int to) {
+    return readgray(render() / "occlusion" / (zeropadded(from, 2) + "-" + zeropadded(to, 2) + ".png"),
+                    width(), height());
+  }
+  static std::vector<TrackLine> tracks() {
+    return readtracklines(render() / "mot" / "gt" / "gt.txt");
+  }
+  static const SceneRecord& scene() {
+    static std::map<std::string, SceneRecord> read;
+    auto found = read.find(GetParam().name);
+    if (found == read.end()) {
+      found = read.emplace(GetParam().name, readscene(render(), 1, lastframe)).first;
+    }
+    return found->second;
+  }
+  // Whether pixel (c, r) and its four neighbours all show one and the same thing: a pixel well
+  // inside one object's picture, or the ground's.
+  static bool within(const std::vector<std::uint16_t>& ids, int column, int row) {
+    if (column < 1 || row < 1 || column >= width() - 1 || row >= height() - 1) {
+      return false;
+    }
+    const std::uint16_t id = ids[pixelindex(column, row, width())];
+    return id != 65535 && ids[pixelindex(column - 1, row, width())] == id &&
+           ids[pixelindex(column + 1, row, width())] == id &&
+           ids[pixelindex(column, row - 1, width())] == id &&
+           ids[pixelindex(column, row + 1, width())] == id;
+  }
+};
+
+Outcome scorein(const fs::path& dir, const std::vector<std::string>& arguments) {
+  RunOptions options;
+  options.arguments = {"score", arguments.front(), "--csv"};
+  options.arguments.insert(options.arguments.end(), arguments.begin() + 1, arguments.end());
+  return runprogram(imggrayscene, dir, options);
 }
 
 // The render's own files, scored against its truth (which the render's record gives): perfect.
@@ -147,204 +281,444 @@ TEST_P(Seed, TruthScoresPerfectlyAgainstItself) {
   const Outcome flowscore = scorein(dir, flow);
   ASSERT_EQ(flowscore.status, 0) << flowscore.err;
   EXPECT_EQ(pooled(flowscore.out)["aee_moving"], "0.000000");
-  EXPECT_EQ(pooled(flowscore.out)["aee_still"], GetParam().stillcamera ? "0.000000" : "nan");
   const Outcome boxscore = scorein(dir, {"boxes", "mot/gt/gt.txt"});
   ASSERT_EQ(boxscore.status, 0) << boxscore.err;
   EXPECT_EQ(pooled(boxscore.out)["mota"], "1.000000");
   EXPECT_EQ(pooled(boxscore.out)["hota"], "1.000000");
 }
 
-// Instances are the labels' objects: a pixel is some object's (or shared, 65535) exactly where
-// the labels say object or unknown; a pixel of one object alone is labelled object and lies in
-// that object's box of the frame; every object in the picture has its line, and only those.
-TEST_P(Seed, InstancesAgreeWithTheLabelsAndTheBoxes) {
+// scene.json says the view and the road the table names for the seed.
+TEST_P(Seed, SceneJsonNamesTheViewAndTheRoad) {
+  EXPECT_EQ(scene().view, GetParam().view);
+  EXPECT_EQ(scene().layout, GetParam().layout);
+}
+
+// Labels, instances, depth and boxes agree pixel for pixel: a pixel of one object alone is
+// labelled change where the object moves and never where it is parked, has a depth, and lies in
+// that object's box of the frame; where no object is the label is the road's (0), a shadow's
+// (50) or a shadow's edge (170); where nothing is in sight (depth 0: the sky, or past KITTI's
+// 256 m) no object is.
+TEST_P(Seed, LabelsInstancesDepthAndBoxesAgree) {
   std::map<int, std::map<int, Box>> boxes;  // by frame and id
   for (const TrackLine& line : tracks()) {
     boxes[line.frame][line.id] = trackbox(line);
   }
-  std::set<int> ids;
+  std::set<int> moving;
+  std::set<int> parked;
   for (int number = 1; number <= lastframe; ++number) {
     const Png labelled = labels(number);
     const std::vector<std::uint16_t> objects = instances(number);
-    std::set<int> inframe;
+    const std::vector<double> metres = depth(number);
     for (int row = 0; row < height(); ++row) {
       for (int column = 0; column < width(); ++column) {
         const std::size_t i = pixelindex(column, row, width());
         const int label = labelled.pixels[i];
         const int id = objects[i];
-        ASSERT_EQ(id != 0, label == 255 || label == 170)
-            << "frame " << number << ", column " << column << ", row " << row;
-        if (id == 0 || id == 65535) {
+        const std::string where = "frame " + std::to_string(number) + ", column " +
+                                  std::to_string(column) + ", row " + std::to_string(row);
+        if (id == 0) {
+          ASSERT_TRUE(label == 0 || label == 50 || label == 170) << where << ": " << label;
           continue;
         }
-        ASSERT_EQ(label, 255) << "frame " << number << ", column " << column << ", row " << row;
+        if (id == 65535) {
+          continue;  // objects share it, or one covers part of it
+        }
+        ASSERT_TRUE(scene().users.contains(id)) << where << ": object " << id;
+        const RoadUser& user = scene().users.at(id);
+        ASSERT_EQ(label, user.parked ? 0 : 255) << where << ": object " << id;
+        ASSERT_GT(metres[i], 0.0) << where << ": object " << id;
         const auto box = boxes[number].find(id);
-        ASSERT_NE(box, boxes[number].end()) << "object " << id << " in frame " << number;
-        ASSERT_TRUE(box->second.contains(column, row))
-            << "object " << id << " in frame " << number << " at " << column << ", " << row;
-        inframe.insert(id);
-        ids.insert(id);
+        ASSERT_NE(box, boxes[number].end()) << where << ": object " << id << " has no box";
+        ASSERT_TRUE(box->second.contains(column, row)) << where << ": object " << id;
+        (user.parked ? parked : moving).insert(id);
       }
     }
-    // An object that alone covers a pixel somewhere is in the picture; the lines of the frame
-    // are of objects in it (a box in view).
-    for (const auto& [id, box] : boxes[number]) {
-      EXPECT_TRUE(box.right > 0 && box.left < width() && box.bottom > 0 && box.top < height())
-          << "object " << id << " in frame " << number << " lies out of the picture";
-    }
   }
-  EXPECT_GE(ids.size(), 2U) << "a scene of the table holds several objects";
+  EXPECT_GE(moving.size(), 2U) << "a scene of the table holds several road users that move";
 }
 
-// The true motion carries each object's pixels to their levels in the next frame better than a
-// motion a pixel off.
-TEST_P(Seed, MotionCarriesTheObjectsToTheNextFrame) {
-  int moved = 0;
+// Each pixel's point, from its depth and the frame's camera, carried by its road user's path in
+// scene.json (or staying, on the ground and a parked vehicle) and projected by the next frame's
+// camera, lands where the motion says: within what the depth's steps of 1/256 m leave unsaid.
+// Where the occlusion says it is seen there, the next frame's depth there is its own; where it
+// says hidden, the point left the picture or something nearer stands at its landing.
+TEST_P(Seed, MotionAndOcclusionAreTheGeometrys) {
+  long checked = 0;
+  long movers = 0;
+  long hidden = 0;
   for (int number = 1; number < lastframe; ++number) {
-    const auto motion = readflo(render() / "flow" /
-                                (zeropadded(number, 2) + "-" + zeropadded(number + 1, 2) + ".flo"));
-    const Png first = frame(number);
-    const Png second = frame(number + 1);
-    const Png labelled = labels(number);
-    const auto [truemismatch, count] =
-        carriedmismatch(first, second, labelled, true, motion, 1.0, 0.0, 0.0);
-    if (count < 100) {
-      continue;  // little in view that moves
-    }
-    ++moved;
-    for (const auto& [offsetx, offsety] :
-         {std::pair{1.0, 0.0}, {-1.0, 0.0}, {0.0, 1.0}, {0.0, -1.0}}) {
-      const double off =
-          carriedmismatch(first, second, labelled, true, motion, 1.0, offsetx, offsety).first;
-      EXPECT_LT(truemismatch, 0.8 * off)
-          << "pair from " << number << ", motion off by (" << offsetx << ", " << offsety << ")";
-    }
-  }
-  EXPECT_GE(moved, GetParam().movedpairs);
-}
-
-// Where the motion of an object's pixel is known, it lands on the same object in the next frame
-// (or on its edge): never on road, nor on a nearer object that has come in front of it.
-TEST_P(Seed, KnownMotionLandsOnTheSameObject) {
-  long landed = 0;
-  for (int number = 1; number < lastframe; ++number) {
-    const auto motion = readflo(render() / "flow" /
-                                (zeropadded(number, 2) + "-" + zeropadded(number + 1, 2) + ".flo"));
-    const std::vector<std::uint16_t> here = instances(number);
-    const std::vector<std::uint16_t> there = instances(number + 1);
+    const int next = number + 1;
+    const std::vector<std::uint16_t> ids = instances(number);
+    const std::vector<std::uint16_t> nextids = instances(next);
+    const std::vector<double> metres = depth(number);
+    const std::vector<double> after = depth(next);
+    const std::vector<Motion> field = motion(number, next);
+    const Png occluded = occlusion(number, next);
+    const SceneCamera& camera = scene().cameras.at(number);
+    const SceneCamera& nextcamera = scene().cameras.at(next);
     for (int row = 0; row < height(); ++row) {
       for (int column = 0; column < width(); ++column) {
         const std::size_t i = pixelindex(column, row, width());
-        if (here[i] == 0 || here[i] == 65535 || !motion[i].known()) {
+        hidden += occluded.pixels[i] != 0 ? 1 : 0;
+        const bool onmover = ids[i] != 0 && ids[i] != 65535 && !scene().users.at(ids[i]).parked;
+        movers += onmover ? 1 : 0;
+        if (!within(ids, column, row) || metres[i] == 0.0) {
           continue;
         }
-        const auto x = static_cast<int>(std::lround(column + static_cast<double>(motion[i].dx)));
-        const auto y = static_cast<int>(std::lround(row + static_cast<double>(motion[i].dy)));
-        if (x < 0 || y < 0 || x >= width() || y >= height()) {
-          continue;  // out of view
+        const std::string where = "pair " + std::to_string(number) + ", column " +
+                                  std::to_string(column) + ", row " + std::to_string(row);
+        const int id = ids[i];
+        const RoadUser* user = id != 0 ? &scene().users.at(id) : nullptr;
+        const bool moves = user != nullptr && user->path.contains(next);
+        const auto landing = [&](double d) {
+          const Vec point = camera.seen(column, row, d);
+          return nextcamera.shows(moves ? carried(*user, point, number, next) : point);
+        };
+        const auto [q, z] = landing(metres[i]);
+        // How far the landing and its depth may move within the depth's step either way.
+        double slack = 1e-4;
+        double zslack = 0.0;
+        for (const double d : {metres[i] - 1.0 / 512.0, metres[i] + 1.0 / 512.0}) {
+          const auto [p, depththen] = landing(d);
+          slack = std::max(slack, std::hypot(p[0] - q[0], p[1] - q[1]));
+          zslack = std::max(zslack, std::fabs(depththen - z));
         }
-        const std::uint16_t at = there[pixelindex(x, y, width())];
-        ASSERT_TRUE(at == here[i] || at == 65535)
-            << "pair from " << number << ": object " << here[i] << " at " << column << ", " << row
-            << " lands on " << at;
-        ++landed;
+        const Motion& f = field[i];
+        ASSERT_TRUE(f.known()) << where;
+        ASSERT_NEAR(column + static_cast<double>(f.dx), q[0], slack + 1e-3) << where;
+        ASSERT_NEAR(row + static_cast<double>(f.dy), q[1], slack + 1e-3) << where;
+        ++checked;
+        // The next frame's depths about the landing.
+        const auto left = static_cast<int>(std::floor(q[0]));
+        const auto top = static_cast<int>(std::floor(q[1]));
+        const bool inpicture = left >= 0 && top >= 0 && left + 1 < width() && top + 1 < height();
+        if (!inpicture) {
+          continue;  // at the edge or out of it: the landing's four pixels are not all there
+        }
+        // Seen there: one of the four pixels about the landing shows the same (the pixel lies
+        // well inside what it shows, so that what it shows is wider than a pixel). Hidden: one of
+        // them shows something else, or its own nearer face (nearer than the point).
+        bool shown = false;
+        bool other = false;
+        double nearest = 1e9;
+        for (const auto& [c, r] : {std::pair{left, top}, {left + 1, top}, {left, top + 1},
+                                   {left + 1, top + 1}}) {
+          const std::size_t k = pixelindex(c, r, width());
+          shown = shown || nextids[k] == ids[i] || nextids[k] == 65535;
+          other = other || nextids[k] != ids[i];
+          nearest = after[k] > 0.0 ? std::min(nearest, after[k]) : nearest;
+        }
+        if (occluded.pixels[i] == 0) {
+          EXPECT_TRUE(shown) << where << ": seen, yet not there";
+        } else {
+          EXPECT_TRUE(other || nearest < z - 1.0 / 256.0 - zslack)
+              << where << ": hidden, yet nothing nearer there";
+        }
       }
     }
   }
-  EXPECT_GT(landed, 1000);
-}
-
-// Occlusion both ways agrees with the motion both ways, in every pair.
-TEST_P(Seed, OcclusionAgreesWithTheMotionBothWays) {
-  const OcclusionCheck check =
-      checkocclusion(render(), 1, lastframe, GetParam().stillcamera, width(), height());
-  EXPECT_EQ(check.fault, "");
-  EXPECT_GT(check.seen, 0);
-  if (GetParam().movedpairs > 0) {
-    EXPECT_GT(check.hidden, 0);  // vehicles uncover road, and hide it
+  EXPECT_GT(checked, 1000);
+  EXPECT_GT(movers, 0);
+  if (GetParam().stillcamera) {
+    EXPECT_GT(hidden, 0) << "road users uncover the road and hide it";
   }
 }
 
-// The scene is one that could be filmed: two vehicles of one lane (they face the same way) never
-// overlap; a person stands a person's height.
-TEST_P(Seed, TheSceneIsPlausible) {
-  const std::map<int, Drawn> drawn = drawnobjects(render());
-  ASSERT_FALSE(drawn.empty());
-  const std::set<std::string> kinds{"car", "van", "truck", "motorbike", "person"};
-  for (const auto& [id, object] : drawn) {
-    ASSERT_TRUE(kinds.contains(object.kind) && (object.facing == 1 || object.facing == -1))
-        << "object " << id << " of scene.json: " << object.kind << ", facing " << object.facing;
+// Forward then backward motion returns to the start where the point is seen in the other frame:
+// the backward field, between the four pixels about the landing (all of the same object), takes
+// it back to within a hundredth of a pixel and what the field's bending between them leaves.
+TEST_P(Seed, ForwardThenBackwardReturnsWhereSeen) {
+  long returned = 0;
+  for (int number = 1; number < lastframe; ++number) {
+    for (const auto& [a, b] : {std::pair{number, number + 1}, std::pair{number + 1, number}}) {
+      const std::vector<std::uint16_t> here = instances(a);
+      const std::vector<std::uint16_t> there = instances(b);
+      const std::vector<Motion> forward = motion(a, b);
+      const std::vector<Motion> backward = motion(b, a);
+      const Png occluded = occlusion(a, b);
+      for (int row = 0; row < height(); ++row) {
+        for (int column = 0; column < width(); ++column) {
+          const std::size_t i = pixelindex(column, row, width());
+          if (!within(here, column, row) || occluded.pixels[i] != 0 || !forward[i].known()) {
+            continue;
+          }
+          const double x = column + static_cast<double>(forward[i].dx);
+          const double y = row + static_cast<double>(forward[i].dy);
+          const auto left = static_cast<int>(std::floor(x));
+          const auto top = static_cast<int>(std::floor(y));
+          const std::string where = std::to_string(a) + " to " + std::to_string(b) +
+                                    ", column " + std::to_string(column) + ", row " +
+                                    std::to_string(row);
+          ASSERT_TRUE(x >= -0.5 && y >= -0.5 && x < width() - 0.5 && y < height() - 0.5)
+              << where << ": seen, yet out of the picture";
+          if (left < 0 || top < 0 || left + 1 >= width() || top + 1 >= height()) {
+            continue;
+          }
+          const std::array corners{pixelindex(left, top, width()),
+                                   pixelindex(left + 1, top, width()),
+                                   pixelindex(left, top + 1, width()),
+                                   pixelindex(left + 1, top + 1, width())};
+          if (std::any_of(corners.begin(), corners.end(), [&](std::size_t k) {
+                return there[k] != here[i] || !backward[k].known();
+              })) {
+            continue;  // the landing is at the object's edge
+          }
+          const double u = x - left;
+          const double v = y - top;
+          const auto blend = [&](auto component) {
+            return (1 - u) * (1 - v) * component(backward[corners[0]]) +
+                   u * (1 - v) * component(backward[corners[1]]) +
+                   (1 - u) * v * component(backward[corners[2]]) +
+                   u * v * component(backward[corners[3]]);
+          };
+          const double gx = blend([](const Motion& m) { return static_cast<double>(m.dx); });
+          const double gy = blend([](const Motion& m) { return static_cast<double>(m.dy); });
+          // Between pixels the field is not straight: between the four it may bend by as much as
+          // it differs among them.
+          double spread = 0.0;
+          for (const std::size_t j : corners) {
+            for (const std::size_t k : corners) {
+              spread = std::max({spread,
+                                 std::fabs(static_cast<double>(backward[j].dx - backward[k].dx)),
+                                 std::fabs(static_cast<double>(backward[j].dy - backward[k].dy))});
+            }
+          }
+          ASSERT_NEAR(x + gx, column, 0.01 + spread) << where;
+          ASSERT_NEAR(y + gy, row, 0.01 + spread) << where;
+          ++returned;
+        }
+      }
+    }
   }
-  std::map<int, std::vector<TrackLine>> byframe;
+  EXPECT_GT(returned, 1000);
+}
+
+// KITTI's labels hold each vehicle's and person's 3D box in the camera's level coordinates: its
+// eight corners, projected by the calibration's P2, hold the label's 2D box and the tracking
+// box, within a pixel; the label's type and the tracking box's class are the road user's kind's.
+TEST_P(Seed, ThreeDimensionalBoxesHoldTheTwoDimensional) {
+  if (!GetParam().stillcamera) {
+    GTEST_SKIP() << "calib/0000.txt is the first frame's camera; this one turns";
+  }
+  std::array<double, 12> p2{};
+  {
+    std::istringstream calib(textof(render() / "kitti" / "calib" / "0000.txt"));
+    std::string name;
+    calib >> name;
+    ASSERT_EQ(name, "P0:");
+    for (std::string line; std::getline(calib, line);) {
+      std::istringstream words(line);
+      words >> name;
+      if (name == "P2:") {
+        for (double& value : p2) {
+          words >> value;
+        }
+      }
+    }
+  }
+  ASSERT_GT(p2[0], 0.0) << "P2 of calib/0000.txt";
+  std::map<std::pair<int, int>, Box> tracking;
   for (const TrackLine& line : tracks()) {
-    ASSERT_TRUE(drawn.contains(line.id)) << "object " << line.id << " is not in scene.json";
-    byframe[line.frame].push_back(line);
+    tracking[{line.frame - 1, line.id}] = trackbox(line);
   }
-  const double scale = height() / 120.0;
-  for (const auto& [number, lines] : byframe) {
-    for (const TrackLine& a : lines) {
-      const Drawn& of = drawn.at(a.id);
-      const Box box = trackbox(a);
-      const bool whole =
-          box.left > 0 && box.top > 0 && box.right < width() && box.bottom < height();
-      if (of.kind == "person" && whole) {
-        EXPECT_NEAR(a.height / scale, 13.5, 1.6) << "person " << a.id << " in frame " << number;
-        EXPECT_EQ(a.objectclass, 1);
-      }
-      for (const TrackLine& b : lines) {
-        const Drawn& other = drawn.at(b.id);
-        if (a.id >= b.id || of.kind == "person" || other.kind == "person" ||
-            of.facing != other.facing) {
-          continue;
+  const std::map<std::string, std::string> types{
+      {"car", "Car"},          {"van", "Van"},           {"truck", "Truck"}, {"bus", "Misc"},
+      {"motorbike", "Cyclist"}, {"bicycle", "Cyclist"}, {"person", "Pedestrian"}};
+  std::istringstream lines(textof(render() / "kitti" / "label_02" / "0000.txt"));
+  int labelled = 0;
+  for (std::string line; std::getline(lines, line);) {
+    std::istringstream words(line);
+    int frame = 0;
+    int id = 0;
+    std::string type;
+    std::array<double, 15> numbers{};  // truncated, occluded, alpha, box, h w l, x y z, ry
+    words >> frame >> id >> type;
+    for (double& number : numbers) {
+      words >> number;
+    }
+    ASSERT_EQ(type, types.at(scene().users.at(id).kind)) << line;
+    const double h = numbers[7];
+    const double w = numbers[8];
+    const double l = numbers[9];
+    const Vec at{numbers[10], numbers[11], numbers[12]};
+    const double ry = numbers[13];
+    double left = 1e9;
+    double top = 1e9;
+    double right = -1e9;
+    double bottom = -1e9;
+    bool infront = true;
+    for (const double along : {-l / 2, l / 2}) {
+      for (const double across : {-w / 2, w / 2}) {
+        for (const double up : {0.0, -h}) {
+          // KITTI's rotation_y turns the box's length from the level x axis about y.
+          const Vec corner{at.x + along * std::cos(ry) + across * std::sin(ry), at.y + up,
+                           at.z - along * std::sin(ry) + across * std::cos(ry)};
+          const double u = p2[0] * corner.x + p2[1] * corner.y + p2[2] * corner.z + p2[3];
+          const double v = p2[4] * corner.x + p2[5] * corner.y + p2[6] * corner.z + p2[7];
+          const double s = p2[8] * corner.x + p2[9] * corner.y + p2[10] * corner.z + p2[11];
+          infront = infront && s > 0.1;
+          left = std::min(left, u / s);
+          right = std::max(right, u / s);
+          top = std::min(top, v / s);
+          bottom = std::max(bottom, v / s);
         }
-        const Box c = trackbox(b);
-        const bool overlap = box.left < c.right - 1 && c.left < box.right - 1 &&
-                             box.top < c.bottom && c.top < box.bottom;
-        EXPECT_FALSE(overlap) << "vehicles " << a.id << " and " << b.id
-                              << " of one lane overlap in "
-                              << "frame " << number;
+      }
+    }
+    if (!infront) {
+      continue;  // its projection reaches past the camera's side
+    }
+    // The 2D box, in KITTI's pixels (a pixel's centre at whole numbers, right - left its width).
+    EXPECT_GE(numbers[3], std::max(left, 0.0) - 1.0) << line;
+    EXPECT_GE(numbers[4], std::max(top, 0.0) - 1.0) << line;
+    EXPECT_LE(numbers[5], std::min(right + 1.0, static_cast<double>(width())) + 1.0) << line;
+    EXPECT_LE(numbers[6], std::min(bottom + 1.0, static_cast<double>(height())) + 1.0) << line;
+    const Box& box = tracking.at({frame, id});
+    EXPECT_GE(box.left, left - 1.0) << line;
+    EXPECT_GE(box.top, top - 1.0) << line;
+    EXPECT_LE(box.right, right + 2.0) << line;
+    EXPECT_LE(box.bottom, bottom + 2.0) << line;
+    ++labelled;
+  }
+  EXPECT_GT(labelled, 0);
+}
+
+// The scene is one that could be filmed: every road user is of a kind, of its kind's size and
+// class; no two vehicles' footprints overlap in any frame; a parked vehicle never moves.
+TEST_P(Seed, TheSceneIsPlausible) {
+  // Each kind: its MOTChallenge class, and the least and most of its length, width and height
+  // that such road users have in the world.
+  struct Sizes {
+    int objectclass;
+    std::array<double, 6> bounds;
+  };
+  const std::map<std::string, Sizes> kinds{
+      {"car", {3, {3.0, 5.2, 1.4, 2.0, 1.2, 1.9}}},
+      {"van", {3, {4.2, 6.0, 1.6, 2.2, 1.8, 2.6}}},
+      {"truck", {3, {7.0, 13.0, 2.2, 2.9, 2.4, 4.1}}},
+      {"bus", {3, {10.0, 13.5, 2.3, 2.65, 2.7, 3.5}}},
+      {"motorbike", {5, {1.8, 2.4, 0.6, 1.0, 1.2, 1.8}}},
+      {"bicycle", {4, {1.5, 2.0, 0.5, 0.7, 1.5, 2.0}}},
+      {"person", {1, {0.7, 1.0, 0.5, 0.8, 1.5, 2.0}}}};
+  std::map<int, std::vector<int>> vehiclesin;  // by frame
+  for (const auto& [id, user] : scene().users) {
+    ASSERT_TRUE(kinds.contains(user.kind)) << "object " << id << ": " << user.kind;
+    const Sizes& sizes = kinds.at(user.kind);
+    EXPECT_EQ(user.objectclass, sizes.objectclass) << "object " << id;
+    const std::array<double, 3> dimensions{user.length, user.width, user.height};
+    for (std::size_t k = 0; k < 3; ++k) {
+      EXPECT_GE(dimensions[k], sizes.bounds[2 * k]) << user.kind << " " << id;
+      EXPECT_LE(dimensions[k], sizes.bounds[2 * k + 1]) << user.kind << " " << id;
+    }
+    for (const auto& [frame, place] : user.path) {
+      if (user.parked) {
+        const Place& first = user.path.begin()->second;
+        EXPECT_TRUE(place.base.x == first.base.x && place.base.y == first.base.y &&
+                    place.heading == first.heading)
+            << "parked " << user.kind << " " << id << " moves in frame " << frame;
+      }
+      if (user.kind != "person" && user.kind != "bicycle") {
+        vehiclesin[frame].push_back(id);
+      }
+    }
+  }
+  // Two footprints (rectangles turned by their headings) overlap unless one of the four axes of
+  // their sides parts them.
+  const auto overlap = [](const RoadUser& a, const Place& pa, const RoadUser& b, const Place& pb) {
+    const auto corners = [](const RoadUser& user, const Place& place) {
+      const double c = std::cos(place.heading);
+      const double s = std::sin(place.heading);
+      std::array<std::array<double, 2>, 4> out{};
+      std::size_t k = 0;
+      for (const double along : {-user.length / 2, user.length / 2}) {
+        for (const double across : {-user.width / 2, user.width / 2}) {
+          out[k++] = {place.base.x + along * c - across * s, place.base.y + along * s + across * c};
+        }
+      }
+      return out;
+    };
+    const auto ca = corners(a, pa);
+    const auto cb = corners(b, pb);
+    for (const double heading : {pa.heading, pa.heading + M_PI / 2, pb.heading,
+                                 pb.heading + M_PI / 2}) {
+      const double ax = std::cos(heading);
+      const double ay = std::sin(heading);
+      const auto span = [&](const auto& points) {
+        double low = 1e18;
+        double high = -1e18;
+        for (const auto& point : points) {
+          low = std::min(low, point[0] * ax + point[1] * ay);
+          high = std::max(high, point[0] * ax + point[1] * ay);
+        }
+        return std::pair{low, high};
+      };
+      const auto [alow, ahigh] = span(ca);
+      const auto [blow, bhigh] = span(cb);
+      if (ahigh <= blow || bhigh <= alow) {
+        return false;
+      }
+    }
+    return true;
+  };
+  for (const auto& [frame, ids] : vehiclesin) {
+    for (std::size_t j = 0; j < ids.size(); ++j) {
+      for (std::size_t k = j + 1; k < ids.size(); ++k) {
+        const RoadUser& a = scene().users.at(ids[j]);
+        const RoadUser& b = scene().users.at(ids[k]);
+        EXPECT_FALSE(overlap(a, a.path.at(frame), b, b.path.at(frame)))
+            << a.kind << " " << ids[j] << " and " << b.kind << " " << ids[k] << " overlap in frame "
+            << frame;
       }
     }
   }
 }
 
-// An object that comes into the picture, or leaves it, during the take does so at its edge.
-TEST_P(Seed, ObjectsComeAndGoAtThePicturesEdges) {
+// A road user that comes into the picture, or leaves it, during the take does so at its edge, far
+// off (a few pixels tall), or from behind something nearer (in part hidden then).
+TEST_P(Seed, RoadUsersComeAndGoAtTheEdgesFarOffOrBehindOthers) {
   std::map<int, std::vector<TrackLine>> byid;
   for (const TrackLine& line : tracks()) {
     byid[line.id].push_back(line);
   }
   ASSERT_FALSE(byid.empty());
+  const double faroff = 4.0 * height() / 120.0;
   for (const auto& [id, lines] : byid) {
     for (const TrackLine* end : {&lines.front(), &lines.back()}) {
       if (end->frame == 1 || end->frame == lastframe) {
         continue;  // in the picture before or after the take
       }
       const Box box = trackbox(*end);
-      EXPECT_TRUE(box.left <= 0 || box.top <= 0 || box.right >= width() || box.bottom >= height())
+      const bool atedge =
+          box.left <= 0 || box.top <= 0 || box.right >= width() || box.bottom >= height();
+      EXPECT_TRUE(atedge || end->height <= faroff || end->visibility < 1.0)
           << "object " << id << " appears or vanishes inside the picture in frame " << end->frame;
     }
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Seeds, Seed,
-                         testing::Values(SeedCase{"seed_1", "1", 160, 120, "", true},
-                                         SeedCase{"seed_2", "2", 160, 120, "", true},
-                                         SeedCase{"seed_3", "3", 160, 120, "", true},
-                                         SeedCase{"seed_14", "14", 160, 120, "", true},
-                                         SeedCase{"seed_17", "17", 160, 120, "", true},
-                                         SeedCase{"seed_largest_quiet", "4294967295", 160, 120, "",
-                                                  true, 0},
-                                         SeedCase{"seed_12_wide", "12", 256, 144, "", true},
-                                         SeedCase{"seed_6_jitter", "6", 160, 120, "jitter", false},
-                                         SeedCase{"seed_4_conditions", "4", 164, 123,
-                                                  "noise=6,low-framerate=2,camouflage=0.3", true}),
-                         [](const auto& test) { return std::string(test.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Seeds, Seed,
+    testing::Values(
+        SeedCase{"seed_1", "1", 160, 120, "", true, "along", "crossroads"},
+        SeedCase{"seed_2", "2", 160, 120, "", true, "along", "straight"},
+        SeedCase{"seed_16", "16", 160, 120, "", true, "along", "bend"},
+        SeedCase{"seed_4", "4", 160, 120, "", true, "across", "straight"},
+        SeedCase{"seed_10", "10", 160, 120, "", true, "across", "crossroads"},
+        SeedCase{"seed_8", "8", 160, 120, "", true, "overpass", "straight"},
+        SeedCase{"seed_6", "6", 160, 120, "", true, "overpass", "bend"},
+        SeedCase{"seed_13", "13", 160, 120, "", true, "overpass", "crossroads"},
+        SeedCase{"seed_7", "7", 160, 120, "", true, "oblique", "crossroads"},
+        SeedCase{"seed_12_wide", "12", 256, 144, "", true, "along", "straight"},
+        SeedCase{"seed_5_jitter", "5", 160, 120, "jitter", false, "along", "straight"},
+        SeedCase{"seed_3_pan", "3", 164, 123, "pan", false, "along", "straight"},
+        SeedCase{"seed_14_conditions", "14", 164, 123, "noise=6,low-framerate=2,camouflage=0.3",
+                 true, "oblique", "crossroads"}),
+    [](const auto& test) { return std::string(test.param.name); });
 
 // A frame of a seed's scene is the same whatever the range rendered: the frames of a short render
 // equal those of a longer one around them, and so do their motion and their lines of truth. Seed
-// 14's frames 31 to 35 alone and in 1 to 40; seed 4's busy road at 258 and 259, where a person
-// crossing waits for vehicles that enter after the frames asked, alone and in 255 to 400.
+// 14's crossroads at frames 31 to 35 alone and in 1 to 40, and seed 1's at 258 and 259, where
+// traffic queues at the signals behind vehicles that come after the frames asked, alone and in
+// 255 to 400.
 struct RangeCase {
   const char* name;
   const char* seed;
@@ -402,18 +776,18 @@ TEST_P(SeedRange, AFrameIsTheSameWhateverTheRange) {
 
 INSTANTIATE_TEST_SUITE_P(Ranges, SeedRange,
                          testing::Values(RangeCase{"seed_14", "14", 1, 40, 31, 35},
-                                         RangeCase{"seed_4_busy", "4", 255, 400, 258, 259}),
+                                         RangeCase{"seed_1_queues", "1", 255, 400, 258, 259}),
                          [](const testing::TestParamInfo<RangeCase>& param) {
                            return std::string(param.param.name);
                          });
 
 // A seed's scene is the same in every release of its scene version: users publish results on it.
-// Seed 4's busy road (vehicles that brake and stand, people who wait and turn, a motorbike wholly
-// hidden for a while) at a few frames from 1 to 400, seed 14's frames 145 and 146, where a
-// motorbike passes behind a truck that is nearer though its centre stands higher, and seed 3's
-// last frames: their tracking truth, what their scene record says of each object in view, how
-// many pixels' motion is known, and a checksum of every file they wrote (a picture's of its
-// pixels), against tests/scene/seeds.txt. Where a change of the scene is meant, give it a new
+// Seed 1's crossroads seen along its main road (traffic that queues at the signals and turns,
+// people who wait and cross) at a few frames from 1 to 400, and a pair of frames of each other
+// view and road: seed 4 across a straight road, 6 from an overpass above a bend, 7 obliquely at a
+// crossroads, 16 along a bend, and seed 2's last frames: their tracking truth, what their scene
+// record says of each road user in view, how many pixels' motion is known, and a checksum of
+// every file they wrote (a picture's of its pixels), against tests/scene/seeds.txt. Where a change of the scene is meant, give it a new
 // scene version (sceneversion, scene/conditions.h), rewrite that file by running this test with
 // IMGGRAY_UPDATE_SEEDS=1, and say so in the changelog.
 struct Stretch {
@@ -428,19 +802,18 @@ TEST(Seeds, ASeedsSceneIsTheSameInEveryVersion) {
       "# Seeds' truth at a few frames, as imggrayscene renders it: each stretch's gt.txt,\n"
       "# scene.json, known motion and every file's checksum. Written by seeds_test with\n"
       "# IMGGRAY_UPDATE_SEEDS=1; see CONTRIBUTING.md.\n";
-  for (const auto& [seed, first, last] : std::vector<Stretch>{{"4", 1, 2},
-                                                              {"4", 28, 29},
-                                                              {"4", 60, 61},
-                                                              {"4", 100, 101},
-                                                              {"4", 101, 102},
+  for (const auto& [seed, first, last] : std::vector<Stretch>{{"1", 1, 2},
+                                                              {"1", 28, 29},
+                                                              {"1", 60, 61},
+                                                              {"1", 100, 101},
+                                                              {"1", 101, 102},
+                                                              {"1", 259, 260},
+                                                              {"1", 399, 400},
                                                               {"4", 150, 151},
-                                                              {"4", 200, 201},
-                                                              {"4", 259, 260},
-                                                              {"4", 300, 301},
-                                                              {"4", 364, 365},
-                                                              {"4", 399, 400},
-                                                              {"14", 145, 146},
-                                                              {"3", 9999, 10000}}) {
+                                                              {"6", 30, 31},
+                                                              {"7", 200, 201},
+                                                              {"16", 45, 46},
+                                                              {"2", 9999, 10000}}) {
     const WrittenTree tree(imggrayscene, {"render", "--seed", seed, rangeof(first, last)});
     ASSERT_EQ(tree.outcome.status, 0) << tree.outcome.err;
     rendered += "== seed " + std::string(seed) + ", frames " + rangeof(first, last) + "\n";
@@ -497,7 +870,7 @@ TEST(Seeds, AReportNamesTheSeedAndItsObjectsEvents) {
   // Objects come and go during the take, each named by its kind and id.
   const std::string text = page.str();
   int named = 0;
-  for (const std::string kind : {"car", "van", "truck", "motorbike", "person"}) {
+  for (const std::string kind : {"car", "van", "truck", "bus", "motorbike", "bicycle", "person"}) {
     for (std::size_t at = text.find(kind + " "); at != std::string::npos;
          at = text.find(kind + " ", at + 1)) {
       const std::size_t digits = at + kind.size() + 1;
@@ -549,15 +922,15 @@ TEST(Seeds, DifferentSeedsDrawDifferentScenes) {
 // A render that names the scene version this imggrayscene draws is the render without it, and
 // its record and scene.json name the version either way.
 TEST(Seeds, TheSceneVersionNamedIsTheOneDrawn) {
-  const WrittenTree named(imggrayscene, {"render", "--seed", "4", "--scene-version", "1", "1-3"});
+  const WrittenTree named(imggrayscene, {"render", "--seed", "4", "--scene-version", "2", "1-3"});
   ASSERT_EQ(named.outcome.status, 0) << named.outcome.err;
   const WrittenTree plain(imggrayscene, {"render", "--seed", "4", "1-3"});
   ASSERT_EQ(plain.outcome.status, 0) << plain.outcome.err;
   EXPECT_EQ(treediffers(plain.dir.path(), named.dir.path()), "");
   EXPECT_NE(textof(plain.dir.path() / ".imggrayscene-render")
-                .find("\nrender 1-3 --size 160x120 --seed 4 --scene-version 1\n"),
+                .find("\nrender 1-3 --size 160x120 --seed 4 --scene-version 2\n"),
             std::string::npos);
-  EXPECT_NE(textof(plain.dir.path() / "scene.json").find("\n  \"sceneversion\": 1,\n"),
+  EXPECT_NE(textof(plain.dir.path() / "scene.json").find("\n  \"sceneversion\": 2,\n"),
             std::string::npos);
 }
 
@@ -577,8 +950,10 @@ TEST(Seeds, RefusesWhatIsNotASeedsScene) {
        "condition stop is the pass's car's: a seed's scene draws its own stops"},
       {{"--seed", "1", "1-10001"}, "bad range '1-10001'"},
       // The scene version: the one this imggrayscene draws, with a seed.
-      {{"--seed", "1", "--scene-version", "2", "1-2"},
-       "--scene-version 2: this imggrayscene draws the seeds' scenes of scene version 1"},
+      {{"--seed", "1", "--scene-version", "1", "1-2"},
+       "--scene-version 1: this imggrayscene draws the seeds' scenes of scene version 2"},
+      {{"--condition", "pan", "1-2"},
+       "condition pan sweeps a seed's camera through its world: it needs --seed"},
       {{"--seed", "1", "--scene-version", "0", "1-2"},
        "--scene-version takes a number from 1 to 99999, not '0'"},
       {{"--scene-version", "1", "1-2"}, "--scene-version goes with --seed"},
@@ -597,10 +972,10 @@ TEST(Seeds, RefusesWhatIsNotASeedsScene) {
   }
 }
 
-// Far into a seed's scene ids run into the thousands: instances keep them whole, and KITTI's
+// Far into a seed's scene ids run into the hundreds: instances keep them whole, and KITTI's
 // 8-bit obj_map takes them round 1 to 254, never 0 (the road) nor 255 (an outline), in every
-// pair of the take. Seed 1's frames 9999 and 10000, and seed 9's 630 to 633 at a tenth of the
-// frame rate, where the object of id 255 itself comes into view.
+// pair of the take. Seed 2's frames 9999 and 10000, every road user in view past id 254, and seed
+// 1's, where the road user of id 255 itself is in view beside lower ones.
 struct FarCase {
   const char* name;
   std::vector<std::string> render;  // cppcheck-suppress unusedStructMember
@@ -646,13 +1021,8 @@ TEST_P(FarFrames, KeepTheirIdsInEveryLayout) {
 
 INSTANTIATE_TEST_SUITE_P(
     Far, FarFrames,
-    testing::Values(FarCase{"seed_1_last_frames", {"--seed", "1"}, 9999, 10000, 362, true},
-                    FarCase{"seed_9_object_255",
-                            {"--seed", "9", "--condition", "low-framerate=10"},
-                            630,
-                            633,
-                            255,
-                            false}),
+    testing::Values(FarCase{"seed_2_last_frames", {"--seed", "2"}, 9999, 10000, 650, true},
+                    FarCase{"seed_1_object_255", {"--seed", "1"}, 9999, 10000, 255, false}),
     [](const testing::TestParamInfo<FarCase>& param) { return std::string(param.param.name); });
 
 }  // namespace

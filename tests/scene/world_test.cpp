@@ -126,9 +126,10 @@ TEST(World, MotionIsThePinholesInClosedForm) {
   }
 }
 
-// The ground stands still: known motion 0, seen where no solid comes over it. A point carried out
-// of the picture keeps its motion, unseen. A point of the car that the crossing truck comes in
-// front of is unseen, and the pixel it lands on shows the truck.
+// The ground stands still: known motion 0, seen where no solid comes over it; so does the sky
+// before a still camera, seen where no solid rises in front of it. A point carried out of the
+// picture keeps its motion, unseen. A point of the car that the crossing truck comes in front of
+// is unseen, and the pixel it lands on shows the truck.
 TEST(World, MotionIsKnownEverywhereAndSeenWhereNothingHidesIt) {
   const World world = road();
   const double from = 0.0;
@@ -138,12 +139,15 @@ TEST(World, MotionIsKnownEverywhereAndSeenWhereNothingHidesIt) {
   const scene::WorldMotion moved = scene::motion(world, before, to);
   int hiddenbehindthetruck = 0;
   int leftthepicture = 0;
+  int sky = 0;
   for (int row = 0; row < small.height; ++row) {
     for (int column = 0; column < small.width; ++column) {
       const std::size_t i = scene::pixelat(column, row, small.width);
       if (before.depth[i] == 0.0) {
-        EXPECT_EQ(moved.flow[i].dx, scene::unknownflow);
-        EXPECT_EQ(moved.seen[i], 0);
+        EXPECT_EQ(moved.flow[i].dx, 0.0F);
+        EXPECT_EQ(moved.flow[i].dy, 0.0F);
+        EXPECT_EQ(moved.seen[i], after.depth[i] == 0.0 ? 1 : 0) << column << ", " << row;
+        ++sky;
         continue;
       }
       ASSERT_NE(moved.flow[i].dx, scene::unknownflow) << column << ", " << row;
@@ -171,6 +175,7 @@ TEST(World, MotionIsKnownEverywhereAndSeenWhereNothingHidesIt) {
   }
   EXPECT_GT(hiddenbehindthetruck, 0);
   EXPECT_GT(leftthepicture, 0);
+  EXPECT_GT(sky, 0);
 }
 
 // How far inside the shadow a box casts under the sun a ground point lies (negative: outside),
@@ -269,9 +274,10 @@ TEST(World, ChangeIsWhatMovesAndItsShadow) {
 }
 
 // A level camera that pans by d a moment turns every ray by d about the vertical: the ground's
-// point at angle a right of the axis shows at cx + fx tan(a + d), its height in the picture
-// scaled by cos a / cos(a + d), whatever its depth; one that zooms by z scales every offset from
-// the principal point by 1 + z. The ground stays seen where it stays in the picture.
+// point (or the sky's direction) at angle a right of the axis shows at cx + fx tan(a + d), its
+// height in the picture scaled by cos a / cos(a + d), whatever its depth; one that zooms by z
+// scales every offset from the principal point by 1 + z. The ground and the sky stay seen where
+// they stay in the picture.
 TEST(World, APanningOrZoomingCameraMovesTheStillWorld) {
   const Camera level({{0.0, 0.0, 1.5}, 0.0, 0.0, 0.0}, scene::intrinsicsfor(1.0, small));
   const scene::Intrinsics& k = level.intrinsics();
@@ -284,14 +290,12 @@ TEST(World, APanningOrZoomingCameraMovesTheStillWorld) {
     const scene::WorldView seen = scene::view(world, 3.0, small);
     const scene::WorldMotion moved = scene::motion(world, seen, 4.0);
     int ground = 0;
+    int sky = 0;
     int leaving = 0;
     for (int row = 0; row < small.height; ++row) {
       for (int column = 0; column < small.width; ++column) {
         const std::size_t i = scene::pixelat(column, row, small.width);
-        if (seen.depth[i] == 0.0) {
-          continue;  // the sky
-        }
-        ++ground;
+        ++(seen.depth[i] == 0.0 ? sky : ground);
         // At moment 3 the camera has turned by 3 d, or zoomed by 1 + 3 z.
         const Camera now = world.cameraat(3.0);
         double u = now.intrinsics().cx;
@@ -317,6 +321,7 @@ TEST(World, APanningOrZoomingCameraMovesTheStillWorld) {
       }
     }
     EXPECT_GT(ground, 1000) << c.what;
+    EXPECT_GT(sky, 100) << c.what;
     EXPECT_GT(leaving, 10) << c.what;
   }
 }

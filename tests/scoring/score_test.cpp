@@ -1695,7 +1695,7 @@ INSTANTIATE_TEST_SUITE_P(
                   {"--class", "pedestrian,car"},
                   "shifted.txt",
                   {{"pedestrian", {"0.236691", "-7.425000", "0.106101"}},
-                   {"car", {"0.425269", "-0.494585", "0.325733"}}}},
+                   {"car", {"0.425503", "-0.494585", "0.325733"}}}},
         // Lines that name their class count for it alone (TrackEval refuses a file naming any
         // but pedestrians): each class then has a perfect tracker.
         ClassCase{"lines_of_their_class",
@@ -1723,7 +1723,7 @@ INSTANTIATE_TEST_SUITE_P(
         ClassCase{"kitti_shifted",
                   {"--layout", "kitti", "--class", "car,pedestrian"},
                   "kittishifted.txt",
-                  {{"car", {"0.596631", "0.389105", "0.560224"}},
+                  {{"car", {"0.596405", "0.389105", "0.560224"}},
                    {"pedestrian", {"0.707107", "0.500000", "0.666667"}}}}),
     [](const auto& test) { return std::string(test.param.name); });
 
@@ -1739,7 +1739,7 @@ TEST_F(ClassResults, WithoutClassAsBefore) {
   EXPECT_EQ(pooledbyclass(all.out).at("all").at("hota"), pooled(plain.out).at("hota"));
   const Outcome kitti =
       score(dir(), {"boxes", "--csv", "--truth", "s4", "--layout", "kitti", "kittishifted.txt"});
-  EXPECT_EQ(pooled(kitti.out).at("hota"), "0.596631");
+  EXPECT_EQ(pooled(kitti.out).at("hota"), "0.596405");
 }
 
 // The table names each block's class; JSON holds a list of classes, each with its rows and
