@@ -334,8 +334,9 @@ TEST(Shapes, TheirPictureExtentIsThatOfThePixelsThatSeeThem) {
   }
 }
 
-// Of each kind, many drawn: every dimension within the kind's spread of its mean and using it, the
-// mean near the kind's, the same solid for the same seed and id, another for another seed.
+// Of each kind, many drawn: every dimension within the kind's spread of its mean and using it (the
+// width a third of it), the mean near the kind's, the same solid for the same seed and id, another
+// for another seed.
 TEST(Kinds, SizesVaryWithinTheirKind) {
   for (const scene::KindSize& kind : scene::kindsizes()) {
     const auto shape = static_cast<int>(kind.shape);
@@ -353,6 +354,7 @@ TEST(Kinds, SizesVaryWithinTheirKind) {
     EXPECT_NE(scene::solidofkind(kind.shape, 18U, 1, {}, 0.0).length, drawn[0][0]) << shape;
     const std::array<double, 3> means{kind.length, kind.width, kind.height};
     for (std::size_t axis = 0; axis < 3; ++axis) {
+      const double spread = axis == 1 ? kind.spread / 3.0 : kind.spread;
       double low = 1e9;
       double high = 0.0;
       double sum = 0.0;
@@ -361,11 +363,10 @@ TEST(Kinds, SizesVaryWithinTheirKind) {
         high = std::max(high, each[axis]);
         sum += each[axis];
       }
-      EXPECT_GE(low, means[axis] * (1.0 - kind.spread)) << shape << " axis " << axis;
-      EXPECT_LE(high, means[axis] * (1.0 + kind.spread)) << shape << " axis " << axis;
-      EXPECT_GT(high - low, means[axis] * kind.spread) << shape << " axis " << axis;
-      EXPECT_NEAR(sum / static_cast<double>(drawn.size()), means[axis],
-                  means[axis] * kind.spread / 5.0)
+      EXPECT_GE(low, means[axis] * (1.0 - spread)) << shape << " axis " << axis;
+      EXPECT_LE(high, means[axis] * (1.0 + spread)) << shape << " axis " << axis;
+      EXPECT_GT(high - low, means[axis] * spread) << shape << " axis " << axis;
+      EXPECT_NEAR(sum / static_cast<double>(drawn.size()), means[axis], means[axis] * spread / 5.0)
           << shape << " axis " << axis;
     }
   }

@@ -1197,11 +1197,11 @@ class RenderTruth : public testing::TestWithParam<RenderTruthCase> {
     fs::create_directory(dir / "plain");
     ASSERT_EQ(runshared(imggrayscene, dir, {"render", "--seed", "4", "1-3"}, "seeded").status, 0);
     for (const auto& [folder, version] :
-         {std::pair{"seededearlier", ""}, {"seedednext", " --scene-version 2"}}) {
+         {std::pair{"seededearlier", "\n"}, {"seedednext", " --scene-version 3\n"}}) {
       fs::copy(dir / "seeded", dir / folder, fs::copy_options::recursive);
       const fs::path manifest = dir / folder / ".imggrayscene-render";
       std::string text = readtext(manifest);
-      text.replace(text.find(" --scene-version 1\n"), 18, version);
+      text.replace(text.find(" --scene-version 2\n"), 19, version);
       std::ofstream(manifest, std::ios::binary) << text;
     }
     fs::create_directories(dir / "traffic" / "out");
@@ -1311,19 +1311,21 @@ INSTANTIATE_TEST_SUITE_P(
                         "earlier: rendered by an earlier imggrayscene, which did not record the "
                         "frames, size and conditions of its truth: render it again to score "
                         "against it\n"},
-        // A seed's render: of the scene version this imggrayscene draws, recorded or not; of
-        // another, refused, naming both.
+        // A seed's render of another scene version is refused, naming both: one recorded before
+        // scene versions were (the first scenes, version 1), and one of a later version.
         RenderTruthCase{"seed_recorded_before_scene_versions",
                         {"boxes", "--truth", "seededearlier", "seededearlier/mot/gt/gt.txt"},
-                        "mota",
-                        "1.000000",
-                        ""},
+                        "",
+                        "",
+                        "seededearlier: seed 4's scene as scene version 1 draws it; this "
+                        "imggrayscene draws scene version 2: score it with the imggrayscene that "
+                        "rendered it, or render it again\n"},
         RenderTruthCase{"seed_of_another_scene_version",
                         {"boxes", "--truth", "seedednext", "seedednext/mot/gt/gt.txt"},
                         "",
                         "",
-                        "seedednext: seed 4's scene as scene version 2 draws it; this imggrayscene "
-                        "draws scene version 1: score it with the imggrayscene that rendered it, "
+                        "seedednext: seed 4's scene as scene version 3 draws it; this imggrayscene "
+                        "draws scene version 2: score it with the imggrayscene that rendered it, "
                         "or render it again\n"},
         RenderTruthCase{"truth_not_a_render",
                         {"boxes", "--truth", "plain", "gt.txt"},
