@@ -77,9 +77,9 @@ std::string streetlines(const Rendered& rendered) {
     const Point seen = centre.z >= nearplane
                            ? Point{projected.x - 0.5, projected.y - 0.5}
                            : Point{(box.left + box.width) / 2.0, (box.top + box.height) / 2.0};
-    lines += vehicleline(rendered, seen,
-                         {box.left, box.top, box.width - box.left + 1, box.height - box.top + 1},
-                         id);
+    lines +=
+        vehicleline(rendered, seen,
+                    {box.left, box.top, box.width - box.left + 1, box.height - box.top + 1}, id);
   }
   return lines;
 }
@@ -221,17 +221,17 @@ constexpr std::array<std::string_view, 3> layoutnames{"straight", "bend", "cross
 
 // A road user of a street: who it is, and where its box stands in each frame of the take it is
 // in the world in: the frame, its base's centre (metres) and its heading (radians).
-std::string jsonroaduser(const MovingSolid& user, const Conditions& conditions, int first,
-                         int last, std::pair<int, int> inpicture) {
+std::string jsonroaduser(const MovingSolid& user, const Conditions& conditions, int first, int last,
+                         std::pair<int, int> inpicture) {
   const Solid size = user.at(std::max(user.arrives, 0.0));
   const KindSize& kind = kindsize(size.shape);
   std::ostringstream text;
   text << "    {" << key("id") << user.id << ", " << key("kind") << '"' << kind.name << "\", "
-       << key("class") << kind.motclass << ", " << key("parked") << (user.moves() ? "false" : "true")
-       << ", " << key("paint") << exactnumber(user.paint) << ", " << key("dimensions") << '['
-       << exactnumber(size.length) << ", " << exactnumber(size.width) << ", "
-       << exactnumber(size.height) << "], " << key("frames") << '[' << inpicture.first << ", "
-       << inpicture.second << "],\n     " << key("path") << '[';
+       << key("class") << kind.motclass << ", " << key("parked")
+       << (user.moves() ? "false" : "true") << ", " << key("paint") << exactnumber(user.paint)
+       << ", " << key("dimensions") << '[' << exactnumber(size.length) << ", "
+       << exactnumber(size.width) << ", " << exactnumber(size.height) << "], " << key("frames")
+       << '[' << inpicture.first << ", " << inpicture.second << "],\n     " << key("path") << '[';
   const char* separator = "";
   for (int frame = first; frame <= last; ++frame) {
     const double moment = streetmoment(conditions, frame);
@@ -259,10 +259,10 @@ std::string streetjson(const Street& street, const Conditions& conditions, int f
        << sceneversion << ",\n  " << key("frames") << '[' << first << ", " << last << "],\n  "
        << key("view") << '"' << viewnames.at(static_cast<std::size_t>(street.view)) << "\",\n  "
        << key("layout") << '"' << layoutnames.at(static_cast<std::size_t>(street.layout))
-       << "\",\n  " << key("framerate") << exactnumber(street.framerate) << ",\n  "
-       << key("width") << conditions.size.width << ",\n  " << key("height")
-       << conditions.size.height << ",\n  " << key("sun") << jsonvector(world.sun) << ",\n  "
-       << key("camera") << jsoncamera(world.cameraat(streetmoment(conditions, first)));
+       << "\",\n  " << key("framerate") << exactnumber(street.framerate) << ",\n  " << key("width")
+       << conditions.size.width << ",\n  " << key("height") << conditions.size.height << ",\n  "
+       << key("sun") << jsonvector(world.sun) << ",\n  " << key("camera")
+       << jsoncamera(world.cameraat(streetmoment(conditions, first)));
   if (world.turning.any()) {
     text << ",\n  " << key("cameras") << '[';
     const char* separator = "\n";
@@ -317,9 +317,8 @@ MotSequence motsequence(const Conditions& conditions, int first, int last) {
         ids[k].push_back(body.id);
       }
       gt << sequenceframe << ',' << body.id << ',' << body.box.left + 1 << ',' << body.box.top + 1
-         << ',' << body.box.width << ',' << body.box.height << ",1,"
-         << body.motclass << ',' << std::setprecision(6) << body.visibility
-         << '\n';
+         << ',' << body.box.width << ',' << body.box.height << ",1," << body.motclass << ','
+         << std::setprecision(6) << body.visibility << '\n';
     }
     lines[k] = gt.str();
   });

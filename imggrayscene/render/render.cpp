@@ -151,8 +151,8 @@ const WorldMotion& StreetShot::motionto(double moment) const {
       return *motion;
     }
   }
-  motions_.emplace_back(moment, std::make_unique<const WorldMotion>(
-                                    scene::motion(street_->world, view_, moment)));
+  motions_.emplace_back(
+      moment, std::make_unique<const WorldMotion>(scene::motion(street_->world, view_, moment)));
   return *motions_.back().second;
 }
 
@@ -250,17 +250,17 @@ void addsample(const SampleHit& hit, Level level, bool still, PixelSums& sums) {
 Rendered Renderer::renderstreet(int frame) const {
   const PictureSize& size = conditions_.size;
   const int samples = streetsamplesat(size);
-  WorldFrame shot = shootworld(street_->world, streetmoment(conditions_, frame), size, samples,
-                               output_ == Output::pictures ? WorldFrame::Parts::both
-                                                           : WorldFrame::Parts::truth);
+  WorldFrame shot =
+      shootworld(street_->world, streetmoment(conditions_, frame), size, samples,
+                 output_ == Output::pictures ? WorldFrame::Parts::both : WorldFrame::Parts::truth);
   Rendered out;
   out.frame = frame;
   out.offset = {0.0, 0.0};
   out.size = size;
   out.samples = samples * samples;
   out.scene = std::move(shot.picture);
-  out.street = std::make_shared<const StreetShot>(street_, std::move(shot.truth),
-                                                  std::move(shot.view));
+  out.street =
+      std::make_shared<const StreetShot>(street_, std::move(shot.truth), std::move(shot.view));
   return out;
 }
 

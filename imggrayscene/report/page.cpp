@@ -123,8 +123,8 @@ double labelwidth(std::string_view text, double size) {
 // height to `bottom`; adds it to `placed` and returns it. Where every one overlaps a label,
 // nothing: where things crowd, a label left out is read in its mark's title, not over another.
 std::optional<LabelBox> placelabel(std::vector<LabelBox>& placed, double left, double width,
-                                   double height, const std::vector<double>& baselines,
-                                   double top, double rightedge, double bottom) {
+                                   double height, const std::vector<double>& baselines, double top,
+                                   double rightedge, double bottom) {
   const auto at = [&](double baseline) {
     return LabelBox{std::clamp(left, 0.0, std::max(0.0, rightedge - width)),
                     std::clamp(baseline, top + height, std::max(top + height, bottom)), width,
@@ -546,18 +546,18 @@ std::string markover(const Mark& mark, double unit, const std::string& head,
                            {"marker-end", "url(#" + head + ")"}});
   }
   const bool dashed = mark.style == Mark::Style::truth || mark.style == Mark::Style::missed;
-  const std::string box =
-      element("rect",
-              {{"class", "box"},
-               {"x", coordinate(mark.x0)},
-               {"y", coordinate(mark.y0)},
-               {"width", coordinate(mark.x1 - mark.x0)},
-               {"height", coordinate(mark.y1 - mark.y0)},
-               {"fill", "none"},
-               {"stroke", colour},
-               {"stroke-width", coordinate(2 * unit)},
-               {"stroke-dasharray", dashed ? coordinate(4 * unit) + " " + coordinate(3 * unit) : ""}},
-              element("title", {}, escaped(mark.label)));
+  const std::string box = element(
+      "rect",
+      {{"class", "box"},
+       {"x", coordinate(mark.x0)},
+       {"y", coordinate(mark.y0)},
+       {"width", coordinate(mark.x1 - mark.x0)},
+       {"height", coordinate(mark.y1 - mark.y0)},
+       {"fill", "none"},
+       {"stroke", colour},
+       {"stroke-width", coordinate(2 * unit)},
+       {"stroke-dasharray", dashed ? coordinate(4 * unit) + " " + coordinate(3 * unit) : ""}},
+      element("title", {}, escaped(mark.label)));
   if (!label) {
     return box;
   }

@@ -115,63 +115,6 @@ double vanshade(Point p, double paint) {
   return paint - 0.8 * v;  // pale panels, lit from above
 }
 
-// A lorry: a cab at the front (+u) and a box behind it, its panels ribbed.
-double truckshade(Point p, double paint) {
-  const double u = p.x;
-  const double v = p.y;
-  const std::array<double, 3> wheels{-24.0, -14.0, 22.0};
-  if (std::any_of(wheels.begin(), wheels.end(), [&](double wheelu) {
-        return insideellipse(p, {wheelu, 11.0}, 4.2, 2.2);
-      })) {
-    return 8.0;  // tyre
-  }
-  if (u > 28.0 && within(v, -11.0, 0.0)) {
-    return 48.0 + 2.0 * (u - 28.0);  // windscreen
-  }
-  if (within(u, 20.0, 26.0) && within(v, -9.0, -3.0)) {
-    return 62.0;  // the cab's side window
-  }
-  if (within(u, 16.5, 18.0)) {
-    return 36.0;  // between cab and box
-  }
-  if (v > 9.0) {
-    return 70.0;  // chassis
-  }
-  if (u < 16.5 && std::fmod(u + 80.0, 8.0) < 0.7) {
-    return paint - 28.0;  // the box's ribs
-  }
-  return (u > 18.0 ? 0.85 * paint : paint) - 0.6 * v;
-}
-
-// A motorbike and its rider, seen from the side, front at +u.
-double motorbikeshade(Point p, double paint) {
-  const std::array<double, 2> wheels{-6.5, 6.5};
-  if (std::any_of(wheels.begin(), wheels.end(), [&](double wheelu) {
-        return insideellipse(p, {wheelu, 2.4}, 3.0, 2.0);
-      })) {
-    return 14.0;  // tyre
-  }
-  if (insideellipse(p, {1.5, -2.9}, 1.7, 1.4)) {
-    return 30.0;  // helmet
-  }
-  if (insideellipse(p, {-1.0, -1.0}, 3.4, 2.6)) {
-    return paint;  // the rider's jacket
-  }
-  return 64.0 + 3.0 * p.y;  // frame and engine
-}
-
-// A person upright, seen from the side: head, coat, legs.
-double personshade(Point p, double paint) {
-  const double v = p.y;
-  if (insideellipse(p, {0.0, -4.6}, 1.7, 1.8)) {
-    return 150.0;  // face and hands' skin, hair darker at the crown
-  }
-  if (v > 1.8) {
-    return std::fabs(p.x) < 0.35 ? 96.0 : 42.0;  // trousers, the light between the legs
-  }
-  return paint - 1.5 * v;  // coat
-}
-
 // The pass's car and van.
 constexpr Point carvelocity{2.75, 2.75 * roadslope};
 constexpr Point carstart{46.25, 82.75};  // in frame 21, the first built-in frame
@@ -186,14 +129,9 @@ constexpr double shadowfadelength = 0.5;
 
 }  // namespace
 
-const std::array<ObjectKind, 5> kindtable{{
-    {"car", "Car", 3, 19.0, 8.0, 3.5, 1, carshade, 168.0, 8.0, 6.5, 1.8, 3.6, 70.0, 220.0},
-    {"van", "Van", 3, 23.0, 12.0, 2.5, -1, vanshade, 168.0, 12.0, 8.0, 1.6, 3.0, 90.0, 220.0},
-    {"truck", "Truck", 3, 34.0, 13.0, 2.0, 1, truckshade, 150.0, 15.0, 9.0, 1.2, 2.4, 100.0, 230.0},
-    {"motorbike", "Cyclist", 5, 9.5, 4.5, 3.0, 1, motorbikeshade, 60.0, 7.0, 2.5, 2.2, 4.0, 30.0,
-     200.0},
-    {"person", "Pedestrian", 1, 2.5, 6.5, 2.2, 1, personshade, 80.0, 7.0, 1.3, 0.3, 0.7, 30.0,
-     200.0},
+const std::array<ObjectKind, 2> kindtable{{
+    {"car", "Car", 3, 19.0, 8.0, 3.5, 1, carshade, 168.0, 8.0, 6.5},
+    {"van", "Van", 3, 23.0, 12.0, 2.5, -1, vanshade, 168.0, 12.0, 8.0},
 }};
 
 Point tocar(double x, double y, Point centre) {

@@ -1,7 +1,6 @@
-// The things that move through the scene: the kinds of object (car, van, truck, motorbike,
-// person) as a table, the objects of a scene each with its kind, id and path, and where each is
-// in a frame. The pass holds the car (and with the traffic condition the van); a scene drawn from
-// a seed holds as many as the seed draws.
+// The things that move through the pass: the kinds of vehicle (car, van) as a table, the objects
+// of its scene each with its kind, id and path, and where each is in a frame. The pass holds the
+// car (and with the traffic condition the van); a seed's scene is its street (scene/street.h).
 #pragma once
 
 #include <array>
@@ -25,9 +24,9 @@ Point tocar(double x, double y, Point centre);
 // The inverse: a point in object coordinates back in the scene's.
 Point fromcar(Point p, Point centre);
 
-// A kind of object: its names in the benchmarks, its body (a rounded rectangle in object
-// coordinates, as drawn facing `drawnfacing`: +1 its front at +u, -1 at -u), how it looks, how
-// tall it stands (which sets its shadow's length), and what a seed may draw of it.
+// A kind of the pass's vehicles: its names in the benchmarks, its body (a rounded rectangle in
+// object coordinates, as drawn facing `drawnfacing`: +1 its front at +u, -1 at -u), how it looks,
+// and how tall it stands (which sets its shadow's length).
 struct ObjectKind {
   std::string_view name;       // as scene.json and the record say it
   std::string_view kittitype;  // KITTI's object type: Car, Van, Truck, Cyclist, Pedestrian
@@ -42,21 +41,14 @@ struct ObjectKind {
   double paint;        // the paint of the pass's vehicles
   double height;       // how tall it stands, in pixels of the scene
   double shadowwidth;  // how far across the road its shadow reaches, the sun overhead
-  double slowest;      // the speeds a seed draws, in pixels of the scene a frame
-  double fastest;
-  double leastpaint;  // the paints a seed draws
-  double mostpaint;
 };
 
-// Every kind, in a fixed order: the pass's car and van first.
-extern const std::array<ObjectKind, 5> kindtable;
-inline const std::array<ObjectKind, 5>& objectkinds() { return kindtable; }
+// Every kind, in a fixed order.
+extern const std::array<ObjectKind, 2> kindtable;
+inline const std::array<ObjectKind, 2>& objectkinds() { return kindtable; }
 namespace kind {
 constexpr std::size_t car = 0;
 constexpr std::size_t van = 1;
-constexpr std::size_t truck = 2;
-constexpr std::size_t motorbike = 3;
-constexpr std::size_t person = 4;
 }  // namespace kind
 
 // Where an object is at each moment: at `at` at moment `moment`, moving by `velocity` each
@@ -121,12 +113,6 @@ struct Scene {
   std::shared_ptr<const Street> street{};
 };
 Scene passscene(const Conditions& conditions);
-// The scene seed N draws, objects numbered from 1 in the order they enter, of those that enter
-// up to moment `lastmoment`: the same objects, whatever the moment, up to it.
-Scene drawscene(std::uint32_t seed, int lastmoment);
-// Thins objects (in the order they enter) to at most `mostobjects` in the scene at once: one
-// that would enter while as many are still there (until their `leave`, inclusive) gives way.
-void keepwithin(std::vector<SceneObject>& objects);
 // The scene the conditions render up to frame `horizon`: the pass's, or their seed's street
 // (streetfor).
 Scene scenefor(const Conditions& conditions, int horizon = passlastframe);

@@ -43,9 +43,9 @@ SolidParts partsof(const Solid& solid);
 // mean, and how far each may lie from it either way, a share of the mean.
 struct KindSize {
   Shape shape = Shape::box;
-  const char* name = "";       // as scene.json says it
+  const char* name = "";  // as scene.json says it
   const char* kittitype = "";
-  int motclass = 0;            // MOTChallenge's class
+  int motclass = 0;  // MOTChallenge's class
   double length = 0.0;
   double width = 0.0;
   double height = 0.0;

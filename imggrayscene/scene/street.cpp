@@ -517,8 +517,8 @@ double streetmoment(const Conditions& conditions, int frame) {
 }
 
 Street streetfor(const Conditions& conditions, int horizon) {
-  Street street = streetof(conditions.seed,
-                           static_cast<int>(streetmoment(conditions, horizon)) + 1, conditions.size);
+  Street street = streetof(conditions.seed, static_cast<int>(streetmoment(conditions, horizon)) + 1,
+                           conditions.size);
   for (MovingSolid& solid : street.world.solids) {
     solid.paint += (asphaltgrey - solid.paint) * conditions.camouflage;
   }

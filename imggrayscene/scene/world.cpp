@@ -125,11 +125,10 @@ Camera World::cameraat(double moment) const {
   CameraPose pose = camera.pose();
   // How far on it has turned: the moments themselves, or along a sweep's sine, as far at its
   // widest as a steady turn goes in a sweep's 1 / 2 pi.
-  const double turned =
-      turning.sweep == 0.0
-          ? moment
-          : turning.sweep / (2.0 * std::numbers::pi) *
-                steadysin(2.0 * std::numbers::pi * moment / turning.sweep);
+  const double turned = turning.sweep == 0.0
+                            ? moment
+                            : turning.sweep / (2.0 * std::numbers::pi) *
+                                  steadysin(2.0 * std::numbers::pi * moment / turning.sweep);
   pose.heading += turning.pan * turned;
   pose.tilt += turning.tilt * turned;
   if (turning.shake != 0.0) {

@@ -53,9 +53,8 @@ std::vector<std::string> generatedfiles() {
       "docs/mot/seqinfo.ini",  "docs/mot/gt/gt.txt", "docs/sizes.png",        "docs/layouts.png"};
   names.insert(names.end(), once.begin(), once.end());
   const std::vector<std::string> conditions{
-      "noise",         "darkening",  "light-switch", "jitter",      "traffic",
-      "low-framerate", "camouflage", "weather",      "compression", "pan",
-      "stop"};
+      "noise",      "darkening", "light-switch", "jitter", "traffic", "low-framerate",
+      "camouflage", "weather",   "compression",  "pan",    "stop"};
   std::transform(conditions.begin(), conditions.end(), std::back_inserter(names),
                  [](const std::string& name) { return "docs/conditions/" + name + ".png"; });
   std::sort(names.begin(), names.end());
@@ -107,9 +106,7 @@ TEST(Regenerate, WritesTheListedFilesAndDocsHoldsNoOther) {
 }
 
 // docs/ is written anew, but the guide's pages, which no render writes, stay as they were.
-TEST(Regenerate, KeepsTheGuidesPages) {
-  EXPECT_EQ(readtext(freshoutput() / guidepage), guidetext);
-}
+TEST(Regenerate, KeepsTheGuidesPages) { EXPECT_EQ(readtext(freshoutput() / guidepage), guidetext); }
 
 class Regenerated : public testing::TestWithParam<std::string> {};
 

@@ -60,8 +60,8 @@ std::map<std::string, std::unique_ptr<WrittenTree>>& renders() {
 const fs::path& renderof(const SeedCase& c) {
   auto& rendered = renders()[c.name];
   if (!rendered) {
-    std::vector<std::string> arguments{"render", "--seed", c.seed, "--size",
-                                       sizename(c.width, c.height), "--layout", "kitti"};
+    std::vector<std::string> arguments{
+        "render", "--seed", c.seed, "--size", sizename(c.width, c.height), "--layout", "kitti"};
     if (!c.conditions.empty()) {
       arguments.insert(arguments.end(), {"--condition", c.conditions});
     }
@@ -182,8 +182,8 @@ SceneRecord readscene(const fs::path& render, int first, int last) {
     user.width = object["dimensions"][1].number;
     user.height = object["dimensions"][2].number;
     for (const Json& at : object["path"].items) {
-      user.path[static_cast<int>(at[0].number)] = {
-          {at[1].number, at[2].number, at[3].number}, at[4].number};
+      user.path[static_cast<int>(at[0].number)] = {{at[1].number, at[2].number, at[3].number},
+                                                   at[4].number};
     }
   }
   return scene;
@@ -227,8 +227,9 @@ class Seed : public testing::TestWithParam<SeedCase> {
     return readflo(render() / "flow" / (zeropadded(from, 2) + "-" + zeropadded(to, 2) + ".flo"));
   }
   static Png occlusion(int from, int to) {
-    return readgray(render() / "occlusion" / (zeropadded(from, 2) + "-" + zeropadded(to, 2) + ".png"),
-                    width(), height());
+    return readgray(
+        render() / "occlusion" / (zeropadded(from, 2) + "-" + zeropadded(to, 2) + ".png"), width(),
+        height());
   }
   static std::vector<TrackLine> tracks() {
     return readtracklines(render() / "mot" / "gt" / "gt.txt");
@@ -401,8 +402,8 @@ TEST_P(Seed, MotionAndOcclusionAreTheGeometrys) {
         bool shown = false;
         bool other = false;
         double nearest = 1e9;
-        for (const auto& [c, r] : {std::pair{left, top}, {left + 1, top}, {left, top + 1},
-                                   {left + 1, top + 1}}) {
+        for (const auto& [c, r] :
+             {std::pair{left, top}, {left + 1, top}, {left, top + 1}, {left + 1, top + 1}}) {
           const std::size_t k = pixelindex(c, r, width());
           shown = shown || nextids[k] == ids[i] || nextids[k] == 65535;
           other = other || nextids[k] != ids[i];
@@ -446,18 +447,16 @@ TEST_P(Seed, ForwardThenBackwardReturnsWhereSeen) {
           const double y = row + static_cast<double>(forward[i].dy);
           const auto left = static_cast<int>(std::floor(x));
           const auto top = static_cast<int>(std::floor(y));
-          const std::string where = std::to_string(a) + " to " + std::to_string(b) +
-                                    ", column " + std::to_string(column) + ", row " +
-                                    std::to_string(row);
+          const std::string where = std::to_string(a) + " to " + std::to_string(b) + ", column " +
+                                    std::to_string(column) + ", row " + std::to_string(row);
           ASSERT_TRUE(x >= -0.5 && y >= -0.5 && x < width() - 0.5 && y < height() - 0.5)
               << where << ": seen, yet out of the picture";
           if (left < 0 || top < 0 || left + 1 >= width() || top + 1 >= height()) {
             continue;
           }
-          const std::array corners{pixelindex(left, top, width()),
-                                   pixelindex(left + 1, top, width()),
-                                   pixelindex(left, top + 1, width()),
-                                   pixelindex(left + 1, top + 1, width())};
+          const std::array corners{
+              pixelindex(left, top, width()), pixelindex(left + 1, top, width()),
+              pixelindex(left, top + 1, width()), pixelindex(left + 1, top + 1, width())};
           if (std::any_of(corners.begin(), corners.end(), [&](std::size_t k) {
                 return there[k] != here[i] || !backward[k].known();
               })) {
@@ -478,9 +477,9 @@ TEST_P(Seed, ForwardThenBackwardReturnsWhereSeen) {
           double spread = 0.0;
           for (const std::size_t j : corners) {
             for (const std::size_t k : corners) {
-              spread = std::max({spread,
-                                 std::fabs(static_cast<double>(backward[j].dx - backward[k].dx)),
-                                 std::fabs(static_cast<double>(backward[j].dy - backward[k].dy))});
+              spread =
+                  std::max({spread, std::fabs(static_cast<double>(backward[j].dx - backward[k].dx)),
+                            std::fabs(static_cast<double>(backward[j].dy - backward[k].dy))});
             }
           }
           ASSERT_NEAR(x + gx, column, 0.01 + spread) << where;
@@ -522,7 +521,7 @@ TEST_P(Seed, ThreeDimensionalBoxesHoldTheTwoDimensional) {
     tracking[{line.frame - 1, line.id}] = trackbox(line);
   }
   const std::map<std::string, std::string> types{
-      {"car", "Car"},          {"van", "Van"},           {"truck", "Truck"}, {"bus", "Misc"},
+      {"car", "Car"},           {"van", "Van"},         {"truck", "Truck"},      {"bus", "Misc"},
       {"motorbike", "Cyclist"}, {"bicycle", "Cyclist"}, {"person", "Pedestrian"}};
   std::istringstream lines(textof(render() / "kitti" / "label_02" / "0000.txt"));
   int labelled = 0;
@@ -591,14 +590,13 @@ TEST_P(Seed, TheSceneIsPlausible) {
     int objectclass;
     std::array<double, 6> bounds;
   };
-  const std::map<std::string, Sizes> kinds{
-      {"car", {3, {3.0, 5.2, 1.4, 2.0, 1.2, 1.9}}},
-      {"van", {3, {4.2, 6.0, 1.6, 2.2, 1.8, 2.6}}},
-      {"truck", {3, {7.0, 13.0, 2.2, 2.9, 2.4, 4.1}}},
-      {"bus", {3, {10.0, 13.5, 2.3, 2.65, 2.7, 3.5}}},
-      {"motorbike", {5, {1.8, 2.4, 0.6, 1.0, 1.2, 1.8}}},
-      {"bicycle", {4, {1.5, 2.0, 0.5, 0.7, 1.5, 2.0}}},
-      {"person", {1, {0.7, 1.0, 0.5, 0.8, 1.5, 2.0}}}};
+  const std::map<std::string, Sizes> kinds{{"car", {3, {3.0, 5.2, 1.4, 2.0, 1.2, 1.9}}},
+                                           {"van", {3, {4.2, 6.0, 1.6, 2.2, 1.8, 2.6}}},
+                                           {"truck", {3, {7.0, 13.0, 2.2, 2.9, 2.4, 4.1}}},
+                                           {"bus", {3, {10.0, 13.5, 2.3, 2.65, 2.7, 3.5}}},
+                                           {"motorbike", {5, {1.8, 2.4, 0.6, 1.0, 1.2, 1.8}}},
+                                           {"bicycle", {4, {1.5, 2.0, 0.5, 0.7, 1.5, 2.0}}},
+                                           {"person", {1, {0.7, 1.0, 0.5, 0.8, 1.5, 2.0}}}};
   std::map<int, std::vector<int>> vehiclesin;  // by frame
   for (const auto& [id, user] : scene().users) {
     ASSERT_TRUE(kinds.contains(user.kind)) << "object " << id << ": " << user.kind;
@@ -638,8 +636,8 @@ TEST_P(Seed, TheSceneIsPlausible) {
     };
     const auto ca = corners(a, pa);
     const auto cb = corners(b, pb);
-    for (const double heading : {pa.heading, pa.heading + M_PI / 2, pb.heading,
-                                 pb.heading + M_PI / 2}) {
+    for (const double heading :
+         {pa.heading, pa.heading + M_PI / 2, pb.heading, pb.heading + M_PI / 2}) {
       const double ax = std::cos(heading);
       const double ay = std::sin(heading);
       const auto span = [&](const auto& points) {
@@ -697,21 +695,21 @@ TEST_P(Seed, RoadUsersComeAndGoAtTheEdgesFarOffOrBehindOthers) {
 
 INSTANTIATE_TEST_SUITE_P(
     Seeds, Seed,
-    testing::Values(
-        SeedCase{"seed_1", "1", 160, 120, "", true, "along", "crossroads"},
-        SeedCase{"seed_2", "2", 160, 120, "", true, "along", "straight"},
-        SeedCase{"seed_16", "16", 160, 120, "", true, "along", "bend"},
-        SeedCase{"seed_4", "4", 160, 120, "", true, "across", "straight"},
-        SeedCase{"seed_10", "10", 160, 120, "", true, "across", "crossroads"},
-        SeedCase{"seed_8", "8", 160, 120, "", true, "overpass", "straight"},
-        SeedCase{"seed_6", "6", 160, 120, "", true, "overpass", "bend"},
-        SeedCase{"seed_13", "13", 160, 120, "", true, "overpass", "crossroads"},
-        SeedCase{"seed_7", "7", 160, 120, "", true, "oblique", "crossroads"},
-        SeedCase{"seed_12_wide", "12", 256, 144, "", true, "along", "straight"},
-        SeedCase{"seed_5_jitter", "5", 160, 120, "jitter", false, "along", "straight"},
-        SeedCase{"seed_3_pan", "3", 164, 123, "pan", false, "along", "straight"},
-        SeedCase{"seed_14_conditions", "14", 164, 123, "noise=6,low-framerate=2,camouflage=0.3",
-                 true, "oblique", "crossroads"}),
+    testing::Values(SeedCase{"seed_1", "1", 160, 120, "", true, "along", "crossroads"},
+                    SeedCase{"seed_2", "2", 160, 120, "", true, "along", "straight"},
+                    SeedCase{"seed_16", "16", 160, 120, "", true, "along", "bend"},
+                    SeedCase{"seed_4", "4", 160, 120, "", true, "across", "straight"},
+                    SeedCase{"seed_10", "10", 160, 120, "", true, "across", "crossroads"},
+                    SeedCase{"seed_8", "8", 160, 120, "", true, "overpass", "straight"},
+                    SeedCase{"seed_6", "6", 160, 120, "", true, "overpass", "bend"},
+                    SeedCase{"seed_13", "13", 160, 120, "", true, "overpass", "crossroads"},
+                    SeedCase{"seed_7", "7", 160, 120, "", true, "oblique", "crossroads"},
+                    SeedCase{"seed_12_wide", "12", 256, 144, "", true, "along", "straight"},
+                    SeedCase{"seed_5_jitter", "5", 160, 120, "jitter", false, "along", "straight"},
+                    SeedCase{"seed_3_pan", "3", 164, 123, "pan", false, "along", "straight"},
+                    SeedCase{"seed_14_conditions", "14", 164, 123,
+                             "noise=6,low-framerate=2,camouflage=0.3", true, "oblique",
+                             "crossroads"}),
     [](const auto& test) { return std::string(test.param.name); });
 
 // A frame of a seed's scene is the same whatever the range rendered: the frames of a short render
@@ -787,9 +785,9 @@ INSTANTIATE_TEST_SUITE_P(Ranges, SeedRange,
 // view and road: seed 4 across a straight road, 6 from an overpass above a bend, 7 obliquely at a
 // crossroads, 16 along a bend, and seed 2's last frames: their tracking truth, what their scene
 // record says of each road user in view, how many pixels' motion is known, and a checksum of
-// every file they wrote (a picture's of its pixels), against tests/scene/seeds.txt. Where a change of the scene is meant, give it a new
-// scene version (sceneversion, scene/conditions.h), rewrite that file by running this test with
-// IMGGRAY_UPDATE_SEEDS=1, and say so in the changelog.
+// every file they wrote (a picture's of its pixels), against tests/scene/seeds.txt. Where a change
+// of the scene is meant, give it a new scene version (sceneversion, scene/conditions.h), rewrite
+// that file by running this test with IMGGRAY_UPDATE_SEEDS=1, and say so in the changelog.
 struct Stretch {
   const char* seed;  // cppcheck-suppress unusedStructMember
   int first;         // cppcheck-suppress unusedStructMember

@@ -1559,9 +1559,10 @@ TEST_F(LayoutResults, KittiBoxesOfNoAreaAsKitti2DBox) {
 // ---------------------------------------------------------------------------------------------
 // Tracks scored per class as TrackEval scores each: on seed 6's frames 1 to 20, a bending road
 // seen from an overpass, which hold people (MOTChallenge class 1, KITTI's Pedestrian), cars and
-// vans (class 3) and a cyclist (class 4, KITTI's Cyclist), and no motorbike (class 5). The figures are TrackEval's on the same files (its MotChallenge2DBox for
-// pedestrians; for cars the same on a gt.txt whose cars are class 1 and people class 3; its
-// Kitti2DBox for car and pedestrian; bench/trackeval_classes.py).
+// vans (class 3) and a cyclist (class 4, KITTI's Cyclist), and no motorbike (class 5). The figures
+// are TrackEval's on the same files (its MotChallenge2DBox for pedestrians; for cars the same on a
+// gt.txt whose cars are class 1 and people class 3; its Kitti2DBox for car and pedestrian;
+// bench/trackeval_classes.py).
 
 class ClassResults : public testing::Test {
  protected:
