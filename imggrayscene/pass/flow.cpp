@@ -153,10 +153,10 @@ void writestrip(const fs::path& path, const std::vector<Tile>& tiles) {
 void writeconditionstrip(const fs::path& path, const Take& take) {
   const Gray8& frame = take.frames.front();
   const Gray8 labelled = labels(take.rendered.front());
-  const auto motion = truemotion(take.rendered[0], take.rendered[1]);
+  const auto moved = truemotion(take.rendered[0], take.rendered[1]);
   writestrip(path, {[&](std::size_t i) { return grey(frame[i]); },
                     [&](std::size_t i) { return grey(labelled[i]); },
-                    [&](std::size_t i) { return flowcolour(motion[i], 4.0); }});
+                    [&](std::size_t i) { return flowcolour(moved[i], 4.0); }});
 }
 
 void writelayoutstrip(const fs::path& path, const Renderer& renderer, const Take& take) {

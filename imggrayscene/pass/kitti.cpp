@@ -49,12 +49,12 @@ std::vector<std::uint8_t> asrgb(const Gray8& grey) {
 std::vector<std::uint16_t> kittiflow(const std::vector<Flow>& field, const Gray8& occluded) {
   std::vector<std::uint16_t> samples(field.size() * 3, 0);
   for (std::size_t i = 0; i < field.size(); ++i) {
-    const Flow motion = field[i];
-    if (motion.dx > 1e9F || (!occluded.empty() && occluded[i] != occluded::no)) {
+    const Flow moved = field[i];
+    if (moved.dx > 1e9F || (!occluded.empty() && occluded[i] != occluded::no)) {
       continue;  // invalid: all three samples 0
     }
-    samples[3 * i] = kittivalue(motion.dx);
-    samples[3 * i + 1] = kittivalue(motion.dy);
+    samples[3 * i] = kittivalue(moved.dx);
+    samples[3 * i + 1] = kittivalue(moved.dy);
     samples[3 * i + 2] = 1;
   }
   return samples;

@@ -146,9 +146,9 @@ std::shared_ptr<const Street> stillof(const Street& street) {
 
 const WorldMotion& StreetShot::motionto(double moment) const {
   const std::lock_guard held(motionsheld_);
-  for (const auto& [to, motion] : motions_) {
+  for (const auto& [to, carried] : motions_) {
     if (to == moment) {
-      return *motion;
+      return *carried;
     }
   }
   motions_.emplace_back(
@@ -267,11 +267,9 @@ Rendered Renderer::renderstreet(int frame) const {
 std::vector<Rendered> Renderer::render(const std::vector<int>& frames) const {
   if (street_ != nullptr) {
     // Each frame's rows are spread over the threads.
-    std::vector<Rendered> out;
-    out.reserve(frames.size());
-    for (const int frame : frames) {
-      out.push_back(renderstreet(frame));
-    }
+    std::vector<Rendered> out(frames.size());
+    std::transform(frames.begin(), frames.end(), out.begin(),
+                   [&](int frame) { return renderstreet(frame); });
     return out;
   }
   const PictureSize& size = conditions_.size;
@@ -618,6 +616,16 @@ void setanchors(Gray8& out, std::size_t frame) {
   }
 }
 
+// The share of the fog's level at a pixel: a street's thickens with the depth it sees, the pass's
+// with its row.
+double fogat(const Conditions& conditions, const Rendered& rendered, int row, std::size_t i) {
+  if (conditions.fog == 0.0) {
+    return 0.0;
+  }
+  return rendered.street != nullptr ? streetfogshare(conditions, rendered.street->view().depth[i])
+                                    : fogshare(conditions, row, rendered.offset.y);
+}
+
 Gray8 expose(const Rendered& rendered, const Image& still, const Image& anchored,
              const Conditions& conditions, int noiseframe) {
   const PictureSize& size = rendered.size;
@@ -632,20 +640,13 @@ Gray8 expose(const Rendered& rendered, const Image& still, const Image& anchored
   // shaken camera sees the background elsewhere, and a street's camera sees its world whole:
   // their scene is taken as it is.
   const bool shaken = !rendered.still.empty() || rendered.street != nullptr;
-  const std::vector<double>* depth =
-      rendered.street != nullptr ? &rendered.street->view().depth : nullptr;
   Gray8 out(size.pixelcount());
   forrows(static_cast<std::size_t>(size.height), size.pixelcount(),
           [&](std::size_t top, std::size_t end) {
             for (auto row = static_cast<int>(top); row < static_cast<int>(end); ++row) {
-              const double rowfog = conditions.fog == 0.0 || depth != nullptr
-                                        ? 0.0
-                                        : fogshare(conditions, row, rendered.offset.y);
               for (int column = 0; column < size.width; ++column) {
                 const std::size_t i = pixelat(column, row, size.width);
-                const double fog = conditions.fog != 0.0 && depth != nullptr
-                                       ? streetfogshare(conditions, (*depth)[i])
-                                       : rowfog;
+                const double fog = fogat(conditions, rendered, row, i);
                 double clean =
                     shaken ? rendered.scene[i] : anchored[i] + (rendered.scene[i] - still[i]);
                 clean = fog == 0.0 ? clean : clean + (foglevel - clean) * fog;
@@ -890,63 +891,77 @@ bool reachespicture(const PictureExtent& extent, const PictureSize& size) {
          extent.top <= size.height;
 }
 
+// How many pixels of the world's picture at a moment see each solid (by its place in the world's
+// list).
+std::vector<long> seenpixels(const World& world, double moment, const PictureSize& size) {
+  std::vector<long> seen(world.solids.size());
+  const WorldView sees = view(world, moment, size);
+  // Counted a run of pixels at a time: a row crosses a solid in one run.
+  std::uint16_t run = 0;
+  long length = 0;
+  const auto endrun = [&] {
+    if (const MovingSolid* solid = solidof(world, run)) {
+      seen[static_cast<std::size_t>(solid - world.solids.data())] += length;
+    }
+  };
+  for (const std::uint16_t id : sees.ids) {
+    if (id != run) {
+      endrun();
+      run = id;
+      length = 0;
+    }
+    ++length;
+  }
+  endrun();
+  return seen;
+}
+
+// A solid's extent where it stands at a moment, if its silhouette reaches into the picture; its
+// visibility from the pixels that see it, where counted (else NaN).
+std::optional<ObjectExtent> extentof(const MovingSolid& solid, double moment, const Camera& camera,
+                                     const PictureSize& size, std::optional<long> seen) {
+  if (moment < solid.arrives || moment >= solid.departs) {
+    return std::nullopt;
+  }
+  const Solid now = solid.at(moment);
+  const std::optional<PictureExtent> extent = pictureextent(now, camera);
+  if (!extent || !reachespicture(*extent, size)) {
+    return std::nullopt;
+  }
+  const Silhouette shape = silhouetteof(now, camera, *extent, size);
+  if (shape.inpicture == 0) {
+    return std::nullopt;
+  }
+  const KindSize& kind = kindsize(now.shape);
+  const auto pixels = static_cast<double>(shape.pixels);
+  return ObjectExtent{
+      solid.id,
+      kind.name,
+      kind.kittitype,
+      kind.motclass,
+      {shape.left, shape.top, shape.right - shape.left + 1, shape.bottom - shape.top + 1},
+      seen ? static_cast<double>(*seen) / pixels : std::numeric_limits<double>::quiet_NaN(),
+      static_cast<double>(shape.inpicture) / pixels,
+      kittipose(now, camera)};
+}
+
 }  // namespace
 
 std::vector<ObjectExtent> streetextents(const Street& street, double moment,
                                         const PictureSize& size, Extent worked) {
   const World& world = street.world;
   const Camera camera = world.cameraat(moment);
-  // How many pixels see each solid, by its place in the world's list.
-  std::vector<long> seen(world.solids.size());
-  if (worked == Extent::visibility) {
-    const WorldView sees = view(world, moment, size);
-    std::vector<std::pair<std::uint16_t, long>> runs;
-    for (const std::uint16_t id : sees.ids) {
-      if (id != 0) {
-        if (runs.empty() || runs.back().first != id) {
-          runs.emplace_back(id, 0);
-        }
-        ++runs.back().second;
-      }
-    }
-    for (const auto& [id, count] : runs) {
-      if (const MovingSolid* solid = solidof(world, id)) {
-        seen[static_cast<std::size_t>(solid - world.solids.data())] += count;
-      }
-    }
-  }
+  const std::vector<long> seen =
+      worked == Extent::visibility ? seenpixels(world, moment, size) : std::vector<long>();
   std::vector<std::optional<ObjectExtent>> found(world.solids.size());
   parallelloop(world.solids.size(), [&](std::size_t k) {
-    const MovingSolid& solid = world.solids[k];
-    if (moment < solid.arrives || moment >= solid.departs) {
-      return;
-    }
-    const Solid now = solid.at(moment);
-    const std::optional<PictureExtent> extent = pictureextent(now, camera);
-    if (!extent || !reachespicture(*extent, size)) {
-      return;
-    }
-    const Silhouette shape = silhouetteof(now, camera, *extent, size);
-    if (shape.inpicture == 0) {
-      return;
-    }
-    const KindSize& kind = kindsize(now.shape);
-    const auto pixels = static_cast<double>(shape.pixels);
-    found[k] = ObjectExtent{
-        solid.id,
-        kind.name,
-        kind.kittitype,
-        kind.motclass,
-        {shape.left, shape.top, shape.right - shape.left + 1, shape.bottom - shape.top + 1},
-        worked == Extent::visibility ? static_cast<double>(seen[k]) / pixels
-                                     : std::numeric_limits<double>::quiet_NaN(),
-        static_cast<double>(shape.inpicture) / pixels,
-        kittipose(now, camera)};
+    found[k] = extentof(world.solids[k], moment, camera, size,
+                        seen.empty() ? std::nullopt : std::optional<long>(seen[k]));
   });
   std::vector<ObjectExtent> extents;
-  for (std::optional<ObjectExtent>& each : found) {
+  for (const std::optional<ObjectExtent>& each : found) {
     if (each) {
-      extents.push_back(std::move(*each));
+      extents.push_back(*each);
     }
   }
   std::sort(extents.begin(), extents.end(),

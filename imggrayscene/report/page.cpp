@@ -546,7 +546,7 @@ std::string markover(const Mark& mark, double unit, const std::string& head,
                            {"marker-end", "url(#" + head + ")"}});
   }
   const bool dashed = mark.style == Mark::Style::truth || mark.style == Mark::Style::missed;
-  const std::string box = element(
+  std::string box = element(
       "rect",
       {{"class", "box"},
        {"x", coordinate(mark.x0)},

@@ -85,23 +85,36 @@ struct Vec {
   double y = 0.0;
   double z = 0.0;
 };
-Vec plus(Vec a, Vec b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
-Vec minus(Vec a, Vec b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
-Vec times(Vec a, double k) { return {a.x * k, a.y * k, a.z * k}; }
-double dot(Vec a, Vec b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+Vec plus(const Vec& a, const Vec& b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
+Vec minus(const Vec& a, const Vec& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
+Vec times(const Vec& a, double k) { return {a.x * k, a.y * k, a.z * k}; }
+double dot(const Vec& a, const Vec& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
 
 // A camera as scene.json gives it: where it stands, its heading (from +X towards +Y), its tilt
 // below the horizon, its roll (the picture turned clockwise), and its intrinsics; its axes worked
 // out here from those, as a user of the file would: x right, y down the picture, z forward.
+struct Axes {
+  Vec right;
+  Vec down;
+  Vec forward;
+};
+Axes axesof(double heading, double tilt, double roll) {
+  const double h = heading;
+  const double t = tilt;
+  const Vec levelright{std::sin(h), -std::cos(h), 0.0};
+  const Vec levelled{-std::sin(t) * std::cos(h), -std::sin(t) * std::sin(h), -std::cos(t)};
+  return {plus(times(levelright, std::cos(roll)), times(levelled, std::sin(roll))),
+          minus(times(levelled, std::cos(roll)), times(levelright, std::sin(roll))),
+          {std::cos(t) * std::cos(h), std::cos(t) * std::sin(h), -std::sin(t)}};
+}
+
 struct SceneCamera {
   Vec position;
   double fx = 0.0;
   double fy = 0.0;
   double cx = 0.0;
   double cy = 0.0;
-  Vec right;
-  Vec down;
-  Vec forward;
+  Axes axes;
 
   explicit SceneCamera(const Json& camera)
       : position{camera["position"][0].number, camera["position"][1].number,
@@ -109,29 +122,24 @@ struct SceneCamera {
         fx(camera["fx"].number),
         fy(camera["fy"].number),
         cx(camera["cx"].number),
-        cy(camera["cy"].number) {
-    const double h = camera["heading"].number;
-    const double t = camera["tilt"].number;
-    const double r = camera["roll"].number;
-    forward = {std::cos(t) * std::cos(h), std::cos(t) * std::sin(h), -std::sin(t)};
-    const Vec levelright{std::sin(h), -std::cos(h), 0.0};
-    const Vec levelled{-std::sin(t) * std::cos(h), -std::sin(t) * std::sin(h), -std::cos(t)};
-    right = plus(times(levelright, std::cos(r)), times(levelled, std::sin(r)));
-    down = minus(times(levelled, std::cos(r)), times(levelright, std::sin(r)));
-  }
+        cy(camera["cy"].number),
+        axes(axesof(camera["heading"].number, camera["tilt"].number, camera["roll"].number)) {}
   // The world point a pixel (c, r) sees at depth d (the camera's z), its centre at (c + 0.5,
   // r + 0.5) in the camera's picture coordinates.
   [[nodiscard]] Vec seen(int column, int row, double depth) const {
     const double x = (column + 0.5 - cx) / fx * depth;
     const double y = (row + 0.5 - cy) / fy * depth;
-    return plus(position, plus(plus(times(right, x), times(down, y)), times(forward, depth)));
+    return plus(position,
+                plus(plus(times(axes.right, x), times(axes.down, y)), times(axes.forward, depth)));
   }
   // Where a world point shows, in the pixels' own coordinates (a pixel's centre at its column
   // and row, as the motion fields count), and its depth.
-  [[nodiscard]] std::pair<std::array<double, 2>, double> shows(Vec world) const {
+  [[nodiscard]] std::pair<std::array<double, 2>, double> shows(const Vec& world) const {
     const Vec offset = minus(world, position);
-    const double z = dot(offset, forward);
-    return {{fx * dot(offset, right) / z + cx - 0.5, fy * dot(offset, down) / z + cy - 0.5}, z};
+    const double z = dot(offset, axes.forward);
+    return {
+        {fx * dot(offset, axes.right) / z + cx - 0.5, fy * dot(offset, axes.down) / z + cy - 0.5},
+        z};
   }
 };
 
@@ -191,7 +199,7 @@ SceneRecord readscene(const fs::path& render, int first, int last) {
 
 // A point of a road user in frame `from` where the user's move carries it in frame `to`:
 // turned about its base by the turn of its heading, and carried with its base.
-Vec carried(const RoadUser& user, Vec point, int from, int to) {
+Vec carried(const RoadUser& user, const Vec& point, int from, int to) {
   const Place& a = user.path.at(from);
   const Place& b = user.path.at(to);
   const Vec local = minus(point, a.base);
@@ -200,6 +208,36 @@ Vec carried(const RoadUser& user, Vec point, int from, int to) {
                    local.x * std::sin(turn) + local.y * std::cos(turn), local.z};
   return plus(b.base, turned);
 }
+
+// A pair of frames of a render, a to b, as its files give it.
+struct Pair {
+  int a;
+  int b;
+  int width;
+  int height;
+  std::vector<std::uint16_t> ids;      // a's instances
+  std::vector<std::uint16_t> nextids;  // b's
+  std::vector<double> metres;          // a's depths
+  std::vector<double> after;           // b's
+  std::vector<Motion> forward;         // a to b
+  std::vector<Motion> backward;        // b to a
+  Png occluded;                        // of a's pixels, in b
+
+  [[nodiscard]] std::string where(int column, int row) const {
+    return std::to_string(a) + " to " + std::to_string(b) + ", column " + std::to_string(column) +
+           ", row " + std::to_string(row);
+  }
+  // The four pixels of b about a point, if they are all in the picture.
+  [[nodiscard]] std::optional<std::array<std::size_t, 4>> about(double x, double y) const {
+    const auto left = static_cast<int>(std::floor(x));
+    const auto top = static_cast<int>(std::floor(y));
+    if (left < 0 || top < 0 || left + 1 >= width || top + 1 >= height) {
+      return std::nullopt;
+    }
+    return std::array{pixelindex(left, top, width), pixelindex(left + 1, top, width),
+                      pixelindex(left, top + 1, width), pixelindex(left + 1, top + 1, width)};
+  }
+};
 
 class Seed : public testing::TestWithParam<SeedCase> {
  protected:
@@ -241,6 +279,10 @@ class Seed : public testing::TestWithParam<SeedCase> {
       found = read.emplace(GetParam().name, readscene(render(), 1, lastframe)).first;
     }
     return found->second;
+  }
+  static Pair pairof(int a, int b) {
+    return {a,        b,        width(),      height(),     instances(a),   instances(b),
+            depth(a), depth(b), motion(a, b), motion(b, a), occlusion(a, b)};
   }
   // Whether pixel (c, r) and its four neighbours all show one and the same thing: a pixel well
   // inside one object's picture, or the ground's.
@@ -338,82 +380,111 @@ TEST_P(Seed, LabelsInstancesDepthAndBoxesAgree) {
   EXPECT_GE(moving.size(), 2U) << "a scene of the table holds several road users that move";
 }
 
+// Where the point pixel (c, r) of a sees lands in b by the geometry (its depth, the cameras, its
+// road user's path), and what its motion and occlusion say of it: "" where they agree, else what
+// is wrong.
+std::string geometryfault(const Pair& pair, const SceneRecord& scene, int column, int row) {
+  const std::size_t i = pixelindex(column, row, pair.width);
+  const int id = pair.ids[i];
+  const RoadUser* user = id != 0 ? &scene.users.at(id) : nullptr;
+  const bool moves = user != nullptr && user->path.contains(pair.b);
+  const SceneCamera& camera = scene.cameras.at(pair.a);
+  const SceneCamera& nextcamera = scene.cameras.at(pair.b);
+  const auto landing = [&](double d) {
+    const Vec point = camera.seen(column, row, d);
+    return nextcamera.shows(moves ? carried(*user, point, pair.a, pair.b) : point);
+  };
+  const auto [q, z] = landing(pair.metres[i]);
+  // How far the landing and its depth may move within the depth's step either way.
+  double slack = 1e-4;
+  double zslack = 0.0;
+  for (const double d : {pair.metres[i] - 1.0 / 512.0, pair.metres[i] + 1.0 / 512.0}) {
+    const auto [p, depththen] = landing(d);
+    slack = std::max(slack, std::hypot(p[0] - q[0], p[1] - q[1]));
+    zslack = std::max(zslack, std::fabs(depththen - z));
+  }
+  const Motion& f = pair.forward[i];
+  if (!f.known() || std::fabs(column + static_cast<double>(f.dx) - q[0]) > slack + 1e-3 ||
+      std::fabs(row + static_cast<double>(f.dy) - q[1]) > slack + 1e-3) {
+    return "moves by (" + std::to_string(f.dx) + ", " + std::to_string(f.dy) + "), lands at (" +
+           std::to_string(q[0]) + ", " + std::to_string(q[1]) + ")";
+  }
+  const auto corners = pair.about(q[0], q[1]);
+  if (!corners) {
+    return "";  // at the edge or out of it
+  }
+  // Seen there: one of the four pixels about the landing shows the same (the pixel lies well
+  // inside what it shows, so that what it shows is wider than a pixel). Hidden: one of them shows
+  // something else, or its own nearer face (nearer than the point).
+  bool shown = false;
+  bool other = false;
+  double nearest = 1e9;
+  for (const std::size_t k : *corners) {
+    shown = shown || pair.nextids[k] == id || pair.nextids[k] == 65535;
+    other = other || pair.nextids[k] != id;
+    nearest = pair.after[k] > 0.0 ? std::min(nearest, pair.after[k]) : nearest;
+  }
+  if (pair.occluded.pixels[i] == 0 && !shown) {
+    return "seen, yet not there";
+  }
+  if (pair.occluded.pixels[i] != 0 && !other && nearest >= z - 1.0 / 256.0 - zslack) {
+    return "hidden, yet nothing nearer there";
+  }
+  return "";
+}
+
+// How far the forward motion of pixel (c, r) of a, seen in b, and then the backward motion there
+// (between the four pixels about its landing, where all show the same as the pixel) miss its
+// start, and how far they may: the field may bend between the four by as much as it differs
+// among them. Nothing where the landing is at the edge of what it shows.
+std::optional<std::pair<double, double>> returnmiss(const Pair& pair, int column, int row) {
+  const std::size_t i = pixelindex(column, row, pair.width);
+  const double x = column + static_cast<double>(pair.forward[i].dx);
+  const double y = row + static_cast<double>(pair.forward[i].dy);
+  const auto corners = pair.about(x, y);
+  if (!corners || std::any_of(corners->begin(), corners->end(), [&](std::size_t k) {
+        return pair.nextids[k] != pair.ids[i] || !pair.backward[k].known();
+      })) {
+    return std::nullopt;
+  }
+  const double u = x - std::floor(x);
+  const double v = y - std::floor(y);
+  const std::array weights{(1 - u) * (1 - v), u * (1 - v), (1 - u) * v, u * v};
+  double gx = 0.0;
+  double gy = 0.0;
+  double spread = 0.0;
+  for (std::size_t j = 0; j < 4; ++j) {
+    const Motion& g = pair.backward[(*corners)[j]];
+    gx += weights[j] * static_cast<double>(g.dx);
+    gy += weights[j] * static_cast<double>(g.dy);
+    for (const std::size_t k : *corners) {
+      spread = std::max({spread, std::fabs(static_cast<double>(g.dx - pair.backward[k].dx)),
+                         std::fabs(static_cast<double>(g.dy - pair.backward[k].dy))});
+    }
+  }
+  return std::pair{std::max(std::fabs(x + gx - column), std::fabs(y + gy - row)), 0.01 + spread};
+}
+
 // Each pixel's point, from its depth and the frame's camera, carried by its road user's path in
 // scene.json (or staying, on the ground and a parked vehicle) and projected by the next frame's
 // camera, lands where the motion says: within what the depth's steps of 1/256 m leave unsaid.
-// Where the occlusion says it is seen there, the next frame's depth there is its own; where it
-// says hidden, the point left the picture or something nearer stands at its landing.
+// Where the occlusion says it is seen there, the next frame shows it there; where it says hidden,
+// the point left the picture or something nearer stands at its landing.
 TEST_P(Seed, MotionAndOcclusionAreTheGeometrys) {
   long checked = 0;
   long movers = 0;
   long hidden = 0;
   for (int number = 1; number < lastframe; ++number) {
-    const int next = number + 1;
-    const std::vector<std::uint16_t> ids = instances(number);
-    const std::vector<std::uint16_t> nextids = instances(next);
-    const std::vector<double> metres = depth(number);
-    const std::vector<double> after = depth(next);
-    const std::vector<Motion> field = motion(number, next);
-    const Png occluded = occlusion(number, next);
-    const SceneCamera& camera = scene().cameras.at(number);
-    const SceneCamera& nextcamera = scene().cameras.at(next);
+    const Pair pair = pairof(number, number + 1);
     for (int row = 0; row < height(); ++row) {
       for (int column = 0; column < width(); ++column) {
         const std::size_t i = pixelindex(column, row, width());
-        hidden += occluded.pixels[i] != 0 ? 1 : 0;
-        const bool onmover = ids[i] != 0 && ids[i] != 65535 && !scene().users.at(ids[i]).parked;
-        movers += onmover ? 1 : 0;
-        if (!within(ids, column, row) || metres[i] == 0.0) {
-          continue;
-        }
-        const std::string where = "pair " + std::to_string(number) + ", column " +
-                                  std::to_string(column) + ", row " + std::to_string(row);
-        const int id = ids[i];
-        const RoadUser* user = id != 0 ? &scene().users.at(id) : nullptr;
-        const bool moves = user != nullptr && user->path.contains(next);
-        const auto landing = [&](double d) {
-          const Vec point = camera.seen(column, row, d);
-          return nextcamera.shows(moves ? carried(*user, point, number, next) : point);
-        };
-        const auto [q, z] = landing(metres[i]);
-        // How far the landing and its depth may move within the depth's step either way.
-        double slack = 1e-4;
-        double zslack = 0.0;
-        for (const double d : {metres[i] - 1.0 / 512.0, metres[i] + 1.0 / 512.0}) {
-          const auto [p, depththen] = landing(d);
-          slack = std::max(slack, std::hypot(p[0] - q[0], p[1] - q[1]));
-          zslack = std::max(zslack, std::fabs(depththen - z));
-        }
-        const Motion& f = field[i];
-        ASSERT_TRUE(f.known()) << where;
-        ASSERT_NEAR(column + static_cast<double>(f.dx), q[0], slack + 1e-3) << where;
-        ASSERT_NEAR(row + static_cast<double>(f.dy), q[1], slack + 1e-3) << where;
-        ++checked;
-        // The next frame's depths about the landing.
-        const auto left = static_cast<int>(std::floor(q[0]));
-        const auto top = static_cast<int>(std::floor(q[1]));
-        const bool inpicture = left >= 0 && top >= 0 && left + 1 < width() && top + 1 < height();
-        if (!inpicture) {
-          continue;  // at the edge or out of it: the landing's four pixels are not all there
-        }
-        // Seen there: one of the four pixels about the landing shows the same (the pixel lies
-        // well inside what it shows, so that what it shows is wider than a pixel). Hidden: one of
-        // them shows something else, or its own nearer face (nearer than the point).
-        bool shown = false;
-        bool other = false;
-        double nearest = 1e9;
-        for (const auto& [c, r] :
-             {std::pair{left, top}, {left + 1, top}, {left, top + 1}, {left + 1, top + 1}}) {
-          const std::size_t k = pixelindex(c, r, width());
-          shown = shown || nextids[k] == ids[i] || nextids[k] == 65535;
-          other = other || nextids[k] != ids[i];
-          nearest = after[k] > 0.0 ? std::min(nearest, after[k]) : nearest;
-        }
-        if (occluded.pixels[i] == 0) {
-          EXPECT_TRUE(shown) << where << ": seen, yet not there";
-        } else {
-          EXPECT_TRUE(other || nearest < z - 1.0 / 256.0 - zslack)
-              << where << ": hidden, yet nothing nearer there";
+        hidden += pair.occluded.pixels[i] != 0 ? 1 : 0;
+        const int id = pair.ids[i];
+        movers += id != 0 && id != 65535 && !scene().users.at(id).parked ? 1 : 0;
+        if (within(pair.ids, column, row) && pair.metres[i] > 0.0) {
+          ASSERT_EQ(geometryfault(pair, scene(), column, row), "") << pair.where(column, row);
+          ++checked;
         }
       }
     }
@@ -432,59 +503,22 @@ TEST_P(Seed, ForwardThenBackwardReturnsWhereSeen) {
   long returned = 0;
   for (int number = 1; number < lastframe; ++number) {
     for (const auto& [a, b] : {std::pair{number, number + 1}, std::pair{number + 1, number}}) {
-      const std::vector<std::uint16_t> here = instances(a);
-      const std::vector<std::uint16_t> there = instances(b);
-      const std::vector<Motion> forward = motion(a, b);
-      const std::vector<Motion> backward = motion(b, a);
-      const Png occluded = occlusion(a, b);
+      const Pair pair = pairof(a, b);
       for (int row = 0; row < height(); ++row) {
         for (int column = 0; column < width(); ++column) {
           const std::size_t i = pixelindex(column, row, width());
-          if (!within(here, column, row) || occluded.pixels[i] != 0 || !forward[i].known()) {
+          if (!within(pair.ids, column, row) || pair.occluded.pixels[i] != 0) {
             continue;
           }
-          const double x = column + static_cast<double>(forward[i].dx);
-          const double y = row + static_cast<double>(forward[i].dy);
-          const auto left = static_cast<int>(std::floor(x));
-          const auto top = static_cast<int>(std::floor(y));
-          const std::string where = std::to_string(a) + " to " + std::to_string(b) + ", column " +
-                                    std::to_string(column) + ", row " + std::to_string(row);
+          const double x = column + static_cast<double>(pair.forward[i].dx);
+          const double y = row + static_cast<double>(pair.forward[i].dy);
           ASSERT_TRUE(x >= -0.5 && y >= -0.5 && x < width() - 0.5 && y < height() - 0.5)
-              << where << ": seen, yet out of the picture";
-          if (left < 0 || top < 0 || left + 1 >= width() || top + 1 >= height()) {
-            continue;
+              << pair.where(column, row) << ": seen, yet out of the picture";
+          const auto miss = returnmiss(pair, column, row);
+          if (miss) {
+            ASSERT_LE(miss->first, miss->second) << pair.where(column, row);
+            ++returned;
           }
-          const std::array corners{
-              pixelindex(left, top, width()), pixelindex(left + 1, top, width()),
-              pixelindex(left, top + 1, width()), pixelindex(left + 1, top + 1, width())};
-          if (std::any_of(corners.begin(), corners.end(), [&](std::size_t k) {
-                return there[k] != here[i] || !backward[k].known();
-              })) {
-            continue;  // the landing is at the object's edge
-          }
-          const double u = x - left;
-          const double v = y - top;
-          const auto blend = [&](auto component) {
-            return (1 - u) * (1 - v) * component(backward[corners[0]]) +
-                   u * (1 - v) * component(backward[corners[1]]) +
-                   (1 - u) * v * component(backward[corners[2]]) +
-                   u * v * component(backward[corners[3]]);
-          };
-          const double gx = blend([](const Motion& m) { return static_cast<double>(m.dx); });
-          const double gy = blend([](const Motion& m) { return static_cast<double>(m.dy); });
-          // Between pixels the field is not straight: between the four it may bend by as much as
-          // it differs among them.
-          double spread = 0.0;
-          for (const std::size_t j : corners) {
-            for (const std::size_t k : corners) {
-              spread =
-                  std::max({spread, std::fabs(static_cast<double>(backward[j].dx - backward[k].dx)),
-                            std::fabs(static_cast<double>(backward[j].dy - backward[k].dy))});
-            }
-          }
-          ASSERT_NEAR(x + gx, column, 0.01 + spread) << where;
-          ASSERT_NEAR(y + gy, row, 0.01 + spread) << where;
-          ++returned;
         }
       }
     }
@@ -581,82 +615,101 @@ TEST_P(Seed, ThreeDimensionalBoxesHoldTheTwoDimensional) {
   EXPECT_GT(labelled, 0);
 }
 
+// A road user's footprint where it stands: its corners on the ground.
+std::array<std::array<double, 2>, 4> footprint(const RoadUser& user, const Place& place) {
+  const double c = std::cos(place.heading);
+  const double s = std::sin(place.heading);
+  std::array<std::array<double, 2>, 4> corners{};
+  std::size_t k = 0;
+  for (const double along : {-user.length / 2, user.length / 2}) {
+    for (const double across : {-user.width / 2, user.width / 2}) {
+      corners[k++] = {place.base.x + along * c - across * s, place.base.y + along * s + across * c};
+    }
+  }
+  return corners;
+}
+
+// Whether two footprints (rectangles turned by their headings) overlap: they do unless one of
+// the four directions of their sides parts them.
+bool overlap(const RoadUser& a, const Place& pa, const RoadUser& b, const Place& pb) {
+  const auto ca = footprint(a, pa);
+  const auto cb = footprint(b, pb);
+  for (const double heading :
+       {pa.heading, pa.heading + M_PI / 2, pb.heading, pb.heading + M_PI / 2}) {
+    const auto span = [&](const auto& corners) {
+      double low = 1e18;
+      double high = -1e18;
+      for (const auto& corner : corners) {
+        const double along = corner[0] * std::cos(heading) + corner[1] * std::sin(heading);
+        low = std::min(low, along);
+        high = std::max(high, along);
+      }
+      return std::pair{low, high};
+    };
+    const auto [alow, ahigh] = span(ca);
+    const auto [blow, bhigh] = span(cb);
+    if (ahigh <= blow || bhigh <= alow) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// Each kind: its MOTChallenge class, and the least and most of its length, width and height that
+// such road users have in the world.
+struct KindBounds {
+  int objectclass;               // cppcheck-suppress unusedStructMember
+  std::array<double, 6> bounds;  // cppcheck-suppress unusedStructMember
+};
+const std::map<std::string, KindBounds>& kindbounds() {
+  static const std::map<std::string, KindBounds> kinds{
+      {"car", {3, {3.0, 5.2, 1.4, 2.0, 1.2, 1.9}}},
+      {"van", {3, {4.2, 6.0, 1.6, 2.2, 1.8, 2.6}}},
+      {"truck", {3, {7.0, 13.0, 2.2, 2.9, 2.4, 4.1}}},
+      {"bus", {3, {10.0, 13.5, 2.3, 2.65, 2.7, 3.5}}},
+      {"motorbike", {5, {1.8, 2.4, 0.6, 1.0, 1.2, 1.8}}},
+      {"bicycle", {4, {1.5, 2.0, 0.5, 0.7, 1.5, 2.0}}},
+      {"person", {1, {0.7, 1.0, 0.5, 0.8, 1.5, 2.0}}}};
+  return kinds;
+}
+
+// What is implausible of a road user alone: its kind, class or size, or a parked vehicle that
+// moves; "" for nothing.
+std::string implausible(const RoadUser& user) {
+  const auto kind = kindbounds().find(user.kind);
+  if (kind == kindbounds().end()) {
+    return "a kind of no road user";
+  }
+  if (user.objectclass != kind->second.objectclass) {
+    return "of class " + std::to_string(user.objectclass);
+  }
+  const std::array<double, 3> dimensions{user.length, user.width, user.height};
+  for (std::size_t k = 0; k < 3; ++k) {
+    if (dimensions[k] < kind->second.bounds[2 * k] ||
+        dimensions[k] > kind->second.bounds[2 * k + 1]) {
+      return "of dimension " + std::to_string(dimensions[k]);
+    }
+  }
+  const Place& first = user.path.begin()->second;
+  const bool moves = std::any_of(user.path.begin(), user.path.end(), [&](const auto& at) {
+    return at.second.base.x != first.base.x || at.second.base.y != first.base.y ||
+           at.second.heading != first.heading;
+  });
+  return user.parked && moves ? "parked, yet it moves" : "";
+}
+
 // The scene is one that could be filmed: every road user is of a kind, of its kind's size and
 // class; no two vehicles' footprints overlap in any frame; a parked vehicle never moves.
 TEST_P(Seed, TheSceneIsPlausible) {
-  // Each kind: its MOTChallenge class, and the least and most of its length, width and height
-  // that such road users have in the world.
-  struct Sizes {
-    int objectclass;
-    std::array<double, 6> bounds;
-  };
-  const std::map<std::string, Sizes> kinds{{"car", {3, {3.0, 5.2, 1.4, 2.0, 1.2, 1.9}}},
-                                           {"van", {3, {4.2, 6.0, 1.6, 2.2, 1.8, 2.6}}},
-                                           {"truck", {3, {7.0, 13.0, 2.2, 2.9, 2.4, 4.1}}},
-                                           {"bus", {3, {10.0, 13.5, 2.3, 2.65, 2.7, 3.5}}},
-                                           {"motorbike", {5, {1.8, 2.4, 0.6, 1.0, 1.2, 1.8}}},
-                                           {"bicycle", {4, {1.5, 2.0, 0.5, 0.7, 1.5, 2.0}}},
-                                           {"person", {1, {0.7, 1.0, 0.5, 0.8, 1.5, 2.0}}}};
   std::map<int, std::vector<int>> vehiclesin;  // by frame
   for (const auto& [id, user] : scene().users) {
-    ASSERT_TRUE(kinds.contains(user.kind)) << "object " << id << ": " << user.kind;
-    const Sizes& sizes = kinds.at(user.kind);
-    EXPECT_EQ(user.objectclass, sizes.objectclass) << "object " << id;
-    const std::array<double, 3> dimensions{user.length, user.width, user.height};
-    for (std::size_t k = 0; k < 3; ++k) {
-      EXPECT_GE(dimensions[k], sizes.bounds[2 * k]) << user.kind << " " << id;
-      EXPECT_LE(dimensions[k], sizes.bounds[2 * k + 1]) << user.kind << " " << id;
-    }
-    for (const auto& [frame, place] : user.path) {
-      if (user.parked) {
-        const Place& first = user.path.begin()->second;
-        EXPECT_TRUE(place.base.x == first.base.x && place.base.y == first.base.y &&
-                    place.heading == first.heading)
-            << "parked " << user.kind << " " << id << " moves in frame " << frame;
-      }
+    EXPECT_EQ(implausible(user), "") << user.kind << " " << id;
+    for (const auto& at : user.path) {
       if (user.kind != "person" && user.kind != "bicycle") {
-        vehiclesin[frame].push_back(id);
+        vehiclesin[at.first].push_back(id);
       }
     }
   }
-  // Two footprints (rectangles turned by their headings) overlap unless one of the four axes of
-  // their sides parts them.
-  const auto overlap = [](const RoadUser& a, const Place& pa, const RoadUser& b, const Place& pb) {
-    const auto corners = [](const RoadUser& user, const Place& place) {
-      const double c = std::cos(place.heading);
-      const double s = std::sin(place.heading);
-      std::array<std::array<double, 2>, 4> out{};
-      std::size_t k = 0;
-      for (const double along : {-user.length / 2, user.length / 2}) {
-        for (const double across : {-user.width / 2, user.width / 2}) {
-          out[k++] = {place.base.x + along * c - across * s, place.base.y + along * s + across * c};
-        }
-      }
-      return out;
-    };
-    const auto ca = corners(a, pa);
-    const auto cb = corners(b, pb);
-    for (const double heading :
-         {pa.heading, pa.heading + M_PI / 2, pb.heading, pb.heading + M_PI / 2}) {
-      const double ax = std::cos(heading);
-      const double ay = std::sin(heading);
-      const auto span = [&](const auto& points) {
-        double low = 1e18;
-        double high = -1e18;
-        for (const auto& point : points) {
-          low = std::min(low, point[0] * ax + point[1] * ay);
-          high = std::max(high, point[0] * ax + point[1] * ay);
-        }
-        return std::pair{low, high};
-      };
-      const auto [alow, ahigh] = span(ca);
-      const auto [blow, bhigh] = span(cb);
-      if (ahigh <= blow || bhigh <= alow) {
-        return false;
-      }
-    }
-    return true;
-  };
   for (const auto& [frame, ids] : vehiclesin) {
     for (std::size_t j = 0; j < ids.size(); ++j) {
       for (std::size_t k = j + 1; k < ids.size(); ++k) {

@@ -1,5 +1,6 @@
 #include "json.h"
 
+#include <algorithm>
 #include <charconv>
 #include <stdexcept>
 
@@ -67,7 +68,9 @@ class Reader {
     expect('"');
     return out;
   }
-  Json next() {
+  // A value, and within it the values it holds: JSON nests, as deep as the files the tests
+  // read do (a few levels).
+  Json next() {  // NOLINT(misc-no-recursion)
     Json value;
     const char c = peek();
     if (c == '{') {
@@ -77,11 +80,15 @@ class Reader {
         ++at_;
         return value;
       }
-      do {
-        std::string name = string();
+      for (;;) {
+        value.names.push_back(string());
         expect(':');
-        value.members.emplace_back(std::move(name), next());
-      } while (peek() == ',' && (++at_, true));
+        value.items.push_back(next());
+        if (peek() != ',') {
+          break;
+        }
+        ++at_;
+      }
       expect('}');
     } else if (c == '[') {
       value.kind = Json::Kind::array;
@@ -90,9 +97,13 @@ class Reader {
         ++at_;
         return value;
       }
-      do {
+      for (;;) {
         value.items.push_back(next());
-      } while (peek() == ',' && (++at_, true));
+        if (peek() != ',') {
+          break;
+        }
+        ++at_;
+      }
       expect(']');
     } else if (c == '"') {
       value.kind = Json::Kind::string;
@@ -123,12 +134,11 @@ class Reader {
 }  // namespace
 
 const Json& Json::operator[](std::string_view name) const {
-  for (const auto& [key, value] : members) {
-    if (key == name) {
-      return value;
-    }
+  const auto found = std::find(names.begin(), names.end(), name);
+  if (found == names.end()) {
+    throw std::runtime_error("JSON: no member '" + std::string(name) + "'");
   }
-  throw std::runtime_error("JSON: no member '" + std::string(name) + "'");
+  return items[static_cast<std::size_t>(found - names.begin())];
 }
 
 const Json& Json::operator[](std::size_t index) const {
@@ -139,12 +149,7 @@ const Json& Json::operator[](std::size_t index) const {
 }
 
 bool Json::has(std::string_view name) const {
-  for (const auto& member : members) {
-    if (member.first == name) {
-      return true;
-    }
-  }
-  return false;
+  return std::find(names.begin(), names.end(), name) != names.end();
 }
 
 Json parsejson(std::string_view text) { return Reader(text).document(); }

@@ -5,7 +5,6 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
 
 struct Json {
@@ -14,8 +13,8 @@ struct Json {
   bool boolean = false;
   double number = 0.0;
   std::string text;
-  std::vector<Json> items;                            // an array's
-  std::vector<std::pair<std::string, Json>> members;  // an object's, in their order
+  std::vector<Json> items;         // an array's, or an object's members' values
+  std::vector<std::string> names;  // an object's members' names, in their order
 
   // A member of an object, or an item of an array; throws where there is none.
   [[nodiscard]] const Json& operator[](std::string_view name) const;
