@@ -4,10 +4,11 @@
     /usr/bin/python3 methods/contactsheet.py IMGGRAYSCENE [OUT.png]
 
 IMGGRAYSCENE is the program (for instance build/release/imggrayscene/imggrayscene). For seeds 1
-to 12 it renders frames 29 and 30 at 160 x 120 and lays out frame 30 beside its instance labels,
-each object in a colour of its own (Okabe and Ito's eight, by id), shared and edge pixels white,
-with the seed and what it drew in view written under it. Needs Debian's python3-opencv and
-python3-numpy; takes a few seconds.
+to 12 it renders frames 29 and 30 at 320 x 240 and lays out frame 30 beside its instance labels,
+each road user in a colour of its own (Okabe and Ito's eight, by id), shared and edge pixels
+white, and its depth map (near bright, far dark, black the sky and what lies past KITTI's 256 m),
+with the seed, its view and road, and what it holds in view written under them. Needs Debian's
+python3-opencv and python3-numpy; takes a few seconds.
 """
 import json
 import pathlib
@@ -20,19 +21,30 @@ import numpy as np
 
 SEEDS = range(1, 13)
 FRAME = 30
-COLUMNS = 3
+SIZE = "320x240"
+COLUMNS = 2
 # Okabe and Ito's colours (BGR for OpenCV), for the objects by id; black is the road.
 COLOURS = [(0, 159, 230), (233, 180, 86), (115, 158, 0), (66, 228, 240), (178, 114, 0),
            (0, 94, 213), (167, 121, 204), (153, 153, 153)]
-SCALE = 2
+# Depths shown from 2 m (white) to 200 m (dark grey), by their logarithm.
+NEAREST, FARTHEST = 2.0, 200.0
+
+
+def depthpicture(stored):
+    metres = stored.astype(np.float64) / 256.0
+    shade = 1.0 - np.log(np.clip(metres, NEAREST, FARTHEST) / NEAREST) / np.log(FARTHEST / NEAREST)
+    grey = (40 + 215 * shade).astype(np.uint8)
+    grey[stored == 0] = 0
+    return cv2.cvtColor(grey, cv2.COLOR_GRAY2BGR)
 
 
 def tile(program, scratch, seed):
     out = pathlib.Path(scratch) / str(seed)
-    subprocess.run([program, "render", "--seed", str(seed), f"{FRAME - 1}-{FRAME}", str(out)],
-                   check=True, capture_output=True)
+    subprocess.run([program, "render", "--seed", str(seed), "--size", SIZE,
+                    f"{FRAME - 1}-{FRAME}", str(out)], check=True, capture_output=True)
     frame = cv2.imread(str(out / f"frames/imggray{FRAME:02d}.png"), cv2.IMREAD_GRAYSCALE)
     ids = cv2.imread(str(out / f"instances/{FRAME:06d}.png"), cv2.IMREAD_UNCHANGED)
+    depth = cv2.imread(str(out / f"depth/{FRAME:06d}.png"), cv2.IMREAD_UNCHANGED)
     labels = np.zeros(ids.shape + (3,), np.uint8)
     for value in np.unique(ids):
         if value == 0:
@@ -45,15 +57,16 @@ def tile(program, scratch, seed):
     for drawn in scene["objects"]:
         if drawn["id"] in inview:
             kinds[drawn["kind"]] = kinds.get(drawn["kind"], 0) + 1
-    plural = {"person": "people"}
+    plural = {"person": "people", "bus": "buses"}
     said = ", ".join(f"{count} {kind if count == 1 else plural.get(kind, kind + 's')}"
                      for kind, count in sorted(kinds.items())) or "an empty road"
-    pair = np.hstack([cv2.cvtColor(frame, cv2.COLOR_GRAY2BGR), labels])
-    pair = cv2.resize(pair, None, fx=SCALE, fy=SCALE, interpolation=cv2.INTER_NEAREST)
-    caption = np.full((22, pair.shape[1], 3), 255, np.uint8)
-    cv2.putText(caption, f"seed {seed}: {said}", (4, 16), cv2.FONT_HERSHEY_SIMPLEX, 0.45,
+    row = np.hstack([cv2.cvtColor(frame, cv2.COLOR_GRAY2BGR), labels, depthpicture(depth)])
+    caption = np.full((40, row.shape[1], 3), 255, np.uint8)
+    cv2.putText(caption, f"seed {seed}: {scene['view']}, {scene['layout']}", (4, 16),
+                cv2.FONT_HERSHEY_SIMPLEX, 0.45, (0, 0, 0), 1, cv2.LINE_AA)
+    cv2.putText(caption, f"in view: {said}", (4, 34), cv2.FONT_HERSHEY_SIMPLEX, 0.45,
                 (0, 0, 0), 1, cv2.LINE_AA)
-    return np.vstack([pair, caption])
+    return np.vstack([row, caption])
 
 
 def main():

@@ -868,10 +868,11 @@ Silhouette silhouetteof(const Solid& solid, const Camera& camera, const PictureE
   const int top = firstwithin(extent.top, -size.height);
   const int bottom = lastwithin(extent.bottom, 2 * size.height - 1);
   const Vector3& origin = camera.pose().position;
+  const ReadySolid rays = ready(solid);
   Silhouette out{right + 1, bottom + 1, left - 1, top - 1, 0, 0};
   for (int row = top; row <= bottom; ++row) {
     for (int column = left; column <= right; ++column) {
-      if (!hit(solid, origin, camera.rayat({column + 0.5, row + 0.5}))) {
+      if (!hit(rays, origin, camera.rayat({column + 0.5, row + 0.5}))) {
         continue;
       }
       out.left = std::min(out.left, column);

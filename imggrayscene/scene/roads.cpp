@@ -243,12 +243,15 @@ Marking markingat(const Crossroads& crossroads, Point p) {
 }
 
 CrossroadsLines::CrossroadsLines(const Crossroads& junction)
-    : crossroads(junction), main(mainroad(junction)), side(sideroad(junction)) {}
+    : crossroads(junction),
+      main(mainroad(junction)),
+      side(sideroad(junction)),
+      direction(directionof(junction.heading)) {}
 
 Marking markingat(const CrossroadsLines& lines, Point p) {
   const Crossroads& crossroads = lines.crossroads;
   // Along the main road from the centre, and across it.
-  const Point direction = directionof(crossroads.heading);
+  const Point& direction = lines.direction;
   const Point off{p.x - crossroads.centre.x, p.y - crossroads.centre.y};
   const double along = dotof(off, direction);
   const double across = dotof(off, leftof(direction));

@@ -138,6 +138,7 @@ struct CrossroadsLines {
   Crossroads crossroads;
   RoadLine main;
   RoadLine side;
+  Point direction;  // of the main road, the cosine and sine of its heading
 };
 Marking markingat(const CrossroadsLines& lines, Point p);
 

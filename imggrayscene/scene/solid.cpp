@@ -63,26 +63,25 @@ std::array<Vector3, 8> corners(const Solid& solid) {
 namespace {
 
 // Where a ray first meets the solid's box, as hit says of a solid.
-std::optional<double> boxhit(const Solid& solid, const Vector3& origin, const Vector3& direction) {
-  // In the solid's own axes, from its centre: the ray between each pair of opposite faces.
-  const Axes axes = axesof(solid);
-  const Vector3 from{origin.x - solid.base.x, origin.y - solid.base.y,
-                     origin.z - solid.base.z - solid.height / 2.0};
-  const std::array<double, 3> start{dot(from, axes.along), dot(from, axes.left), from.z};
-  const std::array<double, 3> step{dot(direction, axes.along), dot(direction, axes.left),
+std::optional<double> boxhit(const ReadyBox& box, const Vector3& origin,
+                             const Vector3& direction) {
+  // In the box's own axes, from its centre: the ray between each pair of opposite faces.
+  const Vector3 from{origin.x - box.base.x, origin.y - box.base.y,
+                     origin.z - box.base.z - box.half[2]};
+  const std::array<double, 3> start{dot(from, box.along), dot(from, box.left), from.z};
+  const std::array<double, 3> step{dot(direction, box.along), dot(direction, box.left),
                                    direction.z};
-  const std::array<double, 3> half{solid.length / 2.0, solid.width / 2.0, solid.height / 2.0};
   double enters = -std::numeric_limits<double>::infinity();
   double leaves = std::numeric_limits<double>::infinity();
   for (std::size_t axis = 0; axis < 3; ++axis) {
     if (step[axis] == 0.0) {
-      if (std::fabs(start[axis]) > half[axis]) {
+      if (std::fabs(start[axis]) > box.half[axis]) {
         return std::nullopt;  // alongside the faces, outside them
       }
       continue;
     }
-    const double near = (-half[axis] - start[axis]) / step[axis];
-    const double far = (half[axis] - start[axis]) / step[axis];
+    const double near = (-box.half[axis] - start[axis]) / step[axis];
+    const double far = (box.half[axis] - start[axis]) / step[axis];
     enters = std::max(enters, std::min(near, far));
     leaves = std::min(leaves, std::max(near, far));
   }
@@ -93,18 +92,17 @@ std::optional<double> boxhit(const Solid& solid, const Vector3& origin, const Ve
 }
 
 // The outward normal of the box's face nearest a point.
-Vector3 boxnormal(const Solid& solid, const Vector3& point) {
-  const Axes axes = axesof(solid);
-  const Vector3 from = minus(point, solid.base);
-  const double along = dot(from, axes.along);
-  const double left = dot(from, axes.left);
+Vector3 boxnormal(const ReadyBox& box, const Vector3& point) {
+  const Vector3 from = minus(point, box.base);
+  const double along = dot(from, box.along);
+  const double left = dot(from, box.left);
   // How far the point is from each face's plane: front, back, left, right, top, underside.
   const std::array<std::pair<double, Vector3>, 6> faces{{
-      {std::fabs(solid.length / 2.0 - along), axes.along},
-      {std::fabs(solid.length / 2.0 + along), times(axes.along, -1.0)},
-      {std::fabs(solid.width / 2.0 - left), axes.left},
-      {std::fabs(solid.width / 2.0 + left), times(axes.left, -1.0)},
-      {std::fabs(solid.height - from.z), {0.0, 0.0, 1.0}},
+      {std::fabs(box.half[0] - along), box.along},
+      {std::fabs(box.half[0] + along), times(box.along, -1.0)},
+      {std::fabs(box.half[1] - left), box.left},
+      {std::fabs(box.half[1] + left), times(box.left, -1.0)},
+      {std::fabs(2.0 * box.half[2] - from.z), {0.0, 0.0, 1.0}},
       {std::fabs(from.z), {0.0, 0.0, -1.0}},
   }};
   return std::min_element(faces.begin(), faces.end(),
@@ -143,12 +141,11 @@ std::optional<PictureExtent> boxextent(const Solid& solid, const Camera& camera)
 }
 
 // How far a point lies outside a box, along the farthest of the box's axes; 0 inside it.
-double outside(const Solid& box, const Vector3& point) {
-  const Axes axes = axesof(box);
+double outside(const ReadyBox& box, const Vector3& point) {
   const Vector3 from = minus(point, box.base);
-  return std::max({std::fabs(dot(from, axes.along)) - box.length / 2.0,
-                   std::fabs(dot(from, axes.left)) - box.width / 2.0,
-                   std::fabs(from.z - box.height / 2.0) - box.height / 2.0, 0.0});
+  return std::max({std::fabs(dot(from, box.along)) - box.half[0],
+                   std::fabs(dot(from, box.left)) - box.half[1],
+                   std::fabs(from.z - box.half[2]) - box.half[2], 0.0});
 }
 
 // A part of a road user's shape, in shares of its box: from `back` to `front` along its length
@@ -250,10 +247,23 @@ Solid solidofkind(Shape shape, std::uint32_t seed, int id, const Vector3& base, 
           shape};
 }
 
-std::optional<double> hit(const Solid& solid, const Vector3& origin, const Vector3& direction) {
-  std::optional<double> first;
+ReadySolid ready(const Solid& solid) {
+  ReadySolid out;
   for (const Solid& part : partsof(solid)) {
-    const std::optional<double> met = boxhit(part, origin, direction);
+    const Axes axes = axesof(part);
+    out.boxes[out.count++] = {part.base,
+                              axes.along,
+                              axes.left,
+                              {part.length / 2.0, part.width / 2.0, part.height / 2.0}};
+  }
+  return out;
+}
+
+std::optional<double> hit(const ReadySolid& solid, const Vector3& origin,
+                          const Vector3& direction) {
+  std::optional<double> first;
+  for (std::size_t k = 0; k < solid.count; ++k) {
+    const std::optional<double> met = boxhit(solid.boxes[k], origin, direction);
     if (met && (!first || *met < *first)) {
       first = met;
     }
@@ -261,12 +271,19 @@ std::optional<double> hit(const Solid& solid, const Vector3& origin, const Vecto
   return first;
 }
 
-Vector3 facenormal(const Solid& solid, const Vector3& point) {
-  const SolidParts parts = partsof(solid);
-  const Solid* nearest = std::min_element(
-      parts.begin(), parts.end(),
-      [&](const Solid& a, const Solid& b) { return outside(a, point) < outside(b, point); });
+std::optional<double> hit(const Solid& solid, const Vector3& origin, const Vector3& direction) {
+  return hit(ready(solid), origin, direction);
+}
+
+Vector3 facenormal(const ReadySolid& solid, const Vector3& point) {
+  const ReadyBox* nearest = std::min_element(
+      solid.boxes.data(), solid.boxes.data() + solid.count,
+      [&](const ReadyBox& a, const ReadyBox& b) { return outside(a, point) < outside(b, point); });
   return boxnormal(*nearest, point);
+}
+
+Vector3 facenormal(const Solid& solid, const Vector3& point) {
+  return facenormal(ready(solid), point);
 }
 
 std::optional<PictureExtent> pictureextent(const Solid& solid, const Camera& camera) {

@@ -68,6 +68,24 @@ std::array<Vector3, 8> corners(const Solid& solid);
 // the direction); nothing where it misses it, or meets it only behind the origin or around it.
 std::optional<double> hit(const Solid& solid, const Vector3& origin, const Vector3& direction);
 
+// A solid made ready for many rays: each of its boxes' base, axes (along its length, to its left)
+// and half-sizes worked out once, the sines and cosines of its heading among them. A ray meets it
+// where, and exactly as, it meets the solid.
+struct ReadyBox {
+  Vector3 base;
+  Vector3 along;
+  Vector3 left;
+  std::array<double, 3> half{};  // half its length, width and height
+};
+struct ReadySolid {
+  std::array<ReadyBox, 3> boxes{};
+  std::size_t count = 0;
+};
+ReadySolid ready(const Solid& solid);
+std::optional<double> hit(const ReadySolid& solid, const Vector3& origin,
+                          const Vector3& direction);
+Vector3 facenormal(const ReadySolid& solid, const Vector3& point);
+
 // The outward normal of the face of the solid's shape a point of its surface lies on (of the
 // nearest face of the nearest part, for a point off it), a unit vector in the world.
 Vector3 facenormal(const Solid& solid, const Vector3& point);

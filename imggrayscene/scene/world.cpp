@@ -17,9 +17,11 @@ namespace scene {
 namespace {
 
 // What a ray through a picture point meets first.
+struct Placed;
 struct Seen {
-  std::uint16_t id = 0;  // 0 the ground or the sky
-  double depth = 0.0;    // 0 the sky
+  std::uint16_t id = 0;                  // 0 the ground or the sky
+  double depth = 0.0;                    // 0 the sky
+  const struct Placed* solid = nullptr;  // where it is a solid, as it stands then
 };
 
 // A solid where it stands at a moment, and its extent in that moment's picture: a ray through
@@ -27,6 +29,9 @@ struct Seen {
 struct Placed {
   std::uint16_t id;
   Solid solid;
+  ReadySolid rays;  // the solid, ready for the rays of the frame
+  bool moves;
+  double paint;
   std::optional<PictureExtent> extent;
   // Where on the ground its shadow may fall (x and y as left to right, top to bottom): its
   // corners carried down the sun's rays, and its footprint.
@@ -56,8 +61,8 @@ std::vector<Placed> placedat(const World& world, const Camera& camera, double mo
       continue;
     }
     const Solid now = solid.at(moment);
-    placed.push_back({static_cast<std::uint16_t>(solid.id), now, pictureextent(now, camera),
-                      shadowreach(now, world.sun)});
+    placed.push_back({static_cast<std::uint16_t>(solid.id), now, ready(now), solid.moves(),
+                      solid.paint, pictureextent(now, camera), shadowreach(now, world.sun)});
   }
   return placed;
 }
@@ -66,21 +71,83 @@ bool holds(const PictureExtent& extent, Point p) {
   return p.x >= extent.left && p.x <= extent.right && p.y >= extent.top && p.y <= extent.bottom;
 }
 
+// The solids as they stand at a moment by where they may show in its picture: the picture cut
+// into tiles, each listing (in the world's order) the solids whose extents meet it, so that a ray
+// through a point is tried against those alone; a point outside the picture, against all.
+class PictureTiles {
+ public:
+  PictureTiles(const std::vector<Placed>& placed, const PictureSize& size)
+      : columns_((static_cast<std::size_t>(size.width) + side - 1) / side),
+        rows_((static_cast<std::size_t>(size.height) + side - 1) / side),
+        width_(size.width),
+        height_(size.height),
+        starts_(columns_ * rows_ + 1, 0) {
+    const auto eachtile = [&](const Placed& each, auto visit) {
+      if (!each.extent || each.extent->right < 0.0 || each.extent->bottom < 0.0 ||
+          each.extent->left >= width_ || each.extent->top >= height_) {
+        return;
+      }
+      for (std::size_t row = tileof(each.extent->top, rows_);
+           row <= tileof(each.extent->bottom, rows_); ++row) {
+        for (std::size_t column = tileof(each.extent->left, columns_);
+             column <= tileof(each.extent->right, columns_); ++column) {
+          visit(row * columns_ + column);
+        }
+      }
+    };
+    for (const Placed& each : placed) {
+      all_.push_back(&each);
+      eachtile(each, [&](std::size_t tile) { ++starts_[tile + 1]; });
+    }
+    std::partial_sum(starts_.begin(), starts_.end(), starts_.begin());
+    members_.resize(starts_.back());
+    std::vector<std::size_t> filled(starts_.begin(), starts_.end() - 1);
+    for (const Placed& each : placed) {
+      eachtile(each, [&](std::size_t tile) { members_[filled[tile]++] = &each; });
+    }
+  }
+
+  // The solids whose extents may hold picture point p, in the world's order.
+  [[nodiscard]] std::pair<const Placed* const*, const Placed* const*> at(Point p) const {
+    if (!(p.x >= 0.0 && p.x < width_ && p.y >= 0.0 && p.y < height_)) {
+      return {all_.data(), all_.data() + all_.size()};
+    }
+    const std::size_t tile = tileof(p.y, rows_) * columns_ + tileof(p.x, columns_);
+    return {members_.data() + starts_[tile], members_.data() + starts_[tile + 1]};
+  }
+
+ private:
+  static constexpr std::size_t side = 16;  // pixels
+  [[nodiscard]] static std::size_t tileof(double at, std::size_t count) {
+    return std::min(static_cast<std::size_t>(std::max(at, 0.0)) / side, count - 1);
+  }
+
+  std::size_t columns_;
+  std::size_t rows_;
+  int width_;
+  int height_;
+  std::vector<const Placed*> all_;
+  std::vector<std::size_t> starts_;
+  std::vector<const Placed*> members_;
+};
+
 // The ray's direction reaches depth 1 at multiple 1: the multiple a solid is met at is its
 // depth.
-Seen nearestat(const std::vector<Placed>& placed, const Camera& camera, Point p) {
+Seen nearestat(const PictureTiles& tiles, const Camera& camera, Point p) {
   Seen seen;
   if (const std::optional<Vector3> ground = camera.groundat(p)) {
     seen.depth = ground->z;
   }
   const Vector3 ray = camera.rayat(p);
-  for (const Placed& each : placed) {
+  const auto [first, end] = tiles.at(p);
+  for (const Placed* const* at = first; at != end; ++at) {
+    const Placed& each = **at;
     if (!each.extent || !holds(*each.extent, p)) {
       continue;
     }
-    const std::optional<double> met = hit(each.solid, camera.pose().position, ray);
+    const std::optional<double> met = hit(each.rays, camera.pose().position, ray);
     if (met && (seen.depth == 0.0 || *met < seen.depth)) {
-      seen = {each.id, *met};
+      seen = {each.id, *met, &each};
     }
   }
   return seen;
@@ -245,34 +312,114 @@ Vector3 pointat(const Camera& camera, Point p, double depth) {
   return camera.toworld(camera.atdepth(p, depth));
 }
 
-// The solid whose shadow the ground seen at `seen` lies in: the first whose box the way from it
-// towards the sun meets; 0 in the sun.
-std::uint16_t shadowat(const World& world, const std::vector<Placed>& placed, Vector3 ground) {
-  ground.z = 0.0;
-  const auto shading = std::find_if(placed.begin(), placed.end(), [&](const Placed& each) {
-    return holds(each.shadow, {ground.x, ground.y}) &&
-           hit(each.solid, ground, world.sun).has_value();
-  });
-  return shading != placed.end() ? shading->id : std::uint16_t{0};
-}
+// Where the solids' shadows may fall at a moment: the ground cut into squares, each listing (in
+// the world's order) the solids whose shadows' reach meets it, so that a point of the ground is
+// tried against those alone.
+class ShadowSquares {
+ public:
+  explicit ShadowSquares(const std::vector<Placed>& placed) : placed_(placed) {
+    if (placed.empty()) {
+      return;
+    }
+    PictureExtent all = placed.front().shadow;
+    for (const Placed& each : placed) {
+      all = {std::min(all.left, each.shadow.left), std::min(all.top, each.shadow.top),
+             std::max(all.right, each.shadow.right), std::max(all.bottom, each.shadow.bottom)};
+    }
+    // Squares of a few metres, as large as need be for a grid of at most 256 x 256.
+    constexpr double least = 4.0;
+    constexpr double most = 256.0;
+    side_ = std::max({least, (all.right - all.left) / most, (all.bottom - all.top) / most});
+    left_ = all.left;
+    top_ = all.top;
+    columns_ = static_cast<std::size_t>((all.right - all.left) / side_) + 1;
+    rows_ = static_cast<std::size_t>((all.bottom - all.top) / side_) + 1;
+    // Each square's list, one after another: counted, then filled.
+    starts_.assign(columns_ * rows_ + 1, 0);
+    const auto eachsquare = [&](const PictureExtent& reach, auto visit) {
+      for (std::size_t row = squareof(reach.top, top_); row <= squareof(reach.bottom, top_);
+           ++row) {
+        for (std::size_t column = squareof(reach.left, left_);
+             column <= squareof(reach.right, left_); ++column) {
+          visit(row * columns_ + column);
+        }
+      }
+    };
+    for (const Placed& each : placed) {
+      eachsquare(each.shadow, [&](std::size_t square) { ++starts_[square + 1]; });
+    }
+    std::partial_sum(starts_.begin(), starts_.end(), starts_.begin());
+    members_.resize(starts_.back());
+    std::vector<std::size_t> filled(starts_.begin(), starts_.end() - 1);
+    for (std::size_t k = 0; k < placed.size(); ++k) {
+      eachsquare(placed[k].shadow, [&](std::size_t square) { members_[filled[square]++] = k; });
+    }
+  }
+
+  // The solid whose shadow the ground seen at `ground` lies in: the first in the world's list
+  // whose box the way from it towards the sun meets; none in the sun.
+  [[nodiscard]] const Placed* shading(const World& world, Vector3 ground) const {
+    ground.z = 0.0;
+    if (members_.empty() || ground.x < left_ || ground.y < top_) {
+      return nullptr;
+    }
+    const std::size_t column = squareof(ground.x, left_);
+    const std::size_t row = squareof(ground.y, top_);
+    if (column >= columns_ || row >= rows_) {
+      return nullptr;
+    }
+    const std::size_t square = row * columns_ + column;
+    for (std::size_t m = starts_[square]; m < starts_[square + 1]; ++m) {
+      const Placed& each = placed_[members_[m]];
+      if (holds(each.shadow, {ground.x, ground.y}) && hit(each.rays, ground, world.sun)) {
+        return &each;
+      }
+    }
+    return nullptr;
+  }
+  // Its id; 0 in the sun.
+  [[nodiscard]] std::uint16_t at(const World& world, const Vector3& ground) const {
+    const Placed* solid = shading(world, ground);
+    return solid != nullptr ? solid->id : std::uint16_t{0};
+  }
+
+ private:
+  [[nodiscard]] std::size_t squareof(double at, double from) const {
+    return static_cast<std::size_t>((at - from) / side_);
+  }
+
+  const std::vector<Placed>& placed_;
+  double side_ = 1.0;
+  double left_ = 0.0;
+  double top_ = 0.0;
+  std::size_t columns_ = 0;
+  std::size_t rows_ = 0;
+  std::vector<std::size_t> starts_;
+  std::vector<std::size_t> members_;
+};
 
 bool moving(const World& world, std::uint16_t id) {
   const MovingSolid* solid = solidof(world, id);
   return solid != nullptr && solid->moves();
 }
 
-// A sample's change label: 255 on a solid that moves, 50 on the ground in its shadow, else 0.
-std::uint8_t changeat(const World& world, std::uint16_t id, std::uint16_t shadow) {
+// A sample's change label: 255 on a solid that moves, 50 on the ground in the shadow of one,
+// else 0.
+std::uint8_t changelabel(bool onmover, bool inmoversshadow) {
   constexpr std::uint8_t change = 255;
   constexpr std::uint8_t shadowed = 50;
-  return moving(world, id) ? change : (moving(world, shadow) ? shadowed : 0);
+  return onmover ? change : (inmoversshadow ? shadowed : 0);
 }
 
-// The solids as they stand at a moment, all of them (whose shadows may fall anywhere), and those a
-// ray through a point of one row of the picture may meet (their extents reach the row).
+std::uint8_t changeat(const World& world, std::uint16_t id, std::uint16_t shadow) {
+  return changelabel(moving(world, id), moving(world, shadow));
+}
+
+// The solids as they stand at a moment: by where their shadows may fall on the ground, and by
+// where they may show in the picture.
 struct RowPlaced {
-  const std::vector<Placed>& all;
-  std::vector<Placed> inrow;
+  const ShadowSquares& shadows;
+  const PictureTiles& inrow;
 };
 
 // Runs body(row, camera, placed) for each row of the world's picture at a moment, a row a task,
@@ -281,15 +428,10 @@ template <typename Body>
 void eachrow(const World& world, double moment, const PictureSize& size, Body body) {
   const Camera camera = world.cameraat(moment);
   const std::vector<Placed> placed = placedat(world, camera, moment);
+  const ShadowSquares shadows(placed);
+  const PictureTiles tiles(placed, size);
   parallelloop(static_cast<std::size_t>(size.height), [&](std::size_t line) {
-    const auto row = static_cast<int>(line);
-    RowPlaced rowplaced{placed, {}};
-    std::copy_if(placed.begin(), placed.end(), std::back_inserter(rowplaced.inrow),
-                 [row](const Placed& each) {
-                   return each.extent && each.extent->top <= row + 1.0 &&
-                          each.extent->bottom >= row;
-                 });
-    body(row, camera, rowplaced);
+    body(static_cast<int>(line), camera, RowPlaced{shadows, tiles});
   });
 }
 
@@ -307,7 +449,7 @@ WorldView view(const World& world, double moment, const PictureSize& size) {
       out.ids[i] = seen.id;
       out.depth[i] = seen.depth;
       if (seen.id == 0 && seen.depth > 0.0) {
-        out.shadowof[i] = shadowat(world, placed.all, pointat(camera, p, seen.depth));
+        out.shadowof[i] = placed.shadows.at(world, pointat(camera, p, seen.depth));
       }
     }
   });
@@ -338,7 +480,7 @@ struct Carried {
 struct Moments {
   Camera before;
   Camera after;
-  std::vector<Placed> placedafter;
+  const PictureTiles& placedafter;
   std::vector<std::optional<MovingSolid::Carrying>> carryings;
 };
 
@@ -395,7 +537,9 @@ std::optional<Carried> carrysky(const World& world, const Moments& moments, Poin
 WorldMotion motion(const World& world, const WorldView& from, double to) {
   const PictureSize& size = from.size;
   const Camera after = world.cameraat(to);
-  const Moments moments{world.cameraat(from.moment), after, placedat(world, after, to),
+  const std::vector<Placed> placed = placedat(world, after, to);
+  const PictureTiles tiles(placed, size);
+  const Moments moments{world.cameraat(from.moment), after, tiles,
                         carryingsof(world, from.moment, to)};
   WorldMotion out{std::vector<Flow>(size.pixelcount(), Flow{unknownflow, unknownflow}),
                   std::vector<std::uint8_t>(size.pixelcount())};
@@ -442,22 +586,23 @@ Sample sampleat(const World& world, const RowPlaced& placed, const Camera& camer
     return {0, 0, skylevel};
   }
   const Vector3 point = pointat(camera, p, seen.depth);
-  const std::uint16_t shadow = seen.id == 0 ? shadowat(world, placed.all, point) : std::uint16_t{0};
-  Sample sample{seen.id, changeat(world, seen.id, shadow), 0.0};
+  const Placed* shadow = seen.solid == nullptr ? placed.shadows.shading(world, point) : nullptr;
+  Sample sample{
+      seen.id,
+      changelabel(seen.solid != nullptr && seen.solid->moves, shadow != nullptr && shadow->moves),
+      0.0};
   if (!drawn) {
     return sample;
   }
-  if (seen.id == 0) {
+  if (seen.solid == nullptr) {
     const double ground =
         world.ground ? world.ground({point.x, point.y}) : asphaltat(point.x, point.y);
-    sample.level = ground * (shadow != 0 ? shadowlight : 1.0);
+    sample.level = ground * (shadow != nullptr ? shadowlight : 1.0);
     return sample;
   }
-  const auto each = std::find_if(placed.inrow.begin(), placed.inrow.end(),
-                                 [&](const Placed& one) { return one.id == seen.id; });
-  const double facing = dot(facenormal(each->solid, point), world.sun);
+  const double facing = dot(facenormal(seen.solid->rays, point), world.sun);
   const double light = ambientlight + (1.0 - ambientlight) * std::max(0.0, facing);
-  sample.level = solidof(world, seen.id)->paint * light;
+  sample.level = seen.solid->paint * light;
   return sample;
 }
 
@@ -516,7 +661,7 @@ WorldFrame shootworld(const World& world, double moment, const PictureSize& size
         out.view.ids[i] = centre.id;
         out.view.depth[i] = centre.depth;
         if (centre.id == 0 && centre.depth > 0.0) {
-          out.view.shadowof[i] = shadowat(world, placed.all, pointat(camera, p, centre.depth));
+          out.view.shadowof[i] = placed.shadows.at(world, pointat(camera, p, centre.depth));
         }
         out.truth.depth[i] =
             kittidepth(centre.depth > 0.0 ? std::optional<double>(centre.depth) : std::nullopt);
