@@ -337,7 +337,8 @@ TEST_P(Seed, SceneJsonNamesTheViewAndTheRoad) {
 }
 
 // Labels, instances, depth and boxes agree pixel for pixel: a pixel of one object alone is
-// labelled change where the object moves and never where it is parked, has a depth, and lies in
+// labelled change where the object moves and never where it is parked, has a depth (unless the
+// object stands past the 256 m that KITTI's depth maps hold), and lies in
 // that object's box of the frame; where no object is the label is the road's (0), a shadow's
 // (50) or a shadow's edge (170); where nothing is in sight (depth 0: the sky, or past KITTI's
 // 256 m) no object is.
@@ -369,7 +370,11 @@ TEST_P(Seed, LabelsInstancesDepthAndBoxesAgree) {
         ASSERT_TRUE(scene().users.contains(id)) << where << ": object " << id;
         const RoadUser& user = scene().users.at(id);
         ASSERT_EQ(label, user.parked ? 0 : 255) << where << ": object " << id;
-        ASSERT_GT(metres[i], 0.0) << where << ": object " << id;
+        // No depth only past what KITTI's 16 bits hold, 256 m.
+        const Vec& camera = scene().cameras.at(number).position;
+        const Vec& base = user.path.at(number).base;
+        ASSERT_TRUE(metres[i] > 0.0 || std::hypot(base.x - camera.x, base.y - camera.y) > 250.0)
+            << where << ": object " << id;
         const auto box = boxes[number].find(id);
         ASSERT_NE(box, boxes[number].end()) << where << ": object " << id << " has no box";
         ASSERT_TRUE(box->second.contains(column, row)) << where << ": object " << id;
