@@ -148,7 +148,8 @@ class Take {
                 std::vector<std::uint8_t>(pairs * pixels),
                 std::vector<std::uint8_t>(pairs * pixels),
                 {},
-                std::vector<std::string>(frames)};
+                std::vector<std::string>(frames),
+                std::vector<std::uint16_t>(conditions_.seed != 0 ? frames * pixels : 0)};
     {
       const py::gil_scoped_release unlocked;
       scene::shootinbatches(renderer_, start, to, 4,
@@ -170,6 +171,9 @@ class Take {
     out["occlusion_backward"] = handover(std::move(shots.occludedback), {p, h, w});
     if (!shots.plate.empty()) {
       out["background"] = handover(std::move(shots.plate), {h, w});
+    }
+    if (!shots.depth.empty()) {
+      out["depth"] = handover(std::move(shots.depth), {n, h, w});
     }
     out["ground_truth"] = py::bytes(
         scene::groundtruthtext(shots.truthlines, conditions_.traffic || conditions_.seed != 0));
@@ -206,6 +210,7 @@ class Take {
     std::vector<std::uint8_t> occludedback;
     std::vector<std::uint8_t> plate;
     std::vector<std::string> truthlines;
+    std::vector<std::uint16_t> depth;  // of a seed's street
   };
 
   // Copies `what`, one picture, into its place `index` in `into`.
@@ -216,8 +221,9 @@ class Take {
   }
 
   // One task of a shot: 0 the frame, its labels and instances (and the take's plate with its
-  // first frame), 1 the motion from the frame before, 2 the motion back to it, 3 the occlusion
-  // both ways. The frame before `from`, where rendered, gives only its pair.
+  // first frame, and of a seed's street its depth), 1 the motion from the frame before, 2 the
+  // motion back to it, 3 the occlusion both ways. The frame before `from`, where rendered, gives
+  // only its pair.
   void keep(Shots& shots, const scene::Shot* before, const scene::Shot& shot, int task,
             int from) const {
     const scene::Rendered& now = shot.rendered;
@@ -230,6 +236,9 @@ class Take {
           place(shots.labels, frame, scene::labels(now));
           place(shots.instances, frame, scene::instances(now));
           shots.truthlines[frame] = scene::groundtruthline(now, conditions_);
+          if (now.street != nullptr) {
+            place(shots.depth, frame, now.street->truth().depth);
+          }
           if (now.frame == range_.first) {
             shots.plate = scene::plate(renderer_.background(now));
           }

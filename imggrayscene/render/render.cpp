@@ -123,10 +123,10 @@ int supersamplingat(const PictureSize& size) {
 
 namespace {
 
-// Samples per pixel along each axis of a street's frame: 4 at 160 x 120, and at larger sizes as
+// Samples per pixel along each axis of a street's frame: 3 at 160 x 120, and at larger sizes as
 // many per metre of the world, never fewer than 2.
 int streetsamplesat(const PictureSize& size) {
-  constexpr double at160 = 4.0;
+  constexpr double at160 = 3.0;
   return std::max(2, static_cast<int>(std::lround(at160 / size.scale())));
 }
 

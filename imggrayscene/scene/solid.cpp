@@ -63,8 +63,7 @@ std::array<Vector3, 8> corners(const Solid& solid) {
 namespace {
 
 // Where a ray first meets the solid's box, as hit says of a solid.
-std::optional<double> boxhit(const ReadyBox& box, const Vector3& origin,
-                             const Vector3& direction) {
+std::optional<double> boxhit(const ReadyBox& box, const Vector3& origin, const Vector3& direction) {
   // In the box's own axes, from its centre: the ray between each pair of opposite faces.
   const Vector3 from{origin.x - box.base.x, origin.y - box.base.y,
                      origin.z - box.base.z - box.half[2]};
@@ -251,10 +250,8 @@ ReadySolid ready(const Solid& solid) {
   ReadySolid out;
   for (const Solid& part : partsof(solid)) {
     const Axes axes = axesof(part);
-    out.boxes[out.count++] = {part.base,
-                              axes.along,
-                              axes.left,
-                              {part.length / 2.0, part.width / 2.0, part.height / 2.0}};
+    out.boxes[out.count++] = {
+        part.base, axes.along, axes.left, {part.length / 2.0, part.width / 2.0, part.height / 2.0}};
   }
   return out;
 }

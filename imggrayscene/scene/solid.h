@@ -82,8 +82,7 @@ struct ReadySolid {
   std::size_t count = 0;
 };
 ReadySolid ready(const Solid& solid);
-std::optional<double> hit(const ReadySolid& solid, const Vector3& origin,
-                          const Vector3& direction);
+std::optional<double> hit(const ReadySolid& solid, const Vector3& origin, const Vector3& direction);
 Vector3 facenormal(const ReadySolid& solid, const Vector3& point);
 
 // The outward normal of the face of the solid's shape a point of its surface lies on (of the

@@ -100,6 +100,8 @@ class Take:
     occlusion       uint8 (n - 1, h, w): 255 where a point of the frame is hidden in the next
                     (occlusion/NN-MM.png), 0 where seen
     occlusion_backward  the same from each frame to the one before (occlusion/MM-NN.png)
+    depth           uint16 (n, h, w) of a seed's street: each pixel's depth as KITTI's depth
+                    maps hold it, metres x 256, 0 none (depth/); None for the pass
     background      uint8 (h, w): the plate, the background alone (background.png)
     ground_truth    ground-truth.csv as columns
     mot             mot/gt/gt.txt as columns: frame (from 1), id, left, top, width, height,
@@ -121,6 +123,7 @@ class Take:
     flow_backward: np.ndarray
     occlusion: np.ndarray
     occlusion_backward: np.ndarray
+    depth: Optional[np.ndarray]
     background: np.ndarray
     ground_truth: Dict[str, np.ndarray]
     mot: Dict[str, np.ndarray]
@@ -151,7 +154,8 @@ def render(seed: Optional[int] = None, frames: Tuple[int, int] = (1, 60),
         conditions=take.conditions, frames=shot["frames"], labels=shot["labels"],
         instances=shot["instances"], flow=shot["flow"], flow_backward=shot["flow_backward"],
         occlusion=shot["occlusion"], occlusion_backward=shot["occlusion_backward"],
-        background=shot["background"], ground_truth=_csv(shot["ground_truth"]),
+        depth=shot.get("depth"), background=shot["background"],
+        ground_truth=_csv(shot["ground_truth"]),
         mot=_columns(tracks["mot"], _MOT_COLUMNS, ","),
         kitti=_columns(tracks["kitti"], _KITTI_COLUMNS, None),
         scene=json.loads(tracks["scene"]) if tracks["scene"] else None,
@@ -173,6 +177,7 @@ class Frame:
     flow_backward: Optional[np.ndarray]
     occlusion: Optional[np.ndarray]
     occlusion_backward: Optional[np.ndarray]
+    depth: Optional[np.ndarray] = None  # of a seed's street
 
 
 def iterframes(seed: Optional[int] = None, frames: Tuple[int, int] = (1, 60),
@@ -200,6 +205,7 @@ def iterframes(seed: Optional[int] = None, frames: Tuple[int, int] = (1, 60),
                 flow_backward=shot["flow_backward"][pair] if paired else None,
                 occlusion=shot["occlusion"][pair] if paired else None,
                 occlusion_backward=shot["occlusion_backward"][pair] if paired else None,
+                depth=shot["depth"][k] if "depth" in shot else None,
             )
 
 

@@ -63,8 +63,11 @@ def test_pictures_equal_the_files(take_and_files):
         np.testing.assert_array_equal(take.frames[k], pngfile.read(folder / "mot/img1" / f"{k + 1:06d}.png"))
         np.testing.assert_array_equal(take.labels[k], pngfile.read(folder / "masks" / f"gt{number:06d}.png"))
         np.testing.assert_array_equal(take.instances[k], pngfile.read(folder / "instances" / f"{number:06d}.png"))
+        if options["seed"] is not None:
+            np.testing.assert_array_equal(take.depth[k], pngfile.read(folder / "depth" / f"{number:06d}.png"))
     np.testing.assert_array_equal(take.background, pngfile.read(folder / "background.png"))
     assert take.instances.dtype == np.uint16
+    assert (take.depth is None) == (options["seed"] is None)
 
 
 def test_motion_and_occlusion_equal_the_files(take_and_files):
@@ -116,6 +119,10 @@ def test_frames_one_at_a_time_equal_the_whole_take(take_and_files):
             np.testing.assert_array_equal(frame.frame, take.frames[k])
             np.testing.assert_array_equal(frame.labels, take.labels[k])
             np.testing.assert_array_equal(frame.instances, take.instances[k])
+            if take.depth is None:
+                assert frame.depth is None
+            else:
+                np.testing.assert_array_equal(frame.depth, take.depth[k])
             if k == 0:
                 assert frame.flow is None and frame.occlusion is None
             else:

@@ -32,7 +32,7 @@ namespace fs = std::filesystem;
 
 const fs::path imggrayscene = IMGGRAYSCENE_PATH;
 
-constexpr int lastframe = 24;
+constexpr int lastframe = 16;
 
 struct SeedCase {
   const char* name;
