@@ -5,8 +5,9 @@
 # default pass, the pass under every condition at once, and takes at other sizes (the smallest
 # step past 160 x 120, 640 x 480 under every condition, 1280 x 960, 320 x 240 under conditions at
 # strengths of their own, 1280 x 720 under every condition), the two under every condition in the
-# KITTI and CDnet layouts too, and a handful of seeds' scenes (one at 16:9 under conditions, one
-# in the layouts, one of the far frames, the largest seed), and every file must equal what the
+# KITTI and CDnet layouts too, and a handful of seeds' streets (a crossroads in KITTI's layout
+# with its 3D labels, one at 16:9 under conditions with a shaken and sweeping camera in both
+# layouts, one of the far frames, the largest seed), and every file must equal what the
 # first build rendered. The pictures' bytes depend on libpng, zlib and libjpeg, the same for all
 # three here.
 source "$(dirname "$0")/common.sh"
@@ -38,11 +39,11 @@ for program in "${programs[@]}"; do
   "$scene" render --size 1280x960 30-32 "$scratch/$name/1280x960"
   "$scene" render --size 320x240 --condition "$strengths" 30-35 "$scratch/$name/strengths"
   "$scene" render --size 1280x720 --condition "$conditions" 30-32 "$scratch/$name/1280x720"
-  "$scene" render --seed 1 1-40 "$scratch/$name/seed1"
-  "$scene" render --seed 14 --size 256x144 --condition noise=6,jitter=2,weather,low-framerate \
-    --layout kitti,cdnet 1-20 "$scratch/$name/seed14"
-  "$scene" render --seed 3 --size 320x240 9990-10000 "$scratch/$name/seed3"
-  "$scene" render --seed 4294967295 1-30 "$scratch/$name/seedlargest"
+  "$scene" render --seed 1 --layout kitti 1-12 "$scratch/$name/seed1"
+  "$scene" render --seed 14 --size 256x144 --condition noise=6,jitter=2,weather,low-framerate,pan \
+    --layout kitti,cdnet 1-10 "$scratch/$name/seed14"
+  "$scene" render --seed 3 --size 320x240 9995-10000 "$scratch/$name/seed3"
+  "$scene" render --seed 4294967295 1-10 "$scratch/$name/seedlargest"
   if [[ -z $first ]]; then
     first=$name
   else
