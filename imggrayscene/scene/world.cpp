@@ -19,9 +19,9 @@ namespace {
 // What a ray through a picture point meets first.
 struct Placed;
 struct Seen {
-  std::uint16_t id = 0;                  // 0 the ground or the sky
-  double depth = 0.0;                    // 0 the sky
-  const struct Placed* solid = nullptr;  // where it is a solid, as it stands then
+  std::uint16_t id = 0;           // 0 the ground or the sky
+  double depth = 0.0;             // 0 the sky
+  const Placed* solid = nullptr;  // where it is a solid, as it stands then
 };
 
 // A solid where it stands at a moment, and its extent in that moment's picture: a ray through
@@ -71,9 +71,40 @@ bool holds(const PictureExtent& extent, Point p) {
   return p.x >= extent.left && p.x <= extent.right && p.y >= extent.top && p.y <= extent.bottom;
 }
 
+// Lists of the solids as they stand at a moment by buckets (tiles of the picture, squares of the
+// ground), each bucket's in the world's order, the lists one after another: counted, then filled.
+class Buckets {
+ public:
+  using Range = std::pair<const Placed* const*, const Placed* const*>;
+
+  // `eachbucket(solid, visit)` calls visit(bucket) for each bucket the solid belongs in.
+  template <typename EachBucket>
+  Buckets(const std::vector<Placed>& placed, std::size_t count, EachBucket eachbucket)
+      : starts_(count + 1, 0) {
+    for (const Placed& each : placed) {
+      eachbucket(each, [&](std::size_t bucket) { ++starts_[bucket + 1]; });
+    }
+    std::partial_sum(starts_.begin(), starts_.end(), starts_.begin());
+    members_.resize(starts_.back());
+    std::vector<std::size_t> filled(starts_.begin(), starts_.end() - 1);
+    for (const Placed& each : placed) {
+      eachbucket(each, [&](std::size_t bucket) { members_[filled[bucket]++] = &each; });
+    }
+  }
+  Buckets() : starts_(1, 0) {}
+
+  [[nodiscard]] Range of(std::size_t bucket) const {
+    return {members_.data() + starts_[bucket], members_.data() + starts_[bucket + 1]};
+  }
+
+ private:
+  std::vector<std::size_t> starts_;
+  std::vector<const Placed*> members_;
+};
+
 // The solids as they stand at a moment by where they may show in its picture: the picture cut
-// into tiles, each listing (in the world's order) the solids whose extents meet it, so that a ray
-// through a point is tried against those alone; a point outside the picture, against all.
+// into tiles, each listing the solids whose extents meet it, so that a ray through a point is
+// tried against those alone; a point outside the picture, against all.
 class PictureTiles {
  public:
   PictureTiles(const std::vector<Placed>& placed, const PictureSize& size)
@@ -81,39 +112,27 @@ class PictureTiles {
         rows_((static_cast<std::size_t>(size.height) + side - 1) / side),
         width_(size.width),
         height_(size.height),
-        starts_(columns_ * rows_ + 1, 0) {
-    const auto eachtile = [&](const Placed& each, auto visit) {
-      if (!each.extent || each.extent->right < 0.0 || each.extent->bottom < 0.0 ||
-          each.extent->left >= width_ || each.extent->top >= height_) {
-        return;
-      }
-      for (std::size_t row = tileof(each.extent->top, rows_);
-           row <= tileof(each.extent->bottom, rows_); ++row) {
-        for (std::size_t column = tileof(each.extent->left, columns_);
-             column <= tileof(each.extent->right, columns_); ++column) {
-          visit(row * columns_ + column);
-        }
-      }
-    };
-    for (const Placed& each : placed) {
-      all_.push_back(&each);
-      eachtile(each, [&](std::size_t tile) { ++starts_[tile + 1]; });
-    }
-    std::partial_sum(starts_.begin(), starts_.end(), starts_.begin());
-    members_.resize(starts_.back());
-    std::vector<std::size_t> filled(starts_.begin(), starts_.end() - 1);
-    for (const Placed& each : placed) {
-      eachtile(each, [&](std::size_t tile) { members_[filled[tile]++] = &each; });
-    }
-  }
+        all_(placed, 1, [](const Placed& /*each*/, auto visit) { visit(0); }),
+        tiles_(placed, columns_ * rows_, [&](const Placed& each, auto visit) {
+          if (!each.extent || each.extent->right < 0.0 || each.extent->bottom < 0.0 ||
+              each.extent->left >= width_ || each.extent->top >= height_) {
+            return;
+          }
+          for (std::size_t row = tileof(each.extent->top, rows_);
+               row <= tileof(each.extent->bottom, rows_); ++row) {
+            for (std::size_t column = tileof(each.extent->left, columns_);
+                 column <= tileof(each.extent->right, columns_); ++column) {
+              visit(row * columns_ + column);
+            }
+          }
+        }) {}
 
   // The solids whose extents may hold picture point p, in the world's order.
-  [[nodiscard]] std::pair<const Placed* const*, const Placed* const*> at(Point p) const {
+  [[nodiscard]] Buckets::Range at(Point p) const {
     if (!(p.x >= 0.0 && p.x < width_ && p.y >= 0.0 && p.y < height_)) {
-      return {all_.data(), all_.data() + all_.size()};
+      return all_.of(0);
     }
-    const std::size_t tile = tileof(p.y, rows_) * columns_ + tileof(p.x, columns_);
-    return {members_.data() + starts_[tile], members_.data() + starts_[tile + 1]};
+    return tiles_.of(tileof(p.y, rows_) * columns_ + tileof(p.x, columns_));
   }
 
  private:
@@ -126,9 +145,8 @@ class PictureTiles {
   std::size_t rows_;
   int width_;
   int height_;
-  std::vector<const Placed*> all_;
-  std::vector<std::size_t> starts_;
-  std::vector<const Placed*> members_;
+  Buckets all_;
+  Buckets tiles_;
 };
 
 // The ray's direction reaches depth 1 at multiple 1: the multiple a solid is met at is its
@@ -312,12 +330,12 @@ Vector3 pointat(const Camera& camera, Point p, double depth) {
   return camera.toworld(camera.atdepth(p, depth));
 }
 
-// Where the solids' shadows may fall at a moment: the ground cut into squares, each listing (in
-// the world's order) the solids whose shadows' reach meets it, so that a point of the ground is
-// tried against those alone.
+// Where the solids' shadows may fall at a moment: the ground cut into squares, each listing the
+// solids whose shadows' reach meets it, so that a point of the ground is tried against those
+// alone.
 class ShadowSquares {
  public:
-  explicit ShadowSquares(const std::vector<Placed>& placed) : placed_(placed) {
+  explicit ShadowSquares(const std::vector<Placed>& placed) {
     if (placed.empty()) {
       return;
     }
@@ -334,9 +352,8 @@ class ShadowSquares {
     top_ = all.top;
     columns_ = static_cast<std::size_t>((all.right - all.left) / side_) + 1;
     rows_ = static_cast<std::size_t>((all.bottom - all.top) / side_) + 1;
-    // Each square's list, one after another: counted, then filled.
-    starts_.assign(columns_ * rows_ + 1, 0);
-    const auto eachsquare = [&](const PictureExtent& reach, auto visit) {
+    squares_ = Buckets(placed, columns_ * rows_, [&](const Placed& each, auto visit) {
+      const PictureExtent& reach = each.shadow;
       for (std::size_t row = squareof(reach.top, top_); row <= squareof(reach.bottom, top_);
            ++row) {
         for (std::size_t column = squareof(reach.left, left_);
@@ -344,23 +361,14 @@ class ShadowSquares {
           visit(row * columns_ + column);
         }
       }
-    };
-    for (const Placed& each : placed) {
-      eachsquare(each.shadow, [&](std::size_t square) { ++starts_[square + 1]; });
-    }
-    std::partial_sum(starts_.begin(), starts_.end(), starts_.begin());
-    members_.resize(starts_.back());
-    std::vector<std::size_t> filled(starts_.begin(), starts_.end() - 1);
-    for (std::size_t k = 0; k < placed.size(); ++k) {
-      eachsquare(placed[k].shadow, [&](std::size_t square) { members_[filled[square]++] = k; });
-    }
+    });
   }
 
   // The solid whose shadow the ground seen at `ground` lies in: the first in the world's list
   // whose box the way from it towards the sun meets; none in the sun.
   [[nodiscard]] const Placed* shading(const World& world, Vector3 ground) const {
     ground.z = 0.0;
-    if (members_.empty() || ground.x < left_ || ground.y < top_) {
+    if (columns_ == 0 || ground.x < left_ || ground.y < top_) {
       return nullptr;
     }
     const std::size_t column = squareof(ground.x, left_);
@@ -368,9 +376,9 @@ class ShadowSquares {
     if (column >= columns_ || row >= rows_) {
       return nullptr;
     }
-    const std::size_t square = row * columns_ + column;
-    for (std::size_t m = starts_[square]; m < starts_[square + 1]; ++m) {
-      const Placed& each = placed_[members_[m]];
+    const auto [first, end] = squares_.of(row * columns_ + column);
+    for (const Placed* const* at = first; at != end; ++at) {
+      const Placed& each = **at;
       if (holds(each.shadow, {ground.x, ground.y}) && hit(each.rays, ground, world.sun)) {
         return &each;
       }
@@ -388,14 +396,12 @@ class ShadowSquares {
     return static_cast<std::size_t>((at - from) / side_);
   }
 
-  const std::vector<Placed>& placed_;
   double side_ = 1.0;
   double left_ = 0.0;
   double top_ = 0.0;
   std::size_t columns_ = 0;
   std::size_t rows_ = 0;
-  std::vector<std::size_t> starts_;
-  std::vector<std::size_t> members_;
+  Buckets squares_;
 };
 
 bool moving(const World& world, std::uint16_t id) {
@@ -419,7 +425,7 @@ std::uint8_t changeat(const World& world, std::uint16_t id, std::uint16_t shadow
 // where they may show in the picture.
 struct RowPlaced {
   const ShadowSquares& shadows;
-  const PictureTiles& inrow;
+  const PictureTiles& tiles;
 };
 
 // Runs body(row, camera, placed) for each row of the world's picture at a moment, a row a task,
@@ -444,7 +450,7 @@ WorldView view(const World& world, double moment, const PictureSize& size) {
   eachrow(world, moment, size, [&](int row, const Camera& camera, const RowPlaced& placed) {
     for (int column = 0; column < size.width; ++column) {
       const Point p{column + 0.5, row + 0.5};
-      const Seen seen = nearestat(placed.inrow, camera, p);
+      const Seen seen = nearestat(placed.tiles, camera, p);
       const std::size_t i = pixelat(column, row, size.width);
       out.ids[i] = seen.id;
       out.depth[i] = seen.depth;
@@ -581,7 +587,7 @@ struct Sample {
 
 Sample sampleat(const World& world, const RowPlaced& placed, const Camera& camera, Point p,
                 bool drawn) {
-  const Seen seen = nearestat(placed.inrow, camera, p);
+  const Seen seen = nearestat(placed.tiles, camera, p);
   if (seen.depth == 0.0) {
     return {0, 0, skylevel};
   }
@@ -657,7 +663,7 @@ WorldFrame shootworld(const World& world, double moment, const PictureSize& size
         out.truth.instances[i] = shot.instance;
         out.truth.labels[i] = shot.label;
         const Point p{column + 0.5, row + 0.5};
-        const Seen centre = nearestat(placed.inrow, camera, p);
+        const Seen centre = nearestat(placed.tiles, camera, p);
         out.view.ids[i] = centre.id;
         out.view.depth[i] = centre.depth;
         if (centre.id == 0 && centre.depth > 0.0) {
