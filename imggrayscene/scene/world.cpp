@@ -8,6 +8,7 @@
 #include <numbers>
 #include <numeric>
 #include <optional>
+#include <span>
 
 #include "scene/noise.h"
 #include "support/parallel.h"
@@ -75,7 +76,7 @@ bool holds(const PictureExtent& extent, Point p) {
 // ground), each bucket's in the world's order, the lists one after another: counted, then filled.
 class Buckets {
  public:
-  using Range = std::pair<const Placed* const*, const Placed* const*>;
+  using Range = std::span<const Placed* const>;
 
   // `eachbucket(solid, visit)` calls visit(bucket) for each bucket the solid belongs in.
   template <typename EachBucket>
@@ -94,7 +95,7 @@ class Buckets {
   Buckets() : starts_(1, 0) {}
 
   [[nodiscard]] Range of(std::size_t bucket) const {
-    return {members_.data() + starts_[bucket], members_.data() + starts_[bucket + 1]};
+    return {members_.data() + starts_[bucket], starts_[bucket + 1] - starts_[bucket]};
   }
 
  private:
@@ -157,9 +158,8 @@ Seen nearestat(const PictureTiles& tiles, const Camera& camera, Point p) {
     seen.depth = ground->z;
   }
   const Vector3 ray = camera.rayat(p);
-  const auto [first, end] = tiles.at(p);
-  for (const Placed* const* at = first; at != end; ++at) {
-    const Placed& each = **at;
+  for (const Placed* solid : tiles.at(p)) {
+    const Placed& each = *solid;
     if (!each.extent || !holds(*each.extent, p)) {
       continue;
     }
@@ -376,9 +376,8 @@ class ShadowSquares {
     if (column >= columns_ || row >= rows_) {
       return nullptr;
     }
-    const auto [first, end] = squares_.of(row * columns_ + column);
-    for (const Placed* const* at = first; at != end; ++at) {
-      const Placed& each = **at;
+    for (const Placed* solid : squares_.of(row * columns_ + column)) {
+      const Placed& each = *solid;
       if (holds(each.shadow, {ground.x, ground.y}) && hit(each.rays, ground, world.sun)) {
         return &each;
       }
