@@ -29,15 +29,10 @@ std::string conditionlabel(const Conditions& conditions) {
   return label;
 }
 
-// A vehicle's line: its centre where the camera sees it, the box of the pixels of it in view, and
-// where the scene holds more than one vehicle, its id.
-std::string vehicleline(const Rendered& rendered, Point centre, const PixelBox& box,
+// A vehicle's line: its centre where the camera sees it (in the picture's pixels), the box of the
+// pixels of it in view, and where the scene holds more than one vehicle, its id.
+std::string vehicleline(const Rendered& rendered, Point seen, const PixelBox& box,
                         std::optional<int> id) {
-  // A street's centres are the picture's already; the pass's are the scene's.
-  const Point seen =
-      rendered.street != nullptr
-          ? centre
-          : topicture({centre.x - rendered.offset.x, centre.y - rendered.offset.y}, rendered.size);
   std::ostringstream line;
   line << std::fixed << std::setprecision(6) << rendered.frame << ',' << seen.x << ',' << seen.y
        << ',' << box.left << ',' << box.top << ',' << box.width << ',' << box.height;
@@ -102,10 +97,12 @@ std::string groundtruthline(const Rendered& rendered, const Conditions& conditio
   for (const Placed& object : objects) {
     const auto box = seenbox(rendered, *objectindex(rendered, object.id));
     if (box || (conditions.seed == 0 && object.id == 1)) {
-      lines +=
-          vehicleline(rendered, object.centre,
-                      box.value_or(PixelBox{size.width, size.height, -size.width, -size.height}),
-                      ids ? std::optional<int>(object.id) : std::nullopt);
+      lines += vehicleline(
+          rendered,
+          topicture({object.centre.x - rendered.offset.x, object.centre.y - rendered.offset.y},
+                    size),
+          box.value_or(PixelBox{size.width, size.height, -size.width, -size.height}),
+          ids ? std::optional<int>(object.id) : std::nullopt);
     }
   }
   return lines;

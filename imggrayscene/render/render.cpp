@@ -159,17 +159,17 @@ const WorldMotion& StreetShot::motionto(double moment) const {
 Renderer::Renderer(Conditions conditions, Output output, int horizon)
     : conditions_(std::move(conditions)),
       scene_(scenefor(conditions_, horizon)),
-      street_(scene_.street),
-      stillstreet_(street_ != nullptr ? stillof(*street_) : nullptr),
+      stillstreet_(scene_.street != nullptr ? stillof(*scene_.street) : nullptr),
       output_(output),
       supersampling_(supersamplingat(conditions_.size)),
-      stilledges_(output_ == Output::pictures && street_ == nullptr
+      stilledges_(output_ == Output::pictures && scene_.street == nullptr
                       ? treeedges(samplexs(conditions_.size, supersampling_, 0.0), scene_.scenery)
                       : std::vector<double>()),
-      still_(output_ == Output::pictures && street_ == nullptr
+      still_(output_ == Output::pictures && scene_.street == nullptr
                  ? stillbackground(conditions_.size, supersampling_, scene_.scenery, stilledges_)
                  : Image()),
-      anchored_(output_ == Output::pictures && street_ == nullptr && conditions_.size.isdefault()
+      anchored_(output_ == Output::pictures && scene_.street == nullptr &&
+                        conditions_.size.isdefault()
                     ? anchoredbackground(still_, conditions_.size)
                     : Image()) {}
 
@@ -251,7 +251,7 @@ Rendered Renderer::renderstreet(int frame) const {
   const PictureSize& size = conditions_.size;
   const int samples = streetsamplesat(size);
   WorldFrame shot =
-      shootworld(street_->world, streetmoment(conditions_, frame), size, samples,
+      shootworld(scene_.street->world, streetmoment(conditions_, frame), size, samples,
                  output_ == Output::pictures ? WorldFrame::Parts::both : WorldFrame::Parts::truth);
   Rendered out;
   out.frame = frame;
@@ -259,13 +259,13 @@ Rendered Renderer::renderstreet(int frame) const {
   out.size = size;
   out.samples = samples * samples;
   out.scene = std::move(shot.picture);
-  out.street =
-      std::make_shared<const StreetShot>(street_, std::move(shot.truth), std::move(shot.view));
+  out.street = std::make_shared<const StreetShot>(scene_.street, std::move(shot.truth),
+                                                  std::move(shot.view));
   return out;
 }
 
 std::vector<Rendered> Renderer::render(const std::vector<int>& frames) const {
-  if (street_ != nullptr) {
+  if (scene_.street != nullptr) {
     // Each frame's rows are spread over the threads.
     std::vector<Rendered> out(frames.size());
     std::transform(frames.begin(), frames.end(), out.begin(),
@@ -463,7 +463,7 @@ void Renderer::renderrow(Rendered& out, int row, const std::vector<double>& edge
 const Image& Renderer::anchored() const { return anchored_.empty() ? still_ : anchored_; }
 
 Image Renderer::background(const Rendered& first) const {
-  if (street_ != nullptr) {
+  if (scene_.street != nullptr) {
     return road(first).scene;
   }
   return first.still.empty() ? anchored() : anchoredbackground(first.still, conditions_.size);
@@ -682,7 +682,7 @@ Rendered Renderer::road(const Rendered& first) const {
   road.offset = first.offset;
   road.size = first.size;
   road.samples = first.samples;
-  if (street_ != nullptr) {
+  if (scene_.street != nullptr) {
     // The still street from the same camera at the same moment.
     const double moment = streetmoment(conditions_, first.frame);
     WorldFrame shot = shootworld(stillstreet_->world, moment, first.size,

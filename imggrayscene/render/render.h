@@ -230,9 +230,8 @@ class Renderer {
 
   Conditions conditions_;
   Scene scene_;
-  // A seed's street, and the same without its road users that move (what a background model
-  // learns); none for the pass.
-  std::shared_ptr<const Street> street_;
+  // A seed's street without its road users that move (what a background model learns); none
+  // for the pass, whose scene_ holds no street.
   std::shared_ptr<const Street> stillstreet_;
   Output output_;
   int supersampling_;

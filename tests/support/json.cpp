@@ -42,6 +42,14 @@ class Reader {
     }
     ++at_;
   }
+  // Whether a list goes on: a comma, taken.
+  bool goeson() {
+    if (peek() != ',') {
+      return false;
+    }
+    ++at_;
+    return true;
+  }
   bool word(std::string_view w) {
     if (text_.substr(at_, w.size()) != w) {
       return false;
@@ -80,15 +88,11 @@ class Reader {
         ++at_;
         return value;
       }
-      for (;;) {
+      do {
         value.names.push_back(string());
         expect(':');
         value.items.push_back(next());
-        if (peek() != ',') {
-          break;
-        }
-        ++at_;
-      }
+      } while (goeson());
       expect('}');
     } else if (c == '[') {
       value.kind = Json::Kind::array;
@@ -97,13 +101,9 @@ class Reader {
         ++at_;
         return value;
       }
-      for (;;) {
+      do {
         value.items.push_back(next());
-        if (peek() != ',') {
-          break;
-        }
-        ++at_;
-      }
+      } while (goeson());
       expect(']');
     } else if (c == '"') {
       value.kind = Json::Kind::string;
