@@ -80,11 +80,26 @@ void writedepth(const fs::path& depthdir, const Rendered& rendered);
 // background.png: the plate of the background the take's frames are built on.
 void writeplate(const fs::path& path, const Image& background, const PictureSize& size);
 
-// mot/seqinfo.ini and mot/gt/gt.txt: the take of frames first to last as a multi-object-tracking
-// sequence (its pictures are written frame by frame, by writeframe); and of a seed's scene,
-// `scenejson`: what the seed drew of the objects in the picture in those frames.
-void writemot(const fs::path& motdir, const Conditions& conditions, int first, int last,
-              const fs::path& scenejson);
+// What the tracking truth holds of one frame of a take, worked out as the frame is written: its
+// lines of MOT's gt.txt and of KITTI's label_02 (`place` its place in the take, from 0), and the
+// ids of the objects in its picture.
+struct TrackedFrame {
+  std::string mot;
+  std::string kitti;
+  std::vector<int> inpicture;
+};
+TrackedFrame trackedframe(std::size_t place, const std::vector<ObjectExtent>& objects,
+                          const PictureSize& size);
+// Of each frame of a take, first to last, in parallel (from truthobjects).
+std::vector<TrackedFrame> trackedframes(const Scene& scene, const Conditions& conditions, int first,
+                                        int last);
+
+// mot/seqinfo.ini and mot/gt/gt.txt: the take of frames first to last (each frame's part in
+// `frames`) as a multi-object-tracking sequence (its pictures are written frame by frame, by
+// writeframe); and of a seed's scene, `scenejson`: what the seed drew of the objects in the
+// picture in those frames.
+void writemot(const fs::path& motdir, const Scene& scene, const Conditions& conditions, int first,
+              int last, const std::vector<TrackedFrame>& frames, const fs::path& scenejson);
 // What writemot writes, as text: seqinfo.ini, gt.txt, and of a seed's scene scene.json (empty
 // for the pass).
 struct MotSequence {
@@ -92,6 +107,9 @@ struct MotSequence {
   std::string gt;
   std::string scenejson;
 };
+MotSequence motsequence(const Scene& scene, const Conditions& conditions, int first, int last,
+                        const std::vector<TrackedFrame>& frames);
+// The same, the scene drawn and its frames' tracking truth worked out here.
 MotSequence motsequence(const Conditions& conditions, int first, int last);
 
 // kitti/, the take in KITTI's layouts. Of each frame: image_02/0000/KKKKKK.png, the tracking
@@ -118,7 +136,8 @@ std::vector<std::uint16_t> kittiflow(const std::vector<Flow>& field, const Gray8
 // label_02/0000.txt, the tracks as KITTI tracking's labels, and evaluate_tracking.seqmap.training,
 // the sequence map TrackEval's Kitti2DBox reads; of a seed's street, calib/0000.txt, its camera
 // as KITTI tracking's calibration files state it.
-void writekittitracks(const fs::path& kittidir, const Conditions& conditions, int first, int last);
+void writekittitracks(const fs::path& kittidir, const Scene& scene, const Conditions& conditions,
+                      int first, int last, const std::vector<TrackedFrame>& frames);
 // label_02/0000.txt as text.
 std::string kittitracks(const Conditions& conditions, int first, int last);
 // One line of KITTI tracking's labels: frame, track id, type, truncation and occlusion levels,

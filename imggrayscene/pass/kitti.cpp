@@ -96,22 +96,10 @@ void writekittipair(const fs::path& kittidir, const Rendered& from, const Render
 
 namespace {
 
-std::string tracksof(const Scene& scene, const Conditions& conditions, int first, int last) {
-  const auto count = static_cast<std::size_t>(last) - static_cast<std::size_t>(first) + 1;
-  std::vector<std::string> lines(count);
-  parallelloop(count, [&](std::size_t k) {
-    const int frame = first + static_cast<int>(k);
-    for (const ObjectExtent& body : objectextents(scene, frame, conditions)) {
-      const auto label = kittilabel(body, conditions.size);
-      if (!label) {
-        continue;
-      }
-      lines[k] += kittilabelline(k, body.id, body.kittitype, *label, body.pose);
-    }
-  });
+std::string tracksof(const std::vector<TrackedFrame>& frames) {
   std::string text;
-  for (const std::string& line : lines) {
-    text += line;
+  for (const TrackedFrame& frame : frames) {
+    text += frame.kitti;
   }
   return text;
 }
@@ -119,7 +107,7 @@ std::string tracksof(const Scene& scene, const Conditions& conditions, int first
 }  // namespace
 
 std::string kittitracks(const Conditions& conditions, int first, int last) {
-  return tracksof(scenefor(conditions, last), conditions, first, last);
+  return tracksof(trackedframes(scenefor(conditions, last), conditions, first, last));
 }
 
 std::string kittilabelline(std::size_t frame, int id, std::string_view type,
@@ -143,10 +131,10 @@ std::string kittilabelline(std::size_t frame, int id, std::string_view type,
          fixed({label.left, label.top, label.right, label.bottom}) + solid + '\n';
 }
 
-void writekittitracks(const fs::path& kittidir, const Conditions& conditions, int first, int last) {
+void writekittitracks(const fs::path& kittidir, const Scene& scene, const Conditions& conditions,
+                      int first, int last, const std::vector<TrackedFrame>& frames) {
   const auto count = static_cast<std::size_t>(last) - static_cast<std::size_t>(first) + 1;
-  const Scene scene = scenefor(conditions, last);
-  writefile(kittidir / "label_02" / "0000.txt", tracksof(scene, conditions, first, last));
+  writefile(kittidir / "label_02" / "0000.txt", tracksof(frames));
   if (scene.street != nullptr) {
     // The camera of the take's first frame (scene.json gives every frame's where it turns).
     writefile(kittidir / "calib" / "0000.txt",

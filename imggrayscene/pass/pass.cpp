@@ -37,8 +37,6 @@ void writepass(const fs::path& dir, const Renderer& renderer, int first, int las
                const Layouts& layouts, const std::function<void(int done)>& afterbatch) {
   const bool seeded = renderer.conditions().seed != 0;
   makepassfolders(dir, raw, seeded);
-  writemot(dir / "mot", renderer.conditions(), first, last,
-           seeded ? dir / "scene.json" : fs::path());
   const fs::path kittidir = dir / "kitti";
   if (layouts.kitti) {
     for (const char* folder :
@@ -48,7 +46,6 @@ void writepass(const fs::path& dir, const Renderer& renderer, int first, int las
     if (seeded) {
       makefolders(kittidir / "calib");
     }
-    writekittitracks(kittidir, renderer.conditions(), first, last);
   }
   const fs::path cdnetdir = dir / "cdnet";
   if (layouts.cdnet) {
@@ -57,8 +54,9 @@ void writepass(const fs::path& dir, const Renderer& renderer, int first, int las
     writecdnetleadin(cdnetdir, renderer, renderer.render(first), last);
   }
   writeflowkey(dir / "flow" / "key.png");
-  std::vector<std::string> truthlines(static_cast<std::size_t>(last) -
-                                      static_cast<std::size_t>(first) + 1);
+  const auto count = static_cast<std::size_t>(last) - static_cast<std::size_t>(first) + 1;
+  std::vector<std::string> truthlines(count);
+  std::vector<TrackedFrame> tracked(count);
   // Each frame's files in tasks of their own, so that even a batch of one large frame takes
   // several threads: each given the frame before it (none for the first).
   using Task = std::function<void(const Shot* before, const Shot& shot)>;
@@ -77,6 +75,12 @@ void writepass(const fs::path& dir, const Renderer& renderer, int first, int las
         }
         truthlines[static_cast<std::size_t>(shot.rendered.frame - first)] =
             groundtruthline(shot.rendered, renderer.conditions());
+      },
+      [&](const Shot* /*before*/, const Shot& shot) {
+        const auto place = static_cast<std::size_t>(shot.rendered.frame - first);
+        tracked[place] = trackedframe(
+            place, truthobjects(renderer.scene(), shot.rendered, renderer.conditions()),
+            shot.rendered.size);
       },
       [&](const Shot* before, const Shot& shot) {
         if (before == nullptr) {
@@ -116,6 +120,11 @@ void writepass(const fs::path& dir, const Renderer& renderer, int first, int las
       afterbatch);
   writegroundtruth(dir / "ground-truth.csv", truthlines,
                    renderer.conditions().traffic || renderer.conditions().seed != 0);
+  writemot(dir / "mot", renderer.scene(), renderer.conditions(), first, last, tracked,
+           seeded ? dir / "scene.json" : fs::path());
+  if (layouts.kitti) {
+    writekittitracks(kittidir, renderer.scene(), renderer.conditions(), first, last, tracked);
+  }
 }
 
 }  // namespace scene

@@ -284,7 +284,39 @@ std::string streetjson(const Street& street, const Conditions& conditions, int f
 
 }  // namespace
 
-MotSequence motsequence(const Conditions& conditions, int first, int last) {
+TrackedFrame trackedframe(std::size_t place, const std::vector<ObjectExtent>& objects,
+                          const PictureSize& size) {
+  TrackedFrame tracked;
+  std::ostringstream gt;
+  for (const ObjectExtent& body : objects) {
+    if (body.inpicture > 0.0) {
+      tracked.inpicture.push_back(body.id);
+    }
+    // conf 1: the box is counted. Visibility is printed to 6 significant digits, 1 in full view.
+    gt << place + 1 << ',' << body.id << ',' << body.box.left + 1 << ',' << body.box.top + 1 << ','
+       << body.box.width << ',' << body.box.height << ",1," << body.motclass << ','
+       << std::setprecision(6) << body.visibility << '\n';
+    if (const auto label = kittilabel(body, size)) {
+      tracked.kitti += kittilabelline(place, body.id, body.kittitype, *label, body.pose);
+    }
+  }
+  tracked.mot = gt.str();
+  return tracked;
+}
+
+std::vector<TrackedFrame> trackedframes(const Scene& scene, const Conditions& conditions, int first,
+                                        int last) {
+  const auto count = static_cast<std::size_t>(last) - static_cast<std::size_t>(first) + 1;
+  std::vector<TrackedFrame> frames(count);
+  parallelloop(count, [&](std::size_t k) {
+    frames[k] = trackedframe(k, truthobjects(scene, first + static_cast<int>(k), conditions),
+                             conditions.size);
+  });
+  return frames;
+}
+
+MotSequence motsequence(const Scene& scene, const Conditions& conditions, int first, int last,
+                        const std::vector<TrackedFrame>& frames) {
   MotSequence sequence;
   std::ostringstream info;
   info << "[Sequence]\n"
@@ -300,33 +332,14 @@ MotSequence motsequence(const Conditions& conditions, int first, int last) {
        << "imExt=.png\n";
   sequence.seqinfo = info.str();
 
-  const auto count = static_cast<std::size_t>(last) - static_cast<std::size_t>(first) + 1;
-  std::vector<std::string> lines(count);
-  std::vector<std::vector<int>> ids(count);  // the objects in the picture in each frame
-  const Scene scene = scenefor(conditions, last);
-  parallelloop(count, [&](std::size_t k) {
-    const int frame = first + static_cast<int>(k);
-    const int sequenceframe = static_cast<int>(k) + 1;
-    std::ostringstream gt;
-    // conf 1: the box is counted. Visibility is printed to 6 significant digits, 1 in full view.
-    for (const ObjectExtent& body : truthobjects(scene, frame, conditions)) {
-      if (body.inpicture > 0.0) {
-        ids[k].push_back(body.id);
-      }
-      gt << sequenceframe << ',' << body.id << ',' << body.box.left + 1 << ',' << body.box.top + 1
-         << ',' << body.box.width << ',' << body.box.height << ",1," << body.motclass << ','
-         << std::setprecision(6) << body.visibility << '\n';
-    }
-    lines[k] = gt.str();
-  });
-  for (const std::string& line : lines) {
-    sequence.gt += line;
+  for (const TrackedFrame& frame : frames) {
+    sequence.gt += frame.mot;
   }
   if (conditions.seed != 0) {
     std::map<int, std::pair<int, int>> inpicture;  // each object's first and last frame in it
-    for (std::size_t k = 0; k < count; ++k) {
+    for (std::size_t k = 0; k < frames.size(); ++k) {
       const int frame = first + static_cast<int>(k);
-      for (const int id : ids[k]) {
+      for (const int id : frames[k].inpicture) {
         const auto [at, added] = inpicture.try_emplace(id, frame, frame);
         at->second.second = frame;
       }
@@ -338,9 +351,14 @@ MotSequence motsequence(const Conditions& conditions, int first, int last) {
   return sequence;
 }
 
-void writemot(const fs::path& motdir, const Conditions& conditions, int first, int last,
-              const fs::path& scenejsonpath) {
-  const MotSequence sequence = motsequence(conditions, first, last);
+MotSequence motsequence(const Conditions& conditions, int first, int last) {
+  const Scene scene = scenefor(conditions, last);
+  return motsequence(scene, conditions, first, last, trackedframes(scene, conditions, first, last));
+}
+
+void writemot(const fs::path& motdir, const Scene& scene, const Conditions& conditions, int first,
+              int last, const std::vector<TrackedFrame>& frames, const fs::path& scenejsonpath) {
+  const MotSequence sequence = motsequence(scene, conditions, first, last, frames);
   writefile(motdir / "seqinfo.ini", sequence.seqinfo);
   writefile(motdir / "gt" / "gt.txt", sequence.gt);
   if (!scenejsonpath.empty()) {

@@ -161,6 +161,10 @@ Renderer::Renderer(Conditions conditions, Output output, int horizon)
       scene_(scenefor(conditions_, horizon)),
       stillstreet_(scene_.street != nullptr ? stillof(*scene_.street) : nullptr),
       output_(output),
+      backdrop_(scene_.street != nullptr && output_ == Output::pictures
+                    ? Backdrop::of(scene_.street->world, conditions_.size,
+                                   streetsamplesat(conditions_.size))
+                    : nullptr),
       supersampling_(supersamplingat(conditions_.size)),
       stilledges_(output_ == Output::pictures && scene_.street == nullptr
                       ? treeedges(samplexs(conditions_.size, supersampling_, 0.0), scene_.scenery)
@@ -252,7 +256,8 @@ Rendered Renderer::renderstreet(int frame) const {
   const int samples = streetsamplesat(size);
   WorldFrame shot =
       shootworld(scene_.street->world, streetmoment(conditions_, frame), size, samples,
-                 output_ == Output::pictures ? WorldFrame::Parts::both : WorldFrame::Parts::truth);
+                 output_ == Output::pictures ? WorldFrame::Parts::both : WorldFrame::Parts::truth,
+                 backdrop_.get());
   Rendered out;
   out.frame = frame;
   out.offset = {0.0, 0.0};
@@ -685,8 +690,10 @@ Rendered Renderer::road(const Rendered& first) const {
   if (scene_.street != nullptr) {
     // The still street from the same camera at the same moment.
     const double moment = streetmoment(conditions_, first.frame);
-    WorldFrame shot = shootworld(stillstreet_->world, moment, first.size,
-                                 streetsamplesat(first.size), WorldFrame::Parts::both);
+    // The same camera as the street's, so the same backdrop.
+    WorldFrame shot =
+        shootworld(stillstreet_->world, moment, first.size, streetsamplesat(first.size),
+                   WorldFrame::Parts::both, backdrop_.get());
     road.scene = std::move(shot.picture);
     road.street = std::make_shared<const StreetShot>(stillstreet_, std::move(shot.truth),
                                                      std::move(shot.view));
@@ -892,11 +899,9 @@ bool reachespicture(const PictureExtent& extent, const PictureSize& size) {
          extent.top <= size.height;
 }
 
-// How many pixels of the world's picture at a moment see each solid (by its place in the world's
-// list).
-std::vector<long> seenpixels(const World& world, double moment, const PictureSize& size) {
+// How many pixels of a view of the world see each solid (by its place in the world's list).
+std::vector<long> seenpixels(const World& world, const WorldView& sees) {
   std::vector<long> seen(world.solids.size());
-  const WorldView sees = view(world, moment, size);
   // Counted a run of pixels at a time: a row crosses a solid in one run.
   std::uint16_t run = 0;
   long length = 0;
@@ -948,12 +953,15 @@ std::optional<ObjectExtent> extentof(const MovingSolid& solid, double moment, co
 
 }  // namespace
 
-std::vector<ObjectExtent> streetextents(const Street& street, double moment,
-                                        const PictureSize& size, Extent worked) {
+namespace {
+
+// Of each road user in the picture, its extent; its visibility from the pixels `seen` counts
+// for it, where given.
+std::vector<ObjectExtent> streetextentsfrom(const Street& street, double moment,
+                                            const PictureSize& size,
+                                            const std::vector<long>& seen) {
   const World& world = street.world;
   const Camera camera = world.cameraat(moment);
-  const std::vector<long> seen =
-      worked == Extent::visibility ? seenpixels(world, moment, size) : std::vector<long>();
   std::vector<std::optional<ObjectExtent>> found(world.solids.size());
   parallelloop(world.solids.size(), [&](std::size_t k) {
     found[k] = extentof(world.solids[k], moment, camera, size,
@@ -968,6 +976,16 @@ std::vector<ObjectExtent> streetextents(const Street& street, double moment,
   std::sort(extents.begin(), extents.end(),
             [](const ObjectExtent& a, const ObjectExtent& b) { return a.id < b.id; });
   return extents;
+}
+
+}  // namespace
+
+std::vector<ObjectExtent> streetextents(const Street& street, double moment,
+                                        const PictureSize& size, Extent worked) {
+  return streetextentsfrom(street, moment, size,
+                           worked == Extent::visibility
+                               ? seenpixels(street.world, view(street.world, moment, size))
+                               : std::vector<long>());
 }
 
 std::vector<ObjectExtent> objectextents(const Scene& scene, int frame, const Conditions& conditions,
@@ -1021,6 +1039,18 @@ std::vector<ObjectExtent> truthobjects(const Scene& scene, int frame, const Cond
   if (conditions.seed != 0) {
     std::erase_if(extents, [](const ObjectExtent& body) { return body.inpicture == 0.0; });
   }
+  return extents;
+}
+
+std::vector<ObjectExtent> truthobjects(const Scene& scene, const Rendered& rendered,
+                                       const Conditions& conditions) {
+  if (rendered.street == nullptr) {
+    return truthobjects(scene, rendered.frame, conditions);
+  }
+  const StreetShot& shot = *rendered.street;
+  std::vector<ObjectExtent> extents = streetextentsfrom(shot.street(), shot.moment(), rendered.size,
+                                                        seenpixels(shot.world(), shot.view()));
+  std::erase_if(extents, [](const ObjectExtent& body) { return body.inpicture == 0.0; });
   return extents;
 }
 

@@ -169,6 +169,10 @@ std::vector<ObjectExtent> streetextents(const Street& street, double moment,
 // or not; of a seed's scene those in the picture.
 std::vector<ObjectExtent> truthobjects(const Scene& scene, int frame, const Conditions& conditions,
                                        Extent worked = Extent::visibility);
+// The same of a rendered frame of the scene: of a seed's street, each road user's visibility
+// counted from the pixels its view gives it, rather than from a view made again.
+std::vector<ObjectExtent> truthobjects(const Scene& scene, const Rendered& rendered,
+                                       const Conditions& conditions);
 
 // A vehicle as KITTI tracking's labels give it: its box clipped to the picture, in 0-based pixel
 // coordinates with right - left its width (as KITTI's development kit and TrackEval take a box's
@@ -214,6 +218,8 @@ class Renderer {
   // The background a take's plate shows: the still one as the first frame's camera sees it.
   [[nodiscard]] Image background(const Rendered& first) const;
   [[nodiscard]] const Conditions& conditions() const { return conditions_; }
+  // The scene it renders, drawn up to its horizon.
+  [[nodiscard]] const Scene& scene() const { return scene_; }
 
  private:
   // A row of a frame; `edges` the trees' edge above each column of samples (treeline), as the
@@ -234,6 +240,9 @@ class Renderer {
   // for the pass, whose scene_ holds no street.
   std::shared_ptr<const Street> stillstreet_;
   Output output_;
+  // The ground's grey at each sample, the same in each frame of a still camera; none for the
+  // pass, a camera that turns, or a render without pictures.
+  std::shared_ptr<const Backdrop> backdrop_;
   int supersampling_;
   std::vector<double> stilledges_;  // the trees' edge above each column of a still camera
   Image still_;                     // the background of a still camera

@@ -584,8 +584,14 @@ struct Sample {
   double level;
 };
 
+// The ground's grey in full light at a point of it.
+double groundlevel(const World& world, const Vector3& point) {
+  return world.ground ? world.ground({point.x, point.y}) : asphaltat(point.x, point.y);
+}
+
+// `backdrop`, where given, the ground's grey at this sample as the world's camera sees it.
 Sample sampleat(const World& world, const RowPlaced& placed, const Camera& camera, Point p,
-                bool drawn) {
+                bool drawn, const double* backdrop) {
   const Seen seen = nearestat(placed.tiles, camera, p);
   if (seen.depth == 0.0) {
     return {0, 0, skylevel};
@@ -600,8 +606,7 @@ Sample sampleat(const World& world, const RowPlaced& placed, const Camera& camer
     return sample;
   }
   if (seen.solid == nullptr) {
-    const double ground =
-        world.ground ? world.ground({point.x, point.y}) : asphaltat(point.x, point.y);
+    const double ground = backdrop != nullptr ? *backdrop : groundlevel(world, point);
     sample.level = ground * (shadow != nullptr ? shadowlight : 1.0);
     return sample;
   }
@@ -619,17 +624,22 @@ struct Shot {
   std::uint8_t label;
 };
 
+// The place of sample k of a pixel's samples x samples, row by row.
+Point sampleof(int column, int row, int samples, int k) {
+  const int across = k % samples;
+  const int down = k / samples;
+  return {column + (across + 0.5) / samples, row + (down + 0.5) / samples};
+}
+
+// `backdrop`, where given, the ground's grey at each of the pixel's samples.
 Shot shootpixel(const World& world, const RowPlaced& placed, const Camera& camera, int column,
-                int row, int samples, bool drawn) {
+                int row, int samples, bool drawn, const double* backdrop) {
   constexpr std::uint8_t unknown = 170;
   constexpr std::uint16_t mixed = 65535;
   Shot shot{0.0, 0, 0};
   for (int k = 0; k < samples * samples; ++k) {
-    const int across = k % samples;
-    const int down = k / samples;
-    const Sample sample =
-        sampleat(world, placed, camera,
-                 {column + (across + 0.5) / samples, row + (down + 0.5) / samples}, drawn);
+    const Sample sample = sampleat(world, placed, camera, sampleof(column, row, samples, k), drawn,
+                                   backdrop != nullptr ? backdrop + k : nullptr);
     shot.level += sample.level;
     shot.instance = k == 0 || shot.instance == sample.id ? sample.id : mixed;
     shot.label = k == 0 || shot.label == sample.label ? sample.label : unknown;
@@ -640,12 +650,44 @@ Shot shootpixel(const World& world, const RowPlaced& placed, const Camera& camer
 
 }  // namespace
 
+std::shared_ptr<const Backdrop> Backdrop::of(const World& world, const PictureSize& size,
+                                             int samples) {
+  const auto count = size.pixelcount() * static_cast<std::size_t>(samples * samples);
+  if (world.turning.any() || count > mostsamples) {
+    return nullptr;
+  }
+  return std::make_shared<const Backdrop>(world, size, samples);
+}
+
+Backdrop::Backdrop(const World& world, const PictureSize& size, int samples)
+    : size_(size),
+      samples_(samples),
+      levels_(size.pixelcount() * static_cast<std::size_t>(samples * samples)) {
+  const Camera& camera = world.camera;
+  const auto persample = static_cast<std::size_t>(samples * samples);
+  parallelloop(static_cast<std::size_t>(size.height), [&](std::size_t line) {
+    const auto row = static_cast<int>(line);
+    for (int column = 0; column < size.width; ++column) {
+      double* levels = levels_.data() + pixelat(column, row, size.width) * persample;
+      for (int k = 0; k < samples * samples; ++k) {
+        const Point p = sampleof(column, row, samples, k);
+        if (const std::optional<Vector3> ground = camera.groundat(p)) {
+          levels[k] = groundlevel(world, pointat(camera, p, ground->z));
+        }
+      }
+    }
+  });
+}
+
 WorldFrame shootworld(const World& world, double moment, const PictureSize& size, int samples,
-                      WorldFrame::Parts parts) {
+                      WorldFrame::Parts parts, const Backdrop* backdrop) {
   const std::size_t count = size.pixelcount();
   const bool truth = parts != WorldFrame::Parts::picture;
   const bool picture = parts != WorldFrame::Parts::truth;
   const std::size_t truthcount = truth ? count : 0;
+  if (backdrop != nullptr && (world.turning.any() || !backdrop->fits(size, samples))) {
+    backdrop = nullptr;
+  }
   WorldFrame out{Image(picture ? count : 0),
                  {std::vector<std::uint16_t>(truthcount), std::vector<std::uint8_t>(truthcount),
                   std::vector<std::uint16_t>(truthcount)},
@@ -654,7 +696,8 @@ WorldFrame shootworld(const World& world, double moment, const PictureSize& size
   eachrow(world, moment, size, [&](int row, const Camera& camera, const RowPlaced& placed) {
     for (int column = 0; column < size.width; ++column) {
       const std::size_t i = pixelat(column, row, size.width);
-      const Shot shot = shootpixel(world, placed, camera, column, row, samples, picture);
+      const Shot shot = shootpixel(world, placed, camera, column, row, samples, picture,
+                                   backdrop != nullptr ? backdrop->ofpixel(i) : nullptr);
       if (picture) {
         out.picture[i] = shot.level;
       }

@@ -5,9 +5,11 @@
 // it is seen then.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <limits>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -151,9 +153,37 @@ constexpr double asphaltgrey = 92.0;  // the asphalt's mean, its grain about it
 double asphaltat(double x, double y);
 Image drawworld(const World& world, double moment, const PictureSize& size, int samples);
 
+// The ground's grey in full light at each sample of a still camera's picture: the asphalt's
+// grain is the dearest part of a frame, and a still camera sees the same ground at each sample
+// in every frame, so a take works it out once. Held only up to `mostsamples` samples (32 MiB);
+// a larger picture works it out afresh each frame.
+class Backdrop {
+ public:
+  static constexpr std::size_t mostsamples = std::size_t{1} << 22U;
+  // None for a camera that turns, or a picture of more samples than that.
+  static std::shared_ptr<const Backdrop> of(const World& world, const PictureSize& size,
+                                            int samples);
+  Backdrop(const World& world, const PictureSize& size, int samples);
+
+  [[nodiscard]] bool fits(const PictureSize& size, int samples) const {
+    return size == size_ && samples == samples_;
+  }
+  // The levels of the samples of the pixel at `pixel` (row by row), in shootworld's order; a
+  // sample that sees the sky holds 0.
+  [[nodiscard]] const double* ofpixel(std::size_t pixel) const {
+    return levels_.data() + pixel * static_cast<std::size_t>(samples_ * samples_);
+  }
+
+ private:
+  PictureSize size_;
+  int samples_;
+  std::vector<double> levels_;
+};
+
 // The picture and the truth of a frame together, from one pass over its samples (each part
 // empty where not asked for): what drawworld and truthof give, at the cost of one of them, and
-// with the truth what view gives (the truth's depth is the view's).
+// with the truth what view gives (the truth's depth is the view's). A backdrop of the world's
+// camera at this size and sampling gives the ground's grey, as it would be worked out.
 struct WorldFrame {
   enum class Parts { picture, truth, both };
   Image picture;
@@ -161,7 +191,8 @@ struct WorldFrame {
   WorldView view;
 };
 WorldFrame shootworld(const World& world, double moment, const PictureSize& size, int samples,
-                      WorldFrame::Parts parts = WorldFrame::Parts::both);
+                      WorldFrame::Parts parts = WorldFrame::Parts::both,
+                      const Backdrop* backdrop = nullptr);
 
 // The view's change-detection labels as CDnet's are: 255 a solid that moves, 50 the ground in the
 // shadow of one, 0 the rest (the ground, the sky, and a parked solid and its shadow, which a

@@ -676,6 +676,37 @@ TEST(World, PictureAndTruthTogetherAreThoseApart) {
                   .truth.labels.empty());
 }
 
+// A still camera's backdrop gives each frame the picture worked out without it, to the bit, at
+// both samplings the streets use and in a solid's shadow; a camera that turns, or a picture past
+// the samples a backdrop holds, has none, and one of another size or sampling goes unused.
+TEST(World, ABackdropLeavesEveryFrameAsItIs) {
+  World world = road();
+  world.sun = {-0.5, -0.5, std::sqrt(0.5)};
+  for (const int samples : {2, 3}) {
+    const auto backdrop = scene::Backdrop::of(world, small, samples);
+    ASSERT_NE(backdrop, nullptr);
+    for (const double moment : {0.0, 7.0}) {
+      const scene::WorldFrame with = scene::shootworld(world, moment, small, samples,
+                                                       scene::WorldFrame::Parts::both, &*backdrop);
+      EXPECT_EQ(with.picture, scene::drawworld(world, moment, small, samples)) << samples;
+      EXPECT_EQ(with.truth.labels, scene::truthof(world, moment, small, samples).labels);
+    }
+    const scene::WorldFrame other = scene::shootworld(
+        world, 3.0, {320, 240}, samples, scene::WorldFrame::Parts::picture, &*backdrop);
+    EXPECT_EQ(other.picture, scene::drawworld(world, 3.0, {320, 240}, samples));
+  }
+  const scene::PictureSize large{3840, 2880};
+  EXPECT_EQ(scene::Backdrop::of(world, large, 2), nullptr);
+  World turning = world;
+  turning.turning.pan = 0.01;
+  EXPECT_EQ(scene::Backdrop::of(turning, small, 2), nullptr);
+  const auto stillbackdrop = scene::Backdrop::of(world, small, 2);
+  EXPECT_EQ(
+      scene::shootworld(turning, 4.0, small, 2, scene::WorldFrame::Parts::picture, &*stillbackdrop)
+          .picture,
+      scene::drawworld(turning, 4.0, small, 2));
+}
+
 // A car's shape inside its box: each pixel that sees the car sees the box too, and nearer or as
 // near (the shape lies inside the box), and some that see the box see past the car, over its
 // bonnet and boot; the picture shows the car where the view does.
