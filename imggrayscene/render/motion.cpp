@@ -206,7 +206,7 @@ bool pixeloccluded(const FramePair& pair, int column, int row, Candidates& candi
 
 Gray8 occlusion(const Rendered& from, const Rendered& to) {
   if (from.street != nullptr) {
-    const std::vector<std::uint8_t>& seen = from.street->motionto(to.street->moment()).seen;
+    const std::vector<std::uint8_t>& seen = from.street->motionto(*to.street).seen;
     Gray8 out(seen.size());
     std::transform(seen.begin(), seen.end(), out.begin(),
                    [](std::uint8_t one) { return one != 0 ? occluded::no : occluded::yes; });
@@ -284,7 +284,7 @@ ObjectSet nearerthan(const Rendered& rendered, int id) {
 
 std::vector<Flow> truemotion(const Rendered& first, const Rendered& second) {
   if (first.street != nullptr) {
-    return first.street->motionto(second.street->moment()).flow;
+    return first.street->motionto(*second.street).flow;
   }
   const PictureSize& size = first.size;
   std::vector<Flow> flow(size.pixelcount());

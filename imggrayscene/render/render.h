@@ -58,9 +58,10 @@ class StreetShot {
   [[nodiscard]] const WorldTruth& truth() const { return truth_; }
   [[nodiscard]] const WorldView& view() const { return view_; }
   [[nodiscard]] double moment() const { return view_.moment; }
-  // Where the point each pixel sees is at `moment`, and whether it is seen then: worked out once
-  // for each moment asked, as a pair's motion and its occlusion both ask for it.
-  [[nodiscard]] const WorldMotion& motionto(double moment) const;
+  // Where the point each pixel sees is at the moment of `other` (a frame of the same street),
+  // and whether it is seen then: worked out once for each moment asked, as a pair's motion and
+  // its occlusion both ask for it.
+  [[nodiscard]] const WorldMotion& motionto(const StreetShot& other) const;
 
  private:
   std::shared_ptr<const Street> street_;

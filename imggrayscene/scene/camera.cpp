@@ -176,17 +176,4 @@ std::string kitticalibration(const Camera& camera) {
   return text;
 }
 
-std::uint16_t kittidepth(std::optional<double> metres) {
-  constexpr double steps = 256.0;
-  constexpr double largest = 65535.0;
-  if (!metres || !(*metres > 0.0)) {
-    return 0;
-  }
-  const double step = std::floor(*metres * steps + 0.5);
-  if (step > largest) {
-    return 0;
-  }
-  return static_cast<std::uint16_t>(std::max(1.0, step));
-}
-
 }  // namespace scene

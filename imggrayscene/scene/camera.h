@@ -6,7 +6,9 @@
 // fixed polynomial, not the C library's, whose last bit differs between implementations.
 #pragma once
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -150,6 +152,18 @@ std::string kitticalibration(const Camera& camera);
 // A depth's sample in a depth map as KITTI's depth maps store it (16-bit, metres x 256): the
 // nearest step, at least 1 for any depth in front of the camera; 0 where the depth is unknown,
 // none (not in front of the camera) or past the largest, 65535 / 256 m.
-std::uint16_t kittidepth(std::optional<double> metres);
+// Inline: every pixel of every frame asks it.
+inline std::uint16_t kittidepth(std::optional<double> metres) {
+  constexpr double steps = 256.0;
+  constexpr double largest = 65535.0;
+  if (!metres || !(*metres > 0.0)) {
+    return 0;
+  }
+  const double step = std::floor(*metres * steps + 0.5);
+  if (step > largest) {
+    return 0;
+  }
+  return static_cast<std::uint16_t>(std::max(1.0, step));
+}
 
 }  // namespace scene

@@ -347,11 +347,13 @@ class ShadowSquares {
     // Squares of a few metres, as large as need be for a grid of at most 256 x 256.
     constexpr double least = 4.0;
     constexpr double most = 256.0;
-    side_ = std::max({least, (all.right - all.left) / most, (all.bottom - all.top) / most});
+    const double side =
+        std::max({least, (all.right - all.left) / most, (all.bottom - all.top) / most});
+    perside_ = 1.0 / side;
     left_ = all.left;
     top_ = all.top;
-    columns_ = static_cast<std::size_t>((all.right - all.left) / side_) + 1;
-    rows_ = static_cast<std::size_t>((all.bottom - all.top) / side_) + 1;
+    columns_ = squareof(all.right, left_) + 1;
+    rows_ = squareof(all.bottom, top_) + 1;
     squares_ = Buckets(placed, columns_ * rows_, [&](const Placed& each, auto visit) {
       const PictureExtent& reach = each.shadow;
       for (std::size_t row = squareof(reach.top, top_); row <= squareof(reach.bottom, top_);
@@ -391,11 +393,14 @@ class ShadowSquares {
   }
 
  private:
+  // By a multiple rather than a quotient, for speed: the squares a solid is listed in and the
+  // square a point is looked up in come from this one function, whose order follows the
+  // points', so a point within a solid's reach finds it listed.
   [[nodiscard]] std::size_t squareof(double at, double from) const {
-    return static_cast<std::size_t>((at - from) / side_);
+    return static_cast<std::size_t>((at - from) * perside_);
   }
 
-  double side_ = 1.0;
+  double perside_ = 1.0;  // squares a metre
   double left_ = 0.0;
   double top_ = 0.0;
   std::size_t columns_ = 0;
@@ -487,7 +492,17 @@ struct Moments {
   Camera after;
   const PictureTiles& placedafter;
   std::vector<std::optional<MovingSolid::Carrying>> carryings;
+  const WorldView* then;  // what each pixel sees at the second moment, where known
 };
+
+// What picture point p sees at the second moment; `pixel` is its pixel's place where p is that
+// pixel's centre (what the view at the second moment holds).
+Seen seenafter(const Moments& moments, Point p, std::optional<std::size_t> pixel) {
+  if (pixel && moments.then != nullptr) {
+    return {moments.then->ids[*pixel], moments.then->depth[*pixel]};
+  }
+  return nearestat(moments.placedafter, moments.after, p);
+}
 
 std::vector<std::optional<MovingSolid::Carrying>> carryingsof(const World& world, double from,
                                                               double to) {
@@ -501,32 +516,45 @@ std::vector<std::optional<MovingSolid::Carrying>> carryingsof(const World& world
   return carryings;
 }
 
-std::optional<Carried> carry(const World& world, const Moments& moments, Point p,
+// How the solid of that id carries its points between the moments; none for the ground and a
+// solid that stays.
+const MovingSolid::Carrying* carryingof(const World& world, const Moments& moments,
+                                        std::uint16_t id) {
+  if (id == 0) {
+    return nullptr;
+  }
+  const std::optional<std::size_t> index = indexof(world, id);
+  return index && moments.carryings[*index] ? &*moments.carryings[*index] : nullptr;
+}
+
+std::optional<Carried> carry(const World& world, const Moments& moments, Point p, std::size_t pixel,
                              std::uint16_t seen, double depth) {
   const Camera& before = moments.before;
   const Camera& after = moments.after;
   // A point that stays where it is before a camera that does too stays at its pixel exactly.
-  const std::optional<std::size_t> index = indexof(world, seen);
-  const MovingSolid::Carrying* carrying =
-      index && moments.carryings[*index] ? &*moments.carryings[*index] : nullptr;
+  const MovingSolid::Carrying* carrying = carryingof(world, moments, seen);
   const bool still = carrying == nullptr && !world.turning.any();
   const Vector3 here = before.atdepth(p, depth);
-  const Vector3 now = before.toworld(here);
-  const Vector3 then = still ? here : after.tocamera(carrying != nullptr ? (*carrying)(now) : now);
+  const Vector3 then = still
+                           ? here
+                           : after.tocamera(carrying != nullptr ? (*carrying)(before.toworld(here))
+                                                                : before.toworld(here));
   if (then.z < nearplane) {
     return std::nullopt;  // behind the camera then: nowhere in its picture
   }
   const Point q = still ? p : after.project(then);
-  const Seen there = nearestat(moments.placedafter, after, q);
+  const Seen there =
+      seenafter(moments, q, still ? std::optional<std::size_t>(pixel) : std::nullopt);
   return Carried{q, there.id == seen && samedepth(there.depth, then.z)};
 }
 
 // Where the sky picture point p sees is `moments` later: a direction, not a point, which a camera
 // that turns carries as it turns, seen where nothing then stands in front of it; nothing where it
 // is then behind the camera.
-std::optional<Carried> carrysky(const World& world, const Moments& moments, Point p) {
+std::optional<Carried> carrysky(const World& world, const Moments& moments, Point p,
+                                std::size_t pixel) {
   if (!world.turning.any()) {
-    return Carried{p, nearestat(moments.placedafter, moments.after, p).depth == 0.0};
+    return Carried{p, seenafter(moments, p, pixel).depth == 0.0};
   }
   const Camera& after = moments.after;
   const Vector3 then = after.tocamera(plus(after.pose().position, moments.before.rayat(p)));
@@ -539,13 +567,14 @@ std::optional<Carried> carrysky(const World& world, const Moments& moments, Poin
 
 }  // namespace
 
-WorldMotion motion(const World& world, const WorldView& from, double to) {
+WorldMotion motion(const World& world, const WorldView& from, double to, const WorldView* then) {
   const PictureSize& size = from.size;
   const Camera after = world.cameraat(to);
   const std::vector<Placed> placed = placedat(world, after, to);
   const PictureTiles tiles(placed, size);
   const Moments moments{world.cameraat(from.moment), after, tiles,
-                        carryingsof(world, from.moment, to)};
+                        carryingsof(world, from.moment, to),
+                        then != nullptr && then->size == size ? then : nullptr};
   WorldMotion out{std::vector<Flow>(size.pixelcount(), Flow{unknownflow, unknownflow}),
                   std::vector<std::uint8_t>(size.pixelcount())};
   parallelloop(static_cast<std::size_t>(size.height), [&](std::size_t line) {
@@ -554,8 +583,8 @@ WorldMotion motion(const World& world, const WorldView& from, double to) {
       const std::size_t i = pixelat(column, row, size.width);
       const Point p{column + 0.5, row + 0.5};
       const auto carried = from.depth[i] == 0.0
-                               ? carrysky(world, moments, p)
-                               : carry(world, moments, p, from.ids[i], from.depth[i]);
+                               ? carrysky(world, moments, p, i)
+                               : carry(world, moments, p, i, from.ids[i], from.depth[i]);
       if (!carried) {
         continue;
       }

@@ -207,6 +207,9 @@ struct WorldMotion {
                                    // nearer hides it
 };
 
-WorldMotion motion(const World& world, const WorldView& from, double to);
+// `then`, where given, is the world's view at `to` (of the same size): a point that stays where
+// it is before a camera that does too is seen then where that view sees it, as the view found it.
+WorldMotion motion(const World& world, const WorldView& from, double to,
+                   const WorldView* then = nullptr);
 
 }  // namespace scene
