@@ -881,7 +881,7 @@ Silhouette silhouetteof(const Solid& solid, const Camera& camera, const PictureE
   Silhouette out{right + 1, bottom + 1, left - 1, top - 1, 0, 0};
   for (int row = top; row <= bottom; ++row) {
     for (int column = left; column <= right; ++column) {
-      if (!hit(rays, origin, camera.rayat({column + 0.5, row + 0.5}))) {
+      if (!meets(rays, origin, camera.rayat({column + 0.5, row + 0.5}))) {
         continue;
       }
       out.left = std::min(out.left, column);

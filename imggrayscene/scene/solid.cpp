@@ -83,8 +83,12 @@ std::optional<double> boxhit(const ReadyBox& box, const Vector3& origin, const V
     const double far = (box.half[axis] - start[axis]) / step[axis];
     enters = std::max(enters, std::min(near, far));
     leaves = std::min(leaves, std::max(near, far));
+    // Entering only grows and leaving only shrinks from here: a miss now stays one.
+    if (enters > leaves || !(leaves > 0.0)) {
+      return std::nullopt;
+    }
   }
-  if (enters > leaves || !(enters > 0.0)) {
+  if (!(enters > 0.0)) {
     return std::nullopt;
   }
   return enters;
@@ -266,6 +270,15 @@ std::optional<double> hit(const ReadySolid& solid, const Vector3& origin,
     }
   }
   return first;
+}
+
+bool meets(const ReadySolid& solid, const Vector3& origin, const Vector3& direction) {
+  for (std::size_t k = 0; k < solid.count; ++k) {
+    if (boxhit(solid.boxes[k], origin, direction)) {
+      return true;
+    }
+  }
+  return false;
 }
 
 std::optional<double> hit(const Solid& solid, const Vector3& origin, const Vector3& direction) {

@@ -380,7 +380,7 @@ class ShadowSquares {
     }
     for (const Placed* solid : squares_.of(row * columns_ + column)) {
       const Placed& each = *solid;
-      if (holds(each.shadow, {ground.x, ground.y}) && hit(each.rays, ground, world.sun)) {
+      if (holds(each.shadow, {ground.x, ground.y}) && meets(each.rays, ground, world.sun)) {
         return &each;
       }
     }
