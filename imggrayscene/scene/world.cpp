@@ -157,8 +157,12 @@ Seen nearestat(const PictureTiles& tiles, const Camera& camera, Point p) {
   if (const std::optional<Vector3> ground = camera.groundat(p)) {
     seen.depth = ground->z;
   }
+  const Buckets::Range candidates = tiles.at(p);
+  if (candidates.empty()) {
+    return seen;
+  }
   const Vector3 ray = camera.rayat(p);
-  for (const Placed* solid : tiles.at(p)) {
+  for (const Placed* solid : candidates) {
     const Placed& each = *solid;
     if (!each.extent || !holds(*each.extent, p)) {
       continue;
@@ -653,27 +657,38 @@ struct Shot {
   std::uint8_t label;
 };
 
-// The place of sample k of a pixel's samples x samples, row by row.
-Point sampleof(int column, int row, int samples, int k) {
-  const int across = k % samples;
-  const int down = k / samples;
-  return {column + (across + 0.5) / samples, row + (down + 0.5) / samples};
-}
+// Where a pixel's samples x samples lie in it, row by row, from its top left corner.
+class SampleSpots {
+ public:
+  explicit SampleSpots(int samples) : spots_(static_cast<std::size_t>(samples * samples)) {
+    for (std::size_t k = 0; k < spots_.size(); ++k) {
+      const auto across = static_cast<int>(k) % samples;
+      const auto down = static_cast<int>(k) / samples;
+      spots_[k] = {(across + 0.5) / samples, (down + 0.5) / samples};
+    }
+  }
+  [[nodiscard]] std::span<const Point> all() const { return spots_; }
+
+ private:
+  std::vector<Point> spots_;
+};
+
+Point spotin(int column, int row, Point spot) { return {column + spot.x, row + spot.y}; }
 
 // `backdrop`, where given, the ground's grey at each of the pixel's samples.
 Shot shootpixel(const World& world, const RowPlaced& placed, const Camera& camera, int column,
-                int row, int samples, bool drawn, const double* backdrop) {
+                int row, std::span<const Point> spots, bool drawn, const double* backdrop) {
   constexpr std::uint8_t unknown = 170;
   constexpr std::uint16_t mixed = 65535;
   Shot shot{0.0, 0, 0};
-  for (int k = 0; k < samples * samples; ++k) {
-    const Sample sample = sampleat(world, placed, camera, sampleof(column, row, samples, k), drawn,
+  for (std::size_t k = 0; k < spots.size(); ++k) {
+    const Sample sample = sampleat(world, placed, camera, spotin(column, row, spots[k]), drawn,
                                    backdrop != nullptr ? backdrop + k : nullptr);
     shot.level += sample.level;
     shot.instance = k == 0 || shot.instance == sample.id ? sample.id : mixed;
     shot.label = k == 0 || shot.label == sample.label ? sample.label : unknown;
   }
-  shot.level /= samples * samples;
+  shot.level /= static_cast<int>(spots.size());
   return shot;
 }
 
@@ -693,13 +708,14 @@ Backdrop::Backdrop(const World& world, const PictureSize& size, int samples)
       samples_(samples),
       levels_(size.pixelcount() * static_cast<std::size_t>(samples * samples)) {
   const Camera& camera = world.camera;
+  const SampleSpots spots(samples);
   const auto persample = static_cast<std::size_t>(samples * samples);
   parallelloop(static_cast<std::size_t>(size.height), [&](std::size_t line) {
     const auto row = static_cast<int>(line);
     for (int column = 0; column < size.width; ++column) {
       double* levels = levels_.data() + pixelat(column, row, size.width) * persample;
-      for (int k = 0; k < samples * samples; ++k) {
-        const Point p = sampleof(column, row, samples, k);
+      for (std::size_t k = 0; k < persample; ++k) {
+        const Point p = spotin(column, row, spots.all()[k]);
         if (const std::optional<Vector3> ground = camera.groundat(p)) {
           levels[k] = groundlevel(world, pointat(camera, p, ground->z));
         }
@@ -722,10 +738,11 @@ WorldFrame shootworld(const World& world, double moment, const PictureSize& size
                   std::vector<std::uint16_t>(truthcount)},
                  {moment, size, std::vector<std::uint16_t>(truthcount),
                   std::vector<double>(truthcount), std::vector<std::uint16_t>(truthcount)}};
+  const SampleSpots spots(samples);
   eachrow(world, moment, size, [&](int row, const Camera& camera, const RowPlaced& placed) {
     for (int column = 0; column < size.width; ++column) {
       const std::size_t i = pixelat(column, row, size.width);
-      const Shot shot = shootpixel(world, placed, camera, column, row, samples, picture,
+      const Shot shot = shootpixel(world, placed, camera, column, row, spots.all(), picture,
                                    backdrop != nullptr ? backdrop->ofpixel(i) : nullptr);
       if (picture) {
         out.picture[i] = shot.level;
