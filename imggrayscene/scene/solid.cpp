@@ -62,8 +62,11 @@ std::array<Vector3, 8> corners(const Solid& solid) {
 
 namespace {
 
-// Where a ray first meets the solid's box, as hit says of a solid.
-std::optional<double> boxhit(const ReadyBox& box, const Vector3& origin, const Vector3& direction) {
+constexpr double nowhere = std::numeric_limits<double>::infinity();
+
+// Where a ray first meets the solid's box, as hit says of a solid; nowhere where it does not
+// (a plain number, for speed: every ray of every frame asks it).
+double boxhit(const ReadyBox& box, const Vector3& origin, const Vector3& direction) {
   // In the box's own axes, from its centre: the ray between each pair of opposite faces.
   const Vector3 from{origin.x - box.base.x, origin.y - box.base.y,
                      origin.z - box.base.z - box.half[2]};
@@ -75,7 +78,7 @@ std::optional<double> boxhit(const ReadyBox& box, const Vector3& origin, const V
   for (std::size_t axis = 0; axis < 3; ++axis) {
     if (step[axis] == 0.0) {
       if (std::fabs(start[axis]) > box.half[axis]) {
-        return std::nullopt;  // alongside the faces, outside them
+        return nowhere;  // alongside the faces, outside them
       }
       continue;
     }
@@ -85,11 +88,11 @@ std::optional<double> boxhit(const ReadyBox& box, const Vector3& origin, const V
     leaves = std::min(leaves, std::max(near, far));
     // Entering only grows and leaving only shrinks from here: a miss now stays one.
     if (enters > leaves || !(leaves > 0.0)) {
-      return std::nullopt;
+      return nowhere;
     }
   }
   if (!(enters > 0.0)) {
-    return std::nullopt;
+    return nowhere;
   }
   return enters;
 }
@@ -260,21 +263,23 @@ ReadySolid ready(const Solid& solid) {
   return out;
 }
 
-std::optional<double> hit(const ReadySolid& solid, const Vector3& origin,
-                          const Vector3& direction) {
-  std::optional<double> first;
+double firstmet(const ReadySolid& solid, const Vector3& origin, const Vector3& direction) {
+  double first = nowhere;
   for (std::size_t k = 0; k < solid.count; ++k) {
-    const std::optional<double> met = boxhit(solid.boxes[k], origin, direction);
-    if (met && (!first || *met < *first)) {
-      first = met;
-    }
+    first = std::min(first, boxhit(solid.boxes[k], origin, direction));
   }
   return first;
 }
 
+std::optional<double> hit(const ReadySolid& solid, const Vector3& origin,
+                          const Vector3& direction) {
+  const double first = firstmet(solid, origin, direction);
+  return first != nowhere ? std::optional<double>(first) : std::nullopt;
+}
+
 bool meets(const ReadySolid& solid, const Vector3& origin, const Vector3& direction) {
   for (std::size_t k = 0; k < solid.count; ++k) {
-    if (boxhit(solid.boxes[k], origin, direction)) {
+    if (boxhit(solid.boxes[k], origin, direction) != nowhere) {
       return true;
     }
   }

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstddef>
 #include <iterator>
+#include <limits>
 #include <numbers>
 #include <numeric>
 #include <optional>
@@ -167,9 +168,9 @@ Seen nearestat(const PictureTiles& tiles, const Camera& camera, Point p) {
     if (!each.extent || !holds(*each.extent, p)) {
       continue;
     }
-    const std::optional<double> met = hit(each.rays, camera.pose().position, ray);
-    if (met && (seen.depth == 0.0 || *met < seen.depth)) {
-      seen = {each.id, *met, &each};
+    const double met = firstmet(each.rays, camera.pose().position, ray);
+    if (met < (seen.depth == 0.0 ? std::numeric_limits<double>::infinity() : seen.depth)) {
+      seen = {each.id, met, &each};
     }
   }
   return seen;

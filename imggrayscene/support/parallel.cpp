@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
+#include <deque>
 #include <exception>
 #include <mutex>
 #include <thread>
@@ -36,15 +38,31 @@ unsigned threads() {
   return threadcount != 0 ? threadcount : cores;
 }
 
-void parallelloop(std::size_t count, const std::function<void(std::size_t)>& body) {
+namespace {
+
+// One call of parallelloop: its items, handed out one at a time to the caller and to the pool's
+// threads that join it, and the failure of its lowest item.
+struct Loop {
+  Loop(const std::function<void(std::size_t)>& items, std::size_t many)
+      : body(&items),
+        count(many),
+        wanted(std::min<std::size_t>(threads(), many) - (many > 0 ? 1 : 0)),
+        failedat(many) {}
+
+  const std::function<void(std::size_t)>* body;
+  std::size_t count;
   std::atomic<std::size_t> next{0};
+  std::size_t wanted;      // threads of the pool it may still take
+  std::size_t joined = 0;  // threads of the pool in it now (guarded by the pool's lock)
   std::mutex failing;
-  std::size_t failedat = count;
+  std::size_t failedat;
   std::exception_ptr failure;
-  const auto work = [&] {
+
+  // Runs items until none is left.
+  void work() {
     for (std::size_t k = next++; k < count; k = next++) {
       try {
-        body(k);
+        (*body)(k);
       } catch (...) {
         const std::lock_guard lock(failing);
         if (k < failedat) {
@@ -53,18 +71,86 @@ void parallelloop(std::size_t count, const std::function<void(std::size_t)>& bod
         }
       }
     }
-  };
-  const std::size_t helpers = std::min<std::size_t>(threads(), count) - (count > 0 ? 1 : 0);
-  {
-    std::vector<std::jthread> pool;
-    pool.reserve(helpers);
-    for (std::size_t t = 0; t < helpers; ++t) {
-      pool.emplace_back(work);
-    }
-    work();
   }
-  if (failure) {
-    std::rethrow_exception(failure);
+};
+
+// Threads kept for the whole run, each waiting for a loop that wants help; made as loops first
+// want them (up to threads() - 1), so that a loop starts at once rather than after making its
+// threads. A loop's caller works on it too and never waits for a thread to come, only for those
+// that joined it to finish their items: a loop within a loop's item (nested) is done by its
+// caller if every thread is busy.
+class Pool {
+ public:
+  ~Pool() {
+    {
+      const std::lock_guard lock(held_);
+      stopping_ = true;
+    }
+    wanting_.notify_all();
+    threads_.clear();  // joins them
+  }
+
+  void run(Loop& loop) {
+    {
+      const std::lock_guard lock(held_);
+      while (threads_.size() < loop.wanted) {
+        threads_.emplace_back([this] { serve(); });
+      }
+      open_.push_back(&loop);
+    }
+    wanting_.notify_all();
+    loop.work();
+    std::unique_lock lock(held_);
+    std::erase(open_, &loop);
+    finished_.wait(lock, [&] { return loop.joined == 0; });
+  }
+
+ private:
+  void serve() {
+    std::unique_lock lock(held_);
+    while (true) {
+      wanting_.wait(lock, [&] { return stopping_ || !open_.empty(); });
+      if (stopping_) {
+        return;
+      }
+      Loop& loop = *open_.front();
+      ++loop.joined;
+      if (--loop.wanted == 0) {
+        open_.pop_front();
+      }
+      lock.unlock();
+      loop.work();
+      lock.lock();
+      // The loop's caller may return as soon as this is 0: it is not touched again.
+      --loop.joined;
+      finished_.notify_all();
+    }
+  }
+
+  std::mutex held_;
+  std::condition_variable wanting_;   // a loop wants help, or the pool stops
+  std::condition_variable finished_;  // a thread left a loop
+  std::deque<Loop*> open_;            // loops that want help, oldest first
+  bool stopping_ = false;
+  std::vector<std::jthread> threads_;
+};
+
+Pool& pool() {
+  static Pool kept;
+  return kept;
+}
+
+}  // namespace
+
+void parallelloop(std::size_t count, const std::function<void(std::size_t)>& body) {
+  Loop loop(body, count);
+  if (loop.wanted == 0) {
+    loop.work();
+  } else {
+    pool().run(loop);
+  }
+  if (loop.failure) {
+    std::rethrow_exception(loop.failure);
   }
 }
 
