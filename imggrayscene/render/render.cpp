@@ -145,16 +145,16 @@ std::shared_ptr<const Street> stillof(const Street& street) {
 }  // namespace
 
 const WorldMotion& StreetShot::motionto(const StreetShot& other) const {
-  const double moment = other.moment();
+  const double then = other.moment();
   const std::lock_guard held(motionsheld_);
   for (const auto& [to, carried] : motions_) {
-    if (to == moment) {
+    if (to == then) {
       return *carried;
     }
   }
-  motions_.emplace_back(moment, std::make_unique<const WorldMotion>(scene::motion(
-                                    street_->world, view_, moment,
-                                    other.street_ == street_ ? &other.view_ : nullptr)));
+  motions_.emplace_back(
+      then, std::make_unique<const WorldMotion>(scene::motion(
+                street_->world, view_, then, other.street_ == street_ ? &other.view_ : nullptr)));
   return *motions_.back().second;
 }
 

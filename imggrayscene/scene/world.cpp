@@ -661,7 +661,7 @@ struct Shot {
 // Where a pixel's samples x samples lie in it, row by row, from its top left corner.
 class SampleSpots {
  public:
-  explicit SampleSpots(int samples) : spots_(static_cast<std::size_t>(samples * samples)) {
+  explicit SampleSpots(int samples) : spots_(pixelsamples(samples)) {
     for (std::size_t k = 0; k < spots_.size(); ++k) {
       const auto across = static_cast<int>(k) % samples;
       const auto down = static_cast<int>(k) / samples;
@@ -697,7 +697,7 @@ Shot shootpixel(const World& world, const RowPlaced& placed, const Camera& camer
 
 std::shared_ptr<const Backdrop> Backdrop::of(const World& world, const PictureSize& size,
                                              int samples) {
-  const auto count = size.pixelcount() * static_cast<std::size_t>(samples * samples);
+  const auto count = size.pixelcount() * pixelsamples(samples);
   if (world.turning.any() || count > mostsamples) {
     return nullptr;
   }
@@ -705,17 +705,15 @@ std::shared_ptr<const Backdrop> Backdrop::of(const World& world, const PictureSi
 }
 
 Backdrop::Backdrop(const World& world, const PictureSize& size, int samples)
-    : size_(size),
-      samples_(samples),
-      levels_(size.pixelcount() * static_cast<std::size_t>(samples * samples)) {
+    : size_(size), samples_(samples), levels_(size.pixelcount() * pixelsamples(samples)) {
   const Camera& camera = world.camera;
   const SampleSpots spots(samples);
-  const auto persample = static_cast<std::size_t>(samples * samples);
+  const std::size_t each = pixelsamples(samples);
   parallelloop(static_cast<std::size_t>(size.height), [&](std::size_t line) {
     const auto row = static_cast<int>(line);
     for (int column = 0; column < size.width; ++column) {
-      double* levels = levels_.data() + pixelat(column, row, size.width) * persample;
-      for (std::size_t k = 0; k < persample; ++k) {
+      double* levels = levels_.data() + pixelat(column, row, size.width) * each;
+      for (std::size_t k = 0; k < each; ++k) {
         const Point p = spotin(column, row, spots.all()[k]);
         if (const std::optional<Vector3> ground = camera.groundat(p)) {
           levels[k] = groundlevel(world, pointat(camera, p, ground->z));

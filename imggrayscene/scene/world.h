@@ -157,6 +157,12 @@ Image drawworld(const World& world, double moment, const PictureSize& size, int 
 // grain is the dearest part of a frame, and a still camera sees the same ground at each sample
 // in every frame, so a take works it out once. Held only up to `mostsamples` samples (32 MiB);
 // a larger picture works it out afresh each frame.
+// A pixel's samples of `samples` x `samples`.
+inline std::size_t pixelsamples(int samples) {
+  const auto side = static_cast<std::size_t>(samples);
+  return side * side;
+}
+
 class Backdrop {
  public:
   static constexpr std::size_t mostsamples = std::size_t{1} << 22U;
@@ -171,7 +177,7 @@ class Backdrop {
   // The levels of the samples of the pixel at `pixel` (row by row), in shootworld's order; a
   // sample that sees the sky holds 0.
   [[nodiscard]] const double* ofpixel(std::size_t pixel) const {
-    return levels_.data() + pixel * static_cast<std::size_t>(samples_ * samples_);
+    return levels_.data() + pixel * pixelsamples(samples_);
   }
 
  private:
