@@ -863,8 +863,11 @@ struct Silhouette {
   long inpicture = 0;
 };
 
-Silhouette silhouetteof(const Solid& solid, const Camera& camera, const PictureExtent& extent,
-                        const PictureSize& size) {
+// `shows`, where given, is the solid's id at each pixel of the picture that sees it first (a
+// view's ids): a ray through such a pixel meets it, as the view found, without asking again.
+Silhouette silhouetteof(const Solid& solid, int id, const Camera& camera,
+                        const PictureExtent& extent, const PictureSize& size,
+                        const std::vector<std::uint16_t>* shows) {
   // The pixels whose centres (c + 0.5, r + 0.5) lie within the extent.
   const auto firstwithin = [](double edge, int least) {
     return std::max(static_cast<int>(std::ceil(edge - 0.5)), least);
@@ -881,7 +884,10 @@ Silhouette silhouetteof(const Solid& solid, const Camera& camera, const PictureE
   Silhouette out{right + 1, bottom + 1, left - 1, top - 1, 0, 0};
   for (int row = top; row <= bottom; ++row) {
     for (int column = left; column <= right; ++column) {
-      if (!meets(rays, origin, camera.rayat({column + 0.5, row + 0.5}))) {
+      const bool inpicture = column >= 0 && column < size.width && row >= 0 && row < size.height;
+      const bool shown =
+          inpicture && shows != nullptr && (*shows)[pixelat(column, row, size.width)] == id;
+      if (!shown && !meets(rays, origin, camera.rayat({column + 0.5, row + 0.5}))) {
         continue;
       }
       out.left = std::min(out.left, column);
@@ -889,7 +895,6 @@ Silhouette silhouetteof(const Solid& solid, const Camera& camera, const PictureE
       out.top = std::min(out.top, row);
       out.bottom = std::max(out.bottom, row);
       ++out.pixels;
-      const bool inpicture = column >= 0 && column < size.width && row >= 0 && row < size.height;
       out.inpicture += inpicture ? 1 : 0;
     }
   }
@@ -925,9 +930,10 @@ std::vector<long> seenpixels(const World& world, const WorldView& sees) {
 }
 
 // A solid's extent where it stands at a moment, if its silhouette reaches into the picture; its
-// visibility from the pixels that see it, where counted (else NaN).
+// visibility from the pixels that see it, where counted (else NaN). `shows`: as silhouetteof.
 std::optional<ObjectExtent> extentof(const MovingSolid& solid, double moment, const Camera& camera,
-                                     const PictureSize& size, std::optional<long> seen) {
+                                     const PictureSize& size, std::optional<long> seen,
+                                     const std::vector<std::uint16_t>* shows) {
   if (moment < solid.arrives || moment >= solid.departs) {
     return std::nullopt;
   }
@@ -936,7 +942,7 @@ std::optional<ObjectExtent> extentof(const MovingSolid& solid, double moment, co
   if (!extent || !reachespicture(*extent, size)) {
     return std::nullopt;
   }
-  const Silhouette shape = silhouetteof(now, camera, *extent, size);
+  const Silhouette shape = silhouetteof(now, solid.id, camera, *extent, size, shows);
   if (shape.inpicture == 0) {
     return std::nullopt;
   }
@@ -958,16 +964,17 @@ std::optional<ObjectExtent> extentof(const MovingSolid& solid, double moment, co
 namespace {
 
 // Of each road user in the picture, its extent; its visibility from the pixels `seen` counts
-// for it, where given.
+// for it, where given. `view`, where given, is the street's at that moment.
 std::vector<ObjectExtent> streetextentsfrom(const Street& street, double moment,
-                                            const PictureSize& size,
-                                            const std::vector<long>& seen) {
+                                            const PictureSize& size, const std::vector<long>& seen,
+                                            const WorldView* view) {
   const World& world = street.world;
   const Camera camera = world.cameraat(moment);
   std::vector<std::optional<ObjectExtent>> found(world.solids.size());
   parallelloop(world.solids.size(), [&](std::size_t k) {
     found[k] = extentof(world.solids[k], moment, camera, size,
-                        seen.empty() ? std::nullopt : std::optional<long>(seen[k]));
+                        seen.empty() ? std::nullopt : std::optional<long>(seen[k]),
+                        view != nullptr ? &view->ids : nullptr);
   });
   std::vector<ObjectExtent> extents;
   for (const std::optional<ObjectExtent>& each : found) {
@@ -984,10 +991,11 @@ std::vector<ObjectExtent> streetextentsfrom(const Street& street, double moment,
 
 std::vector<ObjectExtent> streetextents(const Street& street, double moment,
                                         const PictureSize& size, Extent worked) {
-  return streetextentsfrom(street, moment, size,
-                           worked == Extent::visibility
-                               ? seenpixels(street.world, view(street.world, moment, size))
-                               : std::vector<long>());
+  if (worked != Extent::visibility) {
+    return streetextentsfrom(street, moment, size, {}, nullptr);
+  }
+  const WorldView sees = view(street.world, moment, size);
+  return streetextentsfrom(street, moment, size, seenpixels(street.world, sees), &sees);
 }
 
 std::vector<ObjectExtent> objectextents(const Scene& scene, int frame, const Conditions& conditions,
@@ -1050,8 +1058,9 @@ std::vector<ObjectExtent> truthobjects(const Scene& scene, const Rendered& rende
     return truthobjects(scene, rendered.frame, conditions);
   }
   const StreetShot& shot = *rendered.street;
-  std::vector<ObjectExtent> extents = streetextentsfrom(shot.street(), shot.moment(), rendered.size,
-                                                        seenpixels(shot.world(), shot.view()));
+  std::vector<ObjectExtent> extents =
+      streetextentsfrom(shot.street(), shot.moment(), rendered.size,
+                        seenpixels(shot.world(), shot.view()), &shot.view());
   std::erase_if(extents, [](const ObjectExtent& body) { return body.inpicture == 0.0; });
   return extents;
 }
@@ -1074,15 +1083,18 @@ std::optional<KittiLabel> kittilabel(const ObjectExtent& body, const PictureSize
 
 namespace {
 
-// How many frames a batch holds: one per thread, within the memory a batch may take. Two batches
-// are in flight at once, one rendered while the other's files are written.
+// How many frames a batch holds: one for every two threads, within the memory a batch may take.
+// Two batches are in flight at once, one rendered while the other's files are written; the
+// take's first batch and its last one's files have nothing beside them, so small batches keep
+// the threads busy longest (at 640 x 480, one a thread made a seed's take 4 % slower, two a
+// thread 10 %).
 std::size_t batchframes(const PictureSize& size) {
   // A frame in flight: its scene (and a shaken camera's still) in doubles, two coverages and two
   // sets of objects, the exposed frame, its motion field, and the pictures being encoded.
   constexpr std::size_t bytesperpixel = 8 + 8 + 2 + 8 + 1 + 8 + 8;
   constexpr std::size_t batchbytes = std::size_t{384} << 20U;
   const std::size_t fits = batchbytes / (size.pixelcount() * bytesperpixel);
-  return std::clamp<std::size_t>(fits, 1, threads());
+  return std::clamp<std::size_t>(fits, 1, std::max<std::size_t>(1, threads() / 2));
 }
 
 }  // namespace

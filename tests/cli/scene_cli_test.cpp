@@ -543,12 +543,12 @@ TEST(SceneCommandLine, ThreadsChangeNoByte) {
   EXPECT_EQ(runin(dir.path(), onethread).out, many.out);
 }
 
-// Progress goes to standard error where it is a terminal, frames done of all on one line, and
-// nowhere else.
+// Progress goes to standard error where it is a terminal, frames done of all on one line (a
+// batch at a time: two frames on four threads), and nowhere else.
 TEST(SceneCommandLine, ProgressOnlyOnATerminal) {
   ScratchDir dir;
   RunOptions options;
-  options.arguments = {"render", "--size", "320x240", "--threads", "2", "1-6", "shown"};
+  options.arguments = {"render", "--size", "320x240", "--threads", "4", "1-6", "shown"};
   options.terminal = true;
   const Outcome shown = runprogram(imggrayscene, dir.path(), options);
   ASSERT_EQ(shown.status, 0) << shown.err;
