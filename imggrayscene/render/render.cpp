@@ -863,12 +863,40 @@ struct Silhouette {
   long inpicture = 0;
 };
 
-// `shows`, where given, is the solid's id at each pixel of the picture that sees it first (a
-// view's ids): a ray through such a pixel meets it, as the view found, without asking again.
-Silhouette silhouetteof(const Solid& solid, int id, const Camera& camera,
-                        const PictureExtent& extent, const PictureSize& size,
-                        const std::vector<std::uint16_t>* shows) {
-  // The pixels whose centres (c + 0.5, r + 0.5) lie within the extent.
+// The pixels of a row whose rays meet one part of a solid, from `first` to `last` columns (none:
+// first > last), within columns `left` to `right`: a part is a box, whose rays along a row meet
+// it in one run, so the run is found from the columns' ends inwards and every pixel between
+// its ends counted as met.
+struct Run {
+  int first = 0;
+  int last = -1;
+};
+
+Run runof(const ReadyBox& part, const Camera& camera, int row, int left, int right) {
+  ReadySolid box;
+  box.boxes[0] = part;
+  box.count = 1;
+  const Vector3& origin = camera.pose().position;
+  const auto meetsat = [&](int column) {
+    return meets(box, origin, camera.rayat({column + 0.5, row + 0.5}));
+  };
+  Run run{left, right};
+  while (run.first <= right && !meetsat(run.first)) {
+    ++run.first;
+  }
+  if (run.first > right) {
+    return {};
+  }
+  while (!meetsat(run.last)) {
+    --run.last;
+  }
+  return run;
+}
+
+Silhouette silhouetteof(const Solid& solid, const Camera& camera, const PictureExtent& extent,
+                        const PictureSize& size) {
+  // The pixels whose centres (c + 0.5, r + 0.5) lie within an extent, and within the picture's
+  // width and height past its edges.
   const auto firstwithin = [](double edge, int least) {
     return std::max(static_cast<int>(std::ceil(edge - 0.5)), least);
   };
@@ -879,23 +907,49 @@ Silhouette silhouetteof(const Solid& solid, int id, const Camera& camera,
   const int right = lastwithin(extent.right, 2 * size.width - 1);
   const int top = firstwithin(extent.top, -size.height);
   const int bottom = lastwithin(extent.bottom, 2 * size.height - 1);
-  const Vector3& origin = camera.pose().position;
   const ReadySolid rays = ready(solid);
+  // Each part's extent, within the solid's.
+  const SolidParts parts = partsof(solid);
+  std::array<std::optional<PictureExtent>, 3> partextents{};
+  for (std::size_t k = 0; k < parts.count; ++k) {
+    partextents.at(k) = pictureextent(parts.boxes.at(k), camera);
+  }
   Silhouette out{right + 1, bottom + 1, left - 1, top - 1, 0, 0};
+  std::array<Run, 3> runs{};
   for (int row = top; row <= bottom; ++row) {
-    for (int column = left; column <= right; ++column) {
-      const bool inpicture = column >= 0 && column < size.width && row >= 0 && row < size.height;
-      const bool shown =
-          inpicture && shows != nullptr && (*shows)[pixelat(column, row, size.width)] == id;
-      if (!shown && !meets(rays, origin, camera.rayat({column + 0.5, row + 0.5}))) {
+    // The row's runs of each part, and their union, counted a column at a time where they meet.
+    int first = right + 1;
+    int last = left - 1;
+    for (std::size_t k = 0; k < parts.count; ++k) {
+      const std::optional<PictureExtent>& part = partextents.at(k);
+      Run& run = runs.at(k);
+      run = {};
+      if (!part || row < firstwithin(part->top, top) || row > lastwithin(part->bottom, bottom)) {
         continue;
       }
-      out.left = std::min(out.left, column);
-      out.right = std::max(out.right, column);
-      out.top = std::min(out.top, row);
-      out.bottom = std::max(out.bottom, row);
-      ++out.pixels;
-      out.inpicture += inpicture ? 1 : 0;
+      run = runof(rays.boxes.at(k), camera, row, firstwithin(part->left, left),
+                  lastwithin(part->right, right));
+      if (run.first <= run.last) {
+        first = std::min(first, run.first);
+        last = std::max(last, run.last);
+      }
+    }
+    if (first > last) {
+      continue;
+    }
+    out.left = std::min(out.left, first);
+    out.right = std::max(out.right, last);
+    out.top = std::min(out.top, row);
+    out.bottom = std::max(out.bottom, row);
+    const bool inrows = row >= 0 && row < size.height;
+    for (int column = first; column <= last; ++column) {
+      const bool met =
+          std::any_of(runs.begin(), runs.begin() + static_cast<std::ptrdiff_t>(parts.count),
+                      [&](const Run& run) { return column >= run.first && column <= run.last; });
+      if (met) {
+        ++out.pixels;
+        out.inpicture += inrows && column >= 0 && column < size.width ? 1 : 0;
+      }
     }
   }
   return out;
@@ -930,10 +984,9 @@ std::vector<long> seenpixels(const World& world, const WorldView& sees) {
 }
 
 // A solid's extent where it stands at a moment, if its silhouette reaches into the picture; its
-// visibility from the pixels that see it, where counted (else NaN). `shows`: as silhouetteof.
+// visibility from the pixels that see it, where counted (else NaN).
 std::optional<ObjectExtent> extentof(const MovingSolid& solid, double moment, const Camera& camera,
-                                     const PictureSize& size, std::optional<long> seen,
-                                     const std::vector<std::uint16_t>* shows) {
+                                     const PictureSize& size, std::optional<long> seen) {
   if (moment < solid.arrives || moment >= solid.departs) {
     return std::nullopt;
   }
@@ -942,7 +995,7 @@ std::optional<ObjectExtent> extentof(const MovingSolid& solid, double moment, co
   if (!extent || !reachespicture(*extent, size)) {
     return std::nullopt;
   }
-  const Silhouette shape = silhouetteof(now, solid.id, camera, *extent, size, shows);
+  const Silhouette shape = silhouetteof(now, camera, *extent, size);
   if (shape.inpicture == 0) {
     return std::nullopt;
   }
@@ -964,17 +1017,16 @@ std::optional<ObjectExtent> extentof(const MovingSolid& solid, double moment, co
 namespace {
 
 // Of each road user in the picture, its extent; its visibility from the pixels `seen` counts
-// for it, where given. `view`, where given, is the street's at that moment.
+// for it, where given.
 std::vector<ObjectExtent> streetextentsfrom(const Street& street, double moment,
-                                            const PictureSize& size, const std::vector<long>& seen,
-                                            const WorldView* view) {
+                                            const PictureSize& size,
+                                            const std::vector<long>& seen) {
   const World& world = street.world;
   const Camera camera = world.cameraat(moment);
   std::vector<std::optional<ObjectExtent>> found(world.solids.size());
   parallelloop(world.solids.size(), [&](std::size_t k) {
     found[k] = extentof(world.solids[k], moment, camera, size,
-                        seen.empty() ? std::nullopt : std::optional<long>(seen[k]),
-                        view != nullptr ? &view->ids : nullptr);
+                        seen.empty() ? std::nullopt : std::optional<long>(seen[k]));
   });
   std::vector<ObjectExtent> extents;
   for (const std::optional<ObjectExtent>& each : found) {
@@ -992,10 +1044,10 @@ std::vector<ObjectExtent> streetextentsfrom(const Street& street, double moment,
 std::vector<ObjectExtent> streetextents(const Street& street, double moment,
                                         const PictureSize& size, Extent worked) {
   if (worked != Extent::visibility) {
-    return streetextentsfrom(street, moment, size, {}, nullptr);
+    return streetextentsfrom(street, moment, size, {});
   }
   const WorldView sees = view(street.world, moment, size);
-  return streetextentsfrom(street, moment, size, seenpixels(street.world, sees), &sees);
+  return streetextentsfrom(street, moment, size, seenpixels(street.world, sees));
 }
 
 std::vector<ObjectExtent> objectextents(const Scene& scene, int frame, const Conditions& conditions,
@@ -1058,9 +1110,8 @@ std::vector<ObjectExtent> truthobjects(const Scene& scene, const Rendered& rende
     return truthobjects(scene, rendered.frame, conditions);
   }
   const StreetShot& shot = *rendered.street;
-  std::vector<ObjectExtent> extents =
-      streetextentsfrom(shot.street(), shot.moment(), rendered.size,
-                        seenpixels(shot.world(), shot.view()), &shot.view());
+  std::vector<ObjectExtent> extents = streetextentsfrom(shot.street(), shot.moment(), rendered.size,
+                                                        seenpixels(shot.world(), shot.view()));
   std::erase_if(extents, [](const ObjectExtent& body) { return body.inpicture == 0.0; });
   return extents;
 }
