@@ -161,6 +161,12 @@ Camera cameraof(std::uint32_t seed, View view, const Ground& street, const Pictu
       break;
     case View::across:
       back = between(-5.0, 5.0, u(2));
+      if (street.crossroads) {
+        // Off the side road, which crosses here: beyond its pavement, on the corner.
+        const Crossroads& crossroads = *street.crossroads;
+        const double clear = crossroads.lanes * crossroads.lanewidth + kerbwidth + pavementwidth;
+        back = (back < 0.0 ? -1.0 : 1.0) * (clear + between(1.0, 6.0, u(8)));
+      }
       aside = side * (edge + between(6.0, 20.0, u(3)));
       above = between(1.6, 5.0, u(4));
       field = between(0.9, 1.4, u(1));

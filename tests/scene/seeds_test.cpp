@@ -838,14 +838,15 @@ INSTANTIATE_TEST_SUITE_P(Ranges, SeedRange,
                          });
 
 // A seed's scene is the same in every release of its scene version: users publish results on it.
-// Seed 1's crossroads seen along its main road (traffic that queues at the signals and turns,
-// people who wait and cross) at a few frames from 1 to 400, and a pair of frames of each other
+// Seed 1's crossroads seen along its main road (traffic that queues at the signals and drives
+// on, people who wait and cross) at a few frames from 1 to 400, and a pair of frames of each other
 // view and road: seed 4 across a straight road, 6 from an overpass above a bend, 7 obliquely at a
-// crossroads, 16 along a bend, and seed 2's last frames: their tracking truth, what their scene
-// record says of each road user in view, how many pixels' motion is known, and a checksum of
-// every file they wrote (a picture's of its pixels), against tests/scene/seeds.txt. Where a change
-// of the scene is meant, give it a new scene version (sceneversion, scene/conditions.h), rewrite
-// that file by running this test with IMGGRAY_UPDATE_SEEDS=1, and say so in the changelog.
+// crossroads, 22 across a crossroads from its corner, 16 along a bend, and seed 2's last frames:
+// their tracking truth, what their scene record says of each road user in view, how many pixels'
+// motion is known, and a checksum of every file they wrote (a picture's of its pixels), against
+// tests/scene/seeds.txt. Where a change of the scene is meant, give it a new scene version
+// (sceneversion, scene/conditions.h), rewrite that file by running this test with
+// IMGGRAY_UPDATE_SEEDS=1, and say so in the changelog.
 struct Stretch {
   const char* seed;  // cppcheck-suppress unusedStructMember
   int first;         // cppcheck-suppress unusedStructMember
@@ -868,6 +869,7 @@ TEST(Seeds, ASeedsSceneIsTheSameInEveryVersion) {
                                                               {"4", 150, 151},
                                                               {"6", 30, 31},
                                                               {"7", 200, 201},
+                                                              {"22", 30, 31},
                                                               {"16", 45, 46},
                                                               {"2", 9999, 10000}}) {
     const WrittenTree tree(imggrayscene, {"render", "--seed", seed, rangeof(first, last)});
@@ -978,15 +980,15 @@ TEST(Seeds, DifferentSeedsDrawDifferentScenes) {
 // A render that names the scene version this imggrayscene draws is the render without it, and
 // its record and scene.json name the version either way.
 TEST(Seeds, TheSceneVersionNamedIsTheOneDrawn) {
-  const WrittenTree named(imggrayscene, {"render", "--seed", "4", "--scene-version", "2", "1-3"});
+  const WrittenTree named(imggrayscene, {"render", "--seed", "4", "--scene-version", "3", "1-3"});
   ASSERT_EQ(named.outcome.status, 0) << named.outcome.err;
   const WrittenTree plain(imggrayscene, {"render", "--seed", "4", "1-3"});
   ASSERT_EQ(plain.outcome.status, 0) << plain.outcome.err;
   EXPECT_EQ(treediffers(plain.dir.path(), named.dir.path()), "");
   EXPECT_NE(textof(plain.dir.path() / ".imggrayscene-render")
-                .find("\nrender 1-3 --size 160x120 --seed 4 --scene-version 2\n"),
+                .find("\nrender 1-3 --size 160x120 --seed 4 --scene-version 3\n"),
             std::string::npos);
-  EXPECT_NE(textof(plain.dir.path() / "scene.json").find("\n  \"sceneversion\": 2,\n"),
+  EXPECT_NE(textof(plain.dir.path() / "scene.json").find("\n  \"sceneversion\": 3,\n"),
             std::string::npos);
 }
 
@@ -1007,7 +1009,7 @@ TEST(Seeds, RefusesWhatIsNotASeedsScene) {
       {{"--seed", "1", "1-10001"}, "bad range '1-10001'"},
       // The scene version: the one this imggrayscene draws, with a seed.
       {{"--seed", "1", "--scene-version", "1", "1-2"},
-       "--scene-version 1: this imggrayscene draws the seeds' scenes of scene version 2"},
+       "--scene-version 1: this imggrayscene draws the seeds' scenes of scene version 3"},
       {{"--condition", "pan", "1-2"},
        "condition pan sweeps a seed's camera through its world: it needs --seed"},
       {{"--seed", "1", "--scene-version", "0", "1-2"},

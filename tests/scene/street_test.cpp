@@ -127,6 +127,40 @@ TEST(Streets, RoadUsersNeverStandInOneAnother) {
   }
 }
 
+// A camera low enough for a road user to reach stands off their ways: none of them, parked,
+// driving or walking, comes within half a metre of it in a minute, at a crossroads (where the
+// side road crosses beside the main road's kerb) and on a straight road or a bend.
+TEST(Streets, NoRoadUserComesAtALowCamera) {
+  constexpr double clearance = 0.5;
+  std::set<int> seen;
+  for (std::uint32_t seed = 1; seed <= 100; ++seed) {
+    const Street& first = seed <= 40 ? firststreets()[seed - 1] : scene::streetof(seed, 1, picture);
+    if (first.view != scene::View::across && first.view != scene::View::oblique) {
+      continue;
+    }
+    seen.insert(static_cast<int>(first.layout));
+    const Street street = scene::streetof(seed, 1500, picture);
+    const scene::Vector3& camera = street.world.camera.pose().position;
+    for (int moment = 0; moment < 1500; moment += 5) {
+      for (const scene::MovingSolid& solid : street.world.solids) {
+        if (moment < solid.arrives || moment >= solid.departs) {
+          continue;
+        }
+        Solid grown = solid.at(moment);
+        if (camera.z > grown.height + clearance) {
+          continue;
+        }
+        grown.length += 2.0 * clearance;
+        grown.width += 2.0 * clearance;
+        const Solid point{{camera.x, camera.y, 0.0}, 0.0, 1e-3, 1e-3, 1e-3};
+        ASSERT_FALSE(overlap(grown, point))
+            << "seed " << seed << " moment " << moment << ": road user " << solid.id;
+      }
+    }
+  }
+  EXPECT_EQ(seen.size(), 3U);  // crossroads, straight roads and bends among them
+}
+
 TEST(Streets, ParkedVehiclesStandStillInTheirBays) {
   int streets = 0;
   for (std::uint32_t seed = 1; seed <= 40; ++seed) {
