@@ -10,11 +10,7 @@ its pairs the seeds' order keeps, and Kendall's tau over those pairs (1: every p
 every pair reversed). Where a source gives figures for the methods, add them to PUBLISHED as
 pairs of every two of its methods, best first.
 """
-import multiprocessing
-import os
 import sys
-
-import numpy as np
 
 import rankings
 
@@ -42,23 +38,13 @@ def agreement(order, pairs):
 
 
 def main():
-    if len(sys.argv) < 2 or sys.argv[1].startswith("-"):
-        print("usage: published.py IMGGRAYSCENE [SEEDS] [SIZE] [FRAMES]", file=sys.stderr)
+    ranked = rankings.rankedseeds("published.py")
+    if ranked is None:
         return 2
-    program = os.path.abspath(sys.argv[1])
-    low, high = (int(n) for n in (sys.argv[2] if len(sys.argv) > 2 else "1-10").split("-"))
-    size = sys.argv[3] if len(sys.argv) > 3 else "320x240"
-    first, last = (int(n) for n in (sys.argv[4] if len(sys.argv) > 4 else "1-40").split("-"))
-    with multiprocessing.Pool(len(os.sched_getaffinity(0))) as pool:
-        results = dict(pool.starmap(rankings.rankseed, [(program, seed, size, first, last)
-                                                        for seed in range(low, high + 1)]))
+    results, label = ranked
     for task, better in (("change", max), ("flow", min)):
-        names = sorted({name for figures in results.values() for (t, name) in figures if t == task})
-        means = {name: float(np.mean([figures[(task, name)] for figures in results.values()]))
-                 for name in names}
-        order = sorted(names, key=lambda name: means[name], reverse=better is max)
-        print(f"{task}, seeds {low} to {high} at {size}, frames {first}-{last}: "
-              + " > ".join(f"{name} {means[name]:.3f}" for name in order))
+        _, means, order = rankings.meanorder(results, task, better)
+        print(f"{task}, {label}: " + " > ".join(f"{name} {means[name]:.3f}" for name in order))
         for published, source, pairs in PUBLISHED:
             if published != task:
                 continue

@@ -198,10 +198,13 @@ def kendall(a, b):
     return (agree - disagree) / max(1, agree + disagree)
 
 
-def main():
+def rankedseeds(script):
+    """Each seed's figures, ranked as the command line asks (`script` names the script in the
+    usage line): {seed: figures}, and a label of the seeds, size and frames; None on a usage
+    error."""
     if len(sys.argv) < 2 or sys.argv[1].startswith("-"):
-        print("usage: rankings.py IMGGRAYSCENE [SEEDS] [SIZE] [FRAMES]", file=sys.stderr)
-        return 2
+        print(f"usage: {script} IMGGRAYSCENE [SEEDS] [SIZE] [FRAMES]", file=sys.stderr)
+        return None
     program = os.path.abspath(sys.argv[1])
     low, high = (int(n) for n in (sys.argv[2] if len(sys.argv) > 2 else "1-10").split("-"))
     size = sys.argv[3] if len(sys.argv) > 3 else "320x240"
@@ -210,13 +213,27 @@ def main():
     with multiprocessing.Pool(cores) as pool:
         results = dict(pool.starmap(rankseed, [(program, seed, size, first, last)
                                                for seed in range(low, high + 1)]))
+    return results, f"seeds {low} to {high} at {size}, frames {first}-{last}"
+
+
+def meanorder(results, task, better):
+    """The task's methods, each one's mean figure over the seeds, and their order, best first
+    (`better` is max or min)."""
+    names = sorted({name for figures in results.values() for (t, name) in figures if t == task})
+    means = {name: float(np.mean([figures[(task, name)] for figures in results.values()]))
+             for name in names}
+    return names, means, sorted(names, key=lambda name: means[name], reverse=better is max)
+
+
+def main():
+    ranked = rankedseeds("rankings.py")
+    if ranked is None:
+        return 2
+    results, label = ranked
     for task, better, unit in (("change", max, "F-measure"), ("flow", min, "AEE moving"),
                                ("flow, every pixel", min, "AEE")):
-        names = sorted({name for figures in results.values() for (t, name) in figures if t == task})
-        means = {name: float(np.mean([figures[(task, name)] for figures in results.values()]))
-                 for name in names}
-        order = sorted(names, key=lambda name: means[name], reverse=better is max)
-        print(f"{task} ({unit}, mean over seeds {low} to {high} at {size}, frames {first}-{last}):")
+        names, means, order = meanorder(results, task, better)
+        print(f"{task} ({unit}, mean over {label}):")
         for rank, name in enumerate(order, start=1):
             print(f"  {rank:2d}. {name:20s} {means[name]:.4f}")
         taus = []

@@ -271,12 +271,6 @@ double firstmet(const ReadySolid& solid, const Vector3& origin, const Vector3& d
   return first;
 }
 
-std::optional<double> hit(const ReadySolid& solid, const Vector3& origin,
-                          const Vector3& direction) {
-  const double first = firstmet(solid, origin, direction);
-  return first != nowhere ? std::optional<double>(first) : std::nullopt;
-}
-
 bool meets(const ReadySolid& solid, const Vector3& origin, const Vector3& direction) {
   for (std::size_t k = 0; k < solid.count; ++k) {
     if (boxhit(solid.boxes[k], origin, direction) != nowhere) {
@@ -287,7 +281,8 @@ bool meets(const ReadySolid& solid, const Vector3& origin, const Vector3& direct
 }
 
 std::optional<double> hit(const Solid& solid, const Vector3& origin, const Vector3& direction) {
-  return hit(ready(solid), origin, direction);
+  const double first = firstmet(ready(solid), origin, direction);
+  return first != nowhere ? std::optional<double>(first) : std::nullopt;
 }
 
 Vector3 facenormal(const ReadySolid& solid, const Vector3& point) {

@@ -82,10 +82,9 @@ struct ReadySolid {
   std::size_t count = 0;
 };
 ReadySolid ready(const Solid& solid);
-std::optional<double> hit(const ReadySolid& solid, const Vector3& origin, const Vector3& direction);
-// The same as a plain number, infinity where the ray misses it.
+// What hit says of the solid, as a plain number: infinity where the ray misses it.
 double firstmet(const ReadySolid& solid, const Vector3& origin, const Vector3& direction);
-// Whether it meets the ray at all: hit without the nearest of its parts sought.
+// Whether it meets the ray at all: firstmet without the nearest of its parts sought.
 bool meets(const ReadySolid& solid, const Vector3& origin, const Vector3& direction);
 Vector3 facenormal(const ReadySolid& solid, const Vector3& point);
 
