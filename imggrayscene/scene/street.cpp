@@ -38,6 +38,7 @@ enum class Draw : std::int32_t {
   paint,
   parked,
   walker,
+  turn,
 };
 
 // The k-th number of stream `what` of the seed, uniform in [0, 1).
@@ -248,15 +249,97 @@ struct Arrival {
   Shape shape = Shape::car;
   double speed = 0.0;  // metres a second
   std::optional<Person> person{};
+  int turn = -1;  // at a crossroads, the turn it takes (of turnsof's), or none: straight on
 };
 
+// The lane of `lanes` whose point `along` metres from its start is `at`.
+std::size_t laneat(const std::vector<Lane>& lanes, Point at, double along) {
+  for (std::size_t lane = 0; lane < lanes.size(); ++lane) {
+    const Point p = lanes[lane].path.at(along).at;
+    if (std::fabs(p.x - at.x) < 1e-6 && std::fabs(p.y - at.y) < 1e-6) {
+      return lane;
+    }
+  }
+  return lanes.size();
+}
+
+// A crossroads' ways through it: straight on along each of its lanes, or by one of its turns.
+struct Ways {
+  std::vector<Turn> turns;
+  std::vector<std::size_t> from;  // by turn: the lane it starts in
+  std::vector<std::size_t> onto;  // and the lane it ends in
+  // The quarter turn each lane's traffic comes from (as Turn::arm), and each turn's goes to.
+  std::vector<int> lanearm;
+  std::vector<int> exitarm;
+};
+
+Ways waysof(const Street& street) {
+  Ways ways;
+  if (!street.crossroads) {
+    return ways;
+  }
+  const Crossroads& crossroads = *street.crossroads;
+  ways.turns = turnsof(crossroads);
+  const double quarter = pi / 2.0;
+  for (const Lane& lane : street.lanes) {
+    const double turned = lane.path.heading - crossroads.heading;
+    ways.lanearm.push_back((static_cast<int>(std::lround(turned / quarter)) % 4 + 4) % 4);
+  }
+  for (const Turn& turn : ways.turns) {
+    const LanePath::Place end = turn.path.at(turn.path.length());
+    ways.from.push_back(laneat(street.lanes, turn.path.at(0.0).at, 0.0));
+    const std::size_t onto = laneat(street.lanes, end.at, street.lanes.front().path.length());
+    ways.onto.push_back(onto);
+    ways.exitarm.push_back(ways.lanearm[onto]);
+  }
+  return ways;
+}
+
+// Where a turn leaves its lane (the junction's near edge), where it joins the other, and where
+// that is along the other lane (the junction's far edge).
+Turning turningof(const Crossroads& crossroads, const Ways& ways, std::size_t turn) {
+  const LanePath& path = ways.turns[turn].path;
+  const PathPart& arc = path.parts[1];
+  const double radius = 1.0 / std::fabs(arc.curvature);
+  // As fast as a sideways acceleration of 2 m/s/s allows, at least 2.5 m/s (9 km/h).
+  constexpr double sideways = 2.0;
+  const double speed = std::max(2.5, std::sqrt(sideways * radius));
+  const double edge = crossroads.lanes * crossroads.lanewidth;
+  return {static_cast<int>(ways.onto[turn]), crossroads.arm, crossroads.arm + arc.length,
+          crossroads.arm + 2.0 * edge, speed};
+}
+
+// The turn a vehicle coming along `lane` of a crossroads takes, if any: from the lane nearest the
+// kerb a quarter of them turn towards it, from the one nearest the middle a quarter turn across
+// the other way's traffic (from a road's one lane, either); trucks and buses go straight on.
+int turnof(std::uint32_t seed, const Ways& ways, std::size_t lane, const Lane& own, int lanes,
+           Shape shape, std::int32_t k) {
+  if (ways.turns.empty() || shape == Shape::truck || shape == Shape::bus) {
+    return -1;
+  }
+  const double u = drawn(seed, Draw::turn, k);
+  const bool kerbside = own.index == lanes - 1 && u < 0.25;
+  const bool across = own.index == 0 && u >= 0.75;
+  if (!kerbside && !across) {
+    return -1;
+  }
+  for (std::size_t turn = 0; turn < ways.turns.size(); ++turn) {
+    if (ways.from[turn] == lane && ways.turns[turn].acrosstraffic == across) {
+      return static_cast<int>(turn);
+    }
+  }
+  return -1;
+}
+
 // The vehicles coming along each lane from the warm-up's start to the last moment: 1.2 to 9.2 s
-// apart (most near the short end), at the road's speed (50 km/h, 80 on a road of three lanes or
-// more) by their kind and their driver.
-void comealong(std::uint32_t seed, const Street& street, int moments,
+// apart (most near the short end; at a crossroads, whose signals let each approach through a
+// quarter of the time, 2.5 times that), at the road's speed (50 km/h, 80 on a road of three lanes
+// or more) by their kind and their driver; at a crossroads some turn.
+void comealong(std::uint32_t seed, const Street& street, const Ways& ways, int moments,
                std::vector<Arrival>& arrivals) {
   const Road& road = street.roads.front();
   const double roadspeed = road.lanes >= 3 ? 22.2 : 13.9;
+  const double spacing = street.crossroads ? 4.0 : 1.0;
   for (std::size_t lane = 0; lane < street.lanes.size(); ++lane) {
     const auto stream = static_cast<std::int32_t>(lane) * 100000;
     double seconds = between(0.0, 4.0, drawn(seed, Draw::arrival, stream)) - warmupseconds;
@@ -266,43 +349,96 @@ void comealong(std::uint32_t seed, const Street& street, int moments,
         break;
       }
       const KindShare* kind = &kindof(drawn(seed, Draw::kind, stream + k));
-      const bool outermost = street.lanes[lane].index == road.lanes - 1;
+      const Lane& own = street.lanes[lane];
+      const bool outermost = own.index == road.lanes - 1;
       if (kind->shape == Shape::bicycle && !outermost) {
         kind = &traffickinds.front();
       }
       const double pace = drawn(seed, Draw::speed, stream + k);
       const double speed = kind->pace == 0.0 ? between(4.5, 7.0, pace)
                                              : roadspeed * kind->pace * between(0.85, 1.15, pace);
-      arrivals.push_back({moment, static_cast<int>(lane), k, kind->shape, speed});
+      Arrival arrival{moment, static_cast<int>(lane), k, kind->shape, speed};
+      arrival.turn = turnof(seed, ways, lane, own, road.lanes, kind->shape, stream + k);
+      arrivals.push_back(arrival);
       const double gap = drawn(seed, Draw::arrival, stream + k + 1);
-      seconds += 1.2 + 8.0 * gap * gap;
+      seconds += spacing * (1.2 + 8.0 * gap * gap);
     }
   }
 }
 
-// The moments a lane's traffic stands at a crossroads' red light: the main road's green first in
-// each cycle.
-std::vector<StopLine> signals(const Street& street, int moments) {
+// The moment (from the world's moment 0) the green of the approach from quarter turn `arm` starts
+// in the signals' cycle `cycle`, and when the people waiting to cross the arm that approach comes
+// from cross: once its traffic has stood for the all-red time.
+double greenfrom(int arm, int cycle, double framerate) {
+  return (cycle * cycleseconds + arm * (greenseconds + allredseconds)) * framerate;
+}
+
+double crossingfor(int arm, int cycle, double framerate) {
+  return greenfrom(arm, cycle, framerate) + (greenseconds + allredseconds) * framerate;
+}
+
+// A way through a crossroads: its number among the stop lines (a lane's own, or after the lanes
+// a turn's), the approach it comes from and the arm it leaves by.
+struct Way {
+  int number = 0;
+  int arm = 0;
+  int exit = 0;
+  double exitedge = 0.0;  // metres along it of the junction's far edge
+};
+
+std::vector<Way> throughways(const Street& street, const Ways& ways) {
+  std::vector<Way> all;
+  if (!street.crossroads) {
+    return all;
+  }
+  const Crossroads& crossroads = *street.crossroads;
+  const double edge = crossroads.lanes * crossroads.lanewidth;
+  for (std::size_t lane = 0; lane < street.lanes.size(); ++lane) {
+    const int arm = ways.lanearm[lane];
+    all.push_back({static_cast<int>(lane), arm, arm, crossroads.arm + 2.0 * edge});
+  }
+  for (std::size_t turn = 0; turn < ways.turns.size(); ++turn) {
+    const Turning turning = turningof(crossroads, ways, turn);
+    all.push_back({static_cast<int>(street.lanes.size() + turn), ways.turns[turn].arm,
+                   ways.exitarm[turn], turning.joins});
+  }
+  return all;
+}
+
+// The crossroads' stop lines, in moments of the traffic's drive (from the warm-up's start): each
+// way stands at its red light (5 m short of the crossing on its approach) but for its approach's
+// green, and gives way at the crossing of the arm it leaves by to the people crossing it (from 4 s
+// before they step off).
+std::vector<StopLine> signals(const Street& street, const Ways& ways,
+                              const std::vector<Walker>& walkers, int walkedarm, int moments) {
   std::vector<StopLine> stops;
   if (!street.crossroads) {
     return stops;
   }
   const Crossroads& crossroads = *street.crossroads;
-  const double cycle = cycleseconds * street.framerate;
-  const double green = greenseconds * street.framerate;
+  const double fps = street.framerate;
+  const double warmup = warmupseconds * fps;
   const double line = crossroads.arm - crossingto - 1.0;
-  const std::size_t mainlanes = lanesof(street.roads.front()).size();
-  for (std::size_t lane = 0; lane < street.lanes.size(); ++lane) {
-    const bool main = lane < mainlanes;
-    for (int each = 0; each * cycle < moments; ++each) {
-      const double start = each * cycle;
-      // The side road's red: the all-red before the main road's green, its green, and the all-red
-      // after it.
-      const double allred = allredseconds * street.framerate;
-      const double from = main ? start + green : start - allred;
-      const double to = main ? start + cycle : start + green + allred;
-      stops.push_back({static_cast<int>(lane), line, from, to});
+  const double cycle = cycleseconds * fps;
+  const int first = -static_cast<int>(std::ceil(warmup / cycle)) - 1;
+  const std::vector<Way> all = throughways(street, ways);
+  for (const Way& way : all) {
+    for (int each = first; each * cycle < moments; ++each) {
+      const double red = greenfrom(way.arm, each, fps) + greenseconds * fps;
+      stops.push_back({way.number, line, red + warmup, greenfrom(way.arm, each + 1, fps) + warmup});
     }
+  }
+  std::vector<Approach> givingway;
+  for (const Way& way : all) {
+    if (way.exit == walkedarm) {
+      givingway.push_back({way.number, way.exitedge + crossingfrom - 0.5});
+    }
+  }
+  constexpr double warning = 4.0;
+  for (StopLine stop : crossingstops(walkers, givingway, fps, warning)) {
+    stop.from += warmup;
+    stop.to += warmup;
+    stops.push_back(stop);
   }
   return stops;
 }
@@ -347,13 +483,14 @@ void walkalong(std::uint32_t seed, const Street& street, int moments,
   }
 }
 
-// People crossing one arm of a crossroads: in about half the signals' cycles a group of one to
-// three comes along the pavement towards the junction, each 2.5 s after the one before, waits at
-// the kerb (each on a line of its own across the crossing, 1.2 m apart, more than a person is long)
-// and crosses with the others once the arm's traffic has stood for the all-red time, then walks
-// away from the junction along the far pavement.
-void walkacross(std::uint32_t seed, const Street& street, int moments,
-                std::vector<Arrival>& arrivals) {
+// People crossing one arm of a crossroads, which this returns: in about half the signals' cycles
+// a group of one to three comes along the pavement towards the junction, each 2.5 s after the one
+// before, waits at the kerb (each on a line of its own across the crossing, 1.2 m apart, more than
+// a person is long) and crosses with the others once the traffic coming from that arm has stood
+// for the all-red time (and traffic leaving by it gives way), then walks away from the junction
+// along the far pavement.
+int walkacross(std::uint32_t seed, const Street& street, int moments,
+               std::vector<Arrival>& arrivals) {
   const Crossroads& crossroads = *street.crossroads;
   const int arm = choice(drawn(seed, Draw::walker), 4);
   const double side = drawn(seed, Draw::walker, 1) < 0.5 ? 1.0 : -1.0;
@@ -364,8 +501,7 @@ void walkacross(std::uint32_t seed, const Street& street, int moments,
   constexpr double approach = 30.0;  // metres along the pavement to the crossing
   const double fps = street.framerate;
   const double cycle = cycleseconds * fps;
-  // The arm's traffic has stood for the all-red time: the main road's arms then the side road's.
-  const double crosses = (arm % 2 == 0 ? greenseconds + allredseconds : cycleseconds) * fps;
+  const int inbound = (arm + 2) % 4;  // the approach coming from the arm
   for (int each = 0; each * cycle < moments; ++each) {
     std::int32_t k = 2 + 8 * each;  // each cycle's own draws
     if (drawn(seed, Draw::walker, k++) < 0.5) {
@@ -373,7 +509,7 @@ void walkacross(std::uint32_t seed, const Street& street, int moments,
     }
     const int group = 1 + choice(drawn(seed, Draw::walker, k++), 3);
     const double pace = between(1.2, 1.5, drawn(seed, Draw::walker, k++));
-    const double start = each * cycle + crosses;
+    const double start = crossingfor(inbound, each, fps);
     const double first = start - between(8.0, 14.0, drawn(seed, Draw::walker, k++)) * fps;
     for (int member = 0; member < group; ++member) {
       const double line = edge + 1.3 + 1.2 * member;  // across the crossing's 1 to 4 m
@@ -398,6 +534,7 @@ void walkacross(std::uint32_t seed, const Street& street, int moments,
       }
     }
   }
+  return arm;
 }
 
 // The grey of the ground by what lies there: asphalt with its grain, white paint, grey kerb
@@ -459,12 +596,22 @@ Street streetof(std::uint32_t seed, int moments, const PictureSize& size, double
   park(seed, street);
 
   const double warmup = warmupseconds * framerate;
+  const Ways ways = waysof(street);
   std::vector<Arrival> arrivals;
-  comealong(seed, street, moments, arrivals);
+  comealong(seed, street, ways, moments, arrivals);
+  int walkedarm = -1;
   if (street.crossroads) {
-    walkacross(seed, street, moments, arrivals);
+    walkedarm = walkacross(seed, street, moments, arrivals);
   } else {
     walkalong(seed, street, moments, arrivals);
+  }
+  std::vector<Walker> crossing;
+  if (street.crossroads) {
+    for (const Arrival& arrival : arrivals) {
+      if (arrival.person) {
+        crossing.push_back(arrival.person->walker);
+      }
+    }
   }
   // Ids by the moment each comes (then by lane, people last), so that those who come later never
   // change an earlier one's.
@@ -472,7 +619,8 @@ Street streetof(std::uint32_t seed, int moments, const PictureSize& size, double
     return std::tie(a.moment, a.lane, a.index) < std::tie(b.moment, b.lane, b.index);
   });
   std::vector<Entrant> entrants;
-  std::vector<std::size_t> driven;  // the solid each entrant is
+  std::vector<std::size_t> driven;     // the solid each entrant is
+  std::vector<const LanePath*> paths;  // and the way it drives
   for (const Arrival& arrival : arrivals) {
     const auto id = static_cast<int>(street.world.solids.size()) + 1;
     if (id >= 65535) {
@@ -491,22 +639,39 @@ Street streetof(std::uint32_t seed, int moments, const PictureSize& size, double
       entrant.length = solid.length;
       entrant.speed = arrival.speed;
       entrant.driver.desiredspeed = arrival.speed;
-      // Out of the street 50 m past its lane's end: it leaves the world there.
-      entrant.leaves = street.lanes[static_cast<std::size_t>(arrival.lane)].path.length() + 50.0;
+      const LanePath* path = &street.lanes[static_cast<std::size_t>(arrival.lane)].path;
+      if (street.crossroads) {
+        const Crossroads& crossroads = *street.crossroads;
+        const double across = 2.0 * crossroads.lanes * crossroads.lanewidth;
+        entrant.junction = JunctionPass{ways.lanearm[static_cast<std::size_t>(arrival.lane)],
+                                        crossroads.arm, crossroads.arm + across};
+      }
+      if (arrival.turn >= 0) {
+        const auto turn = static_cast<std::size_t>(arrival.turn);
+        entrant.way = static_cast<int>(street.lanes.size() + turn);
+        Turning turning = turningof(*street.crossroads, ways, turn);
+        turning.speed = std::min(turning.speed, arrival.speed);
+        entrant.turning = turning;
+        entrant.junction->to = turning.joins;
+        path = &ways.turns[turn].path;
+      }
+      // Out of the street 50 m past its way's end: it leaves the world there.
+      entrant.leaves = path->length() + 50.0;
       entrants.push_back(entrant);
       driven.push_back(street.world.solids.size());
+      paths.push_back(path);
     }
     street.world.solids.push_back(user);
   }
-  // The traffic driven from the warm-up's start, its signals' cycles from then too (a whole number
-  // of cycles before moment 0).
+  // The traffic driven from the warm-up's start.
   const auto driving = moments + static_cast<int>(warmup);
-  std::vector<Drive> drives = drive(entrants, signals(street, driving), driving, framerate);
+  std::vector<Drive> drives =
+      drive(entrants, signals(street, ways, crossing, walkedarm, moments), driving, framerate);
   for (std::size_t k = 0; k < drives.size(); ++k) {
     MovingSolid& vehicle = street.world.solids[driven[k]];
     vehicle.departs = drives[k].left - warmup;
-    const LanePath& path = street.lanes[static_cast<std::size_t>(entrants[k].lane)].path;
-    vehicle.lane = MovingSolid::OnLane{path, 0.0, 0.0, std::move(drives[k]), framerate, warmup};
+    vehicle.lane =
+        MovingSolid::OnLane{*paths[k], 0.0, 0.0, std::move(drives[k]), framerate, warmup};
   }
   return street;
 }

@@ -1,10 +1,10 @@
 // A seed's street as a traffic camera watches it: the road (straight, bending or a crossroads with
-// signals and crossings), the camera (on a pole looking along the road, on an overpass above
-// it, at the roadside looking across it, or obliquely), the sun, and the road users through the
-// moments asked: vehicles of every kind in traffic on the lanes, vehicles parked in the bays, and
-// people who walk the pavements and cross. Everything is drawn from the seed alone, so that the
-// same seed gives the same street, and a road user's place at a moment does not depend on how many
-// moments are asked.
+// signals, crossings and turning traffic), the camera (on a pole looking along the road, on an
+// overpass above it, at the roadside looking across it, or obliquely), the sun, and the road users
+// through the moments asked: vehicles of every kind in traffic on the lanes, vehicles parked in the
+// bays, and people who walk the pavements and cross. Everything is drawn from the seed alone, so
+// that the same seed gives the same street, and a road user's place at a moment does not depend on
+// how many moments are asked.
 #pragma once
 
 #include <cstdint>
@@ -21,14 +21,16 @@ namespace scene {
 enum class View : std::uint8_t { along, overpass, across, oblique };
 enum class Layout : std::uint8_t { straight, bend, crossroads };
 
-// A crossroads' signals: the main road's green, then all red, the side road's green, all red;
-// the main road's green starts at moment 0.
-constexpr double greenseconds = 20.0;
-constexpr double allredseconds = 5.0;
-constexpr double cycleseconds = 2.0 * (greenseconds + allredseconds);
-// The traffic has been flowing for one of the signals' cycles at moment 0: long enough for the
-// first vehicles to have come from a lane's start to the watched point.
-constexpr double warmupseconds = cycleseconds;
+// A crossroads' signals give each approach its own green in turn, for every way through (straight
+// on and both turns), so that the ways of two approaches never cross in the junction: the main
+// road's forward approach, then the one a quarter turn to its left round the junction, and so
+// on; all red between two greens. The first approach's green starts at moment 0.
+constexpr double greenseconds = 15.0;
+constexpr double allredseconds = 3.0;
+constexpr double cycleseconds = 4.0 * (greenseconds + allredseconds);
+// The traffic has been flowing for this long at moment 0: long enough for the first vehicles to
+// have come from a lane's start to the watched point.
+constexpr double warmupseconds = 50.0;
 
 struct Street {
   View view = View::along;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <iterator>
 #include <limits>
 #include <map>
@@ -80,17 +81,65 @@ double free(const Driver& driver, double v) {
 
 bool active(const StopLine& stop, double moment) { return stop.from <= moment && moment < stop.to; }
 
-// The acceleration of `vehicle` at `moment` behind its leader and before the stop lines it heeds;
-// a line first seen active is heeded only where the vehicle can stop before it braking no harder
-// than hardbraking.
-double accelerationof(Vehicle& vehicle, const std::vector<StopLine>& stops, double moment) {
-  const Entrant& entrant = *vehicle.entrant;
+// The vehicle ahead that a driver follows: the gap from its front to that one's back, and that
+// one's speed; none on a free road.
+struct Ahead {
+  double gap = 0.0;
+  double speed = 0.0;
+};
+
+// The one before it in its lane, where its lanes never meet another.
+std::optional<Ahead> leaderahead(const Vehicle& vehicle, double now) {
   const Vehicle* leader = vehicle.leader;
+  if (leader == nullptr) {
+    return std::nullopt;
+  }
+  return Ahead{gapto(*leader, vehicle, now), leader->speed};
+}
+
+// The stop lines and the turn's spots that an entrant heeds: its lane's, or its own way's.
+int wayof(const Entrant& entrant) { return entrant.way >= 0 ? entrant.way : entrant.lane; }
+
+// A vehicle taking its turn slows before it to the turn's speed, braking steadily once it must
+// brake at least half as hard as it is comfortable with, and keeps to that speed through it.
+double turningacceleration(const Vehicle& vehicle, double acceleration) {
+  const Entrant& entrant = *vehicle.entrant;
+  if (!entrant.turning || vehicle.along >= entrant.turning->joins) {
+    return acceleration;
+  }
+  const Turning& turn = *entrant.turning;
+  const double tostart = turn.leaves - front(vehicle);
+  const double v = vehicle.speed;
+  if (tostart <= 0.0) {
+    Driver turning = entrant.driver;
+    turning.desiredspeed = turn.speed;
+    return std::min(acceleration, free(turning, v));
+  }
+  if (v <= turn.speed) {
+    return acceleration;
+  }
+  const double slowing = (v * v - turn.speed * turn.speed) / (2.0 * tostart);
+  return slowing >= entrant.driver.deceleration / 2.0 ? std::min(acceleration, -slowing)
+                                                      : acceleration;
+}
+
+// The acceleration of `vehicle` at `moment` behind the vehicle ahead and before the stop lines it
+// heeds (and the junction's edge where it is held there); a line first seen active is heeded only
+// where the vehicle can stop before it braking no harder than hardbraking.
+double accelerationof(Vehicle& vehicle, const std::optional<Ahead>& ahead,
+                      const std::vector<StopLine>& stops, double moment, bool junctionheld) {
+  const Entrant& entrant = *vehicle.entrant;
   double acceleration = free(entrant.driver, vehicle.speed);
-  if (leader != nullptr) {
-    const double gap = gapto(*leader, vehicle, moment);
+  if (ahead) {
     acceleration =
-        std::min(acceleration, following(entrant.driver, vehicle.speed, gap, leader->speed));
+        std::min(acceleration, following(entrant.driver, vehicle.speed, ahead->gap, ahead->speed));
+  }
+  acceleration = turningacceleration(vehicle, acceleration);
+  if (junctionheld) {
+    const double gap = entrant.junction->from - front(vehicle);
+    if (gap >= 0.0 && vehicle.speed * vehicle.speed <= 2.0 * hardbraking * gap) {
+      acceleration = std::min(acceleration, following(entrant.driver, vehicle.speed, gap, 0.0));
+    }
   }
   if (vehicle.lanestops == nullptr) {
     return acceleration;
@@ -113,6 +162,83 @@ double accelerationof(Vehicle& vehicle, const std::vector<StopLine>& stops, doub
     acceleration = std::min(acceleration, following(entrant.driver, vehicle.speed, gap, 0.0));
   }
   return acceleration;
+}
+
+// Where a vehicle's back is, for those behind it to follow: on a lane, or along a turn's own way,
+// each in a list of its own (by the lane's or the way's number), made afresh each step.
+struct Spot {
+  const Vehicle* vehicle = nullptr;
+  double back = 0.0;
+};
+using Spots = std::vector<std::vector<Spot>>;
+
+// A vehicle that keeps its lane is on it. One that turns is along its way; to those behind it in
+// its lane it stays at the junction, where it left the lane, until its back has joined the other
+// lane; to those in the other lane it is there once its front has joined it, its back no nearer
+// than where it joined.
+void placespots(const Vehicle& vehicle, double now, Spots& spots) {
+  const Entrant& entrant = *vehicle.entrant;
+  const double back = placeof(vehicle, now) - entrant.length / 2.0;
+  const auto spot = [&](int list, double at) {
+    spots[static_cast<std::size_t>(list)].push_back({&vehicle, at});
+  };
+  if (!entrant.turning) {
+    spot(entrant.lane, back);
+    return;
+  }
+  const Turning& turn = *entrant.turning;
+  spot(wayof(entrant), back);
+  if (back <= turn.joins) {
+    spot(entrant.lane, std::min(back, turn.leaves));
+  }
+  if (back + entrant.length >= turn.joins) {
+    spot(turn.onto, turn.ontoat + std::max(back - turn.joins, 0.0));
+  }
+}
+
+// Where a spot is not on a vehicle's way: behind it, whatever it is.
+constexpr double notahead = std::numeric_limits<double>::lowest();
+
+// The nearest vehicle whose back is ahead of the back of `vehicle` along its own way: on its
+// lane (up to where it turns off), along its turn, and on the lane it turns onto; a vehicle of
+// its own turn only along the turn's way.
+std::optional<Ahead> nearestahead(const Vehicle& vehicle, const Spots& spots) {
+  const Entrant& entrant = *vehicle.entrant;
+  const double back = vehicle.along - entrant.length / 2.0;
+  double nearestback = std::numeric_limits<double>::infinity();
+  const Vehicle* found = nullptr;
+  const auto look = [&](int list, auto&& mapped) {
+    for (const Spot& spot : spots[static_cast<std::size_t>(list)]) {
+      if (spot.vehicle == &vehicle) {
+        continue;
+      }
+      const double at = mapped(spot);
+      if (at > back && at < nearestback) {
+        nearestback = at;
+        found = spot.vehicle;
+      }
+    }
+  };
+  const auto along = [](const Spot& spot) { return spot.back; };
+  if (!entrant.turning) {
+    look(entrant.lane, along);
+  } else {
+    const Turning& turn = *entrant.turning;
+    const int way = wayof(entrant);
+    const auto otherway = [&](const Spot& spot) { return wayof(*spot.vehicle->entrant) != way; };
+    look(way, along);
+    look(entrant.lane, [&](const Spot& spot) {
+      return otherway(spot) && spot.back <= turn.leaves ? spot.back : notahead;
+    });
+    look(turn.onto, [&](const Spot& spot) {
+      return otherway(spot) && spot.back >= turn.ontoat ? turn.joins + spot.back - turn.ontoat
+                                                        : notahead;
+    });
+  }
+  if (found == nullptr) {
+    return std::nullopt;
+  }
+  return Ahead{nearestback - front(vehicle), found->speed};
 }
 
 // The vehicle `dt` seconds on at `acceleration`, its speed never below 0.
@@ -172,7 +298,7 @@ std::map<int, LaneStops> lanestopsof(const std::vector<StopLine>& stops,
                      [&](std::size_t a, std::size_t b) { return stops[a].from < stops[b].from; });
   }
   for (Vehicle& vehicle : vehicles) {
-    const auto found = lanes.find(vehicle.entrant->lane);
+    const auto found = lanes.find(wayof(*vehicle.entrant));
     vehicle.lanestops = found != lanes.end() ? &found->second : nullptr;
   }
   return lanes;
@@ -249,12 +375,48 @@ struct Step {
   std::optional<std::size_t> record;
 };
 
+// The bit of the approach `vehicle` comes from to a junction, if it crosses one.
+std::uint32_t approachbit(const Vehicle& vehicle) {
+  const std::optional<JunctionPass>& junction = vehicle.entrant->junction;
+  return junction ? std::uint32_t{1} << static_cast<unsigned>(junction->approach) : 0U;
+}
+
+// That bit where the vehicle is in the junction: its front past the junction's near edge, its back
+// not yet past the far one.
+std::uint32_t junctionbit(const Vehicle& vehicle) {
+  const std::optional<JunctionPass>& junction = vehicle.entrant->junction;
+  if (!junction) {
+    return 0U;
+  }
+  const double half = vehicle.entrant->length / 2.0;
+  const bool in = vehicle.along + half > junction->from && vehicle.along - half < junction->to;
+  return in ? approachbit(vehicle) : 0U;
+}
+
+// Every vehicle in the traffic at `now` on the spots; the approaches with a vehicle in the
+// junction.
+std::uint32_t placeall(const std::vector<Vehicle>& vehicles, std::span<const std::size_t> taking,
+                       double now, Spots& spots) {
+  for (std::vector<Spot>& list : spots) {
+    list.clear();
+  }
+  std::uint32_t injunction = 0;
+  for (const std::size_t i : taking) {
+    if (vehicles[i].entered) {
+      placespots(vehicles[i], now, spots);
+      injunction |= junctionbit(vehicles[i]);
+    }
+  }
+  return injunction;
+}
+
 // Who waits and who enters; where all stand, at a whole moment; then every vehicle's acceleration
-// from where all stand now, and all move on; those that pass where they leave the traffic are gone
-// from then on.
+// from where all stand now, behind the one before it in its lane or, where some turn, the nearest
+// ahead along its way (`spots` made ready for them); and all move on. Those that pass where they
+// leave the traffic are gone from then on.
 void stepall(std::vector<Vehicle>& vehicles, std::vector<Drive>& drives,
              std::map<int, LaneStops>& lanes, const std::vector<StopLine>& stops,
-             std::vector<double>& accelerations, const Step& step) {
+             std::vector<double>& accelerations, Spots* spots, const Step& step) {
   for (const std::size_t i : step.taking) {
     wait(vehicles[i], step.now);
     enter(vehicles[i], drives[i], step.now);
@@ -270,8 +432,18 @@ void stepall(std::vector<Vehicle>& vehicles, std::vector<Drive>& drives,
     }
   }
   pastgreen(lanes, stops, step.now);
+  const std::uint32_t injunction =
+      spots != nullptr ? placeall(vehicles, step.taking, step.now, *spots) : 0U;
   for (const std::size_t i : step.taking) {
-    accelerations[i] = vehicles[i].entered ? accelerationof(vehicles[i], stops, step.now) : 0.0;
+    Vehicle& vehicle = vehicles[i];
+    if (!vehicle.entered) {
+      accelerations[i] = 0.0;
+      continue;
+    }
+    const std::optional<Ahead> ahead =
+        spots != nullptr ? nearestahead(vehicle, *spots) : leaderahead(vehicle, step.now);
+    const bool held = vehicle.entrant->junction && (injunction & ~approachbit(vehicle)) != 0;
+    accelerations[i] = accelerationof(vehicle, ahead, stops, step.now, held);
   }
   const double next = step.now + 1.0 / stepsamoment;
   for (const std::size_t i : step.taking) {
@@ -319,6 +491,20 @@ std::vector<Drive> drive(const std::vector<Entrant>& entrants, const std::vector
   std::vector<std::size_t> live;  // come and not gone, by their moments
   const double dt = 1.0 / (framerate * stepsamoment);
   std::vector<double> accelerations(entrants.size(), 0.0);
+  // At a junction, where some may turn, lanes meet: each follows the nearest ahead along its way,
+  // found from every lane's and turn's spots.
+  std::optional<Spots> spots;
+  if (std::any_of(entrants.begin(), entrants.end(), [](const Entrant& entrant) {
+        return entrant.turning.has_value() || entrant.junction.has_value();
+      })) {
+    spots.emplace();
+    int lists = 0;
+    for (const Entrant& entrant : entrants) {
+      const int onto = entrant.turning ? entrant.turning->onto : 0;
+      lists = std::max({lists, entrant.lane + 1, wayof(entrant) + 1, onto + 1});
+    }
+    spots->resize(static_cast<std::size_t>(lists));
+  }
   for (std::size_t at = 0; at < count; ++at) {
     for (int stepnumber = 0; stepnumber < stepsamoment; ++stepnumber) {
       const double now = static_cast<double>(at) + static_cast<double>(stepnumber) / stepsamoment;
@@ -327,7 +513,7 @@ std::vector<Drive> drive(const std::vector<Entrant>& entrants, const std::vector
       }
       const Step step{live, now, dt, framerate,
                       stepnumber == 0 ? std::optional<std::size_t>(at) : std::nullopt};
-      stepall(vehicles, drives, lanes, stops, accelerations, step);
+      stepall(vehicles, drives, lanes, stops, accelerations, spots ? &*spots : nullptr, step);
       std::erase_if(live, [&](std::size_t i) { return vehicles[i].gone; });
     }
   }

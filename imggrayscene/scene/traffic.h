@@ -1,13 +1,15 @@
-// Traffic on a road's lanes as drivers make it: each vehicle keeps its lane, follows the one ahead
-// at a safe gap, queues behind it, stops where it must (a red light, people on a crossing) and
-// drives on when it may. Drivers are those of the Intelligent Driver Model (Treiber, Hennecke and
-// Helbing, 2000), stepped in fixed steps from moment 0, so that where a vehicle is at a moment does
-// not depend on how many moments are asked for. Only exactly rounded arithmetic (+, -, *, /,
-// sqrt) is used, so every compiler gives the same bits.
+// Traffic on a road's lanes as drivers make it: each vehicle keeps its lane or turns off it onto
+// another at a junction, follows the one ahead at a safe gap, queues behind it, stops where it
+// must (a red light, people on a crossing) and drives on when it may. Drivers are those of the
+// Intelligent Driver Model (Treiber, Hennecke and Helbing, 2000), stepped in fixed steps from
+// moment 0, so that where a vehicle is at a moment does not depend on how many moments are asked
+// for. Only exactly rounded arithmetic (+, -, *, /, sqrt) is used, so every compiler gives the same
+// bits.
 #pragma once
 
 #include <cstddef>
 #include <limits>
+#include <optional>
 #include <vector>
 
 namespace scene {
@@ -25,9 +27,32 @@ struct Driver {
 // drives on through it, as at an amber light.
 constexpr double hardbraking = 4.0;  // metres a second, a second
 
+// A vehicle that turns off its lane onto another at a junction. Its way is its lane up to where
+// it turns (metres along its way and its lane alike), the turn, and then the other lane: from
+// `joins` metres along its way on, it is `ontoat` metres along `onto` and more. It takes the turn
+// at `speed`, slowing for it before it, and whoever follows it in its lane waits at the junction
+// until it has turned off.
+struct Turning {
+  int onto = 0;
+  double leaves = 0.0;
+  double joins = 0.0;
+  double ontoat = 0.0;
+  double speed = 4.0;  // metres a second
+};
+
+// Where a vehicle's way crosses a junction that the ways of other approaches cross too: the
+// approach it comes from (0 to 31), and metres along its way where its front enters the junction
+// and where its back has left it. Its driver does not drive in while a vehicle of another approach
+// is still in it (one that came through as its light turned red), but where it cannot stop.
+struct JunctionPass {
+  int approach = 0;
+  double from = 0.0;
+  double to = 0.0;
+};
+
 // A vehicle entering a lane at its start (metres along it: 0 for its centre).
 struct Entrant {
-  int lane = 0;         // vehicles of one lane follow one another; lanes do not meet
+  int lane = 0;         // vehicles of one lane follow one another; lanes meet only where one turns
   double moment = 0.0;  // when it comes: it waits, standing, until the lane has room
   double length = 4.0;  // metres, bumper to bumper
   double speed = 13.9;  // at entry, metres a second; no more than its leader's where it is near
@@ -35,21 +60,26 @@ struct Entrant {
   // Metres along the lane past which it has left the traffic: it drives on at the speed it had,
   // and those behind it follow it as it does.
   double leaves = std::numeric_limits<double>::infinity();
+  // The stop lines it heeds: its lane's (-1), or those of the way of this number (lanes' numbers
+  // apart), as a turn's traffic has signals and crossings of its own.
+  int way = -1;
+  std::optional<Turning> turning{};
+  std::optional<JunctionPass> junction{};
 };
 
 // A line across a lane that traffic must not pass between two moments: the front of every vehicle
 // not past it stops before it (but for a vehicle that cannot stop in time).
 struct StopLine {
-  int lane = 0;
-  double along = 0.0;  // metres along the lane
+  int lane = 0;        // the lane, or the way (Entrant::way), whose traffic it stops
+  double along = 0.0;  // metres along the lane or way
   double from = 0.0;   // moments
   double to = 0.0;
 };
 
-// What drive() worked out for one entrant: where its centre is along its lane (metres) and how
-// fast it goes (metres a second) at each whole moment asked, 0 to `moments` - 1. Only the moments
-// it spends in the traffic are held, so that a long street holds each vehicle's time in it, not
-// every moment's: before them it comes on towards the lane's start at its own speed (before its
+// What drive() worked out for one entrant: where its centre is along its lane or way (metres) and
+// how fast it goes (metres a second) at each whole moment asked, 0 to `moments` - 1. Only the
+// moments it spends in the traffic are held, so that a long street holds each vehicle's time in it,
+// not every moment's: before them it comes on towards the lane's start at its own speed (before its
 // moment), after them it goes on steadily (once it has left).
 struct Drive {
   double entered = 0.0;     // the moment it entered the lane (its own or later); infinity
@@ -105,7 +135,8 @@ struct OnCarriageway {
 };
 OnCarriageway oncarriageway(const Walker& walker, double framerate);
 
-// Where a lane meets a crossing: metres along the lane of the line its traffic stops at.
+// Where a lane (or a way, as StopLine's) meets a crossing: metres along it of the line its traffic
+// stops at.
 struct Approach {
   int lane = 0;
   double along = 0.0;

@@ -838,14 +838,14 @@ INSTANTIATE_TEST_SUITE_P(Ranges, SeedRange,
                          });
 
 // A seed's scene is the same in every release of its scene version: users publish results on it.
-// Seed 1's crossroads seen along its main road (traffic that queues at the signals and drives
-// on, people who wait and cross) at a few frames from 1 to 400, and a pair of frames of each other
-// view and road: seed 4 across a straight road, 6 from an overpass above a bend, 7 obliquely at a
-// crossroads, 22 across a crossroads from its corner, 16 along a bend, and seed 2's last frames:
-// their tracking truth, what their scene record says of each road user in view, how many pixels'
-// motion is known, and a checksum of every file they wrote (a picture's of its pixels), against
-// tests/scene/seeds.txt. Where a change of the scene is meant, give it a new scene version
-// (sceneversion, scene/conditions.h), rewrite that file by running this test with
+// Seed 1's crossroads seen along its main road (traffic that queues at the signals, turns and
+// drives on, people who wait and cross) at a few frames from 1 to 400 and its last two, and a pair
+// of frames of each other view and road: seed 4 across a straight road, 6 from an overpass above a
+// bend, 7 obliquely at a crossroads, 22 across a crossroads from its corner, 16 along a bend, and
+// seed 2's last frames: their tracking truth, what their scene record says of each road user in
+// view, how many pixels' motion is known, and a checksum of every file they wrote (a picture's of
+// its pixels), against tests/scene/seeds.txt. Where a change of the scene is meant, give it a new
+// scene version (sceneversion, scene/conditions.h), rewrite that file by running this test with
 // IMGGRAY_UPDATE_SEEDS=1, and say so in the changelog.
 struct Stretch {
   const char* seed;  // cppcheck-suppress unusedStructMember
@@ -866,6 +866,7 @@ TEST(Seeds, ASeedsSceneIsTheSameInEveryVersion) {
                                                               {"1", 101, 102},
                                                               {"1", 259, 260},
                                                               {"1", 399, 400},
+                                                              {"1", 9999, 10000},
                                                               {"4", 150, 151},
                                                               {"6", 30, 31},
                                                               {"7", 200, 201},
@@ -915,7 +916,7 @@ TEST(Seeds, ASeedsSceneIsTheSameInEveryVersion) {
 // A report of a score against a seed's render names the seed, and marks its objects coming and
 // going by kind and id.
 TEST(Seeds, AReportNamesTheSeedAndItsObjectsEvents) {
-  const WrittenTree tree(imggrayscene, {"render", "--seed", "14", "1-40"});
+  const WrittenTree tree(imggrayscene, {"render", "--seed", "5", "1-40"});
   ASSERT_EQ(tree.outcome.status, 0) << tree.outcome.err;
   RunOptions options;
   options.arguments = {"score", "boxes", "--report", "page.html", "mot/gt/gt.txt"};
@@ -924,7 +925,7 @@ TEST(Seeds, AReportNamesTheSeedAndItsObjectsEvents) {
   std::ifstream in(tree.dir.path() / "page.html");
   std::stringstream page;
   page << in.rdbuf();
-  EXPECT_NE(page.str().find("<th>Seed (render --seed)</th><td>14</td>"), std::string::npos);
+  EXPECT_NE(page.str().find("<th>Seed (render --seed)</th><td>5</td>"), std::string::npos);
   // Objects come and go during the take, each named by its kind and id.
   const std::string text = page.str();
   int named = 0;
@@ -980,15 +981,15 @@ TEST(Seeds, DifferentSeedsDrawDifferentScenes) {
 // A render that names the scene version this imggrayscene draws is the render without it, and
 // its record and scene.json name the version either way.
 TEST(Seeds, TheSceneVersionNamedIsTheOneDrawn) {
-  const WrittenTree named(imggrayscene, {"render", "--seed", "4", "--scene-version", "3", "1-3"});
+  const WrittenTree named(imggrayscene, {"render", "--seed", "4", "--scene-version", "4", "1-3"});
   ASSERT_EQ(named.outcome.status, 0) << named.outcome.err;
   const WrittenTree plain(imggrayscene, {"render", "--seed", "4", "1-3"});
   ASSERT_EQ(plain.outcome.status, 0) << plain.outcome.err;
   EXPECT_EQ(treediffers(plain.dir.path(), named.dir.path()), "");
   EXPECT_NE(textof(plain.dir.path() / ".imggrayscene-render")
-                .find("\nrender 1-3 --size 160x120 --seed 4 --scene-version 3\n"),
+                .find("\nrender 1-3 --size 160x120 --seed 4 --scene-version 4\n"),
             std::string::npos);
-  EXPECT_NE(textof(plain.dir.path() / "scene.json").find("\n  \"sceneversion\": 3,\n"),
+  EXPECT_NE(textof(plain.dir.path() / "scene.json").find("\n  \"sceneversion\": 4,\n"),
             std::string::npos);
 }
 
@@ -1009,7 +1010,7 @@ TEST(Seeds, RefusesWhatIsNotASeedsScene) {
       {{"--seed", "1", "1-10001"}, "bad range '1-10001'"},
       // The scene version: the one this imggrayscene draws, with a seed.
       {{"--seed", "1", "--scene-version", "1", "1-2"},
-       "--scene-version 1: this imggrayscene draws the seeds' scenes of scene version 3"},
+       "--scene-version 1: this imggrayscene draws the seeds' scenes of scene version 4"},
       {{"--condition", "pan", "1-2"},
        "condition pan sweeps a seed's camera through its world: it needs --seed"},
       {{"--seed", "1", "--scene-version", "0", "1-2"},
@@ -1033,7 +1034,7 @@ TEST(Seeds, RefusesWhatIsNotASeedsScene) {
 // Far into a seed's scene ids run into the hundreds: instances keep them whole, and KITTI's
 // 8-bit obj_map takes them round 1 to 254, never 0 (the road) nor 255 (an outline), in every
 // pair of the take. Seed 2's frames 9999 and 10000, every road user in view past id 254, and seed
-// 1's, where the road user of id 255 itself is in view beside lower ones.
+// 5's frames 3071 and 3072, where the road user of id 255 itself is in view beside lower ones.
 struct FarCase {
   const char* name;
   std::vector<std::string> render;  // cppcheck-suppress unusedStructMember
@@ -1080,7 +1081,7 @@ TEST_P(FarFrames, KeepTheirIdsInEveryLayout) {
 INSTANTIATE_TEST_SUITE_P(
     Far, FarFrames,
     testing::Values(FarCase{"seed_2_last_frames", {"--seed", "2"}, 9999, 10000, 650, true},
-                    FarCase{"seed_1_object_255", {"--seed", "1"}, 9999, 10000, 255, false}),
+                    FarCase{"seed_5_object_255", {"--seed", "5"}, 3071, 3072, 255, false}),
     [](const testing::TestParamInfo<FarCase>& param) { return std::string(param.param.name); });
 
 }  // namespace

@@ -7,8 +7,11 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <map>
+#include <numbers>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "scene/street.h"
@@ -20,6 +23,7 @@ using scene::Solid;
 using scene::Street;
 
 const scene::PictureSize picture{320, 240};
+constexpr double pi = std::numbers::pi;
 
 // The corners of a solid's footprint on the ground.
 std::array<Point, 4> footprint(const Solid& solid) {
@@ -78,6 +82,54 @@ const std::vector<Street>& firststreets() {
     return made;
   }();
   return streets;
+}
+
+// The crossroads among the first 100 seeds, at most `most` of them, each a street of `moments`.
+struct SeedStreet {
+  std::uint32_t seed;
+  Street street;
+};
+std::vector<SeedStreet> crossroadsstreets(int moments, std::size_t most) {
+  std::vector<SeedStreet> streets;
+  for (std::uint32_t seed = 1; seed <= 100 && streets.size() < most; ++seed) {
+    if (scene::streetof(seed, 1, picture).layout == scene::Layout::crossroads) {
+      streets.push_back({seed, scene::streetof(seed, moments, picture)});
+    }
+  }
+  return streets;
+}
+
+// A point of a crossroads from its centre: metres along the main road, and to the left of it.
+Point fromcentre(const scene::Crossroads& crossroads, Point at) {
+  const double dx = at.x - crossroads.centre.x;
+  const double dy = at.y - crossroads.centre.y;
+  return {dx * std::cos(crossroads.heading) + dy * std::sin(crossroads.heading),
+          -dx * std::sin(crossroads.heading) + dy * std::cos(crossroads.heading)};
+}
+
+// Which arm of a crossroads a point of its carriageways is on, as the quarter turn from the main
+// road's heading it lies at from the centre; -1 in the junction, -2 off the carriageways.
+int armat(const scene::Crossroads& crossroads, Point at) {
+  const Point off = fromcentre(crossroads, at);
+  const double edge = crossroads.lanes * crossroads.lanewidth;
+  const bool onmain = std::fabs(off.y) < edge;
+  const bool onside = std::fabs(off.x) < edge;
+  if (onmain && onside) {
+    return -1;
+  }
+  if (onmain) {
+    return off.x > 0.0 ? 0 : 2;
+  }
+  if (onside) {
+    return off.y > 0.0 ? 1 : 3;
+  }
+  return -2;
+}
+
+// Quarter turns to the left from `from` to `to`, 0 to 3.
+int quarters(double from, double to) {
+  const auto turns = static_cast<int>(std::lround((to - from) / (pi / 2.0)));
+  return (turns % 4 + 4) % 4;
 }
 
 TEST(Streets, TheFirstSeedsHoldEveryViewAndRoad) {
@@ -184,16 +236,17 @@ TEST(Streets, ParkedVehiclesStandStillInTheirBays) {
   EXPECT_GT(streets, 3);
 }
 
-// People walk the pavements beside a road, and at a crossroads step onto the carriageway only
-// while the traffic of the road they cross stands at its red light: the main road's green comes
-// first in each cycle, then all red, the side road's green, all red.
+// People walk the pavements beside a road, and at a crossroads step onto the carriageway of an arm
+// only while the traffic coming from that arm stands at its red light: each approach has its
+// green in turn, from the main road's forward one round to the left, then all red.
 TEST(Streets, PeopleWalkThePavementsAndCrossOnlyOnRed) {
   const double cycle = scene::cycleseconds;
+  const double phase = scene::greenseconds + scene::allredseconds;
   int crossed = 0;
   int walked = 0;
   for (std::uint32_t seed = 1; seed <= 40; ++seed) {
-    // At a crossroads, four of the signals' cycles; elsewhere 24 s.
-    const int moments = firststreets()[seed - 1].layout == scene::Layout::crossroads ? 5000 : 600;
+    // At a crossroads, three of the signals' cycles; elsewhere 24 s.
+    const int moments = firststreets()[seed - 1].layout == scene::Layout::crossroads ? 5400 : 600;
     const Street street = scene::streetof(seed, moments, picture);
     for (const scene::MovingSolid& user : street.world.solids) {
       if (user.start.shape != scene::Shape::person) {
@@ -210,25 +263,17 @@ TEST(Streets, PeopleWalkThePavementsAndCrossOnlyOnRed) {
           ++walked;
           continue;
         }
-        const scene::Crossroads& crossroads = *street.crossroads;
-        const double edge = crossroads.lanes * crossroads.lanewidth;
-        const double dx = at.x - crossroads.centre.x;
-        const double dy = at.y - crossroads.centre.y;
-        const double along = dx * std::cos(crossroads.heading) + dy * std::sin(crossroads.heading);
-        const double across =
-            -dx * std::sin(crossroads.heading) + dy * std::cos(crossroads.heading);
-        const bool onmain = std::fabs(across) < edge;  // on the main road's carriageway
-        const bool onside = std::fabs(along) < edge;
-        if (!onmain && !onside) {
+        const int arm = armat(*street.crossroads, at);
+        if (arm == -2) {
           continue;
         }
-        ASSERT_FALSE(onmain && onside) << seed << ": a person in the junction at " << moment;
+        ASSERT_NE(arm, -1) << seed << ": a person in the junction at " << moment;
+        // The approach from this arm drives the other way: half a turn from it.
+        const int approach = (arm + 2) % 4;
         const double inside = std::fmod(moment / street.framerate, cycle);
-        const double g = scene::greenseconds;
-        const double a = scene::allredseconds;
-        const bool mainred = inside >= g;
-        const bool sidered = inside < g + a || inside >= 2.0 * g + a;
-        EXPECT_TRUE(onmain ? mainred : sidered) << seed << " at " << moment;
+        const double greenfrom = approach * phase;
+        EXPECT_FALSE(inside >= greenfrom && inside < greenfrom + scene::greenseconds)
+            << seed << " at " << moment;
         ++crossed;
       }
     }
@@ -333,7 +378,7 @@ TEST(Streets, ParkedVehiclesNeverChangeAndRoadUsersInTrafficDo) {
 }
 
 TEST(Streets, AMomentsStreetDoesNotDependOnHowManyMomentsAreAsked) {
-  for (const std::uint32_t seed : {3U, 8U, 21U}) {
+  for (const std::uint32_t seed : {1U, 3U, 8U, 21U}) {
     const Street shorter = scene::streetof(seed, 300, picture);
     const Street longer = scene::streetof(seed, 700, picture);
     ASSERT_LT(shorter.world.solids.size(), longer.world.solids.size()) << seed;
@@ -348,6 +393,120 @@ TEST(Streets, AMomentsStreetDoesNotDependOnHowManyMomentsAreAsked) {
       }
     }
   }
+}
+
+// What stands at a crossroads at a moment: every road user present, the approaches the vehicles
+// in the junction come from, the arms whose carriageway a person is on.
+struct CrossroadsMoment {
+  std::vector<Solid> present;
+  std::set<int> comingfrom;
+  std::set<int> walkedarms;
+};
+
+CrossroadsMoment crossroadsat(const Street& street, int moment) {
+  const scene::Crossroads& crossroads = *street.crossroads;
+  CrossroadsMoment seen;
+  for (const scene::MovingSolid& user : street.world.solids) {
+    if (moment < user.arrives || moment >= user.departs) {
+      continue;
+    }
+    const Solid now = user.at(moment);
+    seen.present.push_back(now);
+    const int arm = armat(crossroads, {now.base.x, now.base.y});
+    if (now.shape == scene::Shape::person) {
+      if (arm >= 0) {
+        seen.walkedarms.insert(arm);
+      }
+    } else if (arm == -1) {
+      seen.comingfrom.insert(quarters(crossroads.heading, user.lane->path.heading));
+    }
+  }
+  return seen;
+}
+
+// An arm's crossing, as a solid on the ground.
+Solid crossingof(const scene::Crossroads& crossroads, int arm) {
+  const double edge = crossroads.lanes * crossroads.lanewidth;
+  const double out = crossroads.heading + arm * pi / 2.0;
+  const double middle = edge + (scene::crossingfrom + scene::crossingto) / 2.0;
+  return {{crossroads.centre.x + std::cos(out) * middle,
+           crossroads.centre.y + std::sin(out) * middle, 0.0},
+          out,
+          scene::crossingto - scene::crossingfrom,
+          2.0 * edge,
+          0.1};
+}
+
+// By road user, which way it went through the junction (0 straight on, 1 towards the kerb, 2
+// across), from where it is heading out along an arm past the junction at `moment`.
+void wentthrough(const Street& street, int moment, std::map<int, int>& through) {
+  const scene::Crossroads& crossroads = *street.crossroads;
+  const double edge = crossroads.lanes * crossroads.lanewidth;
+  const int kerbwards = crossroads.drivesonleft ? 1 : 3;
+  for (const scene::MovingSolid& user : street.world.solids) {
+    if (moment < user.arrives || moment >= user.departs ||
+        user.start.shape == scene::Shape::person) {
+      continue;
+    }
+    const Solid now = user.at(moment);
+    const int arm = armat(crossroads, {now.base.x, now.base.y});
+    const Point off = fromcentre(crossroads, {now.base.x, now.base.y});
+    if (arm < 0 || std::hypot(off.x, off.y) < edge + 5.0 ||
+        quarters(crossroads.heading + pi / 2.0 * arm, now.heading) != 0) {
+      continue;  // not out of the junction, or coming towards it
+    }
+    const int turn = quarters(user.lane->path.heading, now.heading);
+    ASSERT_NE(turn, 2) << "road user " << user.id << " turned round";
+    through[user.id] = turn == 0 ? 0 : turn == kerbwards ? 1 : 2;
+  }
+}
+
+// At a crossroads vehicles go straight on, turn towards the kerb and turn across the other way's
+// traffic. Looked at every moment of two minutes at the first ten crossroads seeds (one and two
+// lanes each way, driven on the right and on the left): no two road users ever stand in one
+// another, the vehicles in the junction at a moment all come the same way, and while a person is
+// on an arm's carriageway no vehicle stands on that arm's crossing.
+TEST(Streets, AtACrossroadsVehiclesTurnAndNeverMeet) {
+  constexpr int moments = 3000;
+  std::array<int, 3> turned{};  // straight on, towards the kerb, across
+  int crossed = 0;
+  std::set<std::pair<int, bool>> kinds;  // lanes each way, driven on the left
+  for (const auto& [seed, street] : crossroadsstreets(moments, 10)) {
+    const scene::Crossroads& crossroads = *street.crossroads;
+    kinds.insert({crossroads.lanes, crossroads.drivesonleft});
+    std::map<int, int> through;
+    for (int moment = 0; moment < moments; ++moment) {
+      const CrossroadsMoment seen = crossroadsat(street, moment);
+      ASSERT_LE(seen.comingfrom.size(), 1U) << "seed " << seed << " moment " << moment;
+      const std::vector<Solid>& present = seen.present;
+      for (std::size_t i = 0; i < present.size(); ++i) {
+        for (std::size_t j = i + 1; j < present.size(); ++j) {
+          ASSERT_FALSE(overlap(present[i], present[j])) << "seed " << seed << " moment " << moment;
+        }
+      }
+      for (const int arm : seen.walkedarms) {
+        const Solid crossing = crossingof(crossroads, arm);
+        for (const Solid& solid : present) {
+          EXPECT_TRUE(solid.shape == scene::Shape::person || !overlap(solid, crossing))
+              << "seed " << seed << " moment " << moment << ", arm " << arm;
+        }
+        ++crossed;
+      }
+      if (moment % 5 == 0) {
+        ASSERT_NO_FATAL_FAILURE(wentthrough(street, moment, through)) << "seed " << seed;
+      }
+    }
+    for (const auto& [id, way] : through) {
+      turned[static_cast<std::size_t>(way)] += 1;
+    }
+  }
+  EXPECT_EQ(kinds.size(), 4U);
+  EXPECT_GT(crossed, 100);
+  // About a quarter of those in the lane nearest the kerb turn towards it, as many in the lane
+  // nearest the middle turn across: of a road of one lane, half of all.
+  EXPECT_GT(turned[0], 100);
+  EXPECT_GT(turned[1], turned[0] / 10);
+  EXPECT_GT(turned[2], turned[0] / 10);
 }
 
 }  // namespace

@@ -160,6 +160,126 @@ TEST(Traffic, ALaneFullToItsStartHoldsBackThoseThatCome) {
   EXPECT_EQ(drives[1].speed(0), 0.0);
 }
 
+// Lane 0 meets lane 1 at a junction: a turn leaves lane 0 at 100 m and, 30 m along its way on,
+// joins lane 1 at its 50 m, taken at 3 m/s.
+scene::Turning turnontolane1() { return {1, 100.0, 130.0, 50.0, 3.0}; }
+
+Entrant turner(double moment) {
+  Entrant made = entrant(0, moment, 10.0);
+  made.driver.desiredspeed = 10.0;
+  made.turning = turnontolane1();
+  made.way = 2;
+  return made;
+}
+
+// Metres along lane 1 of a turner `along` metres along its way, once it has joined it.
+double onlane1(double along) {
+  const scene::Turning turn = turnontolane1();
+  return turn.ontoat + along - turn.joins;
+}
+
+// Two turners one after the other, a vehicle going straight on behind them, and a slow one on
+// lane 1 that the turners meet there. The turners slow to the turn's speed before it and keep to
+// it through it; the second follows the first through the turn, but the one going straight on
+// waits at the junction until the second has turned off; on lane 1 both follow the slow one.
+TEST(Traffic, TurnersSlowForTheTurnFollowThroughItAndFollowOnTheOtherLane) {
+  std::vector<Entrant> traffic{turner(50.0), turner(100.0), entrant(0, 150.0, 10.0),
+                               entrant(1, 0.0, 2.5)};
+  traffic[2].driver.desiredspeed = 10.0;
+  traffic[3].driver.desiredspeed = 2.5;
+  constexpr std::size_t moments = 2500;
+  const std::vector<Drive> drives = scene::drive(traffic, {}, moments, framerate);
+  const scene::Turning turn = turnontolane1();
+  const auto front = [&](std::size_t vehicle, std::size_t k) {
+    return drives[vehicle].distance(k) + 2.0;
+  };
+  const auto back = [&](std::size_t vehicle, std::size_t k) {
+    return drives[vehicle].distance(k) - 2.0;
+  };
+  std::size_t secondin = moments;  // when each front first passes where the turn leaves lane 0
+  std::size_t straightin = moments;
+  std::size_t secondout = moments;  // when the second turner's back has joined lane 1
+  bool slowed = false;
+  for (std::size_t k = 0; k < moments; ++k) {
+    for (std::size_t vehicle = 0; vehicle < 2; ++vehicle) {
+      const double along = drives[vehicle].distance(k);
+      if (front(vehicle, k) >= turn.leaves && along < turn.joins) {
+        ASSERT_LE(drives[vehicle].speed(k), turn.speed + 0.01) << vehicle << " at " << k;
+      }
+      if (along < turn.leaves - 60.0) {
+        slowed = slowed || drives[vehicle].speed(k) > 9.0;
+      }
+      if (along >= turn.joins) {
+        ASSERT_LT(onlane1(along) + 2.0, back(3, k)) << vehicle << " at " << k;
+      }
+    }
+    ASSERT_LT(front(1, k), back(0, k)) << k;  // through the turn too
+    if (front(1, k) >= turn.leaves && secondin == moments) {
+      secondin = k;
+    }
+    if (front(2, k) >= turn.leaves && straightin == moments) {
+      straightin = k;
+    }
+    if (back(1, k) >= turn.joins && secondout == moments) {
+      secondout = k;
+    }
+  }
+  EXPECT_TRUE(slowed);  // at 10 m/s well before the turn
+  ASSERT_LT(secondout, moments);
+  ASSERT_LT(secondin, moments);
+  EXPECT_LT(secondin, secondout);
+  // The first turner's back joins lane 1 only once the second's front is past where it turns.
+  bool firststillturning = false;
+  for (std::size_t k = secondin; k < moments; ++k) {
+    firststillturning = firststillturning || back(0, k) < turn.joins;
+  }
+  EXPECT_TRUE(firststillturning);
+  EXPECT_GE(straightin, secondout);
+  EXPECT_LT(straightin, moments);
+  // On lane 1 the turners end up queued behind the slow one, at its speed.
+  EXPECT_NEAR(drives[0].speed(moments - 1), 2.5, 0.05);
+  EXPECT_NEAR(drives[1].speed(moments - 1), 2.5, 0.05);
+}
+
+// Two approaches across one junction: while a vehicle of one is still in it, one of the other
+// coming to it stops at its edge, and drives in once the first has left it; one too near to stop
+// in time drives in.
+TEST(Traffic, NoneDrivesIntoAJunctionAnotherApproachsVehicleIsStillIn) {
+  // The first, crawling at 1 m/s, enters its lane with its front in the junction (-2 to 13 m of
+  // lane 0); the second, of another approach, comes to it (60 to 75 m of lane 1) at 10 m/s.
+  Entrant crawling = entrant(0, 0.0, 1.0);
+  crawling.driver.desiredspeed = 1.0;
+  crawling.junction = scene::JunctionPass{0, -2.0, 13.0};
+  Entrant coming = entrant(1, 0.0, 10.0);
+  coming.driver.desiredspeed = 10.0;
+  coming.junction = scene::JunctionPass{1, 60.0, 75.0};
+  const std::vector<Entrant> two{crawling, coming};
+  constexpr std::size_t moments = 1500;
+  const std::vector<Drive> drives = scene::drive(two, {}, moments, framerate);
+  std::size_t firstout = moments;
+  std::size_t secondin = moments;
+  for (std::size_t k = 0; k < moments; ++k) {
+    if (drives[0].distance(k) - 2.0 >= 13.0 && firstout == moments) {
+      firstout = k;
+    }
+    if (drives[1].distance(k) + 2.0 > 60.0 && secondin == moments) {
+      secondin = k;
+    }
+  }
+  ASSERT_LT(firstout, moments);
+  ASSERT_LT(secondin, moments);
+  EXPECT_GE(secondin, firstout);
+  // It waited standing near the edge, 2 m short of it.
+  EXPECT_LT(drives[1].speed(firstout - 1), 0.05);
+  EXPECT_NEAR(drives[1].distance(firstout - 1) + 2.0, 58.0, 0.2);
+  // Too near to stop: the same crawler, but the other is 1 m from the edge at 10 m/s when the
+  // crawler enters, and goes on in.
+  std::vector<Entrant> late{two[0], two[1]};
+  late[0].moment = (60.0 - 2.0 - 1.0) / 10.0 * framerate;  // when the other's front is 1 m short
+  const std::vector<Drive> near = scene::drive(late, {}, moments, framerate);
+  EXPECT_GT(near[1].speed(static_cast<std::size_t>(late[0].moment) + 25), 9.0);
+}
+
 TEST(Traffic, AMomentsPlaceDoesNotDependOnHowManyAreAsked) {
   const std::vector<Entrant> coming =
       entrants(8, [](int k) { return entrant(k % 2, 20.0 * k, 8.0 + k); });
