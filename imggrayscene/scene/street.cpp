@@ -39,6 +39,7 @@ enum class Draw : std::int32_t {
   parked,
   walker,
   turn,
+  shade,
 };
 
 // The k-th number of stream `what` of the seed, uniform in [0, 1).
@@ -197,9 +198,40 @@ Vector3 sunof(std::uint32_t seed) {
   return {level * steadycos(azimuth), level * steadysin(azimuth), steadysin(elevation)};
 }
 
-// A road user's grey in full light.
-double paintof(std::uint32_t seed, std::int32_t id) {
-  return between(40.0, 220.0, drawn(seed, Draw::paint, id));
+// Vehicles' paint as real fleets have it, by its share of new cars (white 38 %, black 19 %, grey
+// 15 %, blue 10 %, silver 9 %, red 7 %, the rest 2 %: Axalta's Global Automotive Color
+// Popularity Report, 2020), each as a range of the greys a camera of one channel records of it in
+// full light: so that grey, blue and red vehicles (a third of them) stand close to the asphalt's
+// grey, as on real roads.
+struct FleetPaint {
+  double share;
+  double low;
+  double high;
+};
+constexpr std::array<FleetPaint, 7> fleetpaints{{{0.38, 200.0, 235.0},   // white
+                                                 {0.19, 22.0, 45.0},     // black
+                                                 {0.15, 85.0, 125.0},    // grey
+                                                 {0.10, 45.0, 85.0},     // blue
+                                                 {0.09, 150.0, 185.0},   // silver
+                                                 {0.07, 55.0, 90.0},     // red
+                                                 {0.02, 90.0, 170.0}}};  // brown, beige, green
+
+// A road user's grey in full light: a vehicle's of its fleet's paint; a person's clothes (and a
+// cyclist's) of any shade.
+double paintof(std::uint32_t seed, std::int32_t id, Shape shape) {
+  const double u = drawn(seed, Draw::paint, id);
+  if (shape == Shape::person || shape == Shape::bicycle) {
+    return between(40.0, 220.0, u);
+  }
+  double below = 0.0;
+  for (const FleetPaint& paint : fleetpaints) {
+    below += paint.share;
+    if (u < below) {
+      return between(paint.low, paint.high, drawn(seed, Draw::shade, id));
+    }
+  }
+  const FleetPaint& last = fleetpaints.back();
+  return between(last.low, last.high, drawn(seed, Draw::shade, id));
 }
 
 // Vehicles parked in the bays each side of a road within 91 m of the watched point, facing the
@@ -229,7 +261,7 @@ void park(std::uint32_t seed, Street& street) {
       const auto id = static_cast<int>(street.world.solids.size()) + 1;
       const Solid solid = solidofkind(shape, seed, id, {place.at.x, place.at.y, 0.0},
                                       place.heading + (withmiddle ? 0.0 : pi));
-      street.world.solids.push_back({id, solid, {}, 0.0, std::nullopt, paintof(seed, id)});
+      street.world.solids.push_back({id, solid, {}, 0.0, std::nullopt, paintof(seed, id, shape)});
     }
   }
   street.parked = static_cast<int>(street.world.solids.size());
@@ -627,7 +659,7 @@ Street streetof(std::uint32_t seed, int moments, const PictureSize& size, double
       break;
     }
     const Solid solid = solidofkind(arrival.shape, seed, id, {}, 0.0);
-    MovingSolid user{id, solid, {}, 0.0, std::nullopt, paintof(seed, id)};
+    MovingSolid user{id, solid, {}, 0.0, std::nullopt, paintof(seed, id, arrival.shape)};
     user.arrives = arrival.moment;
     if (arrival.person) {
       user.lane = MovingSolid::OnLane{arrival.person->way, 0.0, 0.0,

@@ -213,6 +213,38 @@ TEST(Streets, NoRoadUserComesAtALowCamera) {
   EXPECT_EQ(seen.size(), 3U);  // crossroads, straight roads and bends among them
 }
 
+// Vehicles wear the paint real fleets have (white 38 %, black 19 %, and grey, blue and red, from
+// 45 to 125 about the asphalt's 92, 32 % together, with a little of the rest), parked and in
+// traffic; people's clothes any shade.
+TEST(Streets, VehiclesWearTheFleetsPaint) {
+  int vehicles = 0;
+  int white = 0;
+  int black = 0;
+  int nearasphalt = 0;
+  double darkest = 255.0;
+  double lightest = 0.0;
+  for (const Street& street : firststreets()) {
+    for (const scene::MovingSolid& user : street.world.solids) {
+      const scene::Shape shape = user.start.shape;
+      if (shape == scene::Shape::person || shape == scene::Shape::bicycle) {
+        darkest = std::min(darkest, user.paint);
+        lightest = std::max(lightest, user.paint);
+        continue;
+      }
+      ++vehicles;
+      white += user.paint >= 200.0 ? 1 : 0;
+      black += user.paint < 45.0 ? 1 : 0;
+      nearasphalt += user.paint >= 45.0 && user.paint <= 125.0 ? 1 : 0;
+    }
+  }
+  ASSERT_GT(vehicles, 1000);
+  EXPECT_NEAR(static_cast<double>(white) / vehicles, 0.38, 0.04);
+  EXPECT_NEAR(static_cast<double>(black) / vehicles, 0.19, 0.03);
+  EXPECT_NEAR(static_cast<double>(nearasphalt) / vehicles, 0.33, 0.04);
+  EXPECT_LT(darkest, 60.0);
+  EXPECT_GT(lightest, 200.0);
+}
+
 TEST(Streets, ParkedVehiclesStandStillInTheirBays) {
   int streets = 0;
   for (std::uint32_t seed = 1; seed <= 40; ++seed) {
