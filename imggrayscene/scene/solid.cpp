@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
+#include <cstdint>
 #include <limits>
 #include <numbers>
+#include <utility>
 
 #include "scene/noise.h"
 
@@ -98,22 +101,30 @@ double boxhit(const ReadyBox& box, const Vector3& origin, const Vector3& directi
 }
 
 // The outward normal of the box's face nearest a point.
-Vector3 boxnormal(const ReadyBox& box, const Vector3& point) {
+// A box's faces: front, back, left, right, top, underside.
+enum class Face : std::uint8_t { front, back, left, right, top, underside };
+
+// The face of the box whose plane a point is nearest, and its outward normal.
+std::pair<Face, Vector3> nearestface(const ReadyBox& box, const Vector3& point) {
   const Vector3 from = minus(point, box.base);
   const double along = dot(from, box.along);
   const double left = dot(from, box.left);
-  // How far the point is from each face's plane: front, back, left, right, top, underside.
-  const std::array<std::pair<double, Vector3>, 6> faces{{
-      {std::fabs(box.half[0] - along), box.along},
-      {std::fabs(box.half[0] + along), times(box.along, -1.0)},
-      {std::fabs(box.half[1] - left), box.left},
-      {std::fabs(box.half[1] + left), times(box.left, -1.0)},
-      {std::fabs(2.0 * box.half[2] - from.z), {0.0, 0.0, 1.0}},
-      {std::fabs(from.z), {0.0, 0.0, -1.0}},
+  // How far the point is from each face's plane.
+  const std::array<std::pair<double, std::pair<Face, Vector3>>, 6> faces{{
+      {std::fabs(box.half[0] - along), {Face::front, box.along}},
+      {std::fabs(box.half[0] + along), {Face::back, times(box.along, -1.0)}},
+      {std::fabs(box.half[1] - left), {Face::left, box.left}},
+      {std::fabs(box.half[1] + left), {Face::right, times(box.left, -1.0)}},
+      {std::fabs(2.0 * box.half[2] - from.z), {Face::top, {0.0, 0.0, 1.0}}},
+      {std::fabs(from.z), {Face::underside, {0.0, 0.0, -1.0}}},
   }};
   return std::min_element(faces.begin(), faces.end(),
                           [](const auto& a, const auto& b) { return a.first < b.first; })
       ->second;
+}
+
+Vector3 boxnormal(const ReadyBox& box, const Vector3& point) {
+  return nearestface(box, point).second;
 }
 
 // The box's extent in the picture, as pictureextent says of a solid.
@@ -285,11 +296,75 @@ std::optional<double> hit(const Solid& solid, const Vector3& origin, const Vecto
   return first != nowhere ? std::optional<double>(first) : std::nullopt;
 }
 
-Vector3 facenormal(const ReadySolid& solid, const Vector3& point) {
+namespace {
+
+// The nearest part of the solid to a point of it.
+std::size_t nearestpart(const ReadySolid& solid, const Vector3& point) {
   const ReadyBox* nearest = std::min_element(
       solid.boxes.data(), solid.boxes.data() + solid.count,
       [&](const ReadyBox& a, const ReadyBox& b) { return outside(a, point) < outside(b, point); });
-  return boxnormal(*nearest, point);
+  return static_cast<std::size_t>(nearest - solid.boxes.data());
+}
+
+// Where a part of a vehicle is glass: its windows' band of the part's height (shares, from its
+// bottom), their reach along its sides (from -1 its back to 1 its front), and whether its front
+// (a windscreen) and back (a rear window) are glazed too, within the same band and 0.85 of their
+// width.
+struct Glazing {
+  Shape shape;
+  std::size_t part;
+  double bottom;
+  double top;
+  double sidesfrom;
+  double sidesto;
+  bool front;
+  bool back;
+};
+constexpr std::array<Glazing, 4> glazings{{
+    {Shape::car, 1, 0.08, 0.92, -0.85, 0.85, true, true},     // the cabin all round
+    {Shape::van, 1, 0.10, 0.85, 0.50, 0.95, true, false},     // the cab's front of the box
+    {Shape::truck, 1, 0.55, 0.90, -0.60, 0.90, true, false},  // the cab's upper part
+    {Shape::bus, 0, 0.45, 0.85, -0.95, 0.95, true, false},    // a band along both sides
+}};
+
+bool glazed(const Glazing& glazing, const ReadyBox& box, Face face, const Vector3& point) {
+  const Vector3 from = minus(point, box.base);
+  const double height = from.z / (2.0 * box.half[2]);
+  if (height < glazing.bottom || height > glazing.top) {
+    return false;
+  }
+  const double along = dot(from, box.along) / box.half[0];
+  const double across = std::fabs(dot(from, box.left) / box.half[1]);
+  constexpr double framed = 0.85;  // of a windscreen's width, the rest its pillars
+  switch (face) {
+    case Face::left:
+    case Face::right:
+      return along >= glazing.sidesfrom && along <= glazing.sidesto;
+    case Face::front:
+      return glazing.front && across <= framed;
+    case Face::back:
+      return glazing.back && across <= framed;
+    case Face::top:
+    case Face::underside:
+      return false;
+  }
+  return false;
+}
+
+}  // namespace
+
+Surface surfaceat(const Solid& shape, const ReadySolid& solid, const Vector3& point) {
+  const std::size_t part = nearestpart(solid, point);
+  const ReadyBox& box = solid.boxes[part];
+  const auto [face, normal] = nearestface(box, point);
+  const auto glazing = std::find_if(glazings.begin(), glazings.end(), [&](const Glazing& each) {
+    return each.shape == shape.shape && each.part == part;
+  });
+  return {normal, glazing != glazings.end() && glazed(*glazing, box, face, point)};
+}
+
+Vector3 facenormal(const ReadySolid& solid, const Vector3& point) {
+  return boxnormal(solid.boxes[nearestpart(solid, point)], point);
 }
 
 Vector3 facenormal(const Solid& solid, const Vector3& point) {

@@ -92,6 +92,18 @@ Vector3 facenormal(const ReadySolid& solid, const Vector3& point);
 // nearest face of the nearest part, for a point off it), a unit vector in the world.
 Vector3 facenormal(const Solid& solid, const Vector3& point);
 
+// What a point of a road user's surface shows: its face's outward normal, as facenormal has it,
+// and whether it is glass: a car's windows all round its cabin, a van's and a truck's cab's,
+// and a bus's band of windows along its sides and its windscreen.
+struct Surface {
+  Vector3 normal;
+  bool glass = false;
+};
+Surface surfaceat(const Solid& shape, const ReadySolid& solid, const Vector3& point);
+
+// The grey of glass in full light: windows are darker than any paint but black's.
+inline constexpr double glassgrey = 40.0;
+
 // A rectangle of the picture in its pixels, edges included.
 struct PictureExtent {
   double left = 0.0;

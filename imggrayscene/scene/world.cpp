@@ -644,9 +644,10 @@ Sample sampleat(const World& world, const RowPlaced& placed, const Camera& camer
     sample.level = ground * (shadow != nullptr ? shadowlight : 1.0);
     return sample;
   }
-  const double facing = dot(facenormal(seen.solid->rays, point), world.sun);
+  const Surface surface = surfaceat(seen.solid->solid, seen.solid->rays, point);
+  const double facing = dot(surface.normal, world.sun);
   const double light = ambientlight + (1.0 - ambientlight) * std::max(0.0, facing);
-  sample.level = seen.solid->paint * light;
+  sample.level = (surface.glass ? glassgrey : seen.solid->paint) * light;
   return sample;
 }
 

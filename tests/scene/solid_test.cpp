@@ -296,6 +296,51 @@ TEST(Shapes, EachPartsFacesHaveTheirOutwardNormals) {
   }
 }
 
+// Windows are glass, the rest paint: a car's cabin all round but its pillars and roof, a van's
+// cab at the front of its box, a truck's cab's upper part, a bus's band along its sides and its
+// windscreen; never a person. A point's normal is facenormal's either way.
+TEST(Shapes, WindowsAreGlassAndTheRestPaint) {
+  using scene::Shape;
+  const Solid acar{{0.0, 0.0, 0.0}, 0.0, 4.0, 1.8, 1.5, Shape::car};
+  const Solid avan{{0.0, 0.0, 0.0}, 0.0, 5.0, 2.0, 2.2, Shape::van};
+  const Solid atruck{{0.0, 0.0, 0.0}, 0.0, 10.0, 2.5, 3.5, Shape::truck};
+  const Solid abus{{0.0, 0.0, 0.0}, 0.0, 12.0, 2.5, 3.2, Shape::bus};
+  const Solid aperson{{0.0, 0.0, 0.0}, 0.0, 0.8, 0.6, 1.75, Shape::person};
+  const struct {
+    const char* where;
+    const Solid& solid;
+    Vector3 point;
+    bool glass;
+  } cases[] = {
+      {"a car's side window", acar, {-0.12, 0.828, 1.2}, true},
+      {"a car's windscreen", acar, {0.88, 0.0, 1.2}, true},
+      {"a car's rear window", acar, {-1.12, -0.3, 1.2}, true},
+      {"a car's windscreen pillar", acar, {0.88, 0.8, 1.2}, false},
+      {"a car's roof", acar, {-0.12, 0.0, 1.5}, false},
+      {"a car's door below the window", acar, {0.0, 0.9, 0.45}, false},
+      {"a car's bonnet", acar, {1.5, 0.4, 0.9}, false},
+      {"a van's windscreen", avan, {1.6, 0.0, 1.65}, true},
+      {"a van's cab side window", avan, {0.985, 1.0, 1.65}, true},
+      {"a van's load side", avan, {-1.475, 1.0, 1.65}, false},
+      {"a truck's windscreen", atruck, {5.0, 0.0, 2.08}, true},
+      {"a truck's cab door below it", atruck, {4.0, 1.2, 1.0}, false},
+      {"a truck's cargo box", atruck, {0.0, 1.25, 2.5}, false},
+      {"a bus's side window", abus, {0.0, 1.25, 2.08}, true},
+      {"a bus's side below them", abus, {0.0, -1.25, 0.8}, false},
+      {"a bus's back", abus, {-6.0, 0.0, 2.08}, false},
+      {"a person's body", aperson, {0.0, 0.3, 1.2}, false},
+  };
+  for (const auto& k : cases) {
+    const scene::ReadySolid ready = scene::ready(k.solid);
+    const scene::Surface surface = scene::surfaceat(k.solid, ready, k.point);
+    EXPECT_EQ(surface.glass, k.glass) << k.where;
+    const Vector3 normal = scene::facenormal(k.solid, k.point);
+    EXPECT_EQ(surface.normal.x, normal.x) << k.where;
+    EXPECT_EQ(surface.normal.y, normal.y) << k.where;
+    EXPECT_EQ(surface.normal.z, normal.z) << k.where;
+  }
+}
+
 // Every shape seen by a camera on a pole: the pixels whose rays meet it lie in its extent, which
 // they reach to within a pixel and a half on every side within the picture (the extent is the
 // shape's, not its box's, where they differ).
