@@ -329,8 +329,8 @@ constexpr std::array<Glazing, 4> glazings{{
 
 bool glazed(const Glazing& glazing, const ReadyBox& box, Face face, const Vector3& point) {
   const Vector3 from = minus(point, box.base);
-  const double height = from.z / (2.0 * box.half[2]);
-  if (height < glazing.bottom || height > glazing.top) {
+  const double up = from.z / (2.0 * box.half[2]);  // a share of the part's height
+  if (up < glazing.bottom || up > glazing.top) {
     return false;
   }
   const double along = dot(from, box.along) / box.half[0];
@@ -357,9 +357,9 @@ Surface surfaceat(const Solid& shape, const ReadySolid& solid, const Vector3& po
   const std::size_t part = nearestpart(solid, point);
   const ReadyBox& box = solid.boxes[part];
   const auto [face, normal] = nearestface(box, point);
-  const auto glazing = std::find_if(glazings.begin(), glazings.end(), [&](const Glazing& each) {
-    return each.shape == shape.shape && each.part == part;
-  });
+  const auto* const glazing = std::find_if(
+      glazings.begin(), glazings.end(),
+      [&](const Glazing& each) { return each.shape == shape.shape && each.part == part; });
   return {normal, glazing != glazings.end() && glazed(*glazing, box, face, point)};
 }
 
