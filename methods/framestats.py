@@ -31,6 +31,8 @@ import tempfile
 
 import numpy as np
 
+from seedtakes import readflo, seedoptions
+
 # What is published for real images and roads, printed beside the figures.
 PUBLISHED = {
     "slope": "natural photographs: amplitude spectra falling with slopes of -0.8 to -1.5, mean "
@@ -44,12 +46,6 @@ PUBLISHED = {
     "contrast": "vehicles' paint on the roads (Axalta, Global Automotive Color Popularity Report "
                 "2020): white 38 %, black 19 %, grey 15 %, blue 10 %, silver 9 %, red 7 %",
 }
-
-
-def readflo(path):
-    data = path.read_bytes()
-    width, height = np.frombuffer(data[4:12], "<i4")
-    return np.frombuffer(data[12:], "<f4").reshape(height, width, 2)
 
 
 def spectrumslope(frame):
@@ -136,19 +132,16 @@ def percentiles(values, points=(50, 90, 99)):
 
 
 def main():
-    if len(sys.argv) < 2 or sys.argv[1].startswith("-"):
-        print("usage: framestats.py IMGGRAYSCENE [SEEDS] [SIZE] [FRAMES]", file=sys.stderr)
+    options = seedoptions("framestats.py")
+    if options is None:
         return 2
-    program = os.path.abspath(sys.argv[1])
-    low, high = (int(n) for n in (sys.argv[2] if len(sys.argv) > 2 else "1-10").split("-"))
-    size = sys.argv[3] if len(sys.argv) > 3 else "320x240"
-    first, last = (int(n) for n in (sys.argv[4] if len(sys.argv) > 4 else "1-40").split("-"))
+    program, seedrange, size, first, last = options
     with multiprocessing.Pool(len(os.sched_getaffinity(0))) as pool:
         seeds = pool.starmap(seedstats, [(program, seed, size, first, last)
-                                         for seed in range(low, high + 1)])
+                                         for seed in seedrange])
     pooled = {key: np.concatenate([np.asarray(s[key], np.float64) for s in seeds])
               for key in seeds[0]}
-    print(f"seeds {low} to {high} at {size}, frames {first}-{last}")
+    print(f"seeds {seedrange[0]} to {seedrange[-1]} at {size}, frames {first}-{last}")
     slopes = pooled["slope"]
     print(f"power spectrum slope: median {np.median(slopes):.2f}, "
           f"10th to 90th {np.percentile(slopes, 10):.2f} to {np.percentile(slopes, 90):.2f}")

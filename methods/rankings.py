@@ -35,6 +35,8 @@ import tempfile
 import cv2
 import numpy as np
 
+from seedtakes import readflo, seedoptions
+
 LEADIN = 100  # CDnet's lead-in frames of the road alone, before the take
 THRESHOLD = 25  # grey levels, for the running average and the median
 
@@ -126,12 +128,6 @@ def writeflo(path, flow):
         out.write(flow.astype("<f4").tobytes())
 
 
-def readflo(path):
-    data = path.read_bytes()
-    width, height = np.frombuffer(data[4:12], "<i4")
-    return np.frombuffer(data[12:], "<f4").reshape(height, width, 2)
-
-
 def pooled(program, arguments, cwd):
     done = subprocess.run([program, "score", *arguments], cwd=cwd, capture_output=True,
                           text=True, check=True)
@@ -202,18 +198,15 @@ def rankedseeds(script):
     """Each seed's figures, ranked as the command line asks (`script` names the script in the
     usage line): {seed: figures}, and a label of the seeds, size and frames; None on a usage
     error."""
-    if len(sys.argv) < 2 or sys.argv[1].startswith("-"):
-        print(f"usage: {script} IMGGRAYSCENE [SEEDS] [SIZE] [FRAMES]", file=sys.stderr)
+    options = seedoptions(script)
+    if options is None:
         return None
-    program = os.path.abspath(sys.argv[1])
-    low, high = (int(n) for n in (sys.argv[2] if len(sys.argv) > 2 else "1-10").split("-"))
-    size = sys.argv[3] if len(sys.argv) > 3 else "320x240"
-    first, last = (int(n) for n in (sys.argv[4] if len(sys.argv) > 4 else "1-40").split("-"))
+    program, seeds, size, first, last = options
     cores = len(os.sched_getaffinity(0))
     with multiprocessing.Pool(cores) as pool:
         results = dict(pool.starmap(rankseed, [(program, seed, size, first, last)
-                                               for seed in range(low, high + 1)]))
-    return results, f"seeds {low} to {high} at {size}, frames {first}-{last}"
+                                               for seed in seeds]))
+    return results, f"seeds {seeds[0]} to {seeds[-1]} at {size}, frames {first}-{last}"
 
 
 def meanorder(results, task, better):
@@ -241,7 +234,7 @@ def main():
             seedorder = sorted(names, key=lambda name: figures[(task, name)],
                                reverse=better is max)
             taus.append(kendall(seedorder, order))
-        print(f"  Kendall's tau of each seed's order against the mean's: "
+        print("  Kendall's tau of each seed's order against the mean's: "
               + " ".join(f"{tau:+.2f}" for tau in taus))
     return 0
 

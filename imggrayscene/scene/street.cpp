@@ -300,10 +300,14 @@ struct Ways {
   std::vector<Turn> turns;
   std::vector<std::size_t> from;  // by turn: the lane it starts in
   std::vector<std::size_t> onto;  // and the lane it ends in
-  // The quarter turn each lane's traffic comes from (as Turn::arm), and each turn's goes to.
+  // The quarter turn each lane's traffic drives along (as Turn::arm).
   std::vector<int> lanearm;
-  std::vector<int> exitarm;
 };
+
+// Metres along a crossroads' lane of the junction's far edge, where a way through it leaves it.
+double farside(const Crossroads& crossroads) {
+  return crossroads.arm + 2.0 * (crossroads.lanes * crossroads.lanewidth);
+}
 
 Ways waysof(const Street& street) {
   Ways ways;
@@ -320,9 +324,7 @@ Ways waysof(const Street& street) {
   for (const Turn& turn : ways.turns) {
     const LanePath::Place end = turn.path.at(turn.path.length());
     ways.from.push_back(laneat(street.lanes, turn.path.at(0.0).at, 0.0));
-    const std::size_t onto = laneat(street.lanes, end.at, street.lanes.front().path.length());
-    ways.onto.push_back(onto);
-    ways.exitarm.push_back(ways.lanearm[onto]);
+    ways.onto.push_back(laneat(street.lanes, end.at, street.lanes.front().path.length()));
   }
   return ways;
 }
@@ -336,9 +338,8 @@ Turning turningof(const Crossroads& crossroads, const Ways& ways, std::size_t tu
   // As fast as a sideways acceleration of 2 m/s/s allows, at least 2.5 m/s (9 km/h).
   constexpr double sideways = 2.0;
   const double speed = std::max(2.5, std::sqrt(sideways * radius));
-  const double edge = crossroads.lanes * crossroads.lanewidth;
   return {static_cast<int>(ways.onto[turn]), crossroads.arm, crossroads.arm + arc.length,
-          crossroads.arm + 2.0 * edge, speed};
+          farside(crossroads), speed};
 }
 
 // The turn a vehicle coming along `lane` of a crossroads takes, if any: from the lane nearest the
@@ -424,15 +425,14 @@ std::vector<Way> throughways(const Street& street, const Ways& ways) {
     return all;
   }
   const Crossroads& crossroads = *street.crossroads;
-  const double edge = crossroads.lanes * crossroads.lanewidth;
   for (std::size_t lane = 0; lane < street.lanes.size(); ++lane) {
     const int arm = ways.lanearm[lane];
-    all.push_back({static_cast<int>(lane), arm, arm, crossroads.arm + 2.0 * edge});
+    all.push_back({static_cast<int>(lane), arm, arm, farside(crossroads)});
   }
   for (std::size_t turn = 0; turn < ways.turns.size(); ++turn) {
     const Turning turning = turningof(crossroads, ways, turn);
     all.push_back({static_cast<int>(street.lanes.size() + turn), ways.turns[turn].arm,
-                   ways.exitarm[turn], turning.joins});
+                   ways.lanearm[ways.onto[turn]], turning.joins});
   }
   return all;
 }
@@ -673,10 +673,8 @@ Street streetof(std::uint32_t seed, int moments, const PictureSize& size, double
       entrant.driver.desiredspeed = arrival.speed;
       const LanePath* path = &street.lanes[static_cast<std::size_t>(arrival.lane)].path;
       if (street.crossroads) {
-        const Crossroads& crossroads = *street.crossroads;
-        const double across = 2.0 * crossroads.lanes * crossroads.lanewidth;
         entrant.junction = JunctionPass{ways.lanearm[static_cast<std::size_t>(arrival.lane)],
-                                        crossroads.arm, crossroads.arm + across};
+                                        street.crossroads->arm, farside(*street.crossroads)};
       }
       if (arrival.turn >= 0) {
         const auto turn = static_cast<std::size_t>(arrival.turn);

@@ -123,6 +123,11 @@ double turningacceleration(const Vehicle& vehicle, double acceleration) {
                                                       : acceleration;
 }
 
+// Whether the vehicle can stop within `gap` metres braking no harder than hardbraking.
+bool canstop(const Vehicle& vehicle, double gap) {
+  return vehicle.speed * vehicle.speed <= 2.0 * hardbraking * gap;
+}
+
 // The acceleration of `vehicle` at `moment` behind the vehicle ahead and before the stop lines it
 // heeds (and the junction's edge where it is held there); a line first seen active is heeded only
 // where the vehicle can stop before it braking no harder than hardbraking.
@@ -137,7 +142,7 @@ double accelerationof(Vehicle& vehicle, const std::optional<Ahead>& ahead,
   acceleration = turningacceleration(vehicle, acceleration);
   if (junctionheld) {
     const double gap = entrant.junction->from - front(vehicle);
-    if (gap >= 0.0 && vehicle.speed * vehicle.speed <= 2.0 * hardbraking * gap) {
+    if (gap >= 0.0 && canstop(vehicle, gap)) {
       acceleration = std::min(acceleration, following(entrant.driver, vehicle.speed, gap, 0.0));
     }
   }
@@ -155,7 +160,7 @@ double accelerationof(Vehicle& vehicle, const std::optional<Ahead>& ahead,
     if (!active(stop, moment) || gap < 0.0 || vehicle.through[k]) {
       continue;
     }
-    if (vehicle.speed * vehicle.speed > 2.0 * hardbraking * gap) {
+    if (!canstop(vehicle, gap)) {
       vehicle.through[k] = true;
       continue;
     }
