@@ -40,6 +40,7 @@ enum class Draw : std::int32_t {
   walker,
   turn,
   shade,
+  skyline,
 };
 
 // The k-th number of stream `what` of the seed, uniform in [0, 1).
@@ -569,36 +570,50 @@ int walkacross(std::uint32_t seed, const Street& street, int moments,
   return arm;
 }
 
-// The grey of the ground by what lies there: asphalt with its grain, white paint, grey kerb
-// stones, lighter paving, a darker grass verge; each with grain of its own.
-double groundlevel(Marking marking, Point p) {
+// The grey of the ground by what lies there: asphalt, white paint, grey kerb stones, lighter
+// paving, a darker grass verge; each with its own texture.
+double groundlevel(Marking marking, Point p, double footprint) {
   switch (marking) {
     case Marking::asphalt:
-      return asphaltat(p.x, p.y);
+      return asphaltat(p, footprint);
     case Marking::centreline:
     case Marking::laneline:
     case Marking::edgeline:
     case Marking::crossing:
-      return 196.0 + 0.25 * (asphaltat(p.x, p.y) - 92.0);
+      return paintat(p, footprint);
     case Marking::kerb:
-      return 150.0 + 0.5 * (asphaltat(2.0 * p.x, 2.0 * p.y) - 92.0);
+      return kerbat(p, footprint);
     case Marking::pavement:
-      return 132.0 + 0.6 * (asphaltat(p.x / 2.0, p.y / 2.0) - 92.0);
+      return pavingat(p, footprint);
     case Marking::verge:
-      return 70.0 + 1.2 * (asphaltat(p.x / 3.0, p.y / 3.0) - 92.0);
+      return grassat(p, footprint);
   }
-  return asphaltat(p.x, p.y);
+  return asphaltat(p, footprint);
 }
 
 // The ground's look: the road's markings, or the crossroads'.
-std::function<double(Point)> groundof(const Ground& ground) {
+std::function<double(Point, double)> groundof(const Ground& ground) {
   if (ground.crossroads) {
-    return [lines = CrossroadsLines(*ground.crossroads)](Point p) {
-      return groundlevel(markingat(lines, p), p);
+    return [lines = CrossroadsLines(*ground.crossroads)](Point p, double footprint) {
+      return groundlevel(markingat(lines, p), p, footprint);
     };
   }
-  return [line = RoadLine(ground.roads.front())](Point p) {
-    return groundlevel(markingat(line, p), p);
+  return [line = RoadLine(ground.roads.front())](Point p, double footprint) {
+    return groundlevel(markingat(line, p), p, footprint);
+  };
+}
+
+// The sky and the skyline far off, the skyline's azimuths measured from the camera's first
+// heading so that its seam lies behind the camera; each seed's skyline its own.
+std::function<double(const Vector3&, double)> skyof(std::uint32_t seed, const Camera& camera) {
+  constexpr double degrees = 180.0 / pi;
+  const double heading = camera.pose().heading;
+  const double turn = 3600.0 * drawn(seed, Draw::skyline);
+  return [heading, turn](const Vector3& ray, double spread) {
+    const double across = std::cos(heading) * ray.y - std::sin(heading) * ray.x;
+    const double along = std::cos(heading) * ray.x + std::sin(heading) * ray.y;
+    return skylineat(std::atan2(across, along) * degrees,
+                     std::asin(std::clamp(ray.z, -1.0, 1.0)) * degrees, spread * degrees, turn);
   };
 }
 
@@ -616,15 +631,17 @@ Street streetof(std::uint32_t seed, int moments, const PictureSize& size, double
     const std::vector<Lane> own = lanesof(road);
     lanes.insert(lanes.end(), own.begin(), own.end());
   }
-  Street street{seen,
-                layout,
-                ground.roads,
-                ground.crossroads,
-                ground.watched,
-                World{cameraof(seed, seen, ground, size), {}, sunof(seed), {}, groundof(ground)},
-                framerate,
-                0,
-                lanes};
+  Street street{
+      seen,
+      layout,
+      ground.roads,
+      ground.crossroads,
+      ground.watched,
+      World{cameraof(seed, seen, ground, size), {}, sunof(seed), {}, groundof(ground), {}},
+      framerate,
+      0,
+      lanes};
+  street.world.sky = skyof(seed, street.world.camera);
   park(seed, street);
 
   const double warmup = warmupseconds * framerate;

@@ -602,10 +602,12 @@ WorldMotion motion(const World& world, const WorldView& from, double to, const W
   return out;
 }
 
-double asphaltat(double x, double y) {
-  constexpr double grain = 14.0;
-  constexpr std::uint32_t asphaltseed = 61U;
-  return asphaltgrey + grain * fbm(x / 1.3, y / 1.3, asphaltseed);
+double groundfootprint(const Camera& camera, Point p, double depth, double spacing) {
+  const Vector3 ray = camera.rayat(p);
+  const double length = std::sqrt(dot(ray, ray));
+  constexpr double grazing = 0.02;  // the slant's sine, at the least
+  const double slant = std::max(grazing, std::fabs(ray.z) / length);
+  return depth * length * spacing / camera.intrinsics().fx / std::sqrt(slant);
 }
 
 namespace {
@@ -618,17 +620,32 @@ struct Sample {
   double level;
 };
 
-// The ground's grey in full light at a point of it.
-double groundlevel(const World& world, const Vector3& point) {
-  return world.ground ? world.ground({point.x, point.y}) : asphaltat(point.x, point.y);
+// The ground's grey in full light at a point of it, seen by a sample standing for `footprint`
+// metres of it.
+double groundlevel(const World& world, const Vector3& point, double footprint) {
+  const Point at{point.x, point.y};
+  return world.ground ? world.ground(at, footprint) : asphaltat(at, footprint);
 }
 
-// `backdrop`, where given, the ground's grey at this sample as the world's camera sees it.
+// The grey far off that a ray through picture point p meets, its samples `spacing` pixels apart.
+double skyseen(const World& world, const Camera& camera, Point p, double spacing) {
+  if (!world.sky) {
+    return skylevel;
+  }
+  const Vector3 ray = camera.rayat(p);
+  return world.sky(times(ray, 1.0 / std::sqrt(dot(ray, ray))), spacing / camera.intrinsics().fx);
+}
+
+// `backdrop`, where given, the ground's grey at this sample as the world's camera sees it;
+// `spacing` the samples' distance apart, pixels.
 Sample sampleat(const World& world, const RowPlaced& placed, const Camera& camera, Point p,
-                bool drawn, const double* backdrop) {
+                double spacing, bool drawn, const double* backdrop) {
   const Seen seen = nearestat(placed.tiles, camera, p);
   if (seen.depth == 0.0) {
-    return {0, 0, skylevel};
+    const double far = !drawn                ? 0.0
+                       : backdrop != nullptr ? *backdrop
+                                             : skyseen(world, camera, p, spacing);
+    return {0, 0, far};
   }
   const Vector3 point = pointat(camera, p, seen.depth);
   const Placed* shadow = seen.solid == nullptr ? placed.shadows.shading(world, point) : nullptr;
@@ -640,7 +657,10 @@ Sample sampleat(const World& world, const RowPlaced& placed, const Camera& camer
     return sample;
   }
   if (seen.solid == nullptr) {
-    const double ground = backdrop != nullptr ? *backdrop : groundlevel(world, point);
+    const double ground =
+        backdrop != nullptr
+            ? *backdrop
+            : groundlevel(world, point, groundfootprint(camera, p, seen.depth, spacing));
     sample.level = ground * (shadow != nullptr ? shadowlight : 1.0);
     return sample;
   }
@@ -662,7 +682,7 @@ struct Shot {
 // Where a pixel's samples x samples lie in it, row by row, from its top left corner.
 class SampleSpots {
  public:
-  explicit SampleSpots(int samples) : spots_(pixelsamples(samples)) {
+  explicit SampleSpots(int samples) : spots_(pixelsamples(samples)), spacing_(1.0 / samples) {
     for (std::size_t k = 0; k < spots_.size(); ++k) {
       const auto across = static_cast<int>(k) % samples;
       const auto down = static_cast<int>(k) / samples;
@@ -670,27 +690,32 @@ class SampleSpots {
     }
   }
   [[nodiscard]] std::span<const Point> all() const { return spots_; }
+  // How far apart they are, pixels.
+  [[nodiscard]] double spacing() const { return spacing_; }
 
  private:
   std::vector<Point> spots_;
+  double spacing_;
 };
 
 Point spotin(int column, int row, Point spot) { return {column + spot.x, row + spot.y}; }
 
 // `backdrop`, where given, the ground's grey at each of the pixel's samples.
 Shot shootpixel(const World& world, const RowPlaced& placed, const Camera& camera, int column,
-                int row, std::span<const Point> spots, bool drawn, const double* backdrop) {
+                int row, const SampleSpots& spots, bool drawn, const double* backdrop) {
   constexpr std::uint8_t unknown = 170;
   constexpr std::uint16_t mixed = 65535;
   Shot shot{0.0, 0, 0};
-  for (std::size_t k = 0; k < spots.size(); ++k) {
-    const Sample sample = sampleat(world, placed, camera, spotin(column, row, spots[k]), drawn,
-                                   backdrop != nullptr ? backdrop + k : nullptr);
+  const std::span<const Point> all = spots.all();
+  for (std::size_t k = 0; k < all.size(); ++k) {
+    const Sample sample =
+        sampleat(world, placed, camera, spotin(column, row, all[k]), spots.spacing(), drawn,
+                 backdrop != nullptr ? backdrop + k : nullptr);
     shot.level += sample.level;
     shot.instance = k == 0 || shot.instance == sample.id ? sample.id : mixed;
     shot.label = k == 0 || shot.label == sample.label ? sample.label : unknown;
   }
-  shot.level /= static_cast<int>(spots.size());
+  shot.level /= static_cast<int>(all.size());
   return shot;
 }
 
@@ -717,7 +742,10 @@ Backdrop::Backdrop(const World& world, const PictureSize& size, int samples)
       for (std::size_t k = 0; k < each; ++k) {
         const Point p = spotin(column, row, spots.all()[k]);
         if (const std::optional<Vector3> ground = camera.groundat(p)) {
-          levels[k] = groundlevel(world, pointat(camera, p, ground->z));
+          levels[k] = groundlevel(world, pointat(camera, p, ground->z),
+                                  groundfootprint(camera, p, ground->z, spots.spacing()));
+        } else {
+          levels[k] = skyseen(world, camera, p, spots.spacing());
         }
       }
     }
@@ -742,7 +770,7 @@ WorldFrame shootworld(const World& world, double moment, const PictureSize& size
   eachrow(world, moment, size, [&](int row, const Camera& camera, const RowPlaced& placed) {
     for (int column = 0; column < size.width; ++column) {
       const std::size_t i = pixelat(column, row, size.width);
-      const Shot shot = shootpixel(world, placed, camera, column, row, spots.all(), picture,
+      const Shot shot = shootpixel(world, placed, camera, column, row, spots, picture,
                                    backdrop != nullptr ? backdrop->ofpixel(i) : nullptr);
       if (picture) {
         out.picture[i] = shot.level;

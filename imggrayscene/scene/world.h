@@ -16,6 +16,7 @@
 #include "scene/camera.h"
 #include "scene/picture.h"
 #include "scene/solid.h"
+#include "scene/surfaces.h"
 #include "scene/traffic.h"
 
 namespace scene {
@@ -107,9 +108,13 @@ struct World {
   std::vector<MovingSolid> solids;
   Vector3 sun{0.0, 0.0, 1.0};  // towards the sun, a unit vector (z > 0: above the horizon)
   CameraMotion turning;
-  // The ground's grey at a point in full light: its roads' markings, kerbs and verges where it
-  // has them; empty, asphalt everywhere (asphaltat).
-  std::function<double(Point)> ground{};
+  // The ground's grey at a point in full light, as a sample standing for `footprint` metres of
+  // it sees it (surfaces.h): its roads' markings, kerbs and verges where it has them; empty,
+  // asphalt everywhere (asphaltat).
+  std::function<double(Point, double footprint)> ground{};
+  // The grey far off where a ray leaves the ground behind, by the ray's direction (a unit
+  // vector) and the radians a sample stands for; empty, a flat skylevel.
+  std::function<double(const Vector3&, double spread)> sky{};
 
   // The camera as it stands and looks at a moment.
   [[nodiscard]] Camera cameraat(double moment) const;
@@ -144,18 +149,22 @@ WorldTruth truthof(const World& world, double moment, const PictureSize& size, i
 
 // The frame's picture, each pixel the mean of `samples` x `samples` samples: a solid's paint lit
 // by the sun on the face the sample is on (ambient 0.45, the rest as the face turns to the sun),
-// the ground's asphalt, its grain from value noise in the world's metres, darker in a solid's
-// shadow; the sky a flat bright grey.
+// the ground's surfaces (surfaces.h), darker in a solid's shadow; the sky a flat bright grey.
 constexpr double skylevel = 210.0;
 constexpr double ambientlight = 0.45;
 constexpr double shadowlight = 0.55;
-constexpr double asphaltgrey = 92.0;  // the asphalt's mean, its grain about it
-double asphaltat(double x, double y);
 Image drawworld(const World& world, double moment, const PictureSize& size, int samples);
 
-// The ground's grey in full light at each sample of a still camera's picture: the asphalt's
-// grain is the dearest part of a frame, and a still camera sees the same ground at each sample
-// in every frame, so a take works it out once. Held only up to `mostsamples` samples (32 MiB);
+// The side of the patch of ground a sample at picture point p stands for, metres, seen at depth
+// `depth` with the samples `spacing` pixels apart: the patch's width across the ray, and its
+// length along the ground, which the ray's slant stretches, taken together as their geometric
+// mean (the surfaces keep or leave out detail alike in both directions).
+double groundfootprint(const Camera& camera, Point p, double depth, double spacing);
+
+// The ground's grey in full light at each sample of a still camera's picture, and the sky's
+// where it sees no ground: the surfaces' texture is the dearest part of a frame, and a still
+// camera sees the same ground and sky at each sample in every frame, so a take works them out
+// once. Held only up to `mostsamples` samples (32 MiB);
 // a larger picture works it out afresh each frame.
 // A pixel's samples of `samples` x `samples`.
 inline std::size_t pixelsamples(int samples) {
@@ -174,8 +183,8 @@ class Backdrop {
   [[nodiscard]] bool fits(const PictureSize& size, int samples) const {
     return size == size_ && samples == samples_;
   }
-  // The levels of the samples of the pixel at `pixel` (row by row), in shootworld's order; a
-  // sample that sees the sky holds 0.
+  // The levels of the samples of the pixel at `pixel` (row by row), in shootworld's order: the
+  // ground's, or the sky's where a sample sees no ground.
   [[nodiscard]] const double* ofpixel(std::size_t pixel) const {
     return levels_.data() + pixel * pixelsamples(samples_);
   }

@@ -613,7 +613,8 @@ Expected expectedat(const Camera& camera, const Solid& box, const Vector3& sun, 
       ++grounds;
       const Vector3 at = camera.toworld(*floor);
       const bool shaded = scene::hit(box, {at.x, at.y, 0.0}, sun).has_value();
-      sum += scene::asphaltat(at.x, at.y) * (shaded ? scene::shadowlight : 1.0);
+      const double footprint = scene::groundfootprint(camera, p, floor->z, 1.0 / samples);
+      sum += scene::asphaltat({at.x, at.y}, footprint) * (shaded ? scene::shadowlight : 1.0);
     }
   }
   const int all = samples * samples;
