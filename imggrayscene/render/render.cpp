@@ -616,6 +616,25 @@ int noiseof(const Conditions& conditions, int column, int row, int frame) {
              : static_cast<int>(std::lround(conditions.noisescale * drawn));
 }
 
+// A street camera's exposed level of a pixel whose light is `clean` grey levels, with its
+// sensor's noise: shot noise, which grows with the light gathered, and read noise beside it, of
+// variance 1.5^2 + clean / 25 (a deviation of 1.5 in the dark, 2.3 on the asphalt, 3.2 in the
+// sky), as a small sensor's at a traffic camera's gain.
+long streetexposed(const Conditions& conditions, double clean, int column, int row, int frame) {
+  constexpr double read = 1.5;
+  constexpr double levelsperelectron = 1.0 / 25.0;
+  const double deviation = std::sqrt(read * read + std::max(0.0, clean) * levelsperelectron);
+  return std::lround(clean + deviation * sensordraw(column - conditions.size.margin(), row, frame));
+}
+
+// A pixel's exposed level with its noise: a street camera's own sensor's where `streetsensor`,
+// else the noise the conditions give.
+long withnoise(const Conditions& conditions, bool streetsensor, double clean, int column, int row,
+               int frame) {
+  return streetsensor ? streetexposed(conditions, clean, column, row, frame)
+                      : std::lround(clean) + noiseof(conditions, column, row, frame);
+}
+
 // The built-in frame's given pixels, at their given values.
 void setanchors(Gray8& out, std::size_t frame) {
   for (const Anchor& anchor : anchors) {
@@ -647,6 +666,8 @@ Gray8 expose(const Rendered& rendered, const Image& still, const Image& anchored
   // shaken camera sees the background elsewhere, and a street's camera sees its world whole:
   // their scene is taken as it is.
   const bool shaken = !rendered.still.empty() || rendered.street != nullptr;
+  // A street's camera has a sensor of its own, unless a condition gives the noise.
+  const bool streetsensor = rendered.street != nullptr && conditions.noisedraws == 0;
   Gray8 out(size.pixelcount());
   forrows(static_cast<std::size_t>(size.height), size.pixelcount(),
           [&](std::size_t top, std::size_t end) {
@@ -659,7 +680,7 @@ Gray8 expose(const Rendered& rendered, const Image& still, const Image& anchored
                 clean = fog == 0.0 ? clean : clean + (foglevel - clean) * fog;
                 clean = light == 1.0 ? clean : clean * light;
                 const long level =
-                    std::lround(clean) + noiseof(conditions, column, row, noiseframe);
+                    withnoise(conditions, streetsensor, clean, column, row, noiseframe);
                 out[i] = static_cast<std::uint8_t>(std::clamp<long>(level, low, high));
               }
             }

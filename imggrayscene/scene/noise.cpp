@@ -147,6 +147,16 @@ int sensornoise(int column, int row, int frame) {
   return static_cast<int>(h % 5U) + static_cast<int>((h >> 8) % 5U) - 4;
 }
 
+double sensordraw(int column, int row, int frame) {
+  const auto seed = 12001U + static_cast<std::uint32_t>(frame - firstframe) * 4U;
+  double sum = 0.0;
+  for (std::uint32_t draw = 0; draw < 4U; ++draw) {
+    sum += unit(column, row, seed + draw);
+  }
+  constexpr double deviation = 0.57735026918962573;  // of the sum: 2 / sqrt(12)
+  return (sum - 2.0) / deviation;
+}
+
 int strongnoise(int column, int row, int frame, int draws, int span) {
   const auto levels = static_cast<std::uint32_t>(2 * span + 1);
   int sum = 0;

@@ -55,6 +55,11 @@ class FbmLine {
 // Sensor noise of one pixel in one frame: the sum of two uniform steps of -2..2 grey levels.
 int sensornoise(int column, int row, int frame);
 
+// A street camera's sensor noise of one pixel in one frame, in grey levels: about a Gaussian's
+// (the sum of four uniform draws, within 3.5 deviations) of deviation 1, to be scaled by the
+// light the pixel gathers.
+double sensordraw(int column, int row, int frame);
+
 // Stronger sensor noise: the sum of `draws` uniform levels from -span to span, each from its own
 // hash of the pixel and the frame.
 int strongnoise(int column, int row, int frame, int draws, int span);

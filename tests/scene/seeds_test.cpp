@@ -961,6 +961,60 @@ TEST(Seeds, DarkeningHoldsItsLightPastTheFrameItReaches) {
   EXPECT_NEAR(ratio, 0.5, 0.03);
 }
 
+// A street camera's sensor noise grows with the light, as shot noise does: away from the road
+// users and their shadows a frame is the background plus noise of variance 1.5^2 + level / 25
+// (and the two roundings' 1/6), the level the background's; it is new in every frame.
+TEST(Seeds, AStreetCamerasNoiseGrowsWithTheLight) {
+  const WrittenTree tree(imggrayscene, {"render", "--seed", "3", "--size", "320x240", "1-2"});
+  ASSERT_EQ(tree.outcome.status, 0) << tree.outcome.err;
+  const Png background = readgray(tree.dir.path() / "background.png", 320, 240);
+  struct Band {
+    int low;
+    int high;
+  };
+  const std::array<Band, 4> bands{{{40, 70}, {70, 100}, {100, 140}, {180, 256}}};
+  std::array<std::vector<double>, 2> noise;
+  for (int frame = 1; frame <= 2; ++frame) {
+    const Png picture = readgray(
+        tree.dir.path() / "frames" / ("imggray" + zeropadded(frame, 2) + ".png"), 320, 240);
+    const Png labels =
+        readgray(tree.dir.path() / "masks" / ("gt" + zeropadded(frame, 6) + ".png"), 320, 240);
+    for (const Band& band : bands) {
+      double sum = 0.0;
+      double squares = 0.0;
+      double predicted = 0.0;
+      int count = 0;
+      for (std::size_t i = 0; i < picture.pixels.size(); ++i) {
+        const int level = background.pixels[i];
+        if (labels.pixels[i] != 0 || level < band.low || level >= band.high) {
+          continue;
+        }
+        const double difference = picture.pixels[i] - level;
+        sum += difference;
+        squares += difference * difference;
+        predicted += 1.5 * 1.5 + level / 25.0 + 1.0 / 6.0;
+        ++count;
+      }
+      ASSERT_GT(count, 1000) << "frame " << frame << " band " << band.low;
+      const double mean = sum / count;
+      EXPECT_NEAR(mean, 0.0, 0.1) << "frame " << frame << " band " << band.low;
+      EXPECT_NEAR(std::sqrt(squares / count - mean * mean), std::sqrt(predicted / count),
+                  0.06 * std::sqrt(predicted / count))
+          << "frame " << frame << " band " << band.low;
+    }
+    for (std::size_t i = 0; i < picture.pixels.size(); ++i) {
+      noise[static_cast<std::size_t>(frame - 1)].push_back(
+          labels.pixels[i] == 0 ? picture.pixels[i] - background.pixels[i] : 0.0);
+    }
+  }
+  const double together =
+      std::inner_product(noise[0].begin(), noise[0].end(), noise[1].begin(), 0.0);
+  const double apart =
+      std::sqrt(std::inner_product(noise[0].begin(), noise[0].end(), noise[0].begin(), 0.0) *
+                std::inner_product(noise[1].begin(), noise[1].end(), noise[1].begin(), 0.0));
+  EXPECT_LT(std::fabs(together / apart), 0.03) << "the frames' noise is correlated";
+}
+
 // Seeds draw different scenes: a dozen seeds, no two with the same first frame or scene.json.
 TEST(Seeds, DifferentSeedsDrawDifferentScenes) {
   std::map<std::vector<unsigned char>, int> firstframes;
