@@ -351,16 +351,151 @@ bool glazed(const Glazing& glazing, const ReadyBox& box, Face face, const Vector
   return false;
 }
 
+// A vehicle's wheels and lamps, in metres: its wheels' radius and their axles' places along it
+// (shares of its length from its back); its lamps' band of height above the ground, and their
+// reach across its front and back (shares of its half-width from its middle), on the part that
+// holds them.
+struct Fittings {
+  Shape shape;
+  std::size_t lamppart;
+  double radius;
+  std::array<double, 3> axles;  // 0 where it has fewer
+  double lampsfrom;
+  double lampsto;
+  double lampsacross;
+  double lampsout;
+};
+constexpr std::array<Fittings, 6> fittings{{
+    {Shape::car, 0, 0.31, {0.17, 0.81, 0.0}, 0.60, 0.78, 0.55, 0.92},
+    {Shape::van, 0, 0.33, {0.17, 0.83, 0.0}, 0.72, 0.92, 0.55, 0.92},
+    {Shape::truck, 1, 0.50, {0.12, 0.25, 0.88}, 0.85, 1.10, 0.55, 0.92},
+    {Shape::bus, 0, 0.50, {0.25, 0.84, 0.0}, 0.85, 1.10, 0.55, 0.92},
+    {Shape::motorbike, 0, 0.31, {0.14, 0.86, 0.0}, 0.80, 0.98, 0.0, 0.35},
+    {Shape::bicycle, 0, 0.34, {0.19, 0.81, 0.0}, 0.0, 0.0, 0.0, 0.0},
+}};
+
+// The bumpers' and sills' height, metres.
+constexpr double bumpertop = 0.32;
+constexpr double silltop = 0.18;
+
+// A point's place on the solid: metres along it from its back, to the left of its middle, and
+// up from the ground.
+struct Place {
+  double along;
+  double left;
+  double up;
+};
+
+// The finish of a point of a vehicle's side: a wheel's tyre or hub, its sill, or its paint.
+Finish sidefinish(const Fittings& fitted, const Solid& shape, const Place& at) {
+  const double radius = fitted.radius;
+  const auto* const wheel =
+      std::find_if(fitted.axles.begin(), fitted.axles.end(), [&](double axle) {
+        const double ahead = at.along - axle * shape.length;
+        const double above = at.up - radius;
+        return axle > 0.0 && ahead * ahead + above * above < radius * radius;
+      });
+  if (wheel != fitted.axles.end()) {
+    const double ahead = at.along - *wheel * shape.length;
+    const double above = at.up - radius;
+    constexpr double hub = 0.55;  // of the radius
+    return ahead * ahead + above * above < hub * hub * radius * radius ? Finish::hub : Finish::tyre;
+  }
+  return at.up < silltop && fitted.lampsto > 0.0 ? Finish::trim : Finish::paint;
+}
+
+// The finish of a point of a vehicle's front or back, on the part that holds its lamps: a lamp,
+// the grille between the headlamps, the bumper, or its paint.
+Finish endfinish(const Fittings& fitted, const Solid& shape, bool front, const Place& at) {
+  const double across = std::fabs(at.left) / (shape.width / 2.0);
+  const bool inlamps = at.up >= fitted.lampsfrom && at.up <= fitted.lampsto;
+  if (inlamps && across >= fitted.lampsacross && across <= fitted.lampsout) {
+    return front ? Finish::headlamp : Finish::taillamp;
+  }
+  if (inlamps && front && across < fitted.lampsacross) {
+    return Finish::trim;
+  }
+  return at.up < bumpertop ? Finish::trim : Finish::paint;
+}
+
+// The finish of a point of a vehicle's face that is not glass.
+Finish vehiclefinish(const Fittings& fitted, const Solid& shape, std::size_t part, Face face,
+                     const Place& at) {
+  if (face == Face::left || face == Face::right) {
+    return sidefinish(fitted, shape, at);
+  }
+  const bool end = face == Face::front || face == Face::back;
+  return end && fitted.lampsto > 0.0 && part == fitted.lamppart
+             ? endfinish(fitted, shape, face == Face::front, at)
+             : Finish::paint;
+}
+
+// The paint's grain at a place on a face: value noise of 60 cm and 15 cm across the face, a few
+// per cent either way, each solid's its own by its size.
+double paintgrain(const Solid& shape, Face face, const Place& at) {
+  const bool side = face == Face::left || face == Face::right;
+  const bool level = face == Face::top || face == Face::underside;
+  const double u = side || level ? at.along : at.left;
+  const double v = level ? at.left : at.up;
+  const auto seed = static_cast<std::uint32_t>(shape.length * 1000.0) % 997U + 3000U;
+  return 1.0 + 0.05 * (valuenoise(u / 0.6, v / 0.6, seed) - 0.5) +
+         0.04 * (valuenoise(u / 0.15, v / 0.15, seed + 1U) - 0.5);
+}
+
 }  // namespace
 
 Surface surfaceat(const Solid& shape, const ReadySolid& solid, const Vector3& point) {
   const std::size_t part = nearestpart(solid, point);
   const ReadyBox& box = solid.boxes[part];
   const auto [face, normal] = nearestface(box, point);
+  const Vector3 from = minus(point, shape.base);
+  const Place at{dot(from, box.along) + shape.length / 2.0, dot(from, box.left), from.z};
+  if (shape.shape == Shape::person) {
+    constexpr std::size_t legs = 0;
+    constexpr std::size_t head = 2;
+    const Finish worn = part == legs   ? Finish::trousers
+                        : part == head ? Finish::hair
+                                       : Finish::paint;
+    return {normal, worn, 1.0};
+  }
   const auto* const glazing = std::find_if(
       glazings.begin(), glazings.end(),
       [&](const Glazing& each) { return each.shape == shape.shape && each.part == part; });
-  return {normal, glazing != glazings.end() && glazed(*glazing, box, face, point)};
+  if (glazing != glazings.end() && glazed(*glazing, box, face, point)) {
+    return {normal, Finish::glass, 1.0};
+  }
+  const auto* const fitted =
+      std::find_if(fittings.begin(), fittings.end(),
+                   [&](const Fittings& each) { return each.shape == shape.shape; });
+  if (fitted == fittings.end()) {
+    return {normal, Finish::paint, 1.0};
+  }
+  const Finish finish = vehiclefinish(*fitted, shape, part, face, at);
+  return {normal, finish, finish == Finish::paint ? paintgrain(shape, face, at) : 1.0};
+}
+
+double finishgrey(Finish finish, double paint) {
+  switch (finish) {
+    case Finish::paint:
+      return paint;
+    case Finish::glass:
+      return glassgrey;
+    case Finish::tyre:
+      return 24.0;
+    case Finish::hub:
+      return 115.0;
+    case Finish::headlamp:
+      return 190.0;
+    case Finish::taillamp:
+      return 62.0;
+    case Finish::trim:
+      return 38.0;
+    case Finish::hair:
+      return 50.0;
+    case Finish::trousers:
+      return 25.0 + 0.45 * paint;
+  }
+  return paint;
 }
 
 Vector3 facenormal(const ReadySolid& solid, const Vector3& point) {

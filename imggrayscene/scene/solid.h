@@ -92,17 +92,37 @@ Vector3 facenormal(const ReadySolid& solid, const Vector3& point);
 // nearest face of the nearest part, for a point off it), a unit vector in the world.
 Vector3 facenormal(const Solid& solid, const Vector3& point);
 
+// What a point of a road user's surface is made of: its paint, or glass (a car's windows all
+// round its cabin, a van's and a truck's cab's, a bus's band of windows along its sides and its
+// windscreen), a wheel's tyre or hub on a vehicle's sides, a lamp at its front or back, its
+// dark trim (bumpers, grille and sills), a person's hair or trousers.
+enum class Finish : std::uint8_t {
+  paint,
+  glass,
+  tyre,
+  hub,
+  headlamp,
+  taillamp,
+  trim,
+  hair,
+  trousers
+};
+
 // What a point of a road user's surface shows: its face's outward normal, as facenormal has it,
-// and whether it is glass: a car's windows all round its cabin, a van's and a truck's cab's,
-// and a bus's band of windows along its sides and its windscreen.
+// its finish, and the grain of its paint there (a factor about 1: the paint's shading by dents,
+// dirt and its panels, fixed to the solid and so carried with it).
 struct Surface {
   Vector3 normal;
-  bool glass = false;
+  Finish finish = Finish::paint;
+  double grain = 1.0;
 };
 Surface surfaceat(const Solid& shape, const ReadySolid& solid, const Vector3& point);
 
-// The grey of glass in full light: windows are darker than any paint but black's.
+// The grey of each finish in full light, the paint's given: glass darker than any paint but
+// black's; black tyres, grey hubs; a lamp's lens bright at the front and red, so dark in grey,
+// at the back; trim darker than most paint; hair dark; trousers darker than the coat above.
 inline constexpr double glassgrey = 40.0;
+double finishgrey(Finish finish, double paint);
 
 // A rectangle of the picture in its pixels, edges included.
 struct PictureExtent {

@@ -667,7 +667,7 @@ Sample sampleat(const World& world, const RowPlaced& placed, const Camera& camer
   const Surface surface = surfaceat(seen.solid->solid, seen.solid->rays, point);
   const double facing = dot(surface.normal, world.sun);
   const double light = ambientlight + (1.0 - ambientlight) * std::max(0.0, facing);
-  sample.level = (surface.glass ? glassgrey : seen.solid->paint) * light;
+  sample.level = finishgrey(surface.finish, seen.solid->paint) * surface.grain * light;
   return sample;
 }
 

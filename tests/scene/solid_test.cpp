@@ -296,44 +296,71 @@ TEST(Shapes, EachPartsFacesHaveTheirOutwardNormals) {
   }
 }
 
-// Windows are glass, the rest paint: a car's cabin all round but its pillars and roof, a van's
-// cab at the front of its box, a truck's cab's upper part, a bus's band along its sides and its
-// windscreen; never a person. A point's normal is facenormal's either way.
-TEST(Shapes, WindowsAreGlassAndTheRestPaint) {
+// What each point of a road user shows: a car's windows all round its cabin but its pillars and
+// roof, a van's cab at the front of its box, a truck's cab's upper part, a bus's band along its
+// sides and its windscreen; each vehicle's wheels on its sides, its headlamps and grille at the
+// front, its tail lamps at the back, its bumpers and sills dark; a person's trousers and hair,
+// its coat the paint. A point's normal is facenormal's either way, and only a vehicle's paint has
+// grain.
+TEST(Shapes, EachPointShowsItsFinish) {
+  using scene::Finish;
   using scene::Shape;
   const Solid acar{{0.0, 0.0, 0.0}, 0.0, 4.0, 1.8, 1.5, Shape::car};
   const Solid avan{{0.0, 0.0, 0.0}, 0.0, 5.0, 2.0, 2.2, Shape::van};
   const Solid atruck{{0.0, 0.0, 0.0}, 0.0, 10.0, 2.5, 3.5, Shape::truck};
   const Solid abus{{0.0, 0.0, 0.0}, 0.0, 12.0, 2.5, 3.2, Shape::bus};
+  const Solid amotorbike{{0.0, 0.0, 0.0}, 0.0, 2.1, 0.8, 1.5, Shape::motorbike};
   const Solid aperson{{0.0, 0.0, 0.0}, 0.0, 0.8, 0.6, 1.75, Shape::person};
   const struct {
     const char* where;
     const Solid& solid;
     Vector3 point;
-    bool glass;
+    Finish finish;
   } cases[] = {
-      {"a car's side window", acar, {-0.12, 0.828, 1.2}, true},
-      {"a car's windscreen", acar, {0.88, 0.0, 1.2}, true},
-      {"a car's rear window", acar, {-1.12, -0.3, 1.2}, true},
-      {"a car's windscreen pillar", acar, {0.88, 0.8, 1.2}, false},
-      {"a car's roof", acar, {-0.12, 0.0, 1.5}, false},
-      {"a car's door below the window", acar, {0.0, 0.9, 0.45}, false},
-      {"a car's bonnet", acar, {1.5, 0.4, 0.9}, false},
-      {"a van's windscreen", avan, {1.6, 0.0, 1.65}, true},
-      {"a van's cab side window", avan, {0.985, 1.0, 1.65}, true},
-      {"a van's load side", avan, {-1.475, 1.0, 1.65}, false},
-      {"a truck's windscreen", atruck, {5.0, 0.0, 2.08}, true},
-      {"a truck's cab door below it", atruck, {4.0, 1.2, 1.0}, false},
-      {"a truck's cargo box", atruck, {0.0, 1.25, 2.5}, false},
-      {"a bus's side window", abus, {0.0, 1.25, 2.08}, true},
-      {"a bus's side below them", abus, {0.0, -1.25, 0.8}, false},
-      {"a bus's back", abus, {-6.0, 0.0, 2.08}, false},
-      {"a person's body", aperson, {0.0, 0.3, 1.2}, false},
+      {"a car's side window", acar, {-0.12, 0.828, 1.2}, Finish::glass},
+      {"a car's windscreen", acar, {0.88, 0.0, 1.2}, Finish::glass},
+      {"a car's rear window", acar, {-1.12, -0.3, 1.2}, Finish::glass},
+      {"a car's windscreen pillar", acar, {0.88, 0.8, 1.2}, Finish::paint},
+      {"a car's roof", acar, {-0.12, 0.0, 1.5}, Finish::paint},
+      {"a car's door below the window", acar, {0.0, 0.9, 0.45}, Finish::paint},
+      {"a car's bonnet", acar, {1.5, 0.4, 0.9}, Finish::paint},
+      {"a car's front tyre", acar, {1.24, 0.9, 0.05}, Finish::tyre},
+      {"a car's rear hub", acar, {-1.32, -0.9, 0.31}, Finish::hub},
+      {"a car's side between its wheels", acar, {0.0, -0.9, 0.3}, Finish::paint},
+      {"a car's sill", acar, {0.0, 0.9, 0.1}, Finish::trim},
+      {"a car's headlamp", acar, {2.0, 0.7, 0.7}, Finish::headlamp},
+      {"a car's grille", acar, {2.0, 0.1, 0.7}, Finish::trim},
+      {"a car's front bumper", acar, {2.0, 0.1, 0.2}, Finish::trim},
+      {"a car's tail lamp", acar, {-2.0, -0.7, 0.7}, Finish::taillamp},
+      {"a car's boot between its lamps", acar, {-2.0, 0.1, 0.7}, Finish::paint},
+      {"a van's windscreen", avan, {1.6, 0.0, 1.65}, Finish::glass},
+      {"a van's cab side window", avan, {0.985, 1.0, 1.65}, Finish::glass},
+      {"a van's load side", avan, {-1.475, 1.0, 1.65}, Finish::paint},
+      {"a van's headlamp", avan, {2.5, -0.8, 0.8}, Finish::headlamp},
+      {"a truck's windscreen", atruck, {5.0, 0.0, 2.08}, Finish::glass},
+      {"a truck's cab door below it", atruck, {4.0, 1.2, 1.0}, Finish::paint},
+      {"a truck's cargo box", atruck, {0.0, 1.25, 2.5}, Finish::paint},
+      {"a truck's middle axle's tyre", atruck, {-2.5, 1.0, 0.2}, Finish::tyre},
+      {"a truck's headlamp on its cab", atruck, {5.0, 1.0, 1.0}, Finish::headlamp},
+      {"a bus's side window", abus, {0.0, 1.25, 2.08}, Finish::glass},
+      {"a bus's side below them", abus, {0.0, -1.25, 0.8}, Finish::paint},
+      {"a bus's back", abus, {-6.0, 0.0, 2.08}, Finish::paint},
+      {"a motorbike's headlamp", amotorbike, {1.05, 0.0, 0.9}, Finish::headlamp},
+      {"a motorbike's rider's chest", amotorbike, {0.42, 0.0, 0.9}, Finish::paint},
+      {"a motorbike's front tyre", amotorbike, {0.76, 0.18, 0.04}, Finish::tyre},
+      {"a person's body", aperson, {0.0, 0.3, 1.2}, Finish::paint},
+      {"a person's legs", aperson, {0.0, 0.21, 0.5}, Finish::trousers},
+      {"a person's head", aperson, {0.0, 0.135, 1.7}, Finish::hair},
   };
   for (const auto& k : cases) {
     const scene::ReadySolid ready = scene::ready(k.solid);
     const scene::Surface surface = scene::surfaceat(k.solid, ready, k.point);
-    EXPECT_EQ(surface.glass, k.glass) << k.where;
+    EXPECT_EQ(surface.finish, k.finish) << k.where;
+    if (k.finish != Finish::paint) {
+      EXPECT_EQ(surface.grain, 1.0) << k.where;
+    } else {
+      EXPECT_NEAR(surface.grain, 1.0, 0.05) << k.where;
+    }
     const Vector3 normal = scene::facenormal(k.solid, k.point);
     EXPECT_EQ(surface.normal.x, normal.x) << k.where;
     EXPECT_EQ(surface.normal.y, normal.y) << k.where;
