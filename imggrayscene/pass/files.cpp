@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
-#include <csetjmp>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -24,10 +23,9 @@
 #include <unordered_map>
 #include <utility>
 
-// After <cstdio>: libjpeg's header needs its size_t and FILE.
-#include <jpeglib.h>
 #include <libdeflate.h>
 
+#include "png/jpeg.h"
 #include "readers/manifest.h"
 #include "readers/record.h"
 
@@ -284,65 +282,12 @@ void writepng(const fs::path& path, int w, int h, int channels,
   writefile(path, encodepng(path, w, h, channels, pixels));
 }
 
-namespace {
-
-// libjpeg's state for encoding one picture to memory. A fault calls the error exit, which keeps
-// the message and jumps back to encodegreyjpeg.
-struct JpegSink {
-  jpeg_error_mgr errors{};
-  std::jmp_buf back{};
-  char message[JMSG_LENGTH_MAX] = {};
-};
-
-void jpegerror(j_common_ptr jpeg) {
-  auto* sink = reinterpret_cast<JpegSink*>(jpeg->err);
-  (*jpeg->err->format_message)(jpeg, sink->message);
-  std::longjmp(sink->back, 1);  // NOLINT(cert-err52-cpp): libjpeg's faults return here
-}
-
-// Encodes grey rows; false with sink.message on a fault. Kept free of C++ objects that own
-// memory, as libjpeg's faults return by longjmp; `encoded` is libjpeg's, freed by the caller.
-bool encodegreyjpeg(JpegSink& sink, const std::uint8_t* pixels, int w, int h, int quality,
-                    unsigned char** encoded, unsigned long* size) {
-  jpeg_compress_struct jpeg{};
-  jpeg.err = jpeg_std_error(&sink.errors);
-  sink.errors.error_exit = jpegerror;
-  // cppcheck-suppress setjmpCalled
-  if (setjmp(sink.back) != 0) {  // NOLINT(cert-err52-cpp): libjpeg's faults return here
-    jpeg_destroy_compress(&jpeg);
-    return false;
-  }
-  jpeg_create_compress(&jpeg);
-  jpeg_mem_dest(&jpeg, encoded, size);
-  jpeg.image_width = static_cast<JDIMENSION>(w);
-  jpeg.image_height = static_cast<JDIMENSION>(h);
-  jpeg.input_components = 1;
-  jpeg.in_color_space = JCS_GRAYSCALE;
-  jpeg_set_defaults(&jpeg);
-  jpeg_set_quality(&jpeg, quality, TRUE);
-  jpeg_start_compress(&jpeg, TRUE);
-  while (jpeg.next_scanline < jpeg.image_height) {
-    // libjpeg takes rows as non-const pointers but only reads them.
-    auto* row = const_cast<JSAMPLE*>(pixels + static_cast<std::size_t>(jpeg.next_scanline) *
-                                                  static_cast<std::size_t>(w));
-    jpeg_write_scanlines(&jpeg, &row, 1);
-  }
-  jpeg_finish_compress(&jpeg);
-  jpeg_destroy_compress(&jpeg);
-  return true;
-}
-
-}  // namespace
-
 void writejpeg(const fs::path& path, int w, int h, const std::vector<std::uint8_t>& pixels) {
-  JpegSink sink;
-  unsigned char* encoded = nullptr;
-  unsigned long size = 0;
-  const bool done = encodegreyjpeg(sink, pixels.data(), w, h, jpegquality, &encoded, &size);
-  const std::string bytes = done ? std::string(reinterpret_cast<const char*>(encoded), size) : "";
-  std::free(encoded);  // NOLINT(cppcoreguidelines-no-malloc): libjpeg's memory
-  if (!done) {
-    throw Failure(path, sink.message);
+  std::string bytes;
+  try {
+    bytes = encodejpeg(w, h, pixels, jpegquality);
+  } catch (const JpegError& fault) {
+    throw Failure(path, fault.what());
   }
   writefile(path, bytes);
 }

@@ -9,6 +9,7 @@
 #include <numeric>
 #include <optional>
 
+#include "png/jpeg.h"
 #include "scene/noise.h"
 #include "scene/objects.h"
 #include "scene/scenery.h"
@@ -635,6 +636,18 @@ long withnoise(const Conditions& conditions, bool streetsensor, double clean, in
                       : std::lround(clean) + noiseof(conditions, column, row, frame);
 }
 
+// A codec's loss, where the conditions give one: a seed's frame compressed on its own as JPEG by
+// libjpeg and decoded, or the pass's blocks in steps of their levels.
+void codec(Gray8& out, const Rendered& rendered, const Conditions& conditions, int low, int high) {
+  const PictureSize& size = rendered.size;
+  if (rendered.street != nullptr && conditions.jpegquality != 0) {
+    out = decodejpeg(encodejpeg(size.width, size.height, out, conditions.jpegquality), size.width,
+                     size.height);
+  } else if (conditions.blockstep != 0) {
+    compressblocks(out, size, conditions.blockstep, low, high);
+  }
+}
+
 // The built-in frame's given pixels, at their given values.
 void setanchors(Gray8& out, std::size_t frame) {
   for (const Anchor& anchor : anchors) {
@@ -685,9 +698,7 @@ Gray8 expose(const Rendered& rendered, const Image& still, const Image& anchored
               }
             }
           });
-  if (conditions.blockstep != 0) {
-    compressblocks(out, size, conditions.blockstep, low, high);
-  }
+  codec(out, rendered, conditions, low, high);
   if (builtin) {
     setanchors(out, frame);  // the given values are given for the built-in frames only
   }

@@ -100,14 +100,19 @@ const std::vector<ConditionRow>& conditiontable() {
         {{{0.0, 1.0, false}, anynumber}},
         [](Conditions& c, const std::array<double, 2>& x) { c.fog = x[0]; }}},
       {"compression",
-       "a low-quality codec's 8 x 8 blocks: levels in steps of 12 about each mean",
-       [](Conditions& c) { c.blockstep = 12; },
+       "a low-quality codec's 8 x 8 blocks: levels in steps of 12 about each mean (a seed's "
+       "frames JPEG at quality 30)",
+       [](Conditions& c) {
+         c.blockstep = 12;
+         c.jpegquality = 30;
+       },
        33,
-       {"compression=Q: the step of the blocks' levels, whole, 2 to 64",
+       {"compression=Q: the step of the blocks' levels, or a seed's JPEG quality, whole, 2 to 64",
         1,
         {{{2.0, 64.0, true}, anynumber}},
         [](Conditions& c, const std::array<double, 2>& x) {
           c.blockstep = static_cast<int>(x[0]);
+          c.jpegquality = static_cast<int>(x[0]);
         }}},
       {"pan",
        "a seed's camera sweeps, panning up to 4 degrees a second, tilting and zooming",

@@ -55,9 +55,11 @@ struct Conditions {
   // Fog: the share of a level that the fog's takes at the picture's top, the farthest of the
   // scene, falling towards the bottom (0: clear air).
   double fog = 0.0;
-  // A codec's block artefacts: each 8 x 8 block's levels kept in steps of `blockstep` about its
-  // mean (0: none).
+  // A codec's block artefacts: the pass's, each 8 x 8 block's levels kept in steps of
+  // `blockstep` about its mean (0: none); a seed's, each frame compressed on its own as JPEG by
+  // libjpeg at quality `jpegquality` (0: none).
   int blockstep = 0;
+  int jpegquality = 0;
   // The scene drawn from this seed (0: the pass, the car and with traffic the van).
   std::uint32_t seed = 0;
   // The conditions in force, in the table's order, each as --condition takes it: its name, and
@@ -70,7 +72,8 @@ struct Conditions {
   // Whether the exposure is the default one: the light and the noise unchanged.
   [[nodiscard]] bool defaultexposure() const {
     return noisedraws == 0 && lightatlast == 1.0 && switchframe == 0 && jitter == 0.0 &&
-           pan == 0.0 && framestep == 1 && camouflage == 0.0 && fog == 0.0 && blockstep == 0;
+           pan == 0.0 && framestep == 1 && camouflage == 0.0 && fog == 0.0 && blockstep == 0 &&
+           jpegquality == 0;
   }
   // The names joined by commas, as --condition takes them; empty for none.
   [[nodiscard]] std::string name() const;

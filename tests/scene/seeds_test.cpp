@@ -1015,6 +1015,83 @@ TEST(Seeds, AStreetCamerasNoiseGrowsWithTheLight) {
   EXPECT_LT(std::fabs(together / apart), 0.03) << "the frames' noise is correlated";
 }
 
+// A seed's compression is a JPEG codec's, each frame compressed on its own: the frames show its
+// 8 x 8 blocks (their neighbours differ more across the blocks' edges than within them), the more
+// the lower the quality, and a block keeps many levels (a transform's loss, not a few steps of
+// levels); every file of truth is the same as without it.
+TEST(Seeds, CompressionIsAJpegCodecAndLeavesTheTruth) {
+  const auto renderwith = [](const std::string& quality) {
+    std::vector<std::string> arguments{"render", "--seed", "3", "--size", "320x240"};
+    if (!quality.empty()) {
+      arguments.insert(arguments.end(), {"--condition", "compression=" + quality});
+    }
+    arguments.emplace_back("1-2");
+    return std::make_unique<WrittenTree>(imggrayscene, arguments);
+  };
+  const auto plain = renderwith("");
+  const auto better = renderwith("40");
+  const auto worse = renderwith("10");
+  for (const WrittenTree* tree : {plain.get(), better.get(), worse.get()}) {
+    ASSERT_EQ(tree->outcome.status, 0) << tree->outcome.err;
+  }
+  const auto frameof = [](const WrittenTree& tree) {
+    return readgray(tree.dir.path() / "frames" / "imggray01.png", 320, 240).pixels;
+  };
+  // How much more neighbours differ across the blocks' edges than a block's middle.
+  const auto blockiness = [](const std::vector<unsigned char>& frame) {
+    double edges = 0.0;
+    double middles = 0.0;
+    for (std::size_t row = 0; row < 240; ++row) {
+      for (std::size_t block = 0; block + 8 < 320; block += 8) {
+        const unsigned char* at = frame.data() + row * 320 + block;
+        edges += std::abs(at[8] - at[7]);
+        middles += std::abs(at[4] - at[3]);
+      }
+    }
+    return edges / middles;
+  };
+  // The mean number of levels in a block.
+  const auto levels = [](const std::vector<unsigned char>& frame) {
+    std::size_t sum = 0;
+    for (std::size_t top = 0; top < 240; top += 8) {
+      for (std::size_t left = 0; left < 320; left += 8) {
+        std::set<unsigned char> seen;
+        for (std::size_t row = top; row < top + 8; ++row) {
+          seen.insert(frame.begin() + static_cast<std::ptrdiff_t>(row * 320 + left),
+                      frame.begin() + static_cast<std::ptrdiff_t>(row * 320 + left + 8));
+        }
+        sum += seen.size();
+      }
+    }
+    return static_cast<double>(sum) / (30.0 * 40.0);
+  };
+  const auto apart = [](const std::vector<unsigned char>& a, const std::vector<unsigned char>& b) {
+    double sum = 0.0;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+      sum += std::abs(a[i] - b[i]);
+    }
+    return sum / static_cast<double>(a.size());
+  };
+  const std::vector<unsigned char> clear = frameof(*plain);
+  EXPECT_LT(blockiness(clear), 1.15);
+  EXPECT_GT(blockiness(frameof(*better)), 1.5);
+  EXPECT_GT(blockiness(frameof(*worse)), blockiness(frameof(*better)));
+  EXPECT_GT(levels(frameof(*better)), 10.0);
+  EXPECT_GT(apart(frameof(*better), clear), 0.5);
+  EXPECT_GT(apart(frameof(*worse), clear), apart(frameof(*better), clear));
+  for (const WrittenTree* tree : {better.get(), worse.get()}) {
+    for (const std::string folder :
+         {"masks", "instances", "depth", "flow", "occlusion", "mot/gt"}) {
+      const std::set<std::string> files = fileswithin(plain->dir.path(), folder);
+      EXPECT_FALSE(files.empty()) << folder;
+      for (const std::string& file : files) {
+        EXPECT_EQ(contentsum(tree->dir.path() / file), contentsum(plain->dir.path() / file))
+            << file;
+      }
+    }
+  }
+}
+
 // Seeds draw different scenes: a dozen seeds, no two with the same first frame or scene.json.
 TEST(Seeds, DifferentSeedsDrawDifferentScenes) {
   std::map<std::vector<unsigned char>, int> firstframes;
