@@ -245,7 +245,8 @@ std::string jsonroaduser(const MovingSolid& user, const Conditions& conditions, 
   return text.str();
 }
 
-// A street's scene.json: the seed and its scene version, the road and the view, the sun, the
+// A street's scene.json: the seed and its scene version, the road and the view, the sun and the
+// share of the light its shadows keep, the
 // camera of the take's first frame (and, where it turns, of every frame), and each road user in
 // the picture in the take with its path.
 std::string streetjson(const Street& street, const Conditions& conditions, int first, int last,
@@ -258,7 +259,8 @@ std::string streetjson(const Street& street, const Conditions& conditions, int f
        << key("layout") << '"' << layoutnames.at(static_cast<std::size_t>(street.layout))
        << "\",\n  " << key("framerate") << exactnumber(street.framerate) << ",\n  " << key("width")
        << conditions.size.width << ",\n  " << key("height") << conditions.size.height << ",\n  "
-       << key("sun") << jsonvector(world.sun) << ",\n  " << key("camera")
+       << key("sun") << jsonvector(world.sun) << ",\n  " << key("skylight")
+       << exactnumber(world.skylight) << ",\n  " << key("camera")
        << jsoncamera(world.cameraat(streetmoment(conditions, first)));
   if (world.turning.any()) {
     text << ",\n  " << key("cameras") << '[';

@@ -137,10 +137,11 @@ std::shared_ptr<const Street> stillof(const Street& street) {
   std::vector<MovingSolid> parked;
   std::copy_if(world.solids.begin(), world.solids.end(), std::back_inserter(parked),
                [](const MovingSolid& solid) { return !solid.moves(); });
-  return std::make_shared<const Street>(Street{
-      street.view, street.layout, street.roads, street.crossroads, street.watched,
-      World{world.camera, std::move(parked), world.sun, world.turning, world.ground, world.sky},
-      street.framerate, street.parked, street.lanes});
+  return std::make_shared<const Street>(
+      Street{street.view, street.layout, street.roads, street.crossroads, street.watched,
+             World{world.camera, std::move(parked), world.sun, world.turning, world.ground,
+                   world.sky, world.skylight},
+             street.framerate, street.parked, street.lanes});
 }
 
 }  // namespace

@@ -41,6 +41,7 @@ enum class Draw : std::int32_t {
   turn,
   shade,
   skyline,
+  daylight,
 };
 
 // The k-th number of stream `what` of the seed, uniform in [0, 1).
@@ -197,6 +198,17 @@ Vector3 sunof(std::uint32_t seed) {
   const double elevation = between(0.35, 1.1, drawn(seed, Draw::sun, 1));
   const double level = steadycos(elevation);
   return {level * steadycos(azimuth), level * steadysin(azimuth), steadysin(elevation)};
+}
+
+// The share of the light the sky gives (what a solid's shadow keeps), by the day's weather: clear
+// half the time (0.35 to 0.5: deep shadows), hazy three times in ten (0.55 to 0.7), overcast the
+// rest (0.8 to 0.9: faint shadows, faces lit almost evenly).
+double skylightof(std::uint32_t seed) {
+  const double weather = drawn(seed, Draw::daylight);
+  const double within = drawn(seed, Draw::daylight, 1);
+  return weather < 0.5   ? between(0.35, 0.5, within)
+         : weather < 0.8 ? between(0.55, 0.7, within)
+                         : between(0.8, 0.9, within);
 }
 
 // Vehicles' paint as real fleets have it, by its share of new cars (white 38 %, black 19 %, grey
@@ -642,6 +654,7 @@ Street streetof(std::uint32_t seed, int moments, const PictureSize& size, double
       0,
       lanes};
   street.world.sky = skyof(seed, street.world.camera);
+  street.world.skylight = skylightof(seed);
   park(seed, street);
 
   const double warmup = warmupseconds * framerate;

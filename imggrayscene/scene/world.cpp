@@ -661,12 +661,13 @@ Sample sampleat(const World& world, const RowPlaced& placed, const Camera& camer
         backdrop != nullptr
             ? *backdrop
             : groundlevel(world, point, groundfootprint(camera, p, seen.depth, spacing));
-    sample.level = ground * (shadow != nullptr ? shadowlight : 1.0);
+    sample.level = ground * (shadow != nullptr ? world.skylight : 1.0);
     return sample;
   }
   const Surface surface = surfaceat(seen.solid->solid, seen.solid->rays, point);
   const double facing = dot(surface.normal, world.sun);
-  const double light = ambientlight + (1.0 - ambientlight) * std::max(0.0, facing);
+  const double ambient = ambientlight + (world.skylight - shadowlight);
+  const double light = ambient + (1.0 - ambient) * std::max(0.0, facing);
   sample.level = finishgrey(surface.finish, seen.solid->paint) * surface.grain * light;
   return sample;
 }

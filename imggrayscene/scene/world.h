@@ -103,6 +103,10 @@ struct CameraMotion {
   [[nodiscard]] bool any() const;
 };
 
+constexpr double skylevel = 210.0;
+constexpr double ambientlight = 0.45;
+constexpr double shadowlight = 0.55;
+
 struct World {
   Camera camera;  // at moment 0
   std::vector<MovingSolid> solids;
@@ -115,6 +119,10 @@ struct World {
   // The grey far off where a ray leaves the ground behind, by the ray's direction (a unit
   // vector) and the radians a sample stands for; empty, a flat skylevel.
   std::function<double(const Vector3&, double spread)> sky{};
+  // The share of the light a point in a solid's shadow still has, from the sky, the rest the
+  // sun's: low on a clear day (deep shadows), high under cloud (faint ones). Faces turned from
+  // the sun get as much more than `ambientlight` as this is more than `shadowlight`.
+  double skylight = shadowlight;
 
   // The camera as it stands and looks at a moment.
   [[nodiscard]] Camera cameraat(double moment) const;
@@ -149,10 +157,8 @@ WorldTruth truthof(const World& world, double moment, const PictureSize& size, i
 
 // The frame's picture, each pixel the mean of `samples` x `samples` samples: a solid's paint lit
 // by the sun on the face the sample is on (ambient 0.45, the rest as the face turns to the sun),
-// the ground's surfaces (surfaces.h), darker in a solid's shadow; the sky a flat bright grey.
-constexpr double skylevel = 210.0;
-constexpr double ambientlight = 0.45;
-constexpr double shadowlight = 0.55;
+// the ground's surfaces (surfaces.h), darker in a solid's shadow (World::skylight); where the
+// world has no sky of its own, the sky a flat bright grey.
 Image drawworld(const World& world, double moment, const PictureSize& size, int samples);
 
 // The side of the patch of ground a sample at picture point p stands for, metres, seen at depth

@@ -245,6 +245,24 @@ TEST(Streets, VehiclesWearTheFleetsPaint) {
   EXPECT_GT(lightest, 200.0);
 }
 
+// The days' weather sets how much light the shadows keep: clear half the time (0.35 to 0.5),
+// hazy three times in ten (0.55 to 0.7), overcast the rest (0.8 to 0.9), over 300 seeds.
+TEST(Streets, ShadowsAreAsDeepAsTheDaysLight) {
+  constexpr int seeds = 300;
+  std::array<int, 3> days{};
+  for (std::uint32_t seed = 1; seed <= seeds; ++seed) {
+    const double skylight = scene::streetof(seed, 1, picture).world.skylight;
+    const bool clear = skylight >= 0.35 && skylight <= 0.5;
+    const bool hazy = skylight >= 0.55 && skylight <= 0.7;
+    const bool overcast = skylight >= 0.8 && skylight <= 0.9;
+    ASSERT_TRUE(clear || hazy || overcast) << skylight;
+    ++days[clear ? 0 : hazy ? 1 : 2];
+  }
+  EXPECT_NEAR(days[0] / static_cast<double>(seeds), 0.5, 0.07);
+  EXPECT_NEAR(days[1] / static_cast<double>(seeds), 0.3, 0.07);
+  EXPECT_NEAR(days[2] / static_cast<double>(seeds), 0.2, 0.06);
+}
+
 TEST(Streets, ParkedVehiclesStandStillInTheirBays) {
   int streets = 0;
   for (std::uint32_t seed = 1; seed <= 40; ++seed) {

@@ -587,8 +587,8 @@ struct Expected {
   double groundlevel;
 };
 
-Expected expectedat(const Camera& camera, const Solid& box, const Vector3& sun, int column, int row,
-                    int samples) {
+Expected expectedat(const Camera& camera, const Solid& box, const Vector3& sun, double skylight,
+                    int column, int row, int samples) {
   int skies = 0;
   int grounds = 0;
   int faces = 0;
@@ -614,7 +614,7 @@ Expected expectedat(const Camera& camera, const Solid& box, const Vector3& sun, 
       const Vector3 at = camera.toworld(*floor);
       const bool shaded = scene::hit(box, {at.x, at.y, 0.0}, sun).has_value();
       const double footprint = scene::groundfootprint(camera, p, floor->z, 1.0 / samples);
-      sum += scene::asphaltat({at.x, at.y}, footprint) * (shaded ? scene::shadowlight : 1.0);
+      sum += scene::asphaltat({at.x, at.y}, footprint) * (shaded ? skylight : 1.0);
     }
   }
   const int all = samples * samples;
@@ -626,37 +626,45 @@ Expected expectedat(const Camera& camera, const Solid& box, const Vector3& sun, 
 }
 
 // The picture by its own route: the sky a flat grey; the ground its asphalt at the points the
-// samples see, darker by the shadow's share in the box's shadow; the face turned to the sun lit
-// by the ambient light and its share of the rest.
+// samples see, darker by the sky's share of the light in the box's shadow; the face turned to
+// the sun lit by the ambient light and its share of the rest, the ambient light as much more than
+// 0.45 as the sky's share is more than 0.55 (the default's): on a clear day, a hazy one and an
+// overcast one.
 TEST(World, ThePictureIsTheSkyTheLitGroundAndTheLitFaces) {
   const Camera level({{0.0, 0.0, 1.5}, 0.0, 0.05, 0.0}, scene::intrinsicsfor(1.0, small));
   MovingSolid box{1, {{20.0, 0.0, 0.0}, 0.0, 4.0, 3.0, 2.0}, {1.0, 0.0, 0.0}};
   box.paint = 150.0;
   const Vector3 sun{-0.48, -0.36, 0.8};  // behind the camera, to its right, and up
-  const World world{level, {box}, sun, {}};
-  for (const int samples : {1, 2}) {
-    const scene::Image picture = scene::drawworld(world, 0.0, small, samples);
-    std::array<int, 4> kinds{};
-    for (int row = 0; row < small.height; ++row) {
-      for (int column = 0; column < small.width; ++column) {
-        const double drawn = picture[scene::pixelat(column, row, small.width)];
-        const Expected expected = expectedat(level, box.at(0.0), sun, column, row, samples);
-        ++kinds[expected.kind];
-        if (expected.kind == Expected::sky) {
-          EXPECT_EQ(drawn, scene::skylevel);
-        } else if (expected.kind == Expected::ground) {
-          EXPECT_NEAR(drawn, expected.groundlevel, 1e-9) << column << ", " << row;
-        } else if (expected.kind == Expected::face) {
-          // Its face towards the camera, -X, turned to the sun by 0.48.
-          EXPECT_NEAR(drawn, 150.0 * (0.45 + 0.55 * 0.48), 1e-9) << column << ", " << row;
+  for (const double skylight : {0.55, 0.35, 0.88}) {
+    World world{level, {box}, sun, {}};
+    world.skylight = skylight;
+    const double ambient = 0.45 + (skylight - 0.55);
+    for (const int samples : {1, 2}) {
+      const scene::Image picture = scene::drawworld(world, 0.0, small, samples);
+      std::array<int, 4> kinds{};
+      for (int row = 0; row < small.height; ++row) {
+        for (int column = 0; column < small.width; ++column) {
+          const double drawn = picture[scene::pixelat(column, row, small.width)];
+          const Expected expected =
+              expectedat(level, box.at(0.0), sun, skylight, column, row, samples);
+          ++kinds[expected.kind];
+          if (expected.kind == Expected::sky) {
+            EXPECT_EQ(drawn, scene::skylevel);
+          } else if (expected.kind == Expected::ground) {
+            EXPECT_NEAR(drawn, expected.groundlevel, 1e-9) << column << ", " << row;
+          } else if (expected.kind == Expected::face) {
+            // Its face towards the camera, -X, turned to the sun by 0.48.
+            EXPECT_NEAR(drawn, 150.0 * (ambient + (1.0 - ambient) * 0.48), 1e-9)
+                << column << ", " << row;
+          }
         }
       }
+      EXPECT_GT(kinds[Expected::sky], 100) << samples;
+      EXPECT_GT(kinds[Expected::ground], 1000) << samples;
+      EXPECT_GT(kinds[Expected::face], 50) << samples;
+      const scene::WorldView seen = scene::view(world, 0.0, small);
+      EXPECT_GT(std::count(seen.shadowof.begin(), seen.shadowof.end(), 1), 0) << samples;
     }
-    EXPECT_GT(kinds[Expected::sky], 100) << samples;
-    EXPECT_GT(kinds[Expected::ground], 1000) << samples;
-    EXPECT_GT(kinds[Expected::face], 50) << samples;
-    const scene::WorldView seen = scene::view(world, 0.0, small);
-    EXPECT_GT(std::count(seen.shadowof.begin(), seen.shadowof.end(), 1), 0) << samples;
   }
 }
 
