@@ -245,8 +245,26 @@ std::string jsonroaduser(const MovingSolid& user, const Conditions& conditions, 
   return text.str();
 }
 
+// The wind and the shrubs it sways, as scene.json gives them: the wind's reach (metres), heading
+// (radians) and rate (radians of the sway a moment), and each shrub's centre, radius and phase.
+std::string jsonwind(const Foliage& foliage) {
+  const Wind& wind = foliage.wind();
+  std::ostringstream text;
+  text << '[' << exactnumber(wind.reach) << ", " << exactnumber(wind.heading) << ", "
+       << exactnumber(wind.rate) << "],\n  " << key("shrubs") << '[';
+  const char* separator = "";
+  for (const Shrub& shrub : foliage.shrubs()) {
+    text << separator << '[' << exactnumber(shrub.centre.x) << ", " << exactnumber(shrub.centre.y)
+         << ", " << exactnumber(shrub.radius) << ", " << exactnumber(shrub.phase) << ']';
+    separator = ", ";
+  }
+  text << ']';
+  return text.str();
+}
+
 // A street's scene.json: the seed and its scene version, the road and the view, the sun and the
-// share of the light its shadows keep, the
+// share of the light its shadows keep, how many of the world's moments a frame moves on by, the
+// wind and its shrubs, the
 // camera of the take's first frame (and, where it turns, of every frame), and each road user in
 // the picture in the take with its path.
 std::string streetjson(const Street& street, const Conditions& conditions, int first, int last,
@@ -260,7 +278,8 @@ std::string streetjson(const Street& street, const Conditions& conditions, int f
        << "\",\n  " << key("framerate") << exactnumber(street.framerate) << ",\n  " << key("width")
        << conditions.size.width << ",\n  " << key("height") << conditions.size.height << ",\n  "
        << key("sun") << jsonvector(world.sun) << ",\n  " << key("skylight")
-       << exactnumber(world.skylight) << ",\n  " << key("camera")
+       << exactnumber(world.skylight) << ",\n  " << key("framestep") << conditions.framestep
+       << ",\n  " << key("wind") << jsonwind(world.foliage) << ",\n  " << key("camera")
        << jsoncamera(world.cameraat(streetmoment(conditions, first)));
   if (world.turning.any()) {
     text << ",\n  " << key("cameras") << '[';

@@ -140,7 +140,7 @@ std::shared_ptr<const Street> stillof(const Street& street) {
   return std::make_shared<const Street>(
       Street{street.view, street.layout, street.roads, street.crossroads, street.watched,
              World{world.camera, std::move(parked), world.sun, world.turning, world.ground,
-                   world.sky, world.skylight},
+                   world.sky, world.skylight, world.foliage},
              street.framerate, street.parked, street.lanes});
 }
 

@@ -42,6 +42,8 @@ enum class Draw : std::int32_t {
   shade,
   skyline,
   daylight,
+  foliage,
+  wind,
 };
 
 // The k-th number of stream `what` of the seed, uniform in [0, 1).
@@ -603,16 +605,59 @@ double groundlevel(Marking marking, Point p, double footprint) {
   return asphaltat(p, footprint);
 }
 
-// The ground's look: the road's markings, or the crossroads'.
-std::function<double(Point, double)> groundof(const Ground& ground) {
+// What lies on the ground at a point: the road's markings, or the crossroads'.
+std::function<Marking(Point)> markingsof(const Ground& ground) {
   if (ground.crossroads) {
-    return [lines = CrossroadsLines(*ground.crossroads)](Point p, double footprint) {
-      return groundlevel(markingat(lines, p), p, footprint);
-    };
+    return [lines = CrossroadsLines(*ground.crossroads)](Point p) { return markingat(lines, p); };
   }
-  return [line = RoadLine(ground.roads.front())](Point p, double footprint) {
-    return groundlevel(markingat(line, p), p, footprint);
+  return [line = RoadLine(ground.roads.front())](Point p) { return markingat(line, p); };
+}
+
+// The ground's look: its markings' and, on the verges, its shrubs' foliage over the grass.
+std::function<double(Point, double)> groundof(const Ground& ground, const Foliage& foliage) {
+  return [markings = markingsof(ground), foliage](Point p, double footprint) {
+    // A shrub lies wholly on the verge: where it covers the ground, nothing else shows.
+    const double covered = foliage.cover(p);
+    if (covered == 1.0) {
+      return foliageat(p, footprint);
+    }
+    const Marking marking = markings(p);
+    const double level = groundlevel(marking, p, footprint);
+    if (marking != Marking::verge) {
+      return level;
+    }
+    return covered == 0.0 ? level : level + (foliageat(p, footprint) - level) * covered;
   };
+}
+
+// Up to 60 shrubs on the verges within 60 m of the watched point, 1.6 to 4 m across, each wholly
+// on the verge; and the day's wind: it takes their foliage 3 to 12 cm from rest, any way, in a sway
+// of 0.3 to 0.8 cycles a second (the sway's change across the ground stays well below its own
+// distance, so that the foliage never folds over itself).
+Foliage foliageof(std::uint32_t seed, const Ground& ground, double framerate) {
+  constexpr std::array<Point, 4> fourways{{{1.0, 0.0}, {-1.0, 0.0}, {0.0, 1.0}, {0.0, -1.0}}};
+  const std::function<Marking(Point)> markings = markingsof(ground);
+  constexpr int tries = 400;
+  constexpr std::size_t most = 60;
+  constexpr double within = 60.0;
+  std::vector<Shrub> shrubs;
+  for (std::int32_t k = 0; k < tries && shrubs.size() < most; ++k) {
+    const Point centre{
+        ground.watched.x + between(-within, within, drawn(seed, Draw::foliage, 4 * k)),
+        ground.watched.y + between(-within, within, drawn(seed, Draw::foliage, 4 * k + 1))};
+    const double radius = between(0.8, 2.0, drawn(seed, Draw::foliage, 4 * k + 2));
+    const bool onverge = std::all_of(fourways.begin(), fourways.end(), [&](const Point& way) {
+      return markings({centre.x + way.x * radius, centre.y + way.y * radius}) == Marking::verge;
+    });
+    if (onverge && markings(centre) == Marking::verge) {
+      shrubs.push_back(
+          {centre, radius, between(0.0, 2.0 * pi, drawn(seed, Draw::foliage, 4 * k + 3))});
+    }
+  }
+  const double cycles = between(0.3, 0.8, drawn(seed, Draw::wind, 2));
+  return Foliage(std::move(shrubs), {between(0.03, 0.12, drawn(seed, Draw::wind)),
+                                     between(0.0, 2.0 * pi, drawn(seed, Draw::wind, 1)),
+                                     2.0 * pi * cycles / framerate});
 }
 
 // The sky and the skyline far off, the skyline's azimuths measured from the camera's first
@@ -649,12 +694,14 @@ Street streetof(std::uint32_t seed, int moments, const PictureSize& size, double
       ground.roads,
       ground.crossroads,
       ground.watched,
-      World{cameraof(seed, seen, ground, size), {}, sunof(seed), {}, groundof(ground), {}},
+      World{cameraof(seed, seen, ground, size), {}, sunof(seed), {}, {}, {}, shadowlight, {}},
       framerate,
       0,
       lanes};
   street.world.sky = skyof(seed, street.world.camera);
   street.world.skylight = skylightof(seed);
+  street.world.foliage = foliageof(seed, ground, framerate);
+  street.world.ground = groundof(ground, street.world.foliage);
   park(seed, street);
 
   const double warmup = warmupseconds * framerate;

@@ -22,6 +22,7 @@ enum TextureSeed : std::uint32_t {
   pavinggrain = 150U,
   grassgrain = 170U,
   grassblades = 190U,
+  leaves = 200U,
   towns = 210U,
   treetops = 220U,
   foliage = 230U,
@@ -169,6 +170,12 @@ double grassat(Point p, double footprint) {
   return 70.0 + 12.0 * octaves(p, footprint, 2.56, 9, grassgrain) +
          28.0 * (flecks(p, footprint, 0.03, grassblades) +
                  flecks(p, footprint, 0.015, grassblades + 1));
+}
+
+double foliageat(Point p, double footprint) {
+  return 52.0 + 10.0 * octaves(p, footprint, 1.28, 8, leaves) +
+         30.0 * (flecks(p, footprint, 0.06, leaves + 10) +
+                 0.7 * flecks(p, footprint, 0.03, leaves + 11));
 }
 
 namespace {

@@ -25,6 +25,8 @@ double paintat(Point p, double footprint);
 double kerbat(Point p, double footprint);
 double pavingat(Point p, double footprint);
 double grassat(Point p, double footprint);
+// A shrub's foliage seen from above: dark, its leaves' light and shade in sparse flecks.
+double foliageat(Point p, double footprint);
 
 // What a ray that leaves the ground behind meets, far off: a skyline of trees and of buildings
 // with their windows, hazy with distance, above the horizon; above it, the sky, brighter

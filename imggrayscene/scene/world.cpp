@@ -435,6 +435,7 @@ std::uint8_t changeat(const World& world, std::uint16_t id, std::uint16_t shadow
 struct RowPlaced {
   const ShadowSquares& shadows;
   const PictureTiles& tiles;
+  double moment;
 };
 
 // Runs body(row, camera, placed) for each row of the world's picture at a moment, a row a task,
@@ -446,7 +447,7 @@ void eachrow(const World& world, double moment, const PictureSize& size, Body bo
   const ShadowSquares shadows(placed);
   const PictureTiles tiles(placed, size);
   parallelloop(static_cast<std::size_t>(size.height), [&](std::size_t line) {
-    body(static_cast<int>(line), camera, RowPlaced{shadows, tiles});
+    body(static_cast<int>(line), camera, RowPlaced{shadows, tiles, moment});
   });
 }
 
@@ -493,6 +494,8 @@ struct Carried {
 // each solid that moves and is in the world at the first are carried (by its place in the world's
 // list).
 struct Moments {
+  double from;
+  double to;
   Camera before;
   Camera after;
   const PictureTiles& placedafter;
@@ -538,19 +541,24 @@ std::optional<Carried> carry(const World& world, const Moments& moments, Point p
   const Camera& after = moments.after;
   // A point that stays where it is before a camera that does too stays at its pixel exactly.
   const MovingSolid::Carrying* carrying = carryingof(world, moments, seen);
-  const bool still = carrying == nullptr && !world.turning.any();
   const Vector3 here = before.atdepth(p, depth);
-  const Vector3 then = still
-                           ? here
-                           : after.tocamera(carrying != nullptr ? (*carrying)(before.toworld(here))
-                                                                : before.toworld(here));
+  const Vector3 there = before.toworld(here);
+  // The ground's foliage sways: what a pixel shows of it is carried by the wind.
+  const bool swaying = seen == 0 && world.foliage.holds({there.x, there.y});
+  const bool still = carrying == nullptr && !swaying && !world.turning.any();
+  Vector3 landed = carrying != nullptr ? (*carrying)(there) : there;
+  if (swaying) {
+    const Point q = world.foliage.carried({there.x, there.y}, moments.from, moments.to);
+    landed = {q.x, q.y, there.z};
+  }
+  const Vector3 then = still ? here : after.tocamera(landed);
   if (then.z < nearplane) {
     return std::nullopt;  // behind the camera then: nowhere in its picture
   }
   const Point q = still ? p : after.project(then);
-  const Seen there =
+  const Seen shown =
       seenafter(moments, q, still ? std::optional<std::size_t>(pixel) : std::nullopt);
-  return Carried{q, there.id == seen && samedepth(there.depth, then.z)};
+  return Carried{q, shown.id == seen && samedepth(shown.depth, then.z)};
 }
 
 // Where the sky picture point p sees is `moments` later: a direction, not a point, which a camera
@@ -577,7 +585,11 @@ WorldMotion motion(const World& world, const WorldView& from, double to, const W
   const Camera after = world.cameraat(to);
   const std::vector<Placed> placed = placedat(world, after, to);
   const PictureTiles tiles(placed, size);
-  const Moments moments{world.cameraat(from.moment), after, tiles,
+  const Moments moments{from.moment,
+                        to,
+                        world.cameraat(from.moment),
+                        after,
+                        tiles,
                         carryingsof(world, from.moment, to),
                         then != nullptr && then->size == size ? then : nullptr};
   WorldMotion out{std::vector<Flow>(size.pixelcount(), Flow{unknownflow, unknownflow}),
@@ -627,6 +639,16 @@ double groundlevel(const World& world, const Vector3& point, double footprint) {
   return world.ground ? world.ground(at, footprint) : asphaltat(at, footprint);
 }
 
+// The same at a moment, where the foliage sways: what rests at the point less its sway then.
+double groundlevel(const World& world, const Vector3& point, double moment, double footprint) {
+  const Point at{point.x, point.y};
+  if (!world.foliage.holds(at)) {
+    return groundlevel(world, point, footprint);
+  }
+  const Point away = world.foliage.swayat(at, moment);
+  return groundlevel(world, {at.x - away.x, at.y - away.y, 0.0}, footprint);
+}
+
 // The grey far off that a ray through picture point p meets, its samples `spacing` pixels apart.
 double skyseen(const World& world, const Camera& camera, Point p, double spacing) {
   if (!world.sky) {
@@ -657,10 +679,10 @@ Sample sampleat(const World& world, const RowPlaced& placed, const Camera& camer
     return sample;
   }
   if (seen.solid == nullptr) {
-    const double ground =
-        backdrop != nullptr
-            ? *backdrop
-            : groundlevel(world, point, groundfootprint(camera, p, seen.depth, spacing));
+    const double ground = backdrop != nullptr && !std::isnan(*backdrop)
+                              ? *backdrop
+                              : groundlevel(world, point, placed.moment,
+                                            groundfootprint(camera, p, seen.depth, spacing));
     sample.level = ground * (shadow != nullptr ? world.skylight : 1.0);
     return sample;
   }
@@ -743,8 +765,12 @@ Backdrop::Backdrop(const World& world, const PictureSize& size, int samples)
       for (std::size_t k = 0; k < each; ++k) {
         const Point p = spotin(column, row, spots.all()[k]);
         if (const std::optional<Vector3> ground = camera.groundat(p)) {
-          levels[k] = groundlevel(world, pointat(camera, p, ground->z),
-                                  groundfootprint(camera, p, ground->z, spots.spacing()));
+          const Vector3 point = pointat(camera, p, ground->z);
+          // Swaying foliage is worked out at each moment.
+          levels[k] = world.foliage.holds({point.x, point.y})
+                          ? std::numeric_limits<double>::quiet_NaN()
+                          : groundlevel(world, point,
+                                        groundfootprint(camera, p, ground->z, spots.spacing()));
         } else {
           levels[k] = skyseen(world, camera, p, spots.spacing());
         }

@@ -107,6 +107,56 @@ constexpr double skylevel = 210.0;
 constexpr double ambientlight = 0.45;
 constexpr double shadowlight = 0.55;
 
+// Foliage on the ground that sways in the wind, in discs: shrubs and bushes on the verges.
+struct Shrub {
+  Point centre;         // metres
+  double radius = 0.0;  // metres
+  double phase = 0.0;   // of its sway, radians
+};
+// The wind that sways them: how far it takes the foliage at a shrub's middle (metres), which way
+// (radians from +X towards +Y), and how fast (radians of the sway a moment).
+struct Wind {
+  double reach = 0.0;
+  double heading = 0.0;
+  double rate = 0.0;
+};
+// The shrubs with the wind, and where they are: the squares of a grid over them, each listing
+// the shrubs that reach into it, so that a point of the ground is tried against those alone.
+class Foliage {
+ public:
+  Foliage() = default;
+  Foliage(std::vector<Shrub> shrubs, const Wind& wind);
+  [[nodiscard]] const std::vector<Shrub>& shrubs() const { return shrubs_; }
+  [[nodiscard]] const Wind& wind() const { return wind_; }
+  // How far the foliage shown at ground point p at a moment is from where it rests: for each
+  // shrub p lies in, at s of its radius from its middle, (1 - s^2)^2 of the wind's reach, along
+  // the wind by sin(rate moment + phase - w) and across it by a third of sin(1.7 rate moment +
+  // 2 phase - w), w = 2 pi / 3 m times p's distance along the wind (gusts that travel with it);
+  // nothing outside every shrub.
+  [[nodiscard]] Point swayat(Point p, double moment) const;
+  // Where the foliage shown at ground point p at moment `from` is shown at moment `to`: its
+  // place at rest r = p - swayat(p, from), shown at the q where q - swayat(q, to) = r.
+  [[nodiscard]] Point carried(Point p, double from, double to) const;
+  // Whether p lies in a shrub.
+  [[nodiscard]] bool holds(Point p) const;
+  // How much of the ground at p the shrubs cover, 0 to 1: wholly well within a shrub, fading to
+  // nothing before its rim, the edge leafy.
+  [[nodiscard]] double cover(Point p) const;
+
+ private:
+  [[nodiscard]] const std::uint16_t* squareof(Point p, const std::uint16_t*& end) const;
+  std::vector<Shrub> shrubs_;
+  Wind wind_;
+  double windcos_ = 1.0;  // of its heading
+  double windsin_ = 0.0;
+  double left_ = 0.0;
+  double top_ = 0.0;
+  std::size_t columns_ = 0;
+  std::size_t rows_ = 0;
+  std::vector<std::uint32_t> starts_;  // each square's first in members_, row by row
+  std::vector<std::uint16_t> members_;
+};
+
 struct World {
   Camera camera;  // at moment 0
   std::vector<MovingSolid> solids;
@@ -123,6 +173,8 @@ struct World {
   // sun's: low on a clear day (deep shadows), high under cloud (faint ones). Faces turned from
   // the sun get as much more than `ambientlight` as this is more than `shadowlight`.
   double skylight = shadowlight;
+  // What sways on the ground; none, a still ground.
+  Foliage foliage{};
 
   // The camera as it stands and looks at a moment.
   [[nodiscard]] Camera cameraat(double moment) const;
@@ -190,7 +242,8 @@ class Backdrop {
     return size == size_ && samples == samples_;
   }
   // The levels of the samples of the pixel at `pixel` (row by row), in shootworld's order: the
-  // ground's, or the sky's where a sample sees no ground.
+  // ground's, or the sky's where a sample sees no ground; NaN where it sees swaying foliage,
+  // which each moment works out afresh.
   [[nodiscard]] const double* ofpixel(std::size_t pixel) const {
     return levels_.data() + pixel * pixelsamples(samples_);
   }

@@ -15,6 +15,7 @@
 #include <fstream>
 #include <map>
 #include <memory>
+#include <numbers>
 #include <numeric>
 #include <optional>
 #include <set>
@@ -159,12 +160,94 @@ struct RoadUser {
   std::map<int, Place> path;  // by frame
 };
 
-// What scene.json says of a take: its view and road, each frame's camera, and its road users.
+// The shrubs on the ground and the wind that sways them, as scene.json gives them, and the sway
+// by its own route from the law the guide states.
+struct Shrub {
+  double x;
+  double y;
+  double radius;
+  double phase;
+};
+struct Sway {
+  double reach = 0.0;
+  double heading = 0.0;
+  double rate = 0.0;
+  std::vector<Shrub> shrubs;
+  // The shrubs that reach into each square of 4 m, by its column and row.
+  std::map<std::pair<long, long>, std::vector<Shrub>> squares;
+
+  static std::pair<long, long> squareof(double x, double y) {
+    return {std::lround(std::floor(x / 4.0)), std::lround(std::floor(y / 4.0))};
+  }
+  void add(const Shrub& shrub) {
+    shrubs.push_back(shrub);
+    const auto [left, top] = squareof(shrub.x - shrub.radius, shrub.y - shrub.radius);
+    const auto [right, bottom] = squareof(shrub.x + shrub.radius, shrub.y + shrub.radius);
+    for (long column = left; column <= right; ++column) {
+      for (long row = top; row <= bottom; ++row) {
+        squares[{column, row}].push_back(shrub);
+      }
+    }
+  }
+  [[nodiscard]] const std::vector<Shrub>& near(double x, double y) const {
+    static const std::vector<Shrub> none;
+    const auto found = squares.find(squareof(x, y));
+    return found != squares.end() ? found->second : none;
+  }
+
+  // How far the foliage shown at (x, y) at a moment is from where it rests.
+  [[nodiscard]] std::array<double, 2> at(double x, double y, double moment) const {
+    const double wave =
+        2.0 * std::numbers::pi / 3.0 * (x * std::cos(heading) + y * std::sin(heading));
+    double along = 0.0;
+    double across = 0.0;
+    for (const Shrub& shrub : near(x, y)) {
+      const double s =
+          (std::pow(x - shrub.x, 2.0) + std::pow(y - shrub.y, 2.0)) / (shrub.radius * shrub.radius);
+      if (s < 1.0) {
+        const double weight = std::pow(1.0 - s, 2.0) * reach;
+        along += weight * std::sin(rate * moment + shrub.phase - wave);
+        across += weight / 3.0 * std::sin(1.7 * rate * moment + 2.0 * shrub.phase - wave);
+      }
+    }
+    return {along * std::cos(heading) - across * std::sin(heading),
+            along * std::sin(heading) + across * std::cos(heading)};
+  }
+  // Where the foliage shown at a ground point at moment `from` shows at moment `to`: its rest,
+  // then the point whose sway at `to` takes that rest there, found by repeating the step.
+  // Whether (x, y) lies within `margin` metres of a shrub.
+  [[nodiscard]] bool holds(double x, double y, double margin) const {
+    const std::vector<Shrub>& there = near(x, y);
+    return std::any_of(there.begin(), there.end(), [&](const Shrub& shrub) {
+      return std::hypot(x - shrub.x, y - shrub.y) < shrub.radius + margin;
+    });
+  }
+  [[nodiscard]] Vec carried(const Vec& point, double from, double to) const {
+    if (!holds(point.x, point.y, 0.0)) {
+      return point;
+    }
+    const std::array<double, 2> away = at(point.x, point.y, from);
+    const double restx = point.x - away[0];
+    const double resty = point.y - away[1];
+    Vec q = point;
+    for (int step = 0; step < 10; ++step) {
+      const std::array<double, 2> then = at(q.x, q.y, to);
+      q = {restx + then[0], resty + then[1], point.z};
+    }
+    return q;
+  }
+};
+
+// What scene.json says of a take: its view and road, each frame's camera, its road users, and
+// the foliage that sways on its ground (and the moments a frame moves on by).
 struct SceneRecord {
   std::string view;
   std::string layout;
   std::map<int, SceneCamera> cameras;
   std::map<int, RoadUser> users;
+  int framestep = 1;
+  Sway sway;
+  [[nodiscard]] double momentof(int frame) const { return framestep * (frame - 1.0); }
 };
 
 SceneRecord readscene(const fs::path& render, int first, int last) {
@@ -172,6 +255,11 @@ SceneRecord readscene(const fs::path& render, int first, int last) {
   SceneRecord scene;
   scene.view = json["view"].text;
   scene.layout = json["layout"].text;
+  scene.framestep = static_cast<int>(json["framestep"].number);
+  scene.sway = {json["wind"][0].number, json["wind"][1].number, json["wind"][2].number, {}, {}};
+  for (const Json& shrub : json["shrubs"].items) {
+    scene.sway.add({shrub[0].number, shrub[1].number, shrub[2].number, shrub[3].number});
+  }
   for (int frame = first; frame <= last; ++frame) {
     scene.cameras.emplace(frame, SceneCamera(json["camera"]));
   }
@@ -397,6 +485,10 @@ std::string geometryfault(const Pair& pair, const SceneRecord& scene, int column
   const SceneCamera& nextcamera = scene.cameras.at(pair.b);
   const auto landing = [&](double d) {
     const Vec point = camera.seen(column, row, d);
+    if (id == 0) {  // the ground, where its foliage sways
+      return nextcamera.shows(
+          scene.sway.carried(point, scene.momentof(pair.a), scene.momentof(pair.b)));
+    }
     return nextcamera.shows(moves ? carried(*user, point, pair.a, pair.b) : point);
   };
   const auto [q, z] = landing(pair.metres[i]);
@@ -471,10 +563,11 @@ std::optional<std::pair<double, double>> returnmiss(const Pair& pair, int column
 }
 
 // Each pixel's point, from its depth and the frame's camera, carried by its road user's path in
-// scene.json (or staying, on the ground and a parked vehicle) and projected by the next frame's
-// camera, lands where the motion says: within what the depth's steps of 1/256 m leave unsaid.
-// Where the occlusion says it is seen there, the next frame shows it there; where it says hidden,
-// the point left the picture or something nearer stands at its landing.
+// scene.json (or by the wind, on the ground's swaying foliage; or staying, on the rest of the
+// ground and a parked vehicle) and projected by the next frame's camera, lands where the motion
+// says: within what the depth's steps of 1/256 m leave unsaid. Where the occlusion says it is seen
+// there, the next frame shows it there; where it says hidden, the point left the picture or
+// something nearer stands at its landing.
 TEST_P(Seed, MotionAndOcclusionAreTheGeometrys) {
   long checked = 0;
   long movers = 0;
@@ -501,18 +594,32 @@ TEST_P(Seed, MotionAndOcclusionAreTheGeometrys) {
   }
 }
 
+// Whether pixel (c, r) of a pair's first frame shows the ground within half a metre of a shrub.
+bool onfoliage(const Pair& pair, const SceneCamera& camera, int column, int row, const Sway& sway) {
+  const std::size_t i = pixelindex(column, row, pair.width);
+  if (pair.ids[i] != 0 || pair.metres[i] <= 0.0) {
+    return false;
+  }
+  const Vec ground = camera.seen(column, row, pair.metres[i]);
+  return sway.holds(ground.x, ground.y, 0.5);
+}
+
 // Forward then backward motion returns to the start where the point is seen in the other frame:
 // the backward field, between the four pixels about the landing (all of the same object), takes
 // it back to within a hundredth of a pixel and what the field's bending between them leaves.
+// Swaying foliage is left to MotionAndOcclusionAreTheGeometrys, which checks it point by point:
+// its motion bends within a pixel of a far shrub more than its four pixels' fields differ.
 TEST_P(Seed, ForwardThenBackwardReturnsWhereSeen) {
   long returned = 0;
   for (int number = 1; number < lastframe; ++number) {
     for (const auto& [a, b] : {std::pair{number, number + 1}, std::pair{number + 1, number}}) {
       const Pair pair = pairof(a, b);
+      const SceneCamera& camera = scene().cameras.at(a);
       for (int row = 0; row < height(); ++row) {
         for (int column = 0; column < width(); ++column) {
           const std::size_t i = pixelindex(column, row, width());
-          if (!within(pair.ids, column, row) || pair.occluded.pixels[i] != 0) {
+          if (!within(pair.ids, column, row) || pair.occluded.pixels[i] != 0 ||
+              onfoliage(pair, camera, column, row, scene().sway)) {
             continue;
           }
           const double x = column + static_cast<double>(pair.forward[i].dx);

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "ownframe.h"
+#include "scene/noise.h"
 #include "scene/world.h"
 
 namespace {
@@ -749,6 +750,43 @@ TEST(World, ASolidsShapeHidesWhatItCoversAndNoMore) {
   for (std::size_t i = 0; i < small.pixelcount(); ++i) {
     EXPECT_EQ(truth.instances[i], shaped.ids[i]) << i;
   }
+}
+
+}  // namespace
+
+namespace {
+
+// Foliage sways where it grows and nowhere else, never further than the wind takes it, and its
+// motion carries what a point shows: the foliage shown at p at one moment rests where that
+// shown at its landing rests at the other, there and back.
+TEST(World, FoliageSwaysWhereItGrowsAndItsMotionCarriesWhatItShows) {
+  const scene::Wind wind{0.1, 0.6, 0.13};
+  const scene::Foliage foliage({{{3.0, -2.0}, 1.5, 0.4}, {{4.5, -1.0}, 1.0, 2.0}}, wind);
+  EXPECT_FALSE(foliage.holds({0.0, 0.0}));
+  EXPECT_EQ(foliage.swayat({0.0, 0.0}, 5.0).x, 0.0);
+  EXPECT_EQ(foliage.cover({0.0, 0.0}), 0.0);
+  EXPECT_EQ(foliage.cover({3.0, -2.0}), 1.0);
+  int moved = 0;
+  for (int k = 0; k < 400; ++k) {
+    const scene::Point p{1.5 + 4.5 * scene::unit(k, 1, 3U), -3.5 + 4.0 * scene::unit(k, 2, 3U)};
+    for (const double moment : {0.0, 7.0, 31.0}) {
+      const scene::Point away = foliage.swayat(p, moment);
+      EXPECT_LE(std::hypot(away.x, away.y), 2.0 * wind.reach * (1.0 + 1.0 / 3.0));
+      if (!foliage.holds(p)) {
+        EXPECT_EQ(std::hypot(away.x, away.y), 0.0);
+      }
+    }
+    const scene::Point q = foliage.carried(p, 7.0, 31.0);
+    const scene::Point from = foliage.swayat(p, 7.0);
+    const scene::Point to = foliage.swayat(q, 31.0);
+    EXPECT_NEAR(q.x - to.x, p.x - from.x, 1e-9) << k;
+    EXPECT_NEAR(q.y - to.y, p.y - from.y, 1e-9) << k;
+    const scene::Point back = foliage.carried(q, 31.0, 7.0);
+    EXPECT_NEAR(back.x, p.x, 1e-9) << k;
+    EXPECT_NEAR(back.y, p.y, 1e-9) << k;
+    moved += std::hypot(q.x - p.x, q.y - p.y) > 0.01 ? 1 : 0;
+  }
+  EXPECT_GT(moved, 100);
 }
 
 }  // namespace

@@ -1,0 +1,152 @@
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <numbers>
+#include <utility>
+#include <vector>
+
+#include "scene/noise.h"
+#include "scene/world.h"
+
+namespace scene {
+
+namespace {
+
+constexpr double square = 2.0;  // metres, a side of the grid's squares
+constexpr std::uint32_t leafyrim = 260U;
+
+// The squares a span of the grid from `low` to `high` (metres, the grid's edge at 0) covers.
+std::pair<std::size_t, std::size_t> squaresover(double low, double high) {
+  return {static_cast<std::size_t>(std::max(0.0, std::floor(low / square))),
+          static_cast<std::size_t>(std::max(0.0, std::floor(high / square)))};
+}
+
+}  // namespace
+
+Foliage::Foliage(std::vector<Shrub> shrubs, const Wind& wind)
+    : shrubs_(std::move(shrubs)),
+      wind_(wind),
+      windcos_(std::cos(wind.heading)),
+      windsin_(std::sin(wind.heading)) {
+  if (shrubs_.empty()) {
+    return;
+  }
+  double right = shrubs_.front().centre.x;
+  double bottom = shrubs_.front().centre.y;
+  left_ = right;
+  top_ = bottom;
+  for (const Shrub& shrub : shrubs_) {
+    left_ = std::min(left_, shrub.centre.x - shrub.radius);
+    top_ = std::min(top_, shrub.centre.y - shrub.radius);
+    right = std::max(right, shrub.centre.x + shrub.radius);
+    bottom = std::max(bottom, shrub.centre.y + shrub.radius);
+  }
+  columns_ = squaresover(0.0, right - left_).second + 1;
+  rows_ = squaresover(0.0, bottom - top_).second + 1;
+  // Counted, then filled: each square's shrubs in the list's order.
+  std::vector<std::vector<std::uint16_t>> lists(columns_ * rows_);
+  for (std::size_t k = 0; k < shrubs_.size(); ++k) {
+    const Shrub& shrub = shrubs_[k];
+    const auto [firstcolumn, lastcolumn] =
+        squaresover(shrub.centre.x - shrub.radius - left_, shrub.centre.x + shrub.radius - left_);
+    const auto [firstrow, lastrow] =
+        squaresover(shrub.centre.y - shrub.radius - top_, shrub.centre.y + shrub.radius - top_);
+    for (std::size_t row = firstrow; row <= lastrow; ++row) {
+      for (std::size_t column = firstcolumn; column <= lastcolumn; ++column) {
+        lists[row * columns_ + column].push_back(static_cast<std::uint16_t>(k));
+      }
+    }
+  }
+  starts_.reserve(lists.size() + 1);
+  for (const std::vector<std::uint16_t>& list : lists) {
+    starts_.push_back(static_cast<std::uint32_t>(members_.size()));
+    members_.insert(members_.end(), list.begin(), list.end());
+  }
+  starts_.push_back(static_cast<std::uint32_t>(members_.size()));
+}
+
+const std::uint16_t* Foliage::squareof(Point p, const std::uint16_t*& end) const {
+  end = nullptr;
+  if (columns_ == 0 || p.x < left_ || p.y < top_) {
+    return nullptr;
+  }
+  const auto column = static_cast<std::size_t>((p.x - left_) / square);
+  const auto row = static_cast<std::size_t>((p.y - top_) / square);
+  if (column >= columns_ || row >= rows_) {
+    return nullptr;
+  }
+  const std::size_t at = row * columns_ + column;
+  end = members_.data() + starts_[at + 1];
+  return members_.data() + starts_[at];
+}
+
+Point Foliage::swayat(Point p, double moment) const {
+  const std::uint16_t* end = nullptr;
+  const std::uint16_t* each = squareof(p, end);
+  double along = 0.0;
+  double across = 0.0;
+  const double c = windcos_;
+  const double s = windsin_;
+  // The gusts travel with the wind, a wave of 3 m.
+  const double wave = 2.0 * std::numbers::pi / 3.0 * (p.x * c + p.y * s);
+  for (; each != end; ++each) {
+    const Shrub& shrub = shrubs_[*each];
+    const double dx = p.x - shrub.centre.x;
+    const double dy = p.y - shrub.centre.y;
+    const double out = (dx * dx + dy * dy) / (shrub.radius * shrub.radius);
+    if (out < 1.0) {
+      const double weight = (1.0 - out) * (1.0 - out) * wind_.reach;
+      along += weight * std::sin(wind_.rate * moment + shrub.phase - wave);
+      across += weight / 3.0 * std::sin(1.7 * wind_.rate * moment + 2.0 * shrub.phase - wave);
+    }
+  }
+  return {along * c - across * s, along * s + across * c};
+}
+
+Point Foliage::carried(Point p, double from, double to) const {
+  const Point away = swayat(p, from);
+  const Point rest{p.x - away.x, p.y - away.y};
+  Point q = p;
+  // The sway changes little over its own reach: each step takes a tenth or less of the miss,
+  // and the steps end once one moves the point by less than a nanometre.
+  constexpr int steps = 12;
+  constexpr double settled = 1e-9;
+  for (int step = 0; step < steps; ++step) {
+    const Point then = swayat(q, to);
+    const Point next{rest.x + then.x, rest.y + then.y};
+    const bool done = std::fabs(next.x - q.x) < settled && std::fabs(next.y - q.y) < settled;
+    q = next;
+    if (done) {
+      break;
+    }
+  }
+  return q;
+}
+
+bool Foliage::holds(Point p) const {
+  const std::uint16_t* end = nullptr;
+  const std::uint16_t* each = squareof(p, end);
+  return std::any_of(each, end, [&](std::uint16_t k) {
+    const Shrub& shrub = shrubs_[k];
+    const double dx = p.x - shrub.centre.x;
+    const double dy = p.y - shrub.centre.y;
+    return dx * dx + dy * dy < shrub.radius * shrub.radius;
+  });
+}
+
+double Foliage::cover(Point p) const {
+  const std::uint16_t* end = nullptr;
+  const std::uint16_t* each = squareof(p, end);
+  double most = 0.0;
+  for (; each != end; ++each) {
+    const Shrub& shrub = shrubs_[*each];
+    // A leafy rim: the edge moved in and out by value noise of 25 cm.
+    const double s = std::hypot(p.x - shrub.centre.x, p.y - shrub.centre.y) / shrub.radius +
+                     0.3 * (valuenoise(p.x / 0.25, p.y / 0.25, leafyrim) - 0.5);
+    most = std::max(most, std::clamp((0.85 - s) * 5.0, 0.0, 1.0));
+  }
+  return most;
+}
+
+}  // namespace scene
