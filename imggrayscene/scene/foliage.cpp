@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -27,8 +28,8 @@ std::pair<std::size_t, std::size_t> squaresover(double low, double high) {
 Foliage::Foliage(std::vector<Shrub> shrubs, const Wind& wind)
     : shrubs_(std::move(shrubs)),
       wind_(wind),
-      windcos_(std::cos(wind.heading)),
-      windsin_(std::sin(wind.heading)) {
+      windcos_(steadycos(wind.heading)),
+      windsin_(steadysin(wind.heading)) {
   if (shrubs_.empty()) {
     return;
   }
@@ -76,44 +77,75 @@ const std::uint16_t* Foliage::squareof(Point p, const std::uint16_t*& end) const
   if (column >= columns_ || row >= rows_) {
     return nullptr;
   }
-  const std::size_t at = row * columns_ + column;
-  end = members_.data() + starts_[at + 1];
-  return members_.data() + starts_[at];
+  const std::size_t cell = row * columns_ + column;
+  end = members_.data() + starts_[cell + 1];
+  return members_.data() + starts_[cell];
 }
 
-Point Foliage::swayat(Point p, double moment) const {
+Foliage::Moment::Moment(const Foliage& foliage, double moment)
+    : foliage_(&foliage), phases_(foliage.shrubs_.size()) {
+  const double rate = foliage.wind_.rate;
+  for (std::size_t k = 0; k < phases_.size(); ++k) {
+    const double phase = foliage.shrubs_[k].phase;
+    const double along = rate * moment + phase;
+    const double across = 1.7 * rate * moment + 2.0 * phase;
+    phases_[k] = {steadysin(along), steadycos(along), steadysin(across), steadycos(across)};
+  }
+}
+
+Point Foliage::Moment::swayat(Point p) const {
+  const Foliage& foliage = *foliage_;
   const std::uint16_t* end = nullptr;
-  const std::uint16_t* each = squareof(p, end);
+  const std::uint16_t* each = foliage.squareof(p, end);
+  const double c = foliage.windcos_;
+  const double s = foliage.windsin_;
   double along = 0.0;
   double across = 0.0;
-  const double c = windcos_;
-  const double s = windsin_;
-  // The gusts travel with the wind, a wave of 3 m.
-  const double wave = 2.0 * std::numbers::pi / 3.0 * (p.x * c + p.y * s);
+  bool within = false;
+  // sin(x - w) as sin x cos w - cos x sin w: the gusts' wave w once, each shrub's phase once a
+  // moment.
+  double wavesin = 0.0;
+  double wavecos = 1.0;
   for (; each != end; ++each) {
-    const Shrub& shrub = shrubs_[*each];
+    const Shrub& shrub = foliage.shrubs_[*each];
     const double dx = p.x - shrub.centre.x;
     const double dy = p.y - shrub.centre.y;
     const double out = (dx * dx + dy * dy) / (shrub.radius * shrub.radius);
-    if (out < 1.0) {
-      const double weight = (1.0 - out) * (1.0 - out) * wind_.reach;
-      along += weight * std::sin(wind_.rate * moment + shrub.phase - wave);
-      across += weight / 3.0 * std::sin(1.7 * wind_.rate * moment + 2.0 * shrub.phase - wave);
+    if (out >= 1.0) {
+      continue;
     }
+    if (!within) {
+      // The gusts travel with the wind, a wave of 3 m.
+      const double wave = 2.0 * std::numbers::pi / 3.0 * (p.x * c + p.y * s);
+      wavesin = steadysin(wave);
+      wavecos = steadycos(wave);
+      within = true;
+    }
+    const double weight = (1.0 - out) * (1.0 - out) * foliage.wind_.reach;
+    const std::array<double, 4>& phase = phases_[*each];
+    along += weight * (phase[0] * wavecos - phase[1] * wavesin);
+    across += weight / 3.0 * (phase[2] * wavecos - phase[3] * wavesin);
   }
   return {along * c - across * s, along * s + across * c};
 }
 
+Point Foliage::swayat(Point p, double moment) const { return at(moment).swayat(p); }
+
 Point Foliage::carried(Point p, double from, double to) const {
-  const Point away = swayat(p, from);
+  return carried(p, at(from), at(to));
+}
+
+Point Foliage::carried(Point p, const Moment& from, const Moment& to) {
+  const Point away = from.swayat(p);
   const Point rest{p.x - away.x, p.y - away.y};
   Point q = p;
   // The sway changes little over its own reach: each step takes a tenth or less of the miss,
-  // and the steps end once one moves the point by less than a nanometre.
+  // and the steps end once one moves the point by less than a micrometre (a ten-thousandth of
+  // a pixel at the nearest ground a camera sees).
   constexpr int steps = 12;
-  constexpr double settled = 1e-9;
+  constexpr double settled = 1e-6;
   for (int step = 0; step < steps; ++step) {
-    const Point then = swayat(q, to);
+    const Point then = to.swayat(q);
     const Point next{rest.x + then.x, rest.y + then.y};
     const bool done = std::fabs(next.x - q.x) < settled && std::fabs(next.y - q.y) < settled;
     q = next;
@@ -141,9 +173,12 @@ double Foliage::cover(Point p) const {
   double most = 0.0;
   for (; each != end; ++each) {
     const Shrub& shrub = shrubs_[*each];
+    const double out = std::hypot(p.x - shrub.centre.x, p.y - shrub.centre.y) / shrub.radius;
+    if (out <= 0.5) {
+      return 1.0;  // within the rim's reach of the middle: wholly covered
+    }
     // A leafy rim: the edge moved in and out by value noise of 25 cm.
-    const double s = std::hypot(p.x - shrub.centre.x, p.y - shrub.centre.y) / shrub.radius +
-                     0.3 * (valuenoise(p.x / 0.25, p.y / 0.25, leafyrim) - 0.5);
+    const double s = out + 0.3 * (valuenoise(p.x / 0.25, p.y / 0.25, leafyrim) - 0.5);
     most = std::max(most, std::clamp((0.85 - s) * 5.0, 0.0, 1.0));
   }
   return most;

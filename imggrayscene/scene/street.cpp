@@ -616,17 +616,16 @@ std::function<Marking(Point)> markingsof(const Ground& ground) {
 // The ground's look: its markings' and, on the verges, its shrubs' foliage over the grass.
 std::function<double(Point, double)> groundof(const Ground& ground, const Foliage& foliage) {
   return [markings = markingsof(ground), foliage](Point p, double footprint) {
-    // A shrub lies wholly on the verge: where it covers the ground, nothing else shows.
+    // A shrub lies wholly on the verge: where it covers the ground, its foliage over the grass.
     const double covered = foliage.cover(p);
     if (covered == 1.0) {
       return foliageat(p, footprint);
     }
-    const Marking marking = markings(p);
-    const double level = groundlevel(marking, p, footprint);
-    if (marking != Marking::verge) {
-      return level;
+    if (covered == 0.0) {
+      return groundlevel(markings(p), p, footprint);
     }
-    return covered == 0.0 ? level : level + (foliageat(p, footprint) - level) * covered;
+    const double grass = grassat(p, footprint);
+    return grass + (foliageat(p, footprint) - grass) * covered;
   };
 }
 
@@ -667,10 +666,11 @@ std::function<double(const Vector3&, double)> skyof(std::uint32_t seed, const Ca
   const double heading = camera.pose().heading;
   const double turn = 3600.0 * drawn(seed, Draw::skyline);
   return [heading, turn](const Vector3& ray, double spread) {
-    const double across = std::cos(heading) * ray.y - std::sin(heading) * ray.x;
-    const double along = std::cos(heading) * ray.x + std::sin(heading) * ray.y;
-    return skylineat(std::atan2(across, along) * degrees,
-                     std::asin(std::clamp(ray.z, -1.0, 1.0)) * degrees, spread * degrees, turn);
+    const double across = steadycos(heading) * ray.y - steadysin(heading) * ray.x;
+    const double along = steadycos(heading) * ray.x + steadysin(heading) * ray.y;
+    return skylineat(steadyatan2(across, along) * degrees,
+                     steadyatan2(ray.z, std::hypot(ray.x, ray.y)) * degrees, spread * degrees,
+                     turn);
   };
 }
 

@@ -173,7 +173,7 @@ double grassat(Point p, double footprint) {
 }
 
 double foliageat(Point p, double footprint) {
-  return 52.0 + 10.0 * octaves(p, footprint, 1.28, 8, leaves) +
+  return 52.0 + 12.0 * octaves(p, footprint, 0.64, 5, leaves) +
          30.0 * (flecks(p, footprint, 0.06, leaves + 10) +
                  0.7 * flecks(p, footprint, 0.03, leaves + 11));
 }

@@ -435,7 +435,7 @@ std::uint8_t changeat(const World& world, std::uint16_t id, std::uint16_t shadow
 struct RowPlaced {
   const ShadowSquares& shadows;
   const PictureTiles& tiles;
-  double moment;
+  const Foliage::Moment& foliage;  // the sway then
 };
 
 // Runs body(row, camera, placed) for each row of the world's picture at a moment, a row a task,
@@ -446,8 +446,9 @@ void eachrow(const World& world, double moment, const PictureSize& size, Body bo
   const std::vector<Placed> placed = placedat(world, camera, moment);
   const ShadowSquares shadows(placed);
   const PictureTiles tiles(placed, size);
+  const Foliage::Moment foliage = world.foliage.at(moment);
   parallelloop(static_cast<std::size_t>(size.height), [&](std::size_t line) {
-    body(static_cast<int>(line), camera, RowPlaced{shadows, tiles, moment});
+    body(static_cast<int>(line), camera, RowPlaced{shadows, tiles, foliage});
   });
 }
 
@@ -494,8 +495,8 @@ struct Carried {
 // each solid that moves and is in the world at the first are carried (by its place in the world's
 // list).
 struct Moments {
-  double from;
-  double to;
+  Foliage::Moment from;  // the sway at each
+  Foliage::Moment to;
   Camera before;
   Camera after;
   const PictureTiles& placedafter;
@@ -548,7 +549,7 @@ std::optional<Carried> carry(const World& world, const Moments& moments, Point p
   const bool still = carrying == nullptr && !swaying && !world.turning.any();
   Vector3 landed = carrying != nullptr ? (*carrying)(there) : there;
   if (swaying) {
-    const Point q = world.foliage.carried({there.x, there.y}, moments.from, moments.to);
+    const Point q = Foliage::carried({there.x, there.y}, moments.from, moments.to);
     landed = {q.x, q.y, there.z};
   }
   const Vector3 then = still ? here : after.tocamera(landed);
@@ -585,8 +586,8 @@ WorldMotion motion(const World& world, const WorldView& from, double to, const W
   const Camera after = world.cameraat(to);
   const std::vector<Placed> placed = placedat(world, after, to);
   const PictureTiles tiles(placed, size);
-  const Moments moments{from.moment,
-                        to,
+  const Moments moments{world.foliage.at(from.moment),
+                        world.foliage.at(to),
                         world.cameraat(from.moment),
                         after,
                         tiles,
@@ -640,12 +641,13 @@ double groundlevel(const World& world, const Vector3& point, double footprint) {
 }
 
 // The same at a moment, where the foliage sways: what rests at the point less its sway then.
-double groundlevel(const World& world, const Vector3& point, double moment, double footprint) {
+double groundlevel(const World& world, const Vector3& point, const Foliage::Moment& sway,
+                   double footprint) {
   const Point at{point.x, point.y};
   if (!world.foliage.holds(at)) {
     return groundlevel(world, point, footprint);
   }
-  const Point away = world.foliage.swayat(at, moment);
+  const Point away = sway.swayat(at);
   return groundlevel(world, {at.x - away.x, at.y - away.y, 0.0}, footprint);
 }
 
@@ -681,7 +683,7 @@ Sample sampleat(const World& world, const RowPlaced& placed, const Camera& camer
   if (seen.solid == nullptr) {
     const double ground = backdrop != nullptr && !std::isnan(*backdrop)
                               ? *backdrop
-                              : groundlevel(world, point, placed.moment,
+                              : groundlevel(world, point, placed.foliage,
                                             groundfootprint(camera, p, seen.depth, spacing));
     sample.level = ground * (shadow != nullptr ? world.skylight : 1.0);
     return sample;

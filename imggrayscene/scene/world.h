@@ -5,6 +5,7 @@
 // it is seen then.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -134,9 +135,21 @@ class Foliage {
   // 2 phase - w), w = 2 pi / 3 m times p's distance along the wind (gusts that travel with it);
   // nothing outside every shrub.
   [[nodiscard]] Point swayat(Point p, double moment) const;
+  // The sway at one moment, each shrub's sines and cosines of its phase then worked out once.
+  class Moment {
+   public:
+    Moment(const Foliage& foliage, double moment);
+    [[nodiscard]] Point swayat(Point p) const;
+
+   private:
+    const Foliage* foliage_;
+    std::vector<std::array<double, 4>> phases_;  // along's sine and cosine, then across's
+  };
+  [[nodiscard]] Moment at(double moment) const { return {*this, moment}; }
   // Where the foliage shown at ground point p at moment `from` is shown at moment `to`: its
   // place at rest r = p - swayat(p, from), shown at the q where q - swayat(q, to) = r.
   [[nodiscard]] Point carried(Point p, double from, double to) const;
+  [[nodiscard]] static Point carried(Point p, const Moment& from, const Moment& to);
   // Whether p lies in a shrub.
   [[nodiscard]] bool holds(Point p) const;
   // How much of the ground at p the shrubs cover, 0 to 1: wholly well within a shrub, fading to

@@ -758,7 +758,7 @@ namespace {
 
 // Foliage sways where it grows and nowhere else, never further than the wind takes it, and its
 // motion carries what a point shows: the foliage shown at p at one moment rests where that
-// shown at its landing rests at the other, there and back.
+// shown at its landing rests at the other (within a micrometre), there and back.
 TEST(World, FoliageSwaysWhereItGrowsAndItsMotionCarriesWhatItShows) {
   const scene::Wind wind{0.1, 0.6, 0.13};
   const scene::Foliage foliage({{{3.0, -2.0}, 1.5, 0.4}, {{4.5, -1.0}, 1.0, 2.0}}, wind);
@@ -779,11 +779,11 @@ TEST(World, FoliageSwaysWhereItGrowsAndItsMotionCarriesWhatItShows) {
     const scene::Point q = foliage.carried(p, 7.0, 31.0);
     const scene::Point from = foliage.swayat(p, 7.0);
     const scene::Point to = foliage.swayat(q, 31.0);
-    EXPECT_NEAR(q.x - to.x, p.x - from.x, 1e-9) << k;
-    EXPECT_NEAR(q.y - to.y, p.y - from.y, 1e-9) << k;
+    EXPECT_NEAR(q.x - to.x, p.x - from.x, 1e-6) << k;
+    EXPECT_NEAR(q.y - to.y, p.y - from.y, 1e-6) << k;
     const scene::Point back = foliage.carried(q, 31.0, 7.0);
-    EXPECT_NEAR(back.x, p.x, 1e-9) << k;
-    EXPECT_NEAR(back.y, p.y, 1e-9) << k;
+    EXPECT_NEAR(back.x, p.x, 1e-6) << k;
+    EXPECT_NEAR(back.y, p.y, 1e-6) << k;
     moved += std::hypot(q.x - p.x, q.y - p.y) > 0.01 ? 1 : 0;
   }
   EXPECT_GT(moved, 100);
