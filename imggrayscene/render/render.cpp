@@ -134,14 +134,11 @@ int streetsamplesat(const PictureSize& size) {
 // The street without the road users that move: its parked vehicles stay.
 std::shared_ptr<const Street> stillof(const Street& street) {
   const World& world = street.world;
-  std::vector<MovingSolid> parked;
-  std::copy_if(world.solids.begin(), world.solids.end(), std::back_inserter(parked),
+  auto still = std::make_shared<Street>(street);
+  still->world.solids.clear();
+  std::copy_if(world.solids.begin(), world.solids.end(), std::back_inserter(still->world.solids),
                [](const MovingSolid& solid) { return !solid.moves(); });
-  return std::make_shared<const Street>(
-      Street{street.view, street.layout, street.roads, street.crossroads, street.watched,
-             World{world.camera, std::move(parked), world.sun, world.turning, world.ground,
-                   world.sky, world.skylight, world.foliage},
-             street.framerate, street.parked, street.lanes});
+  return still;
 }
 
 }  // namespace

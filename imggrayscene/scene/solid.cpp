@@ -389,17 +389,18 @@ struct Place {
 // The finish of a point of a vehicle's side: a wheel's tyre or hub, its sill, or its paint.
 Finish sidefinish(const Fittings& fitted, const Solid& shape, const Place& at) {
   const double radius = fitted.radius;
-  const auto* const wheel =
-      std::find_if(fitted.axles.begin(), fitted.axles.end(), [&](double axle) {
-        const double ahead = at.along - axle * shape.length;
-        const double above = at.up - radius;
-        return axle > 0.0 && ahead * ahead + above * above < radius * radius;
-      });
-  if (wheel != fitted.axles.end()) {
-    const double ahead = at.along - *wheel * shape.length;
+  // The point's distance from an axle's hub, in radii, squared.
+  const auto fromaxle = [&](double axle) {
+    const double ahead = at.along - axle * shape.length;
     const double above = at.up - radius;
+    return (ahead * ahead + above * above) / (radius * radius);
+  };
+  const auto* const wheel =
+      std::find_if(fitted.axles.begin(), fitted.axles.end(),
+                   [&](double axle) { return axle > 0.0 && fromaxle(axle) < 1.0; });
+  if (wheel != fitted.axles.end()) {
     constexpr double hub = 0.55;  // of the radius
-    return ahead * ahead + above * above < hub * hub * radius * radius ? Finish::hub : Finish::tyre;
+    return fromaxle(*wheel) < hub * hub ? Finish::hub : Finish::tyre;
   }
   return at.up < silltop && fitted.lampsto > 0.0 ? Finish::trim : Finish::paint;
 }
