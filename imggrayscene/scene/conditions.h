@@ -18,7 +18,7 @@ namespace scene {
 // The version of the scenes the seeds draw. A seed draws the same scene in every release until
 // the CHANGELOG names a new version; a render records the version that drew it, and score
 // refuses to take its truth from a render of another.
-inline constexpr int sceneversion = 5;
+inline constexpr int sceneversion = 6;
 
 struct Conditions {
   // Sensor noise: 0 draws is the default noise (two uniform steps of -2..2, a standard deviation

@@ -93,41 +93,71 @@ Foliage::Moment::Moment(const Foliage& foliage, double moment)
   }
 }
 
-Point Foliage::Moment::swayat(Point p) const {
+template <bool withslope>
+Foliage::Sway Foliage::Moment::swayof(Point p) const {
   const Foliage& foliage = *foliage_;
   const std::uint16_t* end = nullptr;
   const std::uint16_t* each = foliage.squareof(p, end);
   const double c = foliage.windcos_;
   const double s = foliage.windsin_;
+  // Along and across the wind, and their slopes by x and y.
   double along = 0.0;
   double across = 0.0;
+  double alongx = 0.0;
+  double alongy = 0.0;
+  double acrossx = 0.0;
+  double acrossy = 0.0;
   bool within = false;
   // sin(x - w) as sin x cos w - cos x sin w: the gusts' wave w once, each shrub's phase once a
   // moment.
+  constexpr double wavenumber = 2.0 * std::numbers::pi / 3.0;  // the gusts' wave of 3 m
   double wavesin = 0.0;
   double wavecos = 1.0;
   for (; each != end; ++each) {
     const Shrub& shrub = foliage.shrubs_[*each];
     const double dx = p.x - shrub.centre.x;
     const double dy = p.y - shrub.centre.y;
-    const double out = (dx * dx + dy * dy) / (shrub.radius * shrub.radius);
+    const double radius2 = shrub.radius * shrub.radius;
+    const double out = (dx * dx + dy * dy) / radius2;
     if (out >= 1.0) {
       continue;
     }
     if (!within) {
-      // The gusts travel with the wind, a wave of 3 m.
-      const double wave = 2.0 * std::numbers::pi / 3.0 * (p.x * c + p.y * s);
+      // The gusts travel with the wind.
+      const double wave = wavenumber * (p.x * c + p.y * s);
       wavesin = steadysin(wave);
       wavecos = steadycos(wave);
       within = true;
     }
-    const double weight = (1.0 - out) * (1.0 - out) * foliage.wind_.reach;
+    const double reach = foliage.wind_.reach;
+    const double weight = (1.0 - out) * (1.0 - out) * reach;
     const std::array<double, 4>& phase = phases_[*each];
-    along += weight * (phase[0] * wavecos - phase[1] * wavesin);
-    across += weight / 3.0 * (phase[2] * wavecos - phase[3] * wavesin);
+    const double alongsin = phase[0] * wavecos - phase[1] * wavesin;
+    const double acrosssin = phase[2] * wavecos - phase[3] * wavesin;
+    along += weight * alongsin;
+    across += weight / 3.0 * acrosssin;
+    if constexpr (!withslope) {
+      continue;
+    }
+    // d weight / dp = -4 (1 - out) reach (p - centre) / radius^2; the slope of sin(x - w) by w,
+    // -cos(x - w).
+    const double fall = -4.0 * (1.0 - out) * reach / radius2;
+    const double alongcos = phase[1] * wavecos + phase[0] * wavesin;
+    const double acrosscos = phase[3] * wavecos + phase[2] * wavesin;
+    alongx += fall * dx * alongsin - weight * alongcos * wavenumber * c;
+    alongy += fall * dy * alongsin - weight * alongcos * wavenumber * s;
+    acrossx += (fall * dx * acrosssin - weight * acrosscos * wavenumber * c) / 3.0;
+    acrossy += (fall * dy * acrosssin - weight * acrosscos * wavenumber * s) / 3.0;
   }
-  return {along * c - across * s, along * s + across * c};
+  // Turned from the wind's frame into the ground's.
+  return {{along * c - across * s, along * s + across * c},
+          {alongx * c - acrossx * s, alongy * c - acrossy * s, alongx * s + acrossx * c,
+           alongy * s + acrossy * c}};
 }
+
+Point Foliage::Moment::swayat(Point p) const { return swayof<false>(p).away; }
+
+Foliage::Sway Foliage::Moment::swayandslopeat(Point p) const { return swayof<true>(p); }
 
 Point Foliage::swayat(Point p, double moment) const { return at(moment).swayat(p); }
 
@@ -138,18 +168,28 @@ Point Foliage::carried(Point p, double from, double to) const {
 Point Foliage::carried(Point p, const Moment& from, const Moment& to) {
   const Point away = from.swayat(p);
   const Point rest{p.x - away.x, p.y - away.y};
+  // Newton's steps on f(q) = q - sway(q) - rest: the sway's slope stays well below 1, so f's
+  // stays near the identity's, and each step leaves a miss of at most about its own length
+  // squared per metre (the sway's curvature is below 1.5 a metre). So they end once one is
+  // shorter than 0.1 mm: the point is then within 1e-8 m of where it lands (a millionth of a
+  // pixel at the nearest ground a camera sees).
   Point q = p;
-  // The sway changes little over its own reach: each step takes a tenth or less of the miss,
-  // and the steps end once one moves the point by less than a micrometre (a ten-thousandth of
-  // a pixel at the nearest ground a camera sees).
-  constexpr int steps = 12;
-  constexpr double settled = 1e-6;
+  constexpr int steps = 8;
+  constexpr double settled = 1e-4;
   for (int step = 0; step < steps; ++step) {
-    const Point then = to.swayat(q);
-    const Point next{rest.x + then.x, rest.y + then.y};
-    const bool done = std::fabs(next.x - q.x) < settled && std::fabs(next.y - q.y) < settled;
-    q = next;
-    if (done) {
+    const Sway then = to.swayandslopeat(q);
+    const double missx = q.x - then.away.x - rest.x;
+    const double missy = q.y - then.away.y - rest.y;
+    // The inverse of f's slope, I - the sway's.
+    const double a = 1.0 - then.slope[0];
+    const double b = -then.slope[1];
+    const double c = -then.slope[2];
+    const double d = 1.0 - then.slope[3];
+    const double determinant = a * d - b * c;
+    const double stepx = (d * missx - b * missy) / determinant;
+    const double stepy = (a * missy - c * missx) / determinant;
+    q = {q.x - stepx, q.y - stepy};
+    if (std::fabs(stepx) < settled && std::fabs(stepy) < settled) {
       break;
     }
   }

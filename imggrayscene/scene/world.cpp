@@ -640,17 +640,6 @@ double groundlevel(const World& world, const Vector3& point, double footprint) {
   return world.ground ? world.ground(at, footprint) : asphaltat(at, footprint);
 }
 
-// The same at a moment, where the foliage sways: what rests at the point less its sway then.
-double groundlevel(const World& world, const Vector3& point, const Foliage::Moment& sway,
-                   double footprint) {
-  const Point at{point.x, point.y};
-  if (!world.foliage.holds(at)) {
-    return groundlevel(world, point, footprint);
-  }
-  const Point away = sway.swayat(at);
-  return groundlevel(world, {at.x - away.x, at.y - away.y, 0.0}, footprint);
-}
-
 // The grey far off that a ray through picture point p meets, its samples `spacing` pixels apart.
 double skyseen(const World& world, const Camera& camera, Point p, double spacing) {
   if (!world.sky) {
@@ -660,40 +649,67 @@ double skyseen(const World& world, const Camera& camera, Point p, double spacing
   return world.sky(times(ray, 1.0 / std::sqrt(dot(ray, ray))), spacing / camera.intrinsics().fx);
 }
 
-// `backdrop`, where given, the ground's grey at this sample as the world's camera sees it;
-// `spacing` the samples' distance apart, pixels.
+// The ground's grey in full light at a sample through picture point p, which meets the ground
+// at `point`, `depth` away: read off the backdrop where one is given (`sample` its place in it),
+// else worked out.
+double groundseen(const World& world, const RowPlaced& placed, const Camera& camera, Point p,
+                  const Vector3& point, double depth, double spacing, const Backdrop* backdrop,
+                  std::size_t sample) {
+  if (backdrop != nullptr && !backdrop->sways(sample)) {
+    return backdrop->levelof(sample);
+  }
+  const Point at{point.x, point.y};
+  const double footprint = groundfootprint(camera, p, depth, spacing);
+  if (!world.foliage.holds(at)) {
+    return groundlevel(world, point, footprint);
+  }
+  // What rests at the point less its sway now: where the backdrop holds the ground around it,
+  // as the still picture shows it there.
+  const Point away = placed.foliage.swayat(at);
+  const Vector3 rest{at.x - away.x, at.y - away.y, 0.0};
+  if (backdrop != nullptr) {
+    const Vector3 seen = camera.tocamera(rest);
+    if (seen.z >= nearplane) {
+      if (const std::optional<double> level = backdrop->groundat(camera.project(seen))) {
+        return *level;
+      }
+    }
+  }
+  return groundlevel(world, rest, footprint);
+}
+
+// `backdrop`, where given, holds the ground's and the sky's grey at the samples of the world's
+// camera, `sample` this one's place in it; `spacing` the samples' distance apart, pixels.
 Sample sampleat(const World& world, const RowPlaced& placed, const Camera& camera, Point p,
-                double spacing, bool drawn, const double* backdrop) {
+                double spacing, bool drawn, const Backdrop* backdrop, std::size_t sample) {
   const Seen seen = nearestat(placed.tiles, camera, p);
   if (seen.depth == 0.0) {
     const double far = !drawn                ? 0.0
-                       : backdrop != nullptr ? *backdrop
+                       : backdrop != nullptr ? backdrop->levelof(sample)
                                              : skyseen(world, camera, p, spacing);
     return {0, 0, far};
   }
   const Vector3 point = pointat(camera, p, seen.depth);
   const Placed* shadow = seen.solid == nullptr ? placed.shadows.shading(world, point) : nullptr;
-  Sample sample{
+  Sample out{
       seen.id,
       changelabel(seen.solid != nullptr && seen.solid->moves, shadow != nullptr && shadow->moves),
       0.0};
   if (!drawn) {
-    return sample;
+    return out;
   }
   if (seen.solid == nullptr) {
-    const double ground = backdrop != nullptr && !std::isnan(*backdrop)
-                              ? *backdrop
-                              : groundlevel(world, point, placed.foliage,
-                                            groundfootprint(camera, p, seen.depth, spacing));
-    sample.level = ground * (shadow != nullptr ? world.skylight : 1.0);
-    return sample;
+    const double ground =
+        groundseen(world, placed, camera, p, point, seen.depth, spacing, backdrop, sample);
+    out.level = ground * (shadow != nullptr ? world.skylight : 1.0);
+    return out;
   }
   const Surface surface = surfaceat(seen.solid->solid, seen.solid->rays, point);
   const double facing = dot(surface.normal, world.sun);
   const double ambient = ambientlight + (world.skylight - shadowlight);
   const double light = ambient + (1.0 - ambient) * std::max(0.0, facing);
-  sample.level = finishgrey(surface.finish, seen.solid->paint) * surface.grain * light;
-  return sample;
+  out.level = finishgrey(surface.finish, seen.solid->paint) * surface.grain * light;
+  return out;
 }
 
 // A pixel's samples together: the mean of their levels, and the instance and label they agree
@@ -725,17 +741,19 @@ class SampleSpots {
 
 Point spotin(int column, int row, Point spot) { return {column + spot.x, row + spot.y}; }
 
-// `backdrop`, where given, the ground's grey at each of the pixel's samples.
+// `backdrop`, where given, the ground's and the sky's grey at each sample of the world's camera;
+// `pixel` the pixel's place in the picture.
 Shot shootpixel(const World& world, const RowPlaced& placed, const Camera& camera, int column,
-                int row, const SampleSpots& spots, bool drawn, const double* backdrop) {
+                int row, std::size_t pixel, const SampleSpots& spots, bool drawn,
+                const Backdrop* backdrop) {
   constexpr std::uint8_t unknown = 170;
   constexpr std::uint16_t mixed = 65535;
   Shot shot{0.0, 0, 0};
   const std::span<const Point> all = spots.all();
+  const std::size_t first = pixel * all.size();
   for (std::size_t k = 0; k < all.size(); ++k) {
-    const Sample sample =
-        sampleat(world, placed, camera, spotin(column, row, all[k]), spots.spacing(), drawn,
-                 backdrop != nullptr ? backdrop + k : nullptr);
+    const Sample sample = sampleat(world, placed, camera, spotin(column, row, all[k]),
+                                   spots.spacing(), drawn, backdrop, first + k);
     shot.level += sample.level;
     shot.instance = k == 0 || shot.instance == sample.id ? sample.id : mixed;
     shot.label = k == 0 || shot.label == sample.label ? sample.label : unknown;
@@ -756,29 +774,63 @@ std::shared_ptr<const Backdrop> Backdrop::of(const World& world, const PictureSi
 }
 
 Backdrop::Backdrop(const World& world, const PictureSize& size, int samples)
-    : size_(size), samples_(samples), levels_(size.pixelcount() * pixelsamples(samples)) {
+    : size_(size),
+      samples_(samples),
+      levels_(size.pixelcount() * pixelsamples(samples)),
+      kinds_(levels_.size()) {
   const Camera& camera = world.camera;
   const SampleSpots spots(samples);
   const std::size_t each = pixelsamples(samples);
   parallelloop(static_cast<std::size_t>(size.height), [&](std::size_t line) {
     const auto row = static_cast<int>(line);
     for (int column = 0; column < size.width; ++column) {
-      double* levels = levels_.data() + pixelat(column, row, size.width) * each;
+      const std::size_t first = pixelat(column, row, size.width) * each;
       for (std::size_t k = 0; k < each; ++k) {
         const Point p = spotin(column, row, spots.all()[k]);
         if (const std::optional<Vector3> ground = camera.groundat(p)) {
           const Vector3 point = pointat(camera, p, ground->z);
-          // Swaying foliage is worked out at each moment.
-          levels[k] = world.foliage.holds({point.x, point.y})
-                          ? std::numeric_limits<double>::quiet_NaN()
-                          : groundlevel(world, point,
-                                        groundfootprint(camera, p, ground->z, spots.spacing()));
+          levels_[first + k] =
+              groundlevel(world, point, groundfootprint(camera, p, ground->z, spots.spacing()));
+          kinds_[first + k] =
+              world.foliage.holds({point.x, point.y}) ? Kind::swaying : Kind::ground;
         } else {
-          levels[k] = skyseen(world, camera, p, spots.spacing());
+          levels_[first + k] = skyseen(world, camera, p, spots.spacing());
         }
       }
     }
   });
+}
+
+std::optional<double> Backdrop::groundat(Point p) const {
+  // The samples lie on a grid `samples_` to a pixel, the first half a step in from the corner.
+  const double x = p.x * samples_ - 0.5;
+  const double y = p.y * samples_ - 0.5;
+  const double left = std::floor(x);
+  const double top = std::floor(y);
+  const auto across = static_cast<double>(size_.width * samples_);
+  const auto down = static_cast<double>(size_.height * samples_);
+  if (!(left >= 0.0 && top >= 0.0 && left + 1.0 < across && top + 1.0 < down)) {
+    return std::nullopt;
+  }
+  const double fx = x - left;
+  const double fy = y - top;
+  const auto grid = [&](double gx, double gy) {
+    const auto column = static_cast<std::size_t>(gx);
+    const auto row = static_cast<std::size_t>(gy);
+    const auto side = static_cast<std::size_t>(samples_);
+    // The pixel it is in, then its place among that pixel's samples.
+    const std::size_t pixel = (row / side) * static_cast<std::size_t>(size_.width) + column / side;
+    return pixel * side * side + (row % side) * side + column % side;
+  };
+  const std::array<std::size_t, 4> nearest{grid(left, top), grid(left + 1.0, top),
+                                           grid(left, top + 1.0), grid(left + 1.0, top + 1.0)};
+  if (std::any_of(nearest.begin(), nearest.end(),
+                  [&](std::size_t k) { return kinds_[k] == Kind::sky; })) {
+    return std::nullopt;
+  }
+  const double upper = levels_[nearest[0]] + (levels_[nearest[1]] - levels_[nearest[0]]) * fx;
+  const double lower = levels_[nearest[2]] + (levels_[nearest[3]] - levels_[nearest[2]]) * fx;
+  return upper + (lower - upper) * fy;
 }
 
 WorldFrame shootworld(const World& world, double moment, const PictureSize& size, int samples,
@@ -799,8 +851,7 @@ WorldFrame shootworld(const World& world, double moment, const PictureSize& size
   eachrow(world, moment, size, [&](int row, const Camera& camera, const RowPlaced& placed) {
     for (int column = 0; column < size.width; ++column) {
       const std::size_t i = pixelat(column, row, size.width);
-      const Shot shot = shootpixel(world, placed, camera, column, row, spots, picture,
-                                   backdrop != nullptr ? backdrop->ofpixel(i) : nullptr);
+      const Shot shot = shootpixel(world, placed, camera, column, row, i, spots, picture, backdrop);
       if (picture) {
         out.picture[i] = shot.level;
       }

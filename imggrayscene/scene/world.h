@@ -135,13 +135,22 @@ class Foliage {
   // 2 phase - w), w = 2 pi / 3 m times p's distance along the wind (gusts that travel with it);
   // nothing outside every shrub.
   [[nodiscard]] Point swayat(Point p, double moment) const;
+  // The sway at a point, and its slope there: d away.x / dx, d away.x / dy, d away.y / dx,
+  // d away.y / dy.
+  struct Sway {
+    Point away;
+    std::array<double, 4> slope;
+  };
   // The sway at one moment, each shrub's sines and cosines of its phase then worked out once.
   class Moment {
    public:
     Moment(const Foliage& foliage, double moment);
     [[nodiscard]] Point swayat(Point p) const;
+    [[nodiscard]] Sway swayandslopeat(Point p) const;
 
    private:
+    template <bool withslope>
+    [[nodiscard]] Sway swayof(Point p) const;
     const Foliage* foliage_;
     std::vector<std::array<double, 4>> phases_;  // along's sine and cosine, then across's
   };
@@ -235,8 +244,9 @@ double groundfootprint(const Camera& camera, Point p, double depth, double spaci
 // The ground's grey in full light at each sample of a still camera's picture, and the sky's
 // where it sees no ground: the surfaces' texture is the dearest part of a frame, and a still
 // camera sees the same ground and sky at each sample in every frame, so a take works them out
-// once. Held only up to `mostsamples` samples (32 MiB);
-// a larger picture works it out afresh each frame.
+// once. Where foliage sways, a sample shows the foliage resting elsewhere: it is read off the
+// samples around where that rests, as the still picture holds them. Held only up to
+// `mostsamples` samples (36 MiB); a larger picture works it out afresh each frame.
 // A pixel's samples of `samples` x `samples`.
 inline std::size_t pixelsamples(int samples) {
   const auto side = static_cast<std::size_t>(samples);
@@ -254,17 +264,21 @@ class Backdrop {
   [[nodiscard]] bool fits(const PictureSize& size, int samples) const {
     return size == size_ && samples == samples_;
   }
-  // The levels of the samples of the pixel at `pixel` (row by row), in shootworld's order: the
-  // ground's, or the sky's where a sample sees no ground; NaN where it sees swaying foliage,
-  // which each moment works out afresh.
-  [[nodiscard]] const double* ofpixel(std::size_t pixel) const {
-    return levels_.data() + pixel * pixelsamples(samples_);
-  }
+  // Sample `sample` of the picture (its pixel's place times the samples a pixel has, plus its
+  // place in the pixel, row by row): the ground's grey there at rest, or the sky's where it sees
+  // no ground; and whether it sees ground where foliage sways.
+  [[nodiscard]] double levelof(std::size_t sample) const { return levels_[sample]; }
+  [[nodiscard]] bool sways(std::size_t sample) const { return kinds_[sample] == Kind::swaying; }
+  // The ground's grey at rest at picture point p, from the four samples nearest it (bilinear);
+  // none where one of them sees the sky or p lies outside them.
+  [[nodiscard]] std::optional<double> groundat(Point p) const;
 
  private:
+  enum class Kind : std::uint8_t { sky, ground, swaying };
   PictureSize size_;
   int samples_;
   std::vector<double> levels_;
+  std::vector<Kind> kinds_;
 };
 
 // The picture and the truth of a frame together, from one pass over its samples (each part

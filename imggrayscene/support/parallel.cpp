@@ -77,8 +77,9 @@ struct Loop {
 // Threads kept for the whole run, each waiting for a loop that wants help; made as loops first
 // want them (up to threads() - 1), so that a loop starts at once rather than after making its
 // threads. A loop's caller works on it too and never waits for a thread to come, only for those
-// that joined it to finish their items: a loop within a loop's item (nested) is done by its
-// caller if every thread is busy.
+// that joined it to finish their items; meanwhile it helps the loops that want help (those begun
+// within those items), so that no core idles while there is work. A loop within a loop's item
+// (nested) is done by its caller if every thread is busy.
 class Pool {
  public:
   ~Pool() {
@@ -99,10 +100,17 @@ class Pool {
       open_.push_back(&loop);
     }
     wanting_.notify_all();
+    changed_.notify_all();
     loop.work();
     std::unique_lock lock(held_);
     std::erase(open_, &loop);
-    finished_.wait(lock, [&] { return loop.joined == 0; });
+    while (loop.joined != 0) {
+      if (open_.empty()) {
+        changed_.wait(lock);
+      } else {
+        help(lock);
+      }
+    }
   }
 
  private:
@@ -113,24 +121,30 @@ class Pool {
       if (stopping_) {
         return;
       }
-      Loop& loop = *open_.front();
-      ++loop.joined;
-      if (--loop.wanted == 0) {
-        open_.pop_front();
-      }
-      lock.unlock();
-      loop.work();
-      lock.lock();
-      // The loop's caller may return as soon as this is 0: it is not touched again.
-      --loop.joined;
-      finished_.notify_all();
+      help(lock);
     }
   }
 
+  // Works on the oldest loop that wants help until its items are all taken; called and left
+  // with the lock held.
+  void help(std::unique_lock<std::mutex>& lock) {
+    Loop& loop = *open_.front();
+    ++loop.joined;
+    if (--loop.wanted == 0) {
+      open_.pop_front();
+    }
+    lock.unlock();
+    loop.work();
+    lock.lock();
+    // The loop's caller may return as soon as this is 0: it is not touched again.
+    --loop.joined;
+    changed_.notify_all();
+  }
+
   std::mutex held_;
-  std::condition_variable wanting_;   // a loop wants help, or the pool stops
-  std::condition_variable finished_;  // a thread left a loop
-  std::deque<Loop*> open_;            // loops that want help, oldest first
+  std::condition_variable wanting_;  // a loop wants help, or the pool stops
+  std::condition_variable changed_;  // a thread left a loop, or a loop wants help
+  std::deque<Loop*> open_;           // loops that want help, oldest first
   bool stopping_ = false;
   std::vector<std::jthread> threads_;
 };

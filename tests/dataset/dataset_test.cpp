@@ -71,7 +71,7 @@ TEST(Dataset, LaysOutABenchmarkFolderOfScoredSequences) {
   // Named as its folder, as MOTChallenge's sequences are.
   EXPECT_NE(readtext(sequence / "seqinfo.ini").find("\nname=road-0000000005\n"), std::string::npos);
   EXPECT_NE(readtext(sequence / ".imggrayscene-render")
-                .find("render 1-4 --size 164x123 --seed 5 --scene-version 5\n"),
+                .find("render 1-4 --size 164x123 --seed 5 --scene-version 6\n"),
             std::string::npos);
   const Outcome boxes = run(dir.path(), {"score", "boxes", "--csv", "--truth", sequence.string(),
                                          (sequence / "gt" / "gt.txt").string()});
@@ -220,17 +220,17 @@ TEST(Dataset, DamageIsFoundAndRepaired) {
          text.replace(text.find("--seed 3"), 8, "--seed 9");
          std::ofstream(file, std::ios::binary) << text;
        },
-       ": records 'render 1-4 --size 160x120 --seed 9 --scene-version 5', not 'render 1-4 --size "
-       "160x120 --seed 3 --scene-version 5'",
+       ": records 'render 1-4 --size 160x120 --seed 9 --scene-version 6', not 'render 1-4 --size "
+       "160x120 --seed 3 --scene-version 6'",
        true},
       {"a record of another scene version", ".imggrayscene-render",
        [](const fs::path& file) {
          std::string text = readtext(file);
-         text.replace(text.find("--scene-version 5"), 17, "--scene-version 1");
+         text.replace(text.find("--scene-version 6"), 17, "--scene-version 1");
          std::ofstream(file, std::ios::binary) << text;
        },
        ": records 'render 1-4 --size 160x120 --seed 3 --scene-version 1', not 'render 1-4 --size "
-       "160x120 --seed 3 --scene-version 5'",
+       "160x120 --seed 3 --scene-version 6'",
        true},
   };
   for (const auto& c : cases) {
@@ -287,7 +287,7 @@ TEST(Dataset, ADatasetRecordedBeforeSceneVersionsIsRenderedAgain) {
   for (const char* name : {"road-0000000003", "road-0000000004"}) {
     const fs::path manifest = dir.path() / "out" / "train" / name / ".imggrayscene-render";
     std::string text = readtext(manifest);
-    const std::size_t version = text.find(" --scene-version 5\n");
+    const std::size_t version = text.find(" --scene-version 6\n");
     ASSERT_NE(version, std::string::npos) << text;
     text.erase(version, 18);
     std::ofstream(manifest, std::ios::binary) << text;
@@ -299,14 +299,14 @@ TEST(Dataset, ADatasetRecordedBeforeSceneVersionsIsRenderedAgain) {
   EXPECT_EQ(verified.status, 1) << verified.err;
   EXPECT_NE(verified.err.find("road-0000000004/.imggrayscene-render: records 'render 1-4 --size "
                               "160x120 --seed 4', not 'render 1-4 --size 160x120 --seed 4 "
-                              "--scene-version 5'"),
+                              "--scene-version 6'"),
             std::string::npos)
       << verified.err;
   const Outcome scored = run(dir.path(), {"score", "boxes", "--csv", "--truth", "out", "results"});
   EXPECT_EQ(scored.status, 2);
   EXPECT_NE(scored.err.find("road-0000000003/.imggrayscene-render: records 'render 1-4 --size "
                             "160x120 --seed 3', not 'render 1-4 --size 160x120 --seed 3 "
-                            "--scene-version 5'"),
+                            "--scene-version 6'"),
             std::string::npos)
       << scored.err;
   const Outcome again = run(dir.path(), with(made, {"out"}));

@@ -1219,15 +1219,15 @@ TEST(Seeds, DifferentSeedsDrawDifferentScenes) {
 // A render that names the scene version this imggrayscene draws is the render without it, and
 // its record and scene.json name the version either way.
 TEST(Seeds, TheSceneVersionNamedIsTheOneDrawn) {
-  const WrittenTree named(imggrayscene, {"render", "--seed", "4", "--scene-version", "5", "1-3"});
+  const WrittenTree named(imggrayscene, {"render", "--seed", "4", "--scene-version", "6", "1-3"});
   ASSERT_EQ(named.outcome.status, 0) << named.outcome.err;
   const WrittenTree plain(imggrayscene, {"render", "--seed", "4", "1-3"});
   ASSERT_EQ(plain.outcome.status, 0) << plain.outcome.err;
   EXPECT_EQ(treediffers(plain.dir.path(), named.dir.path()), "");
   EXPECT_NE(textof(plain.dir.path() / ".imggrayscene-render")
-                .find("\nrender 1-3 --size 160x120 --seed 4 --scene-version 5\n"),
+                .find("\nrender 1-3 --size 160x120 --seed 4 --scene-version 6\n"),
             std::string::npos);
-  EXPECT_NE(textof(plain.dir.path() / "scene.json").find("\n  \"sceneversion\": 5,\n"),
+  EXPECT_NE(textof(plain.dir.path() / "scene.json").find("\n  \"sceneversion\": 6,\n"),
             std::string::npos);
 }
 
@@ -1248,7 +1248,7 @@ TEST(Seeds, RefusesWhatIsNotASeedsScene) {
       {{"--seed", "1", "1-10001"}, "bad range '1-10001'"},
       // The scene version: the one this imggrayscene draws, with a seed.
       {{"--seed", "1", "--scene-version", "1", "1-2"},
-       "--scene-version 1: this imggrayscene draws the seeds' scenes of scene version 5"},
+       "--scene-version 1: this imggrayscene draws the seeds' scenes of scene version 6"},
       {{"--condition", "pan", "1-2"},
        "condition pan sweeps a seed's camera through its world: it needs --seed"},
       {{"--seed", "1", "--scene-version", "0", "1-2"},

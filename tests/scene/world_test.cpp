@@ -717,6 +717,65 @@ TEST(World, ABackdropLeavesEveryFrameAsItIs) {
       scene::drawworld(turning, 4.0, small, 2));
 }
 
+// Where foliage sways, a still camera's backdrop shows what rests elsewhere by reading it off
+// the samples around it: the pixels it changes lie over the shrubs, and there it follows what
+// the sway does to the picture worked out afresh, within a small part of that change.
+TEST(World, ABackdropDrawsSwayingFoliageAsItIsWorkedOut) {
+  const scene::PictureSize size{320, 240};
+  World world = road();
+  world.sun = {-0.5, -0.5, std::sqrt(0.5)};
+  const std::vector<scene::Shrub> shrubs{{{13.0, -3.0}, 2.0, 0.4}, {{18.0, 3.0}, 1.5, 1.9}};
+  world.foliage = scene::Foliage(shrubs, {0.12, 0.6, 0.5});
+  world.ground = [](Point p, double footprint) { return scene::foliageat(p, footprint); };
+  World still = world;
+  still.foliage = scene::Foliage(shrubs, {0.0, 0.6, 0.5});
+  const Camera& camera = world.camera;
+  // How far the ground a pixel's centre sees lies outside the nearest shrub (negative inside).
+  const auto outside = [&](const scene::WorldView& seen, int column, int row) {
+    const std::size_t i = scene::pixelat(column, row, size.width);
+    if (seen.ids[i] != 0 || seen.depth[i] == 0.0) {
+      return std::numeric_limits<double>::infinity();
+    }
+    const Vector3 at = camera.toworld(camera.atdepth({column + 0.5, row + 0.5}, seen.depth[i]));
+    double nearest = std::numeric_limits<double>::infinity();
+    for (const scene::Shrub& shrub : shrubs) {
+      nearest = std::min(nearest,
+                         std::hypot(at.x - shrub.centre.x, at.y - shrub.centre.y) - shrub.radius);
+    }
+    return nearest;
+  };
+  for (const int samples : {2, 3}) {
+    const auto backdrop = scene::Backdrop::of(world, size, samples);
+    ASSERT_NE(backdrop, nullptr);
+    for (const double moment : {3.0, 11.0}) {
+      const scene::WorldFrame with = scene::shootworld(world, moment, size, samples,
+                                                       scene::WorldFrame::Parts::both, &*backdrop);
+      const scene::Image afresh = scene::drawworld(world, moment, size, samples);
+      const scene::Image atrest = scene::drawworld(still, moment, size, samples);
+      double missed = 0.0;
+      double swayed = 0.0;
+      int within = 0;
+      for (int row = 0; row < size.height; ++row) {
+        for (int column = 0; column < size.width; ++column) {
+          const std::size_t i = scene::pixelat(column, row, size.width);
+          const double out = outside(with.view, column, row);
+          if (with.picture[i] != afresh[i]) {
+            EXPECT_LT(out, 1.0) << column << ", " << row;  // within a pixel's patch of a shrub
+          }
+          if (out < -0.3) {
+            ++within;
+            missed += std::fabs(with.picture[i] - afresh[i]);
+            swayed += std::fabs(afresh[i] - atrest[i]);
+          }
+        }
+      }
+      EXPECT_GT(within, 100) << samples;
+      EXPECT_GT(swayed / within, 0.3) << samples;  // grey levels a pixel, the sway's own change
+      EXPECT_LT(missed, 0.25 * swayed) << samples << " at " << moment;
+    }
+  }
+}
+
 // A car's shape inside its box: each pixel that sees the car sees the box too, and nearer or as
 // near (the shape lies inside the box), and some that see the box see past the car, over its
 // bonnet and boot; the picture shows the car where the view does.
@@ -756,9 +815,10 @@ TEST(World, ASolidsShapeHidesWhatItCoversAndNoMore) {
 
 namespace {
 
-// Foliage sways where it grows and nowhere else, never further than the wind takes it, and its
-// motion carries what a point shows: the foliage shown at p at one moment rests where that
-// shown at its landing rests at the other (within a micrometre), there and back.
+// Foliage sways where it grows and nowhere else, never further than the wind takes it, its slope
+// is the one its differences give, and its motion carries what a point shows: the foliage shown
+// at p at one moment rests where that shown at its landing rests at the other (within a
+// micrometre), there and back.
 TEST(World, FoliageSwaysWhereItGrowsAndItsMotionCarriesWhatItShows) {
   const scene::Wind wind{0.1, 0.6, 0.13};
   const scene::Foliage foliage({{{3.0, -2.0}, 1.5, 0.4}, {{4.5, -1.0}, 1.0, 2.0}}, wind);
@@ -775,6 +835,17 @@ TEST(World, FoliageSwaysWhereItGrowsAndItsMotionCarriesWhatItShows) {
       if (!foliage.holds(p)) {
         EXPECT_EQ(std::hypot(away.x, away.y), 0.0);
       }
+    }
+    // Its slope, by differences either side.
+    const scene::Foliage::Moment then = foliage.at(7.0);
+    const scene::Foliage::Sway sway = then.swayandslopeat(p);
+    constexpr double step = 1e-6;
+    const std::array<scene::Point, 2> across{{{step, 0.0}, {0.0, step}}};
+    for (std::size_t way = 0; way < across.size(); ++way) {
+      const scene::Point ahead = then.swayat({p.x + across[way].x, p.y + across[way].y});
+      const scene::Point behind = then.swayat({p.x - across[way].x, p.y - across[way].y});
+      EXPECT_NEAR(sway.slope[way], (ahead.x - behind.x) / (2.0 * step), 1e-6) << k;
+      EXPECT_NEAR(sway.slope[2 + way], (ahead.y - behind.y) / (2.0 * step), 1e-6) << k;
     }
     const scene::Point q = foliage.carried(p, 7.0, 31.0);
     const scene::Point from = foliage.swayat(p, 7.0);

@@ -1197,11 +1197,11 @@ class RenderTruth : public testing::TestWithParam<RenderTruthCase> {
     fs::create_directory(dir / "plain");
     ASSERT_EQ(runshared(imggrayscene, dir, {"render", "--seed", "4", "1-3"}, "seeded").status, 0);
     for (const auto& [folder, version] :
-         {std::pair{"seededearlier", "\n"}, {"seedednext", " --scene-version 6\n"}}) {
+         {std::pair{"seededearlier", "\n"}, {"seedednext", " --scene-version 7\n"}}) {
       fs::copy(dir / "seeded", dir / folder, fs::copy_options::recursive);
       const fs::path manifest = dir / folder / ".imggrayscene-render";
       std::string text = readtext(manifest);
-      text.replace(text.find(" --scene-version 5\n"), 19, version);
+      text.replace(text.find(" --scene-version 6\n"), 19, version);
       std::ofstream(manifest, std::ios::binary) << text;
     }
     fs::create_directories(dir / "traffic" / "out");
@@ -1318,14 +1318,14 @@ INSTANTIATE_TEST_SUITE_P(
                         "",
                         "",
                         "seededearlier: seed 4's scene as scene version 1 draws it; this "
-                        "imggrayscene draws scene version 5: score it with the imggrayscene that "
+                        "imggrayscene draws scene version 6: score it with the imggrayscene that "
                         "rendered it, or render it again\n"},
         RenderTruthCase{"seed_of_another_scene_version",
                         {"boxes", "--truth", "seedednext", "seedednext/mot/gt/gt.txt"},
                         "",
                         "",
-                        "seedednext: seed 4's scene as scene version 6 draws it; this imggrayscene "
-                        "draws scene version 5: score it with the imggrayscene that rendered it, "
+                        "seedednext: seed 4's scene as scene version 7 draws it; this imggrayscene "
+                        "draws scene version 6: score it with the imggrayscene that rendered it, "
                         "or render it again\n"},
         RenderTruthCase{"truth_not_a_render",
                         {"boxes", "--truth", "plain", "gt.txt"},
