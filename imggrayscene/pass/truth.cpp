@@ -278,8 +278,9 @@ std::string streetjson(const Street& street, const Conditions& conditions, int f
        << "\",\n  " << key("framerate") << exactnumber(street.framerate) << ",\n  " << key("width")
        << conditions.size.width << ",\n  " << key("height") << conditions.size.height << ",\n  "
        << key("sun") << jsonvector(world.sun) << ",\n  " << key("skylight")
-       << exactnumber(world.skylight) << ",\n  " << key("framestep") << conditions.framestep
-       << ",\n  " << key("wind") << jsonwind(world.foliage) << ",\n  " << key("camera")
+       << exactnumber(world.skylight) << ",\n  " << key("sunradius") << exactnumber(world.sunradius)
+       << ",\n  " << key("framestep") << conditions.framestep << ",\n  " << key("wind")
+       << jsonwind(world.foliage) << ",\n  " << key("camera")
        << jsoncamera(world.cameraat(streetmoment(conditions, first)));
   if (world.turning.any()) {
     text << ",\n  " << key("cameras") << '[';

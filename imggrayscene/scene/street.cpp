@@ -213,6 +213,14 @@ double skylightof(std::uint32_t seed) {
                          : between(0.8, 0.9, within);
 }
 
+// The sun's apparent radius with the glow the haze spreads about it, by the day's light: the
+// sun's own disc (0.27 degrees) on the clearest day, widening as the sky gives more of the light,
+// to 6.5 degrees under the thickest cloud, where shadows are faint and their edges wide.
+double sunradiusof(double skylight) {
+  constexpr double clearest = 0.35;
+  return 0.0047 + 0.2 * (skylight - clearest);
+}
+
 // Vehicles' paint as real fleets have it, by its share of new cars (white 38 %, black 19 %, grey
 // 15 %, blue 10 %, silver 9 %, red 7 %, the rest 2 %: Axalta's Global Automotive Color
 // Popularity Report, 2020), each as a range of the greys a camera of one channel records of it in
@@ -700,6 +708,7 @@ Street streetof(std::uint32_t seed, int moments, const PictureSize& size, double
       lanes};
   street.world.sky = skyof(seed, street.world.camera);
   street.world.skylight = skylightof(seed);
+  street.world.sunradius = sunradiusof(street.world.skylight);
   street.world.foliage = foliageof(seed, ground, framerate);
   street.world.ground = groundof(ground, street.world.foliage);
   park(seed, street);

@@ -40,22 +40,70 @@ struct Placed {
   PictureExtent shadow;
 };
 
-// The ground its corners' shadows reach, under a sun above the horizon.
-PictureExtent shadowreach(const Solid& solid, const Vector3& sun) {
+// The ways towards the sun's disc: its middle `sun` and two unit vectors square to it and to
+// each other, along which its radius reaches.
+struct SunDisc {
+  Vector3 middle;
+  Vector3 across;  // level, square to the sun
+  Vector3 up;      // square to both
+  double radius = 0.0;
+};
+
+Vector3 unitvector(const Vector3& v) { return times(v, 1.0 / std::sqrt(dot(v, v))); }
+
+SunDisc sundisc(const World& world) {
+  const Vector3& sun = world.sun;
+  const double level = std::hypot(sun.x, sun.y);
+  // A sun straight overhead has no level way square to it of its own: any will do.
+  const Vector3 across =
+      level > 1e-9 ? Vector3{-sun.y / level, sun.x / level, 0.0} : Vector3{1.0, 0.0, 0.0};
+  const Vector3 up{sun.y * across.z - sun.z * across.y, sun.z * across.x - sun.x * across.z,
+                   sun.x * across.y - sun.y * across.x};
+  return {sun, across, up, world.sunradius};
+}
+
+// The way towards the point of the sun's disc at (u, v) of its radius from its middle.
+Vector3 towardsdisc(const SunDisc& disc, double u, double v) {
+  return unitvector(plus(
+      disc.middle, plus(times(disc.across, u * disc.radius), times(disc.up, v * disc.radius))));
+}
+
+// The ground its corners' shadows reach, under a sun above the horizon: under every part of its
+// disc (its middle and eight ways about its rim, a little past it).
+PictureExtent shadowreach(const Solid& solid, const SunDisc& disc) {
   const std::array<Vector3, 8> points = corners(solid);
   PictureExtent reach{points[0].x, points[0].y, points[0].x, points[0].y};
-  for (const Vector3& corner : points) {
-    const double down = sun.z > 0.0 ? corner.z / sun.z : 0.0;
-    for (const Point& at :
-         {Point{corner.x, corner.y}, Point{corner.x - sun.x * down, corner.y - sun.y * down}}) {
-      reach = {std::min(reach.left, at.x), std::min(reach.top, at.y), std::max(reach.right, at.x),
-               std::max(reach.bottom, at.y)};
+  const auto reachunder = [&](const Vector3& sun) {
+    for (const Vector3& corner : points) {
+      const double down = sun.z > 0.0 ? corner.z / sun.z : 0.0;
+      for (const Point& at :
+           {Point{corner.x, corner.y}, Point{corner.x - sun.x * down, corner.y - sun.y * down}}) {
+        reach = {std::min(reach.left, at.x), std::min(reach.top, at.y), std::max(reach.right, at.x),
+                 std::max(reach.bottom, at.y)};
+      }
+    }
+  };
+  reachunder(disc.middle);
+  if (disc.radius > 0.0) {
+    constexpr double past = 1.2;
+    constexpr double diagonal = 0.70710678118654752;
+    constexpr std::array<Point, 8> rim{{{1.0, 0.0},
+                                        {diagonal, diagonal},
+                                        {0.0, 1.0},
+                                        {-diagonal, diagonal},
+                                        {-1.0, 0.0},
+                                        {-diagonal, -diagonal},
+                                        {0.0, -1.0},
+                                        {diagonal, -diagonal}}};
+    for (const Point& way : rim) {
+      reachunder(towardsdisc(disc, past * way.x, past * way.y));
     }
   }
   return reach;
 }
 
 std::vector<Placed> placedat(const World& world, const Camera& camera, double moment) {
+  const SunDisc disc = sundisc(world);
   std::vector<Placed> placed;
   placed.reserve(world.solids.size());
   for (const MovingSolid& solid : world.solids) {
@@ -64,7 +112,7 @@ std::vector<Placed> placedat(const World& world, const Camera& camera, double mo
     }
     const Solid now = solid.at(moment);
     placed.push_back({static_cast<std::uint16_t>(solid.id), now, ready(now), solid.moves(),
-                      solid.paint, pictureextent(now, camera), shadowreach(now, world.sun)});
+                      solid.paint, pictureextent(now, camera), shadowreach(now, disc)});
   }
   return placed;
 }
@@ -372,8 +420,11 @@ class ShadowSquares {
   }
 
   // The solid whose shadow the ground seen at `ground` lies in: the first in the world's list
-  // whose box the way from it towards the sun meets; none in the sun.
+  // whose box the way from it towards the sun (its middle, or `sun`) meets; none in the sun.
   [[nodiscard]] const Placed* shading(const World& world, Vector3 ground) const {
+    return shading(ground, world.sun);
+  }
+  [[nodiscard]] const Placed* shading(Vector3 ground, const Vector3& sun) const {
     ground.z = 0.0;
     if (columns_ == 0 || ground.x < left_ || ground.y < top_) {
       return nullptr;
@@ -385,11 +436,26 @@ class ShadowSquares {
     }
     for (const Placed* solid : squares_.of(row * columns_ + column)) {
       const Placed& each = *solid;
-      if (holds(each.shadow, {ground.x, ground.y}) && meets(each.rays, ground, world.sun)) {
+      if (holds(each.shadow, {ground.x, ground.y}) && meets(each.rays, ground, sun)) {
         return &each;
       }
     }
     return nullptr;
+  }
+  // Whether the shadow of any solid may reach the ground seen at `ground`.
+  [[nodiscard]] bool mayshade(const Vector3& ground) const {
+    if (columns_ == 0 || ground.x < left_ || ground.y < top_) {
+      return false;
+    }
+    const std::size_t column = squareof(ground.x, left_);
+    const std::size_t row = squareof(ground.y, top_);
+    if (column >= columns_ || row >= rows_) {
+      return false;
+    }
+    const Buckets::Range all = squares_.of(row * columns_ + column);
+    return std::any_of(all.begin(), all.end(), [&](const Placed* solid) {
+      return holds(solid->shadow, {ground.x, ground.y});
+    });
   }
   // Its id; 0 in the sun.
   [[nodiscard]] std::uint16_t at(const World& world, const Vector3& ground) const {
@@ -436,6 +502,7 @@ struct RowPlaced {
   const ShadowSquares& shadows;
   const PictureTiles& tiles;
   const Foliage::Moment& foliage;  // the sway then
+  const SunDisc& sun;
 };
 
 // Runs body(row, camera, placed) for each row of the world's picture at a moment, a row a task,
@@ -447,8 +514,9 @@ void eachrow(const World& world, double moment, const PictureSize& size, Body bo
   const ShadowSquares shadows(placed);
   const PictureTiles tiles(placed, size);
   const Foliage::Moment foliage = world.foliage.at(moment);
+  const SunDisc sun = sundisc(world);
   parallelloop(static_cast<std::size_t>(size.height), [&](std::size_t line) {
-    body(static_cast<int>(line), camera, RowPlaced{shadows, tiles, foliage});
+    body(static_cast<int>(line), camera, RowPlaced{shadows, tiles, foliage, sun});
   });
 }
 
@@ -678,10 +746,33 @@ double groundseen(const World& world, const RowPlaced& placed, const Camera& cam
   return groundlevel(world, rest, footprint);
 }
 
+constexpr std::uint32_t sunturns = 0x5d15c0U;
+
+// Whether the sun lights the ground at `point` as a sample at picture point p sees it: where the
+// sun is a disc, the sample looks towards its own point of it, `disc` (of the unit disc, turned
+// by an angle of its pixel's own, so that neighbouring pixels try other points); else towards
+// its middle, as the label does (`shadow`, the solid whose shadow that is).
+bool sunlit(const RowPlaced& placed, Point p, const Vector3& point, Point disc,
+            const Placed* shadow) {
+  const SunDisc& sun = placed.sun;
+  if (sun.radius == 0.0 || !placed.shadows.mayshade(point)) {
+    return shadow == nullptr;
+  }
+  const double turn = 2.0 * std::numbers::pi *
+                      unit(static_cast<std::int32_t>(std::floor(p.x)),
+                           static_cast<std::int32_t>(std::floor(p.y)), sunturns);
+  const double c = steadycos(turn);
+  const double s = steadysin(turn);
+  const Vector3 towards = towardsdisc(sun, disc.x * c - disc.y * s, disc.x * s + disc.y * c);
+  return placed.shadows.shading(point, towards) == nullptr;
+}
+
 // `backdrop`, where given, holds the ground's and the sky's grey at the samples of the world's
-// camera, `sample` this one's place in it; `spacing` the samples' distance apart, pixels.
+// camera, `sample` this one's place in it; `spacing` the samples' distance apart, pixels; `disc`
+// the sample's point of the sun's disc (of the unit disc).
 Sample sampleat(const World& world, const RowPlaced& placed, const Camera& camera, Point p,
-                double spacing, bool drawn, const Backdrop* backdrop, std::size_t sample) {
+                double spacing, Point disc, bool drawn, const Backdrop* backdrop,
+                std::size_t sample) {
   const Seen seen = nearestat(placed.tiles, camera, p);
   if (seen.depth == 0.0) {
     const double far = !drawn                ? 0.0
@@ -701,7 +792,7 @@ Sample sampleat(const World& world, const RowPlaced& placed, const Camera& camer
   if (seen.solid == nullptr) {
     const double ground =
         groundseen(world, placed, camera, p, point, seen.depth, spacing, backdrop, sample);
-    out.level = ground * (shadow != nullptr ? world.skylight : 1.0);
+    out.level = ground * (sunlit(placed, p, point, disc, shadow) ? 1.0 : world.skylight);
     return out;
   }
   const Surface surface = surfaceat(seen.solid->solid, seen.solid->rays, point);
@@ -720,22 +811,43 @@ struct Shot {
   std::uint8_t label;
 };
 
-// Where a pixel's samples x samples lie in it, row by row, from its top left corner.
+// A point of the square from (0, 0) to (1, 1) taken to the unit disc, keeping the share of
+// area around it (Shirley and Chiu's concentric map): spots spread evenly over the square are
+// so over the disc.
+Point ondisc(Point spot) {
+  const double a = 2.0 * spot.x - 1.0;
+  const double b = 2.0 * spot.y - 1.0;
+  if (a == 0.0 && b == 0.0) {
+    return {0.0, 0.0};
+  }
+  constexpr double quarter = std::numbers::pi / 4.0;
+  const bool wide = std::fabs(a) > std::fabs(b);
+  const double radius = wide ? a : b;
+  const double angle = wide ? quarter * (b / a) : 2.0 * quarter - quarter * (a / b);
+  return {radius * steadycos(angle), radius * steadysin(angle)};
+}
+
+// Where a pixel's samples x samples lie in it, row by row, from its top left corner, and the
+// point of the sun's disc each looks towards.
 class SampleSpots {
  public:
-  explicit SampleSpots(int samples) : spots_(pixelsamples(samples)), spacing_(1.0 / samples) {
+  explicit SampleSpots(int samples)
+      : spots_(pixelsamples(samples)), discs_(spots_.size()), spacing_(1.0 / samples) {
     for (std::size_t k = 0; k < spots_.size(); ++k) {
       const auto across = static_cast<int>(k) % samples;
       const auto down = static_cast<int>(k) / samples;
       spots_[k] = {(across + 0.5) / samples, (down + 0.5) / samples};
+      discs_[k] = ondisc(spots_[k]);
     }
   }
   [[nodiscard]] std::span<const Point> all() const { return spots_; }
+  [[nodiscard]] std::span<const Point> discs() const { return discs_; }
   // How far apart they are, pixels.
   [[nodiscard]] double spacing() const { return spacing_; }
 
  private:
   std::vector<Point> spots_;
+  std::vector<Point> discs_;
   double spacing_;
 };
 
@@ -753,7 +865,7 @@ Shot shootpixel(const World& world, const RowPlaced& placed, const Camera& camer
   const std::size_t first = pixel * all.size();
   for (std::size_t k = 0; k < all.size(); ++k) {
     const Sample sample = sampleat(world, placed, camera, spotin(column, row, all[k]),
-                                   spots.spacing(), drawn, backdrop, first + k);
+                                   spots.spacing(), spots.discs()[k], drawn, backdrop, first + k);
     shot.level += sample.level;
     shot.instance = k == 0 || shot.instance == sample.id ? sample.id : mixed;
     shot.label = k == 0 || shot.label == sample.label ? sample.label : unknown;

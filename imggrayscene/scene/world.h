@@ -195,6 +195,11 @@ struct World {
   // sun's: low on a clear day (deep shadows), high under cloud (faint ones). Faces turned from
   // the sun get as much more than `ambientlight` as this is more than `shadowlight`.
   double skylight = shadowlight;
+  // The sun's apparent radius, radians, with the glow the haze spreads about it: a shadow's edge
+  // softens as the sun's disc is hidden a part at a time, the wider the further the ground lies
+  // from what casts it (0: a point, every edge sharp). The picture alone shows it: the shadow in
+  // the labels is the one the sun's middle casts.
+  double sunradius = 0.0;
   // What sways on the ground; none, a still ground.
   Foliage foliage{};
 

@@ -669,6 +669,49 @@ TEST(World, ThePictureIsTheSkyTheLitGroundAndTheLitFaces) {
   }
 }
 
+// Under a sun of some breadth a shadow's edge is soft, the more so the further the ground lies
+// from what casts it: a pole's shadow, seen from above, has a narrow band of part light along its
+// sides near the pole and a wide one near its tip; a point sun's has none but the pixels its
+// edge cuts. The labels keep the shadow the sun's middle casts.
+TEST(World, AShadowsEdgeSoftensWithDistanceFromWhatCastsIt) {
+  const scene::PictureSize size{320, 240};
+  const Camera above({{5.0, -9.0, 12.0}, pi / 2.0, 0.95, 0.0}, scene::intrinsicsfor(1.2, size));
+  World world{above, {MovingSolid{1, {{0.0, 0.0, 0.0}, 0.0, 0.4, 0.4, 10.0}, {}}}, {}, {}};
+  world.sun = {-1.0 / std::hypot(1.0, 0.8), 0.0, 0.8 / std::hypot(1.0, 0.8)};
+  world.skylight = 0.4;
+  world.ground = [](Point /*p*/, double /*footprint*/) { return 100.0; };
+  World sharp = world;
+  world.sunradius = 0.04;
+  // The shadow runs from the pole's foot along +X as far as 10 m / tan(elevation).
+  const double reach = 10.0 * -world.sun.x / world.sun.z;
+  const auto partlit = [&](const World& seen) {
+    const scene::WorldFrame frame = scene::shootworld(seen, 0.0, size, 3);
+    std::array<int, 2> counts{};  // near the pole, near the tip
+    for (int row = 0; row < size.height; ++row) {
+      for (int column = 0; column < size.width; ++column) {
+        const Point p{column + 0.5, row + 0.5};
+        const auto ground = above.groundat(p);
+        const std::size_t i = scene::pixelat(column, row, size.width);
+        if (!ground || frame.view.ids[i] != 0) {
+          continue;
+        }
+        const Vector3 at = above.toworld(*ground);
+        const double level = frame.picture[i];
+        if (at.x > 0.5 && at.x < reach && level > 40.5 && level < 99.5) {
+          ++counts[at.x < reach / 2.0 ? 0 : 1];
+        }
+      }
+    }
+    return std::pair{counts, frame.truth.labels};
+  };
+  const auto [soft, softlabels] = partlit(world);
+  const auto [hard, hardlabels] = partlit(sharp);
+  EXPECT_GT(soft[1], 2 * soft[0]);
+  EXPECT_GT(soft[0], hard[0]);
+  EXPECT_GT(soft[1], 3 * hard[1]);
+  EXPECT_EQ(softlabels, hardlabels);
+}
+
 // The picture and the truth taken together are those taken apart, to the bit.
 TEST(World, PictureAndTruthTogetherAreThoseApart) {
   World world = road();
