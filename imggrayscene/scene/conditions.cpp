@@ -122,6 +122,15 @@ const std::vector<ConditionRow>& conditiontable() {
         1,
         {{{0.5, 10.0, false}, anynumber}},
         [](Conditions& c, const std::array<double, 2>& x) { c.pan = x[0]; }}},
+      {"wind",
+       "a seed's foliage sways in a strong wind, 1.5 times as far as the day's wind takes it",
+       [](Conditions& c) { c.wind = 1.5; },
+       33,
+       {"wind=X: the sway's reach as a multiple of the day's wind's, 0 (still air) to 1.5, its "
+        "speed the square root of that",
+        1,
+        {{{0.0, 1.5, false}, anynumber}},
+        [](Conditions& c, const std::array<double, 2>& x) { c.wind = x[0]; }}},
       {"stop",
        "the car brakes at frame 30, stands from 36 to 51, then drives on",
        [](Conditions& c) {
@@ -246,9 +255,10 @@ std::optional<Conditions> parseconditions(std::string_view text, std::string& er
 
 std::string clasheswithscene(const Conditions& conditions) {
   if (conditions.seed == 0) {
-    return conditions.pan != 0.0
-               ? "condition pan sweeps a seed's camera through its world: it needs --seed"
-               : "";
+    if (conditions.pan != 0.0) {
+      return "condition pan sweeps a seed's camera through its world: it needs --seed";
+    }
+    return conditions.wind != 1.0 ? "condition wind sways a seed's foliage: it needs --seed" : "";
   }
   if (conditions.traffic) {
     return "condition traffic is the pass's van: a seed's scene draws its own traffic";

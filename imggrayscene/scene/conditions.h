@@ -45,6 +45,9 @@ struct Conditions {
   // A seed's camera, a PTZ camera, sweeps back and forth, panning at up to `pan` degrees a
   // second, tilting at a quarter of that, and zooming `pan` percent a second (0: it stands).
   double pan = 0.0;
+  // A seed's wind: the foliage swayed `wind` times as far as the day's wind takes it, and the
+  // square root of that as fast (1: the day's own wind; 0: still air).
+  double wind = 1.0;
   // A second vehicle, a van, drives the other way in the far lane.
   bool traffic = false;
   // A low frame rate: frame n shows the moment of frame 30 + framestep (n - 30) of the scene
@@ -116,7 +119,7 @@ std::optional<Conditions> parseconditions(std::string_view text, std::string& er
 
 // Where the conditions name one that belongs to the pass's own vehicles (traffic, its van; stop,
 // its car's stop), which a seed's scene does not hold, or, without a seed, one that only a seed's
-// world has (pan, its camera's sweep): what to tell the user; else "".
+// world has (pan, its camera's sweep; wind, its foliage's sway): what to tell the user; else "".
 std::string clasheswithscene(const Conditions& conditions);
 
 // The moment of the scene a frame shows: the frame itself, or under a low frame rate the frame

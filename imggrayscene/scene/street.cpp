@@ -809,6 +809,12 @@ Street streetfor(const Conditions& conditions, int horizon) {
   for (MovingSolid& solid : street.world.solids) {
     solid.paint += (asphaltgrey - solid.paint) * conditions.camouflage;
   }
+  if (conditions.wind != 1.0) {
+    const Foliage& foliage = street.world.foliage;
+    const Wind& day = foliage.wind();
+    street.world.foliage = Foliage(foliage.shrubs(), {day.reach * conditions.wind, day.heading,
+                                                      day.rate * std::sqrt(conditions.wind)});
+  }
   CameraMotion& turning = street.world.turning;
   const double focal = street.world.camera.intrinsics().fx / conditions.size.scale();
   turning.shake = conditions.jitter / focal;

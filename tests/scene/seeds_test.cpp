@@ -872,6 +872,7 @@ INSTANTIATE_TEST_SUITE_P(
                     SeedCase{"seed_12_wide", "12", 256, 144, "", true, "along", "straight"},
                     SeedCase{"seed_5_jitter", "5", 160, 120, "jitter", false, "along", "straight"},
                     SeedCase{"seed_3_pan", "3", 164, 123, "pan", false, "along", "straight"},
+                    SeedCase{"seed_38_wind", "38", 160, 120, "wind", true, "oblique", "bend"},
                     SeedCase{"seed_14_conditions", "14", 164, 123,
                              "noise=6,low-framerate=2,camouflage=0.3", true, "oblique",
                              "crossroads"}),
@@ -1216,6 +1217,47 @@ TEST(Seeds, DifferentSeedsDrawDifferentScenes) {
   }
 }
 
+// The wind condition takes the day's wind as far times its strength and the square root of that
+// as fast, any way it blew; in still air the foliage's motion is nothing. The labels are the
+// day's.
+TEST(Seeds, TheWindConditionScalesTheDaysWind) {
+  const auto windof = [](const fs::path& render) {
+    const Json json = parsejson(textof(render / "scene.json"));
+    return std::array<double, 3>{json["wind"][0].number, json["wind"][1].number,
+                                 json["wind"][2].number};
+  };
+  const WrittenTree day(imggrayscene, {"render", "--seed", "38", "1-2"});
+  ASSERT_EQ(day.outcome.status, 0) << day.outcome.err;
+  const std::array<double, 3> own = windof(day.dir.path());
+  ASSERT_GT(own[0], 0.0);
+  for (const double strength : {0.0, 0.5, 1.5}) {
+    const std::string condition = "wind=" + std::to_string(strength);
+    const WrittenTree windy(imggrayscene,
+                            {"render", "--seed", "38", "--condition", condition, "1-2"});
+    ASSERT_EQ(windy.outcome.status, 0) << windy.outcome.err;
+    const std::array<double, 3> wind = windof(windy.dir.path());
+    EXPECT_DOUBLE_EQ(wind[0], own[0] * strength) << condition;
+    EXPECT_DOUBLE_EQ(wind[1], own[1]) << condition;
+    EXPECT_DOUBLE_EQ(wind[2], own[2] * std::sqrt(strength)) << condition;
+    EXPECT_EQ(textof(windy.dir.path() / "masks" / "gt000002.png"),
+              textof(day.dir.path() / "masks" / "gt000002.png"))
+        << condition;
+    if (strength == 0.0) {
+      const std::vector<Motion> flow = readflo(windy.dir.path() / "flow" / "01-02.flo");
+      const std::vector<Motion> dayflow = readflo(day.dir.path() / "flow" / "01-02.flo");
+      ASSERT_EQ(flow.size(), dayflow.size());
+      int stilled = 0;
+      for (std::size_t i = 0; i < flow.size(); ++i) {
+        // Still to the rounding of a point's way into the world and back.
+        const bool still = std::hypot(flow[i].dx, flow[i].dy) < 1e-4;
+        const bool swayed = dayflow[i].known() && std::hypot(dayflow[i].dx, dayflow[i].dy) > 1e-3;
+        stilled += still && swayed ? 1 : 0;
+      }
+      EXPECT_GT(stilled, 100);  // the foliage's pixels, still in still air
+    }
+  }
+}
+
 // A render that names the scene version this imggrayscene draws is the render without it, and
 // its record and scene.json name the version either way.
 TEST(Seeds, TheSceneVersionNamedIsTheOneDrawn) {
@@ -1251,6 +1293,8 @@ TEST(Seeds, RefusesWhatIsNotASeedsScene) {
        "--scene-version 1: this imggrayscene draws the seeds' scenes of scene version 6"},
       {{"--condition", "pan", "1-2"},
        "condition pan sweeps a seed's camera through its world: it needs --seed"},
+      {{"--condition", "wind=0.5", "1-2"},
+       "condition wind sways a seed's foliage: it needs --seed"},
       {{"--seed", "1", "--scene-version", "0", "1-2"},
        "--scene-version takes a number from 1 to 99999, not '0'"},
       {{"--scene-version", "1", "1-2"}, "--scene-version goes with --seed"},
