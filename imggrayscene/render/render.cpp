@@ -663,6 +663,19 @@ double fogat(const Conditions& conditions, const Rendered& rendered, int row, st
                                     : fogshare(conditions, row, rendered.offset.y);
 }
 
+// The share of the light the lens passes at a pixel: 1 - the corners' loss times the square of
+// the pixel's distance from the picture's centre, as a share of the centre's from a corner.
+double vignette(double loss, const PictureSize& size, int column, int row) {
+  if (loss == 0.0) {
+    return 1.0;
+  }
+  const double halfwidth = size.width / 2.0;
+  const double halfheight = size.height / 2.0;
+  const double x = column + 0.5 - halfwidth;
+  const double y = row + 0.5 - halfheight;
+  return 1.0 - loss * (x * x + y * y) / (halfwidth * halfwidth + halfheight * halfheight);
+}
+
 Gray8 expose(const Rendered& rendered, const Image& still, const Image& anchored,
              const Conditions& conditions, int noiseframe) {
   const PictureSize& size = rendered.size;
@@ -679,6 +692,8 @@ Gray8 expose(const Rendered& rendered, const Image& still, const Image& anchored
   const bool shaken = !rendered.still.empty() || rendered.street != nullptr;
   // A street's camera has a sensor of its own, unless a condition gives the noise.
   const bool streetsensor = rendered.street != nullptr && conditions.noisedraws == 0;
+  const double vignetting =
+      conditions.vignetting.value_or(rendered.street != nullptr ? streetvignetting : 0.0);
   Gray8 out(size.pixelcount());
   forrows(static_cast<std::size_t>(size.height), size.pixelcount(),
           [&](std::size_t top, std::size_t end) {
@@ -690,6 +705,7 @@ Gray8 expose(const Rendered& rendered, const Image& still, const Image& anchored
                     shaken ? rendered.scene[i] : anchored[i] + (rendered.scene[i] - still[i]);
                 clean = fog == 0.0 ? clean : clean + (foglevel - clean) * fog;
                 clean = light == 1.0 ? clean : clean * light;
+                clean *= vignette(vignetting, size, column, row);
                 const long level =
                     withnoise(conditions, streetsensor, clean, column, row, noiseframe);
                 out[i] = static_cast<std::uint8_t>(std::clamp<long>(level, low, high));

@@ -114,6 +114,14 @@ const std::vector<ConditionRow>& conditiontable() {
           c.blockstep = static_cast<int>(x[0]);
           c.jpegquality = static_cast<int>(x[0]);
         }}},
+      {"vignetting",
+       "the lens darkens the picture towards its corners, which lose 40 % of the light",
+       [](Conditions& c) { c.vignetting = 0.4; },
+       33,
+       {"vignetting=F: the share of the light the corners lose, 0 to 0.8",
+        1,
+        {{{0.0, 0.8, false}, anynumber}},
+        [](Conditions& c, const std::array<double, 2>& x) { c.vignetting = x[0]; }}},
       {"pan",
        "a seed's camera sweeps, panning up to 4 degrees a second, tilting and zooming",
        [](Conditions& c) { c.pan = 4.0; },

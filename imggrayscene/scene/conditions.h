@@ -20,6 +20,9 @@ namespace scene {
 // refuses to take its truth from a render of another.
 inline constexpr int sceneversion = 6;
 
+// What a street camera's lens loses of the light in the picture's corners.
+inline constexpr double streetvignetting = 0.15;
+
 struct Conditions {
   // Sensor noise: 0 draws is the default noise (two uniform steps of -2..2, a standard deviation
   // of 2 grey levels); otherwise the sum of `noisedraws` uniform levels from -noisespan to
@@ -63,6 +66,10 @@ struct Conditions {
   // libjpeg at quality `jpegquality` (0: none).
   int blockstep = 0;
   int jpegquality = 0;
+  // The lens's vignetting: the share of the light the picture's corners lose, falling as the
+  // square of the distance from the centre; none, the camera's own (a street camera's
+  // `streetvignetting`, the pass's nothing).
+  std::optional<double> vignetting;
   // The scene drawn from this seed (0: the pass, the car and with traffic the van).
   std::uint32_t seed = 0;
   // The conditions in force, in the table's order, each as --condition takes it: its name, and
@@ -76,7 +83,7 @@ struct Conditions {
   [[nodiscard]] bool defaultexposure() const {
     return noisedraws == 0 && lightatlast == 1.0 && switchframe == 0 && jitter == 0.0 &&
            pan == 0.0 && framestep == 1 && camouflage == 0.0 && fog == 0.0 && blockstep == 0 &&
-           jpegquality == 0;
+           jpegquality == 0 && !vignetting;
   }
   // The names joined by commas, as --condition takes them; empty for none.
   [[nodiscard]] std::string name() const;

@@ -1073,7 +1073,9 @@ TEST(Seeds, DarkeningHoldsItsLightPastTheFrameItReaches) {
 // users and their shadows a frame is the background plus noise of variance 1.5^2 + level / 25
 // (and the two roundings' 1/6), the level the background's; it is new in every frame.
 TEST(Seeds, AStreetCamerasNoiseGrowsWithTheLight) {
-  const WrittenTree tree(imggrayscene, {"render", "--seed", "3", "--size", "320x240", "1-2"});
+  // Without the lens's vignetting, which background.png, the scene's own levels, leaves out.
+  const WrittenTree tree(imggrayscene, {"render", "--seed", "3", "--size", "320x240", "--condition",
+                                        "vignetting=0", "1-2"});
   ASSERT_EQ(tree.outcome.status, 0) << tree.outcome.err;
   const Png background = readgray(tree.dir.path() / "background.png", 320, 240);
   struct Band {
@@ -1215,6 +1217,60 @@ TEST(Seeds, DifferentSeedsDrawDifferentScenes) {
     const auto [scene, newscene] = scenes.emplace(json, seed);
     EXPECT_TRUE(newscene) << "seeds " << scene->second << " and " << seed << " draw one scene";
   }
+}
+
+// A street camera's lens darkens its picture towards the corners, by 15 % there unless the
+// vignetting condition says otherwise: each pixel's level is the unvignetted one's times 1 - the
+// corners' loss times the square of its distance from the centre as a share of a corner's, to
+// the sensor's noise. The truth is the same.
+TEST(Seeds, VignettingDarkensTowardsTheCornersAndLeavesTheTruth) {
+  const auto renderwith = [](const std::string& condition) {
+    std::vector<std::string> arguments{"render", "--seed", "3", "--size", "320x240"};
+    if (!condition.empty()) {
+      arguments.insert(arguments.end(), {"--condition", condition});
+    }
+    arguments.emplace_back("1-2");
+    return std::make_unique<WrittenTree>(imggrayscene, arguments);
+  };
+  const auto plain = renderwith("vignetting=0");
+  const auto strong = renderwith("vignetting=0.8");
+  const auto camera = renderwith("");
+  const auto statedown = renderwith("vignetting=0.15");
+  for (const auto* tree : {plain.get(), strong.get(), camera.get(), statedown.get()}) {
+    ASSERT_EQ(tree->outcome.status, 0) << tree->outcome.err;
+  }
+  EXPECT_EQ(treediffers(camera->dir.path() / "frames", statedown->dir.path() / "frames"), "");
+  for (const char* truth : {"masks", "instances", "depth", "flow", "occlusion"}) {
+    EXPECT_EQ(treediffers(plain->dir.path() / truth, strong->dir.path() / truth), "") << truth;
+  }
+  const fs::path frame = fs::path("frames") / "imggray01.png";
+  const Png without = readgray(plain->dir.path() / frame, 320, 240);
+  const Png with = readgray(strong->dir.path() / frame, 320, 240);
+  // By rings of the squared distance: the mean miss of the law, and of no vignetting at all.
+  std::array<double, 4> missed{};
+  std::array<double, 4> unvignetted{};
+  std::array<int, 4> counts{};
+  for (int row = 0; row < 240; ++row) {
+    for (int column = 0; column < 320; ++column) {
+      const auto i = static_cast<std::size_t>(row * 320 + column);
+      const double x = column + 0.5 - 160.0;
+      const double y = row + 0.5 - 120.0;
+      const double share = (x * x + y * y) / (160.0 * 160.0 + 120.0 * 120.0);
+      const auto ring = std::min<std::size_t>(3, static_cast<std::size_t>(share * 4.0));
+      const double level = without.pixels[i];
+      if (level < 20.0 || level > 235.0) {
+        continue;  // where a bound clips the noise
+      }
+      missed[ring] += with.pixels[i] - level * (1.0 - 0.8 * share);
+      unvignetted[ring] += std::fabs(with.pixels[i] - level);
+      ++counts[ring];
+    }
+  }
+  for (std::size_t ring = 0; ring < counts.size(); ++ring) {
+    ASSERT_GT(counts[ring], 1000) << ring;
+    EXPECT_NEAR(missed[ring] / counts[ring], 0.0, 0.5) << ring;
+  }
+  EXPECT_GT(unvignetted[3] / counts[3], 40.0);  // the corners keep barely a third
 }
 
 // The wind condition takes the day's wind as far times its strength and the square root of that
