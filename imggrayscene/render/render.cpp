@@ -255,10 +255,18 @@ void addsample(const SampleHit& hit, Level level, bool still, PixelSums& sums) {
 Rendered Renderer::renderstreet(int frame) const {
   const PictureSize& size = conditions_.size;
   const int samples = streetsamplesat(size);
-  WorldFrame shot =
-      shootworld(scene_.street->world, streetmoment(conditions_, frame), size, samples,
-                 output_ == Output::pictures ? WorldFrame::Parts::both : WorldFrame::Parts::truth,
-                 backdrop_.get());
+  const World& world = scene_.street->world;
+  const double moment = streetmoment(conditions_, frame);
+  const bool pictures = output_ == Output::pictures;
+  // A shutter open for a while draws the picture apart from the truth, which is its middle's.
+  const bool blurred = pictures && conditions_.blur != 0.0;
+  WorldFrame shot = shootworld(
+      world, moment, size, samples,
+      pictures && !blurred ? WorldFrame::Parts::both : WorldFrame::Parts::truth, backdrop_.get());
+  if (blurred) {
+    shot.picture = drawblurred(world, moment, conditions_.blur * conditions_.framestep, size,
+                               samples, backdrop_.get());
+  }
   Rendered out;
   out.frame = frame;
   out.offset = {0.0, 0.0};

@@ -130,6 +130,14 @@ const std::vector<ConditionRow>& conditiontable() {
         1,
         {{{0.5, 10.0, false}, anynumber}},
         [](Conditions& c, const std::array<double, 2>& x) { c.pan = x[0]; }}},
+      {"blur",
+       "a seed's shutter stays open for half of each frame's interval: what moves is blurred",
+       [](Conditions& c) { c.blur = 0.5; },
+       33,
+       {"blur=F: the share of a frame's interval the shutter is open, 0 to 1",
+        1,
+        {{{0.0, 1.0, false}, anynumber}},
+        [](Conditions& c, const std::array<double, 2>& x) { c.blur = x[0]; }}},
       {"wind",
        "a seed's foliage sways in a strong wind, 1.5 times as far as the day's wind takes it",
        [](Conditions& c) { c.wind = 1.5; },
@@ -265,6 +273,9 @@ std::string clasheswithscene(const Conditions& conditions) {
   if (conditions.seed == 0) {
     if (conditions.pan != 0.0) {
       return "condition pan sweeps a seed's camera through its world: it needs --seed";
+    }
+    if (conditions.blur != 0.0) {
+      return "condition blur opens a seed's shutter: it needs --seed";
     }
     return conditions.wind != 1.0 ? "condition wind sways a seed's foliage: it needs --seed" : "";
   }

@@ -48,6 +48,9 @@ struct Conditions {
   // A seed's camera, a PTZ camera, sweeps back and forth, panning at up to `pan` degrees a
   // second, tilting at a quarter of that, and zooming `pan` percent a second (0: it stands).
   double pan = 0.0;
+  // A seed's shutter stays open for this share of a frame's interval about its moment, so that
+  // what moves is blurred (0: an instant).
+  double blur = 0.0;
   // A seed's wind: the foliage swayed `wind` times as far as the day's wind takes it, and the
   // square root of that as fast (1: the day's own wind; 0: still air).
   double wind = 1.0;
@@ -126,7 +129,8 @@ std::optional<Conditions> parseconditions(std::string_view text, std::string& er
 
 // Where the conditions name one that belongs to the pass's own vehicles (traffic, its van; stop,
 // its car's stop), which a seed's scene does not hold, or, without a seed, one that only a seed's
-// world has (pan, its camera's sweep; wind, its foliage's sway): what to tell the user; else "".
+// world has (pan, its camera's sweep; wind, its foliage's sway; blur, its shutter): what to tell
+// the user; else "".
 std::string clasheswithscene(const Conditions& conditions);
 
 // The moment of the scene a frame shows: the frame itself, or under a low frame rate the frame

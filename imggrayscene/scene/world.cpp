@@ -985,6 +985,66 @@ WorldFrame shootworld(const World& world, double moment, const PictureSize& size
   return out;
 }
 
+namespace {
+
+// The world as it stands at one moment, for the samples that look then.
+struct Instant {
+  Instant(const World& world, double moment, const PictureSize& size)
+      : camera(world.cameraat(moment)),
+        placed(placedat(world, camera, moment)),
+        shadows(placed),
+        tiles(placed, size),
+        foliage(world.foliage.at(moment)) {}
+  Camera camera;
+  std::vector<Placed> placed;
+  ShadowSquares shadows;  // of `placed`, which stays where it is
+  PictureTiles tiles;
+  Foliage::Moment foliage;
+};
+
+constexpr std::uint32_t blurorder = 0xb10e5U;
+
+}  // namespace
+
+Image drawblurred(const World& world, double moment, double exposure, const PictureSize& size,
+                  int samples, const Backdrop* backdrop) {
+  if (backdrop != nullptr && (world.turning.any() || !backdrop->fits(size, samples))) {
+    backdrop = nullptr;
+  }
+  const SampleSpots spots(samples);
+  const std::span<const Point> all = spots.all();
+  const std::size_t each = all.size();
+  // Each sample's moment is one of `each` spread evenly over the exposure, each at the middle of
+  // its share of it.
+  std::vector<std::unique_ptr<const Instant>> instants;
+  instants.reserve(each);
+  for (std::size_t k = 0; k < each; ++k) {
+    const double share = (static_cast<double>(k) + 0.5) / static_cast<double>(each) - 0.5;
+    instants.push_back(std::make_unique<const Instant>(world, moment + exposure * share, size));
+  }
+  const SunDisc sun = sundisc(world);
+  Image out(size.pixelcount());
+  parallelloop(static_cast<std::size_t>(size.height), [&](std::size_t line) {
+    const auto row = static_cast<int>(line);
+    for (int column = 0; column < size.width; ++column) {
+      const std::size_t i = pixelat(column, row, size.width);
+      // The pixel's own order of the moments, so that no place in a pixel is always the first.
+      const auto shift =
+          static_cast<std::size_t>(unit(column, row, blurorder) * static_cast<double>(each));
+      double sum = 0.0;
+      for (std::size_t k = 0; k < each; ++k) {
+        const Instant& then = *instants[(k + shift) % each];
+        const RowPlaced placed{then.shadows, then.tiles, then.foliage, sun};
+        sum += sampleat(world, placed, then.camera, spotin(column, row, all[k]), spots.spacing(),
+                        spots.discs()[k], true, backdrop, i * each + k)
+                   .level;
+      }
+      out[i] = sum / static_cast<double>(each);
+    }
+  });
+  return out;
+}
+
 WorldTruth truthof(const World& world, double moment, const PictureSize& size, int samples) {
   return shootworld(world, moment, size, samples, WorldFrame::Parts::truth).truth;
 }

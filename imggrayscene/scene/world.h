@@ -300,6 +300,15 @@ WorldFrame shootworld(const World& world, double moment, const PictureSize& size
                       WorldFrame::Parts parts = WorldFrame::Parts::both,
                       const Backdrop* backdrop = nullptr);
 
+// The picture drawworld gives as a shutter open for `exposure` moments about `moment` records it:
+// each of a pixel's samples at its own moment of the exposure, the moments spread evenly over it
+// (each at the middle of its share, in an order of the pixel's own), so that what moves is blurred
+// along its way. The truth of such a frame is the world's at `moment`, the exposure's middle, as
+// the flow benchmarks define it. A backdrop of the world's camera at this size and sampling gives
+// the ground's grey.
+Image drawblurred(const World& world, double moment, double exposure, const PictureSize& size,
+                  int samples, const Backdrop* backdrop = nullptr);
+
 // The view's change-detection labels as CDnet's are: 255 a solid that moves, 50 the ground in the
 // shadow of one, 0 the rest (the ground, the sky, and a parked solid and its shadow, which a
 // background model must learn).

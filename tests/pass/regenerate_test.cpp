@@ -54,7 +54,7 @@ std::vector<std::string> generatedfiles() {
   names.insert(names.end(), once.begin(), once.end());
   const std::vector<std::string> conditions{
       "noise",   "darkening",   "light-switch", "jitter", "traffic", "low-framerate", "camouflage",
-      "weather", "compression", "vignetting",   "pan",    "wind",    "stop"};
+      "weather", "compression", "vignetting",   "pan",    "blur",    "wind",          "stop"};
   std::transform(conditions.begin(), conditions.end(), std::back_inserter(names),
                  [](const std::string& name) { return "docs/conditions/" + name + ".png"; });
   std::sort(names.begin(), names.end());

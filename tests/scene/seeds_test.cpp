@@ -1273,6 +1273,46 @@ TEST(Seeds, VignettingDarkensTowardsTheCornersAndLeavesTheTruth) {
   EXPECT_GT(unvignetted[3] / counts[3], 40.0);  // the corners keep barely a third
 }
 
+// An open shutter blurs a seed's frames where road users move, and leaves every kind of truth,
+// which is the exposure's middle's, as it is.
+TEST(Seeds, BlurChangesThePicturesWhereThingsMoveAndLeavesTheTruth) {
+  const WrittenTree sharp(imggrayscene, {"render", "--seed", "2", "1-3"});
+  const WrittenTree blurred(imggrayscene,
+                            {"render", "--seed", "2", "--condition", "blur=1", "1-3"});
+  ASSERT_EQ(sharp.outcome.status, 0) << sharp.outcome.err;
+  ASSERT_EQ(blurred.outcome.status, 0) << blurred.outcome.err;
+  for (const char* truth : {"masks", "instances", "depth", "flow", "occlusion", "mot/gt"}) {
+    EXPECT_EQ(treediffers(sharp.dir.path() / truth, blurred.dir.path() / truth), "") << truth;
+  }
+  const fs::path frame = fs::path("frames") / "imggray02.png";
+  const Png before = readgray(sharp.dir.path() / frame);
+  const Png after = readgray(blurred.dir.path() / frame);
+  const Png labels = readgray(sharp.dir.path() / "masks" / "gt000002.png");
+  // Where a moving road user is within 3 pixels.
+  const auto nearmover = [&](int column, int row) {
+    for (int y = std::max(0, row - 3); y <= std::min(frameheight - 1, row + 3); ++y) {
+      for (int x = std::max(0, column - 3); x <= std::min(framewidth - 1, column + 3); ++x) {
+        if (labels.pixels[static_cast<std::size_t>(y * framewidth + x)] == 255) {
+          return true;
+        }
+      }
+    }
+    return false;
+  };
+  int nearby = 0;
+  int elsewhere = 0;
+  for (int row = 0; row < frameheight; ++row) {
+    for (int column = 0; column < framewidth; ++column) {
+      const auto i = static_cast<std::size_t>(row * framewidth + column);
+      if (std::abs(before.pixels[i] - after.pixels[i]) > 8) {
+        ++(nearmover(column, row) ? nearby : elsewhere);
+      }
+    }
+  }
+  EXPECT_GT(nearby, 30);
+  EXPECT_LT(elsewhere, nearby / 10);
+}
+
 // The wind condition takes the day's wind as far times its strength and the square root of that
 // as fast, any way it blew; in still air the foliage's motion is nothing. The labels are the
 // day's.
@@ -1351,6 +1391,7 @@ TEST(Seeds, RefusesWhatIsNotASeedsScene) {
        "condition pan sweeps a seed's camera through its world: it needs --seed"},
       {{"--condition", "wind=0.5", "1-2"},
        "condition wind sways a seed's foliage: it needs --seed"},
+      {{"--condition", "blur", "1-2"}, "condition blur opens a seed's shutter: it needs --seed"},
       {{"--seed", "1", "--scene-version", "0", "1-2"},
        "--scene-version takes a number from 1 to 99999, not '0'"},
       {{"--scene-version", "1", "1-2"}, "--scene-version goes with --seed"},

@@ -712,6 +712,69 @@ TEST(World, AShadowsEdgeSoftensWithDistanceFromWhatCastsIt) {
   EXPECT_EQ(softlabels, hardlabels);
 }
 
+// A shutter open for a while blurs what moves along its way and nothing else: a box crossing
+// the picture at 8 pixels a moment, its edges sharp in an instant's picture, has edges as wide as
+// its way over the exposure when the shutter stays open a moment; the still ground is the
+// instant's, and an exposure of nothing is the instant itself.
+TEST(World, AnOpenShutterBlursWhatMovesAlongItsWay) {
+  const Camera level({{0.0, 0.0, 1.5}, 0.0, 0.05, 0.0}, scene::intrinsicsfor(1.0, small));
+  MovingSolid box{1, {{20.0, 3.0, 0.0}, 0.0, 4.0, 2.0, 2.0}, {0.0, -1.2, 0.0}};
+  box.paint = 220.0;
+  World world{level, {box}, {0.0, 0.0, 1.0}, {}};
+  world.ground = [](Point /*p*/, double /*footprint*/) { return 60.0; };
+  // Its pixels a moment, across the picture at its distance.
+  const double pixels = 1.2 * level.intrinsics().fx / 20.0;
+  ASSERT_NEAR(pixels, 8.0, 1.5);
+  // Its face towards the camera is lit by the ambient light alone under a sun straight above:
+  // a pixel between that and the ground's grey sees both.
+  const double face = 220.0 * 0.45;
+  const auto between = [&](const scene::Image& picture, int row) {
+    int count = 0;
+    for (int column = 0; column < small.width; ++column) {
+      const double drawn = picture[scene::pixelat(column, row, small.width)];
+      count += drawn > 61.0 && drawn < face - 1.0 ? 1 : 0;
+    }
+    return count;
+  };
+  for (const int samples : {2, 3}) {
+    const scene::Image instant = scene::drawworld(world, 2.0, small, samples);
+    EXPECT_EQ(scene::drawblurred(world, 2.0, 0.0, small, samples), instant) << samples;
+    const scene::Image blurred = scene::drawblurred(world, 2.0, 1.0, small, samples);
+    const scene::WorldView seen = scene::view(world, 2.0, small);
+    int sharp = 0;
+    int wide = 0;
+    int rows = 0;
+    const auto boxin = [&](int row) {
+      if (row < 0 || row >= small.height) {
+        return false;
+      }
+      const auto first = seen.ids.begin() + static_cast<std::ptrdiff_t>(row * small.width);
+      return std::find(first, first + small.width, 1) != first + small.width;
+    };
+    for (int row = 0; row < small.height; ++row) {
+      if (!boxin(row - 1) && !boxin(row) && !boxin(row + 1)) {
+        // Rows the box is not in nor next to: the blur leaves them as they are.
+        for (int column = 0; column < small.width; ++column) {
+          const std::size_t i = scene::pixelat(column, row, small.width);
+          EXPECT_EQ(blurred[i], instant[i]) << column << ", " << row;
+        }
+      }
+      if (!boxin(row)) {
+        continue;
+      }
+      ++rows;
+      sharp += between(instant, row);
+      wide += between(blurred, row);
+    }
+    ASSERT_GT(rows, 10) << samples;
+    // Two edges a row: a pixel or so each in an instant, near the way's 8 over the exposure
+    // (the ramps' ends within a level of the ground's or the face's grey go uncounted).
+    EXPECT_LT(sharp, 3 * rows) << samples;
+    EXPECT_GT(wide, 9 * rows) << samples;
+    EXPECT_LT(wide, 20 * rows) << samples;
+  }
+}
+
 // The picture and the truth taken together are those taken apart, to the bit.
 TEST(World, PictureAndTruthTogetherAreThoseApart) {
   World world = road();
