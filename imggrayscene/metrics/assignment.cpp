@@ -133,7 +133,9 @@ std::vector<std::pair<std::size_t, std::size_t>> leastcostassignment(
   if (rows == 0 || cols == 0) {
     return {};
   }
-  // The working matrix has no more rows than columns, and costs from 0 up.
+  // The working matrix has no more rows than columns, its costs as given: SciPy 1.10, Debian
+  // 12's, works on them unshifted (later releases shift them to start at 0, which rounds the
+  // reduced costs otherwise and so may break an exact tie the other way).
   const bool transposed = cols < rows;
   const std::size_t n = transposed ? cols : rows;
   const std::size_t m = transposed ? rows : cols;
@@ -143,9 +145,6 @@ std::vector<std::pair<std::size_t, std::size_t>> leastcostassignment(
       work[i * m + j] = transposed ? cost[j * cols + i] : cost[i * cols + j];
     }
   }
-  const double least = *std::min_element(work.begin(), work.end());
-  std::transform(work.begin(), work.end(), work.begin(),
-                 [least](double entry) { return entry - least; });
   const std::vector<std::size_t> columnofrow = Solver(std::move(work), n, m).solve();
   std::vector<std::pair<std::size_t, std::size_t>> pairs;
   pairs.reserve(n);

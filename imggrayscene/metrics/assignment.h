@@ -13,9 +13,10 @@ namespace scene {
 
 // The pairs (row, column) of a least-cost assignment of the `rows` x `cols` matrix `cost`
 // (row-major, finite), in row order. Crouse's shortest augmenting path algorithm (IEEE Trans.
-// Aerospace and Electronic Systems 52(4), 2016): a matrix with more rows than columns is solved
-// transposed, the costs are shifted to be at least 0, and each path search scans the columns
-// left to visit from the last to the first, preferring a free column among equally near ones.
+// Aerospace and Electronic Systems 52(4), 2016), as SciPy 1.10 runs it: a matrix with more rows
+// than columns is solved transposed, the costs as they are, and each path search scans the
+// columns left to visit from the last to the first, preferring a free column among equally near
+// ones.
 std::vector<std::pair<std::size_t, std::size_t>> leastcostassignment(
     const std::vector<double>& cost, std::size_t rows, std::size_t cols);
 

@@ -7,6 +7,7 @@
 #include <limits>
 #include <numeric>
 #include <optional>
+#include <span>
 
 #include "metrics/assignment.h"
 
@@ -322,17 +323,59 @@ struct HotaCounts {
   std::vector<std::array<double, alphacount>> matches;  // per pair of ids
 };
 
+// The sum NumPy's add.reduce gives of values that lie side by side in memory, to the bit: its
+// pairwise summation (eight running sums over a run of up to 128, joined pairwise; a longer run
+// halved at a multiple of eight and its halves summed apart). Where many terms are summed, its
+// rounding differs from adding them in turn, and TrackEval's near-ties fall by it.
+double numpysum(std::span<const double> values) {
+  constexpr std::size_t lanes = 8;
+  constexpr std::size_t block = 128;
+  const std::size_t n = values.size();
+  if (n < lanes) {
+    double sum = 0.0;
+    for (const double value : values) {
+      sum += value;
+    }
+    return sum;
+  }
+  if (n > block) {
+    std::size_t half = n / 2;
+    half -= half % lanes;
+    return numpysum(values.first(half)) + numpysum(values.subspan(half));
+  }
+  std::array<double, lanes> running{};
+  std::copy_n(values.begin(), lanes, running.begin());
+  std::size_t i = lanes;
+  for (; i < n - n % lanes; i += lanes) {
+    for (std::size_t lane = 0; lane < lanes; ++lane) {
+      running[lane] += values[i + lane];
+    }
+  }
+  double sum = ((running[0] + running[1]) + (running[2] + running[3])) +
+               ((running[4] + running[5]) + (running[6] + running[7]));
+  for (; i < n; ++i) {
+    sum += values[i];
+  }
+  return sum;
+}
+
 // Each pair of ids' global alignment score: the Jaccard index of their boxes' overlaps, each
 // frame's IoU shared out as the IoU over the sum of the IoUs of both boxes with all others there,
-// less their own (0 where that sum is not above one epsilon, as TrackEval compares it).
+// less their own (0 where that sum is not above one epsilon, as TrackEval compares it). The sums
+// are TrackEval's: each true box's over its row of the frame's matrix as NumPy sums a row, each
+// result box's down its column in the true boxes' order.
 std::vector<double> alignmentscores(const Sequence& sequence) {
   std::vector<double> shared(sequence.pairs.size(), 0.0);
   for (const Frame& frame : sequence.frames) {
-    std::vector<double> rowsums(frame.truthids.size(), 0.0);
-    std::vector<double> columnsums(frame.resultids.size(), 0.0);
-    for (const Overlap& overlap : frame.overlaps) {
-      rowsums[overlap.truthbox] += overlap.iou;
-      columnsums[overlap.resultbox] += overlap.iou;
+    const Matrix ious = frame.scores([](const Overlap& o) { return o.iou; });
+    std::vector<double> rowsums(ious.rows, 0.0);
+    std::vector<double> columnsums(ious.cols, 0.0);
+    for (std::size_t row = 0; row < ious.rows; ++row) {
+      const std::span<const double> values(ious.values.data() + row * ious.cols, ious.cols);
+      rowsums[row] = numpysum(values);
+      for (std::size_t column = 0; column < ious.cols; ++column) {
+        columnsums[column] += values[column];
+      }
     }
     for (const Overlap& overlap : frame.overlaps) {
       const double denominator =
@@ -373,15 +416,19 @@ HotaCounts hotacounts(const Sequence& sequence, const std::vector<double>& align
         }
       }
     }
+    std::vector<double> matchedious;
     for (std::size_t a = 0; a < alphacount; ++a) {
       double matched = 0.0;
+      matchedious.clear();
       for (const Overlap* overlap : assigned) {
         if (overlap->iou >= thresholds[a] - epsilon) {
           matched += 1.0;
-          counts.localisation[a] += overlap->iou;
+          matchedious.push_back(overlap->iou);
           counts.matches[overlap->pair][a] += 1.0;
         }
       }
+      // The frame's IoUs summed as NumPy sums them, then added to the sequence's.
+      counts.localisation[a] += numpysum(matchedious);
       counts.tp[a] += matched;
       counts.fn[a] += frametruth - matched;
       counts.fp[a] += frameresults - matched;

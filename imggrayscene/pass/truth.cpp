@@ -224,11 +224,12 @@ std::string jsonroaduser(const MovingSolid& user, const Conditions& conditions, 
   const KindSize& kind = kindsize(size.shape);
   std::ostringstream text;
   text << "    {" << key("id") << user.id << ", " << key("kind") << '"' << kind.name << "\", "
-       << key("class") << kind.motclass << ", " << key("parked")
-       << (user.moves() ? "false" : "true") << ", " << key("paint") << exactnumber(user.paint)
-       << ", " << key("dimensions") << '[' << exactnumber(size.length) << ", "
-       << exactnumber(size.width) << ", " << exactnumber(size.height) << "], " << key("frames")
-       << '[' << inpicture.first << ", " << inpicture.second << "],\n     " << key("path") << '[';
+       << key("body") << '"' << bodiesof(size.shape)[size.body].name << "\", " << key("class")
+       << kind.motclass << ", " << key("parked") << (user.moves() ? "false" : "true") << ", "
+       << key("paint") << exactnumber(user.paint) << ", " << key("dimensions") << '['
+       << exactnumber(size.length) << ", " << exactnumber(size.width) << ", "
+       << exactnumber(size.height) << "], " << key("frames") << '[' << inpicture.first << ", "
+       << inpicture.second << "],\n     " << key("path") << '[';
   const char* separator = "";
   for (int frame = first; frame <= last; ++frame) {
     const double moment = streetmoment(conditions, frame);

@@ -165,62 +165,69 @@ double outside(const ReadyBox& box, const Vector3& point) {
                    std::fabs(from.z - box.half[2]) - box.half[2], 0.0});
 }
 
-// A part of a road user's shape, in shares of its box: from `back` to `front` along its length
-// (0 its back, 1 its front), `wide` of its width about its middle, from `bottom` to `top` of
-// its height.
-struct PartShare {
-  double back = 0.0;
-  double front = 1.0;
-  double wide = 1.0;
-  double bottom = 0.0;
-  double top = 1.0;
-};
-
-struct ShapeParts {
-  Shape shape;
-  std::array<PartShare, 3> parts;
-  std::size_t count;
-};
-
-// Each shape's parts, in Shape's order: the box whole; a car's body and its cabin set back from
-// the bonnet; a van's body and its tall box behind a short bonnet; a truck's cargo box on its
-// chassis behind the cab; a bus whole; a motorbike and a bicycle, each narrow, under a rider as
-// wide as the box; a person's legs, body and head.
-constexpr std::array<ShapeParts, 8> shapeparts{{
-    {Shape::box, {{{}}}, 1},
-    {Shape::car, {{{0.0, 1.0, 1.0, 0.0, 0.6}, {0.22, 0.72, 0.92, 0.6, 1.0}}}, 2},
-    {Shape::van, {{{0.0, 1.0, 1.0, 0.0, 0.5}, {0.0, 0.82, 1.0, 0.5, 1.0}}}, 2},
-    {Shape::truck,
+// Each kind's bodies, in Shape's order: the box whole; a car's saloon (body and cabin set back
+// from the bonnet, a boot behind), hatchback (the cabin to its back), estate (a long flat roof to
+// its back) and SUV (taller, its cabin long), by their shares of Europe's new cars; a van's body
+// and its tall box behind a short bonnet; a truck's cargo box on its chassis behind the cab, or
+// an articulated truck's trailer behind its tractor; a bus whole; a motorbike and a bicycle,
+// each narrow, under a rider as wide as the box; a person's legs, body and head.
+constexpr std::array<Body, 1> boxbodies{{{"box", 1.0, 1.0, 1.0, {{{}}}, 1}}};
+constexpr std::array<Body, 4> carbodies{{
+    {"saloon", 0.15, 1.04, 0.96, {{{0.0, 1.0, 1.0, 0.0, 0.6}, {0.22, 0.72, 0.92, 0.6, 1.0}}}, 2},
+    {"hatchback",
+     0.35,
+     0.94,
+     1.0,
+     {{{0.0, 1.0, 1.0, 0.0, 0.58}, {0.08, 0.70, 0.92, 0.58, 1.0}}},
+     2},
+    {"estate", 0.15, 1.1, 0.98, {{{0.0, 1.0, 1.0, 0.0, 0.58}, {0.03, 0.72, 0.92, 0.58, 1.0}}}, 2},
+    {"suv", 0.35, 1.05, 1.12, {{{0.0, 1.0, 1.0, 0.0, 0.56}, {0.05, 0.76, 0.94, 0.56, 1.0}}}, 2},
+}};
+constexpr std::array<Body, 1> vanbodies{
+    {{"van", 1.0, 1.0, 1.0, {{{0.0, 1.0, 1.0, 0.0, 0.5}, {0.0, 0.82, 1.0, 0.5, 1.0}}}, 2}}};
+constexpr std::array<Body, 2> truckbodies{{
+    {"box truck",
+     0.6,
+     1.0,
+     1.0,
      {{{0.0, 0.76, 1.0, 0.12, 1.0}, {0.78, 1.0, 0.96, 0.0, 0.85}, {0.0, 0.78, 0.8, 0.0, 0.12}}},
      3},
-    {Shape::bus, {{{}}}, 1},
-    {Shape::motorbike, {{{0.0, 1.0, 0.45, 0.0, 0.55}, {0.3, 0.7, 1.0, 0.55, 1.0}}}, 2},
-    {Shape::bicycle, {{{0.0, 1.0, 0.35, 0.0, 0.55}, {0.3, 0.7, 1.0, 0.5, 1.0}}}, 2},
-    {Shape::person,
-     {{{0.25, 0.75, 0.7, 0.0, 0.5}, {0.0, 1.0, 1.0, 0.5, 0.86}, {0.25, 0.75, 0.45, 0.86, 1.0}}},
+    {"articulated truck",
+     0.4,
+     1.4,
+     1.1,
+     {{{0.0, 0.83, 1.0, 0.1, 1.0}, {0.87, 1.0, 0.96, 0.0, 0.78}, {0.0, 0.87, 0.7, 0.0, 0.1}}},
      3},
 }};
-
-// Each in its place: shapeparts[k] is of the shape numbered k.
-constexpr bool inshapeorder() {
-  for (std::size_t k = 0; k < shapeparts.size(); ++k) {
-    if (static_cast<std::size_t>(shapeparts[k].shape) != k) {
-      return false;
-    }
-  }
-  return true;
-}
-static_assert(inshapeorder());
+constexpr std::array<Body, 1> busbodies{{{"bus", 1.0, 1.0, 1.0, {{{}}}, 1}}};
+constexpr std::array<Body, 1> motorbikebodies{
+    {{"motorbike", 1.0, 1.0, 1.0, {{{0.0, 1.0, 0.45, 0.0, 0.55}, {0.3, 0.7, 1.0, 0.55, 1.0}}}, 2}}};
+constexpr std::array<Body, 1> bicyclebodies{
+    {{"bicycle", 1.0, 1.0, 1.0, {{{0.0, 1.0, 0.35, 0.0, 0.55}, {0.3, 0.7, 1.0, 0.5, 1.0}}}, 2}}};
+constexpr std::array<Body, 1> personbodies{
+    {{"person",
+      1.0,
+      1.0,
+      1.0,
+      {{{0.25, 0.75, 0.7, 0.0, 0.5}, {0.0, 1.0, 1.0, 0.5, 0.86}, {0.25, 0.75, 0.45, 0.86, 1.0}}},
+      3}}};
+constexpr std::array<std::span<const Body>, 8> bodiesbyshape{
+    boxbodies, carbodies,       vanbodies,     truckbodies,
+    busbodies, motorbikebodies, bicyclebodies, personbodies};
 
 }  // namespace
 
+std::span<const Body> bodiesof(Shape shape) {
+  return bodiesbyshape.at(static_cast<std::size_t>(shape));
+}
+
 SolidParts partsof(const Solid& solid) {
-  const ShapeParts& shape = shapeparts[static_cast<std::size_t>(solid.shape)];
+  const Body& body = bodiesof(solid.shape)[solid.body];
   const Axes axes = axesof(solid);
   SolidParts out;
-  out.count = shape.count;
-  for (std::size_t k = 0; k < shape.count; ++k) {
-    const PartShare& share = shape.parts[k];
+  out.count = body.count;
+  for (std::size_t k = 0; k < body.count; ++k) {
+    const PartShare& share = body.parts.at(k);
     const double middle = ((share.back + share.front) / 2.0 - 0.5) * solid.length;
     out.boxes[k] = {offset(solid.base, axes, middle, 0.0, share.bottom * solid.height),
                     solid.heading,
@@ -255,13 +262,24 @@ Solid solidofkind(Shape shape, std::uint32_t seed, int id, const Vector3& base, 
   const auto drawn = [&](double mean, std::int32_t axis, double spread) {
     return mean * (1.0 + spread * (2.0 * unit(id, axis, seed) - 1.0));
   };
+  // The body by the bodies' shares, the last taking what rounding leaves.
+  const std::span<const Body> bodies = bodiesof(shape);
+  const double pick = unit(id, 3, seed);
+  std::size_t body = 0;
+  double below = bodies[0].share;
+  while (body + 1 < bodies.size() && pick >= below) {
+    ++body;
+    below += bodies[body].share;
+  }
+  const Body& chosen = bodies[body];
   // Widths vary less than lengths and heights: a lane's width and the law bound them.
   return {base,
           heading,
-          drawn(kind.length, 0, kind.spread),
+          drawn(kind.length, 0, kind.spread) * chosen.lengthby,
           drawn(kind.width, 1, kind.spread / 3.0),
-          drawn(kind.height, 2, kind.spread),
-          shape};
+          drawn(kind.height, 2, kind.spread) * chosen.heightby,
+          shape,
+          static_cast<std::uint8_t>(body)};
 }
 
 ReadySolid ready(const Solid& solid) {

@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <utility>
 
 #include "scene/camera.h"
@@ -25,7 +26,32 @@ struct Solid {
   double width = 0.0;
   double height = 0.0;
   Shape shape = Shape::box;
+  // Its body within its kind, a place in its kind's list of bodies (bodiesof): 0 the kind's
+  // first, a car's saloon, a truck's box truck.
+  std::uint8_t body = 0;
 };
+
+// A body a kind of road user comes in: its name (as scene.json says it), its share of the kind
+// on the roads, its dimensions as multiples of the kind's drawn ones, and its parts (in shares
+// of its box: from `back` to `front` along its length, 0 its back and 1 its front, `wide` of
+// its width about its middle, from `bottom` to `top` of its height).
+struct PartShare {
+  double back = 0.0;
+  double front = 1.0;
+  double wide = 1.0;
+  double bottom = 0.0;
+  double top = 1.0;
+};
+struct Body {
+  const char* name = "";
+  double share = 1.0;
+  double lengthby = 1.0;
+  double heightby = 1.0;
+  std::array<PartShare, 3> parts{};
+  std::size_t count = 1;
+};
+// A kind's bodies, the first the one its solids have unless drawn otherwise.
+std::span<const Body> bodiesof(Shape shape);
 
 // The boxes a solid is made of, each a solid of Shape::box in the world: the solid's own box for
 // Shape::box. Together they reach each face of the solid's box.
@@ -55,9 +81,9 @@ struct KindSize {
 const std::array<KindSize, 7>& kindsizes();
 const KindSize& kindsize(Shape shape);
 
-// A solid of a kind standing at `base`, turned to `heading`: each of its dimensions drawn by
-// `seed` and `id` within the kind's spread (its width within a third of it), so that no two of
-// a kind need be alike.
+// A solid of a kind standing at `base`, turned to `heading`: its body drawn by `seed` and `id` by
+// the bodies' shares, and each of its dimensions within the kind's spread (its width within a
+// third of it) times its body's, so that no two of a kind need be alike.
 Solid solidofkind(Shape shape, std::uint32_t seed, int id, const Vector3& base, double heading);
 
 // The solid's corners in the world: its underside front left, front right, back right and back

@@ -84,6 +84,11 @@ TEST(Assignment, BreaksTiesAsSciPyDoes) {
   EXPECT_EQ(scene::leastcostassignment({2.0, 1.0, 1.0, 1.0}, 1, 4), (Pairs{{0, 1}}));
   EXPECT_EQ(scene::leastcostassignment({3.0, 0.5, 0.5}, 3, 1), (Pairs{{1, 0}}));
   EXPECT_EQ(scene::leastcostassignment({}, 0, 3), Pairs{});
+  // Two equal rows of negative costs, as TrackEval's negated scores are: SciPy 1.10 (Debian 12's)
+  // works on the costs as given and pairs them straight; shifting them to start at 0 first, as
+  // later releases do, rounds the reduced costs otherwise and crosses the pairs.
+  EXPECT_EQ(scene::leastcostassignment({-0.23, -0.9, -0.0, -0.02, -0.23, -0.9, -0.0, -0.02}, 2, 4),
+            (Pairs{{0, 0}, {1, 1}}));
 }
 
 // Square matrices of ties, each with the pairs SciPy's linear_sum_assignment returns for it: a

@@ -152,6 +152,7 @@ struct Place {
 
 struct RoadUser {
   std::string kind;
+  std::string body;
   int objectclass = 0;
   bool parked = false;
   double length = 0.0;
@@ -272,6 +273,7 @@ SceneRecord readscene(const fs::path& render, int first, int last) {
   for (const Json& object : json["objects"].items) {
     RoadUser& user = scene.users[static_cast<int>(object["id"].number)];
     user.kind = object["kind"].text;
+    user.body = object["body"].text;
     user.objectclass = static_cast<int>(object["class"].number);
     user.parked = object["parked"].boolean;
     user.length = object["dimensions"][0].number;
@@ -784,13 +786,24 @@ const std::map<std::string, KindBounds>& kindbounds() {
       {"person", {1, {0.7, 1.0, 0.5, 0.8, 1.5, 2.0}}}};
   return kinds;
 }
+// The bodies whose sizes are their own, past their kind's: an SUV taller than a car, an
+// articulated truck longer than a truck.
+const std::map<std::string, KindBounds>& bodybounds() {
+  static const std::map<std::string, KindBounds> bodies{
+      {"suv", {3, {3.3, 5.3, 1.4, 2.0, 1.3, 2.05}}},
+      {"articulated truck", {3, {10.0, 18.0, 2.2, 2.9, 2.6, 4.5}}}};
+  return bodies;
+}
 
 // What is implausible of a road user alone: its kind, class or size, or a parked vehicle that
 // moves; "" for nothing.
 std::string implausible(const RoadUser& user) {
-  const auto kind = kindbounds().find(user.kind);
+  auto kind = kindbounds().find(user.kind);
   if (kind == kindbounds().end()) {
     return "a kind of no road user";
+  }
+  if (const auto body = bodybounds().find(user.body); body != bodybounds().end()) {
+    kind = body;
   }
   if (user.objectclass != kind->second.objectclass) {
     return "of class " + std::to_string(user.objectclass);
@@ -810,8 +823,9 @@ std::string implausible(const RoadUser& user) {
   return user.parked && moves ? "parked, yet it moves" : "";
 }
 
-// The scene is one that could be filmed: every road user is of a kind, of its kind's size and
-// class; no two vehicles' footprints overlap in any frame; a parked vehicle never moves.
+// The scene is one that could be filmed: every road user is of a kind, of its kind's (or its
+// body's) size and class; no two vehicles' footprints overlap in any frame; a parked vehicle never
+// moves.
 TEST_P(Seed, TheSceneIsPlausible) {
   std::map<int, std::vector<int>> vehiclesin;  // by frame
   for (const auto& [id, user] : scene().users) {

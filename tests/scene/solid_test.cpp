@@ -12,6 +12,7 @@
 #include <iterator>
 #include <numbers>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -204,15 +205,21 @@ TEST(Solid, EachFaceHasItsOutwardNormal) {
   }
 }
 
-// Every shape, as a solid of its kind's mean size (the box as the car above), turned and standing
-// off the origin.
+// Every shape in each of its bodies, as a solid of its kind's mean size (the box as the car
+// above), turned and standing off the origin.
 std::vector<Solid> everyshape() {
   std::vector<Solid> all{car};
-  std::transform(
-      scene::kindsizes().begin(), scene::kindsizes().end(), std::back_inserter(all),
-      [](const scene::KindSize& kind) {
-        return Solid{{-3.0, 7.0, 0.0}, 2.0, kind.length, kind.width, kind.height, kind.shape};
-      });
+  for (const scene::KindSize& kind : scene::kindsizes()) {
+    for (std::size_t body = 0; body < scene::bodiesof(kind.shape).size(); ++body) {
+      all.push_back({{-3.0, 7.0, 0.0},
+                     2.0,
+                     kind.length,
+                     kind.width,
+                     kind.height,
+                     kind.shape,
+                     static_cast<std::uint8_t>(body)});
+    }
+  }
   return all;
 }
 
@@ -408,22 +415,38 @@ TEST(Shapes, TheirPictureExtentIsThatOfThePixelsThatSeeThem) {
 
 // Of each kind, many drawn: every dimension within the kind's spread of its mean and using it (the
 // width a third of it), the mean near the kind's, the same solid for the same seed and id, another
-// for another seed.
+// for another seed; each body of the kind by its share, its length and height its own multiple of
+// what the kind draws.
 TEST(Kinds, SizesVaryWithinTheirKind) {
   for (const scene::KindSize& kind : scene::kindsizes()) {
     const auto shape = static_cast<int>(kind.shape);
     EXPECT_EQ(&scene::kindsize(kind.shape), &kind) << shape;
+    const std::span<const scene::Body> bodies = scene::bodiesof(kind.shape);
+    std::vector<int> bodycounts(bodies.size());
     std::vector<std::array<double, 3>> drawn;
     for (int id = 1; id <= 400; ++id) {
       const Solid solid = scene::solidofkind(kind.shape, 17U, id, {1.0, 2.0, 0.0}, 0.5);
       EXPECT_EQ(solid.shape, kind.shape);
-      drawn.push_back({solid.length, solid.width, solid.height});
+      ASSERT_LT(solid.body, bodies.size()) << shape;
+      ++bodycounts[solid.body];
+      // As the kind draws it, before its body's own proportions.
+      const scene::Body& body = bodies[solid.body];
+      drawn.push_back({solid.length / body.lengthby, solid.width, solid.height / body.heightby});
       const Solid again = scene::solidofkind(kind.shape, 17U, id, {1.0, 2.0, 0.0}, 0.5);
       EXPECT_EQ(again.length, solid.length);
       EXPECT_EQ(again.width, solid.width);
       EXPECT_EQ(again.height, solid.height);
     }
-    EXPECT_NE(scene::solidofkind(kind.shape, 18U, 1, {}, 0.0).length, drawn[0][0]) << shape;
+    EXPECT_NE(scene::solidofkind(kind.shape, 18U, 1, {}, 0.0).length,
+              scene::solidofkind(kind.shape, 17U, 1, {}, 0.0).length)
+        << shape;
+    // Each body by its share of the kind, the shares together the whole.
+    double shares = 0.0;
+    for (std::size_t k = 0; k < bodies.size(); ++k) {
+      shares += bodies[k].share;
+      EXPECT_NEAR(bodycounts[k] / 400.0, bodies[k].share, 0.06) << bodies[k].name;
+    }
+    EXPECT_NEAR(shares, 1.0, 1e-12) << shape;
     const std::array<double, 3> means{kind.length, kind.width, kind.height};
     for (std::size_t axis = 0; axis < 3; ++axis) {
       const double spread = axis == 1 ? kind.spread / 3.0 : kind.spread;

@@ -1686,19 +1686,19 @@ INSTANTIATE_TEST_SUITE_P(
         ClassCase{"every_object",
                   {"--class", "pedestrian,car,all"},
                   "all.txt",
-                  {{"pedestrian", {"0.344520", "-6.425000", "0.212202"}},
-                   {"car", {"0.906619", "0.783394", "0.902280"}},
+                  {{"pedestrian", {"0.342997", "-6.500000", "0.210526"}},
+                   {"car", {"0.907485", "0.785714", "0.903226"}},
                    {"all", {"1.000000", "1.000000", "1.000000"}}}},
         ClassCase{"people_alone",
                   {"--class", "pedestrian,car"},
                   "people.txt",
                   {{"pedestrian", {"1.000000", "1.000000", "1.000000"}},
-                   {"car", {"0.000000", "-0.144404", "0.000000"}}}},
+                   {"car", {"0.000000", "-0.142857", "0.000000"}}}},
         ClassCase{"shifted_onto_the_thresholds",
                   {"--class", "pedestrian,car"},
                   "shifted.txt",
-                  {{"pedestrian", {"0.236691", "-7.425000", "0.106101"}},
-                   {"car", {"0.425503", "-0.494585", "0.325733"}}}},
+                  {{"pedestrian", {"0.235702", "-7.500000", "0.105263"}},
+                   {"car", {"0.423131", "-0.500000", "0.322581"}}}},
         // Lines that name their class count for it alone (TrackEval refuses a file naming any
         // but pedestrians): each class then has a perfect tracker.
         ClassCase{"lines_of_their_class",
@@ -1716,17 +1716,17 @@ INSTANTIATE_TEST_SUITE_P(
         ClassCase{"twice_as_wide_at_iou_one_half",
                   {"--class", "pedestrian,car"},
                   "halved.txt",
-                  {{"pedestrian", {"0.181327", "-6.425000", "0.212202"}},
-                   {"car", {"0.522176", "0.638989", "0.902280"}}}},
+                  {{"pedestrian", {"0.180525", "-6.500000", "0.210526"}},
+                   {"car", {"0.541623", "0.642857", "0.903226"}}}},
         ClassCase{"kitti_twice_as_wide",
                   {"--layout", "kitti", "--class", "car,pedestrian"},
                   "kittihalved.txt",
-                  {{"car", {"0.574213", "0.809339", "0.940206"}},
+                  {{"car", {"0.602185", "0.865385", "0.927835"}},
                    {"pedestrian", {"0.526316", "1.000000", "1.000000"}}}},
         ClassCase{"kitti_shifted",
                   {"--layout", "kitti", "--class", "car,pedestrian"},
                   "kittishifted.txt",
-                  {{"car", {"0.596405", "0.389105", "0.560224"}},
+                  {{"car", {"0.592475", "0.384615", "0.555556"}},
                    {"pedestrian", {"0.707107", "0.500000", "0.666667"}}}}),
     [](const auto& test) { return std::string(test.param.name); });
 
@@ -1742,7 +1742,7 @@ TEST_F(ClassResults, WithoutClassAsBefore) {
   EXPECT_EQ(pooledbyclass(all.out).at("all").at("hota"), pooled(plain.out).at("hota"));
   const Outcome kitti =
       score(dir(), {"boxes", "--csv", "--truth", "s4", "--layout", "kitti", "kittishifted.txt"});
-  EXPECT_EQ(pooled(kitti.out).at("hota"), "0.596405");
+  EXPECT_EQ(pooled(kitti.out).at("hota"), "0.592475");
 }
 
 // The table names each block's class; JSON holds a list of classes, each with its rows and
