@@ -630,8 +630,15 @@ int noiseof(const Conditions& conditions, int column, int row, int frame) {
 long streetexposed(const Conditions& conditions, double clean, int column, int row, int frame) {
   constexpr double read = 1.5;
   constexpr double levelsperelectron = 1.0 / 25.0;
-  const double deviation = std::sqrt(read * read + std::max(0.0, clean) * levelsperelectron);
-  return std::lround(clean + deviation * sensordraw(column - conditions.size.margin(), row, frame));
+  // As the daylight falls the camera's gain rises to make up for it, up to four times the day's:
+  // the picture as bright until then, its read noise and each electron's share of a level as
+  // much larger.
+  constexpr double mostgain = 4.0;
+  const double gain = std::min(mostgain, 1.0 / nightdaylight(conditions.night));
+  const double level = clean * gain;
+  const double deviation =
+      std::sqrt(read * read * gain * gain + std::max(0.0, level) * levelsperelectron * gain);
+  return std::lround(level + deviation * sensordraw(column - conditions.size.margin(), row, frame));
 }
 
 // A pixel's exposed level with its noise: a street camera's own sensor's where `streetsensor`,

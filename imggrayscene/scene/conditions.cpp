@@ -130,6 +130,14 @@ const std::vector<ConditionRow>& conditiontable() {
         1,
         {{{0.5, 10.0, false}, anynumber}},
         [](Conditions& c, const std::array<double, 2>& x) { c.pan = x[0]; }}},
+      {"night",
+       "a seed's street at night: the daylight at 3 %, street lamps, headlamps and tail lamps "
+       "lit, the camera's gain four times the day's",
+       [](Conditions& c) { c.night = 1.0; },
+       33,
+       {"night=F: from day (0) through dusk to night (1), the lamps lit from 0.3", 1,
+        {{{0.0, 1.0, false}, anynumber}},
+        [](Conditions& c, const std::array<double, 2>& x) { c.night = x[0]; }}},
       {"blur",
        "a seed's shutter stays open for half of each frame's interval: what moves is blurred",
        [](Conditions& c) { c.blur = 0.5; },
@@ -273,6 +281,9 @@ std::string clasheswithscene(const Conditions& conditions) {
   if (conditions.seed == 0) {
     if (conditions.pan != 0.0) {
       return "condition pan sweeps a seed's camera through its world: it needs --seed";
+    }
+    if (conditions.night != 0.0) {
+      return "condition night lights a seed's street: it needs --seed";
     }
     if (conditions.blur != 0.0) {
       return "condition blur opens a seed's shutter: it needs --seed";

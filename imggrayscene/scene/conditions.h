@@ -48,6 +48,9 @@ struct Conditions {
   // A seed's camera, a PTZ camera, sweeps back and forth, panning at up to `pan` degrees a
   // second, tilting at a quarter of that, and zooming `pan` percent a second (0: it stands).
   double pan = 0.0;
+  // A seed's street at dusk or at night: 0 the day, 1 the night (the daylight at 3 %); from 0.3
+  // on, its street lamps and road users' lamps are lit and the camera's gain rises with it.
+  double night = 0.0;
   // A seed's shutter stays open for this share of a frame's interval about its moment, so that
   // what moves is blurred (0: an instant).
   double blur = 0.0;
@@ -129,14 +132,21 @@ std::optional<Conditions> parseconditions(std::string_view text, std::string& er
 
 // Where the conditions name one that belongs to the pass's own vehicles (traffic, its van; stop,
 // its car's stop), which a seed's scene does not hold, or, without a seed, one that only a seed's
-// world has (pan, its camera's sweep; wind, its foliage's sway; blur, its shutter): what to tell
-// the user; else "".
+// world has (pan, its camera's sweep; wind, its foliage's sway; blur, its shutter; night, its
+// lamps): what to tell the user; else "".
 std::string clasheswithscene(const Conditions& conditions);
 
 // The moment of the scene a frame shows: the frame itself, or under a low frame rate the frame
 // 30 + framestep (frame - 30). The vehicles, the light and the stop follow the moment; the
 // camera's shake and the sensor noise belong to the frame.
 int momentof(const Conditions& conditions, int frame);
+
+// The share of the day's light a seed's street has at a night condition's strength: falling in
+// a straight line from the day's to 3 % of it at night.
+inline double nightdaylight(double night) {
+  constexpr double nightlight = 0.03;
+  return 1.0 - (1.0 - nightlight) * night;
+}
 
 // The fraction of the default light that reaches the scene in a frame.
 double lightof(const Conditions& conditions, int frame);

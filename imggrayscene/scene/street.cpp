@@ -667,6 +667,34 @@ Foliage foliageof(std::uint32_t seed, const Ground& ground, double framerate) {
                                      2.0 * pi * cycles / framerate});
 }
 
+// Street lamps along each road every 30 m, on either side in turn, 0.4 m behind the pavement, 8 m
+// up, within 150 m of the watched point; none where another road's ground lies there.
+std::vector<Vector3> lampsof(const Ground& ground) {
+  constexpr double spacing = 30.0;
+  constexpr double behind = 0.4;
+  constexpr double height = 8.0;
+  constexpr double within = 150.0;
+  const std::function<Marking(Point)> markings = markingsof(ground);
+  std::vector<Vector3> lamps;
+  for (const Road& road : ground.roads) {
+    const double aside =
+        road.lanes * road.lanewidth + road.parking + kerbwidth + pavementwidth + behind;
+    const double length = road.middle.length();
+    int side = 1;
+    for (double along = spacing / 2.0; along < length; along += spacing) {
+      const LanePath::Place place = road.middle.at(along);
+      const Point at{place.at.x - steadysin(place.heading) * aside * side,
+                     place.at.y + steadycos(place.heading) * aside * side};
+      side = -side;
+      if (std::hypot(at.x - ground.watched.x, at.y - ground.watched.y) < within &&
+          markings(at) == Marking::verge) {
+        lamps.push_back({at.x, at.y, height});
+      }
+    }
+  }
+  return lamps;
+}
+
 // The sky and the skyline far off, the skyline's azimuths measured from the camera's first
 // heading so that its seam lies behind the camera; each seed's skyline its own.
 std::function<double(const Vector3&, double)> skyof(std::uint32_t seed, const Camera& camera) {
@@ -705,7 +733,8 @@ Street streetof(std::uint32_t seed, int moments, const PictureSize& size, double
       World{cameraof(seed, seen, ground, size), {}, sunof(seed), {}, {}, {}, shadowlight, {}},
       framerate,
       0,
-      lanes};
+      lanes,
+      lampsof(ground)};
   street.world.sky = skyof(seed, street.world.camera);
   street.world.skylight = skylightof(seed);
   street.world.sunradius = sunradiusof(street.world.skylight);
@@ -814,6 +843,15 @@ Street streetfor(const Conditions& conditions, int horizon) {
     const Wind& day = foliage.wind();
     street.world.foliage = Foliage(foliage.shrubs(), {day.reach * conditions.wind, day.heading,
                                                       day.rate * std::sqrt(conditions.wind)});
+  }
+  if (conditions.night != 0.0) {
+    // The lamps come on a third of the way to night.
+    constexpr double lightson = 0.3;
+    street.world.daylight = nightdaylight(conditions.night);
+    if (conditions.night >= lightson) {
+      street.world.streetlamps = street.lamps;
+      street.world.headlights = true;
+    }
   }
   CameraMotion& turning = street.world.turning;
   const double focal = street.world.camera.intrinsics().fx / conditions.size.scale();

@@ -43,6 +43,8 @@ struct Street {
   int parked = 0;  // the world's first `parked` solids stand in the parking bays; the vehicles in
                    // traffic and the people follow, by the moment they come
   std::vector<Lane> lanes;  // the lanes vehicles drive, the main road's first
+  // Street lamps along its roads, 8 m up, lit at dusk and at night (where each lamp hangs).
+  std::vector<Vector3> lamps;
 };
 
 // Seed `seed`'s street over moments 0 to `moments` - 1, at `framerate` moments a second, seen by a
@@ -56,7 +58,8 @@ double streetmoment(const Conditions& conditions, int frame);
 // The seed's street through the moments its frames up to `horizon` show, as the conditions have
 // it: camouflage takes its road users' paint towards the asphalt's grey; jitter shakes the
 // camera, each frame turned so that the picture's centre moves by up to as many pixels of 160 x
-// 120; pan sweeps it back and forth, panning, tilting and zooming.
+// 120; pan sweeps it back and forth, panning, tilting and zooming; wind sways its foliage the
+// further; night takes the daylight away and lights its lamps.
 Street streetfor(const Conditions& conditions, int horizon);
 
 }  // namespace scene

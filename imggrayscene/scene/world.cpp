@@ -496,6 +496,75 @@ std::uint8_t changeat(const World& world, std::uint16_t id, std::uint16_t shadow
   return changelabel(moving(world, id), moving(world, shadow));
 }
 
+// A vehicle's headlamps at a moment, lit: where they shine from (the middle of its front, their
+// height up) and the way they point, level.
+struct Beam {
+  Vector3 from;
+  Point ahead;
+};
+
+constexpr double lampheight = 0.7;  // metres, a headlamp's above the ground
+
+// The beams of the vehicles that move at a moment, where the world's headlights are on.
+std::vector<Beam> beamsof(const World& world, const std::vector<Placed>& placed) {
+  std::vector<Beam> beams;
+  if (!world.headlights) {
+    return beams;
+  }
+  for (const Placed& each : placed) {
+    const Shape shape = each.solid.shape;
+    if (!each.moves || shape == Shape::person || shape == Shape::bicycle || shape == Shape::box) {
+      continue;
+    }
+    const Point ahead{steadycos(each.solid.heading), steadysin(each.solid.heading)};
+    const double half = each.solid.length / 2.0;
+    beams.push_back({{each.solid.base.x + ahead.x * half, each.solid.base.y + ahead.y * half,
+                      std::min(lampheight, each.solid.height * 0.5)},
+                     ahead});
+  }
+  return beams;
+}
+
+// The light the lamps give the ground at `point`, a share of full daylight's: each street lamp
+// as a point source 8 m up (the cosine of its light's slant over the square of its distance,
+// 0.15 of the day's light beneath it), each vehicle's headlamps as a beam from the middle of its
+// front, aimed a little down, fading as a Gaussian of 0.25 rad off its axis (0.15 at 10 m ahead).
+// Together at most 1.5, where the beams' glare saturates.
+double lamplight(const World& world, const std::vector<Beam>& beams, const Vector3& point) {
+  double light = 0.0;
+  constexpr double streetlamp = 9.6;    // the lamp's intensity: 0.15 at 8 m beneath it
+  constexpr double headlamp = 215.0;    // 0.15 at 10 m ahead, on the beam's axis
+  constexpr double spread = 0.25;       // radians off the beam's axis
+  constexpr double aimeddown = 0.05;    // radians below level
+  constexpr double reach = 60.0;        // metres, past which a lamp's light is left out
+  for (const Vector3& lamp : world.streetlamps) {
+    const double dx = point.x - lamp.x;
+    const double dy = point.y - lamp.y;
+    const double squared = dx * dx + dy * dy + lamp.z * lamp.z;
+    if (squared < reach * reach) {
+      light += streetlamp * lamp.z / (squared * std::sqrt(squared));
+    }
+  }
+  for (const Beam& beam : beams) {
+    const double dx = point.x - beam.from.x;
+    const double dy = point.y - beam.from.y;
+    const double forward = dx * beam.ahead.x + dy * beam.ahead.y;
+    if (forward <= 0.0 || forward > reach) {
+      continue;
+    }
+    const double across = dx * beam.ahead.y - dy * beam.ahead.x;
+    const double down = beam.from.z;
+    const double squared = dx * dx + dy * dy + down * down;
+    // Off the axis: sideways by across / forward, and below it by the slope down to the point
+    // less the beam's aim.
+    const double aside = across / forward;
+    const double below = down / forward - aimeddown;
+    const double off = (aside * aside + below * below) / (spread * spread);
+    light += headlamp * std::exp(-off) * down / (squared * std::sqrt(squared));
+  }
+  return std::min(light, 1.5);
+}
+
 // The solids as they stand at a moment: by where their shadows may fall on the ground, and by
 // where they may show in the picture.
 struct RowPlaced {
@@ -503,6 +572,7 @@ struct RowPlaced {
   const PictureTiles& tiles;
   const Foliage::Moment& foliage;  // the sway then
   const SunDisc& sun;
+  const std::vector<Beam>& beams;  // the headlamps lit then
 };
 
 // Runs body(row, camera, placed) for each row of the world's picture at a moment, a row a task,
@@ -515,8 +585,9 @@ void eachrow(const World& world, double moment, const PictureSize& size, Body bo
   const PictureTiles tiles(placed, size);
   const Foliage::Moment foliage = world.foliage.at(moment);
   const SunDisc sun = sundisc(world);
+  const std::vector<Beam> beams = beamsof(world, placed);
   parallelloop(static_cast<std::size_t>(size.height), [&](std::size_t line) {
-    body(static_cast<int>(line), camera, RowPlaced{shadows, tiles, foliage, sun});
+    body(static_cast<int>(line), camera, RowPlaced{shadows, tiles, foliage, sun, beams});
   });
 }
 
@@ -748,6 +819,17 @@ double groundseen(const World& world, const RowPlaced& placed, const Camera& cam
 
 constexpr std::uint32_t sunturns = 0x5d15c0U;
 
+// The lamps' light at a point of the ground; none by day.
+double lamplit(const World& world, const RowPlaced& placed, const Vector3& point) {
+  return world.streetlamps.empty() && placed.beams.empty()
+             ? 0.0
+             : lamplight(world, placed.beams, point);
+}
+
+// Whether a finish is a lamp, which glows where the lights are on, and its grey then.
+bool glows(Finish finish) { return finish == Finish::headlamp || finish == Finish::taillamp; }
+double glowgrey(Finish finish) { return finish == Finish::headlamp ? 255.0 : 150.0; }
+
 // Whether the sun lights the ground at `point` as a sample at picture point p sees it: where the
 // sun is a disc, the sample looks towards its own point of it, `disc` (of the unit disc, turned
 // by an angle of its pixel's own, so that neighbouring pixels try other points); else towards
@@ -778,7 +860,7 @@ Sample sampleat(const World& world, const RowPlaced& placed, const Camera& camer
     const double far = !drawn                ? 0.0
                        : backdrop != nullptr ? backdrop->levelof(sample)
                                              : skyseen(world, camera, p, spacing);
-    return {0, 0, far};
+    return {0, 0, far * world.daylight};
   }
   const Vector3 point = pointat(camera, p, seen.depth);
   const Placed* shadow = seen.solid == nullptr ? placed.shadows.shading(world, point) : nullptr;
@@ -792,14 +874,22 @@ Sample sampleat(const World& world, const RowPlaced& placed, const Camera& camer
   if (seen.solid == nullptr) {
     const double ground =
         groundseen(world, placed, camera, p, point, seen.depth, spacing, backdrop, sample);
-    out.level = ground * (sunlit(placed, p, point, disc, shadow) ? 1.0 : world.skylight);
+    const double day = sunlit(placed, p, point, disc, shadow) ? 1.0 : world.skylight;
+    out.level = ground * (world.daylight * day + lamplit(world, placed, point));
     return out;
   }
   const Surface surface = surfaceat(seen.solid->solid, seen.solid->rays, point);
+  if (world.headlights && glows(surface.finish)) {
+    out.level = glowgrey(surface.finish);
+    return out;
+  }
   const double facing = dot(surface.normal, world.sun);
   const double ambient = ambientlight + (world.skylight - shadowlight);
   const double light = ambient + (1.0 - ambient) * std::max(0.0, facing);
-  out.level = finishgrey(surface.finish, seen.solid->paint) * surface.grain * light;
+  // The lamps light a solid's faces by half what they give the ground beneath.
+  const double lamps = lamplit(world, placed, {point.x, point.y, 0.0}) / 2.0;
+  out.level = finishgrey(surface.finish, seen.solid->paint) * surface.grain *
+              (world.daylight * light + lamps);
   return out;
 }
 
@@ -994,12 +1084,14 @@ struct Instant {
         placed(placedat(world, camera, moment)),
         shadows(placed),
         tiles(placed, size),
-        foliage(world.foliage.at(moment)) {}
+        foliage(world.foliage.at(moment)),
+        beams(beamsof(world, placed)) {}
   Camera camera;
   std::vector<Placed> placed;
   ShadowSquares shadows;  // of `placed`, which stays where it is
   PictureTiles tiles;
   Foliage::Moment foliage;
+  std::vector<Beam> beams;
 };
 
 constexpr std::uint32_t blurorder = 0xb10e5U;
@@ -1034,7 +1126,7 @@ Image drawblurred(const World& world, double moment, double exposure, const Pict
       double sum = 0.0;
       for (std::size_t k = 0; k < each; ++k) {
         const Instant& then = *instants[(k + shift) % each];
-        const RowPlaced placed{then.shadows, then.tiles, then.foliage, sun};
+        const RowPlaced placed{then.shadows, then.tiles, then.foliage, sun, then.beams};
         sum += sampleat(world, placed, then.camera, spotin(column, row, all[k]), spots.spacing(),
                         spots.discs()[k], true, backdrop, i * each + k)
                    .level;

@@ -202,6 +202,14 @@ struct World {
   double sunradius = 0.0;
   // What sways on the ground; none, a still ground.
   Foliage foliage{};
+  // The day's light left at dusk or at night, a share of the sun's and the sky's (1: full day),
+  // and the lights that take over: street lamps (each where its lamp hangs, metres) and, where
+  // `headlights`, the road users' lamps: headlamps that light the road ahead of each vehicle that
+  // moves, glowing head and tail lamps. The ground they light stays background in the labels:
+  // light is not motion.
+  double daylight = 1.0;
+  std::vector<Vector3> streetlamps{};
+  bool headlights = false;
 
   // The camera as it stands and looks at a moment.
   [[nodiscard]] Camera cameraat(double moment) const;

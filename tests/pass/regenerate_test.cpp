@@ -53,8 +53,9 @@ std::vector<std::string> generatedfiles() {
       "docs/mot/seqinfo.ini",  "docs/mot/gt/gt.txt", "docs/sizes.png",        "docs/layouts.png"};
   names.insert(names.end(), once.begin(), once.end());
   const std::vector<std::string> conditions{
-      "noise",   "darkening",   "light-switch", "jitter", "traffic", "low-framerate", "camouflage",
-      "weather", "compression", "vignetting",   "pan",    "blur",    "wind",          "stop"};
+      "noise",         "darkening",  "light-switch", "jitter",      "traffic",
+      "low-framerate", "camouflage", "weather",      "compression", "vignetting",
+      "pan",           "night",      "blur",         "wind",        "stop"};
   std::transform(conditions.begin(), conditions.end(), std::back_inserter(names),
                  [](const std::string& name) { return "docs/conditions/" + name + ".png"; });
   std::sort(names.begin(), names.end());

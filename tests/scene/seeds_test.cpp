@@ -1327,6 +1327,47 @@ TEST(Seeds, BlurChangesThePicturesWhereThingsMoveAndLeavesTheTruth) {
   EXPECT_LT(elsewhere, nearby / 10);
 }
 
+// At night a seed's street is dark but where its lamps light it, and its road users' headlamps
+// glow; at dusk, before the lamps come on, the camera's gain makes up for the light. Every kind
+// of truth is the day's.
+TEST(Seeds, NightDarkensTheStreetAndLightsItsLampsAndLeavesTheTruth) {
+  const auto renderat = [](const char* condition) {
+    std::vector<std::string> arguments{"render", "--seed", "2", "--size", "320x240", "1-3"};
+    if (condition != nullptr) {
+      arguments.insert(arguments.end() - 1, {"--condition", condition});
+    }
+    return std::make_unique<WrittenTree>(imggrayscene, arguments);
+  };
+  const auto day = renderat(nullptr);
+  const auto dusk = renderat("night=0.2");
+  const auto night = renderat("night");
+  for (const auto* tree : {day.get(), dusk.get(), night.get()}) {
+    ASSERT_EQ(tree->outcome.status, 0) << tree->outcome.err;
+  }
+  for (const char* truth : {"masks", "instances", "depth", "flow", "occlusion", "mot/gt"}) {
+    EXPECT_EQ(treediffers(day->dir.path() / truth, night->dir.path() / truth), "") << truth;
+  }
+  const fs::path frame = fs::path("frames") / "imggray02.png";
+  const Png labels = readgray(day->dir.path() / "masks" / "gt000002.png", 320, 240);
+  // The picture's mean, and its brightest pixel on the road users that move.
+  const auto measure = [&](const WrittenTree& tree) {
+    const Png picture = readgray(tree.dir.path() / frame, 320, 240);
+    double sum = 0.0;
+    int brightest = 0;
+    for (std::size_t i = 0; i < picture.pixels.size(); ++i) {
+      sum += picture.pixels[i];
+      brightest = labels.pixels[i] == 255 ? std::max<int>(brightest, picture.pixels[i]) : brightest;
+    }
+    return std::pair{sum / static_cast<double>(picture.pixels.size()), brightest};
+  };
+  const auto [daymean, daybrightest] = measure(*day);
+  const double duskmean = measure(*dusk).first;
+  const auto [nightmean, nightbrightest] = measure(*night);
+  EXPECT_NEAR(duskmean, daymean, 0.02 * daymean);  // the camera's gain makes up for the light
+  EXPECT_LT(nightmean, daymean / 3.0);
+  EXPECT_GT(nightbrightest, std::max(200, daybrightest));  // a headlamp
+}
+
 // The wind condition takes the day's wind as far times its strength and the square root of that
 // as fast, any way it blew; in still air the foliage's motion is nothing. The labels are the
 // day's.
@@ -1406,6 +1447,7 @@ TEST(Seeds, RefusesWhatIsNotASeedsScene) {
       {{"--condition", "wind=0.5", "1-2"},
        "condition wind sways a seed's foliage: it needs --seed"},
       {{"--condition", "blur", "1-2"}, "condition blur opens a seed's shutter: it needs --seed"},
+      {{"--condition", "night", "1-2"}, "condition night lights a seed's street: it needs --seed"},
       {{"--seed", "1", "--scene-version", "0", "1-2"},
        "--scene-version takes a number from 1 to 99999, not '0'"},
       {{"--scene-version", "1", "1-2"}, "--scene-version goes with --seed"},

@@ -775,6 +775,47 @@ TEST(World, AnOpenShutterBlursWhatMovesAlongItsWay) {
   }
 }
 
+// At night the day's light is a share of itself and the lamps light what they reach: the road
+// ahead of a car that moves lit by its headlamps, behind it the night's dark alone, the ground
+// beneath a street lamp by the lamp; the headlamps glow. The truth is the day's.
+TEST(World, AtNightTheLampsLightTheGroundAndLeaveTheTruth) {
+  const Camera pole({{0.0, -3.0, 7.0}, 0.15, 0.35, 0.0}, scene::intrinsicsfor(1.0, small));
+  MovingSolid car{1, {{20.0, 0.0, 0.0}, pi, 4.0, 1.8, 1.5, scene::Shape::car}, {-0.5, 0.0, 0.0}};
+  World day{pole, {car}, {0.0, 0.0, 1.0}, {}};
+  day.ground = [](Point /*p*/, double /*footprint*/) { return 100.0; };
+  World headlit = day;  // the car's lamps alone
+  headlit.daylight = 0.03;
+  headlit.headlights = true;
+  World lamplit = day;  // a street lamp alone
+  lamplit.daylight = 0.03;
+  lamplit.streetlamps = {{30.0, -6.0, 8.0}};
+  const scene::WorldFrame lit = scene::shootworld(day, 0.0, small, 3);
+  // Each night's picture where a point of the ground shows, which nothing may hide; the truth is
+  // the day's.
+  const auto at = [&](const World& world, const Vector3& ground) {
+    const scene::WorldFrame frame = scene::shootworld(world, 0.0, small, 3);
+    EXPECT_EQ(frame.truth.labels, lit.truth.labels);
+    EXPECT_EQ(frame.truth.instances, lit.truth.instances);
+    const Point p = pole.project(pole.tocamera(ground));
+    const std::size_t i = scene::pixelat(static_cast<int>(p.x), static_cast<int>(p.y), small.width);
+    EXPECT_EQ(frame.view.ids[i], 0) << ground.x << ", " << ground.y;
+    return frame.picture[i];
+  };
+  const Vector3 ahead{8.0, 0.0, 0.0};    // 10 m before the car's front, on its beam
+  const Vector3 behind{27.0, 0.0, 0.0};  // 5 m behind its back
+  EXPECT_NEAR(at(headlit, behind), 100.0 * 0.03, 0.3);
+  EXPECT_NEAR(at(headlit, ahead), 100.0 * (0.03 + 0.15), 4.0);
+  EXPECT_NEAR(at(lamplit, {30.0, -6.0, 0.0}), 100.0 * (0.03 + 0.15), 0.5);
+  EXPECT_LT(at(lamplit, ahead), 100.0 * (0.03 + 0.01));  // 33 m from the lamp, barely lit
+  EXPECT_EQ(at(day, ahead), 100.0);
+  const scene::WorldFrame frame = scene::shootworld(headlit, 0.0, small, 3);
+  int glowing = 0;
+  for (std::size_t i = 0; i < frame.picture.size(); ++i) {
+    glowing += frame.view.ids[i] == 1 && frame.picture[i] == 255.0 ? 1 : 0;
+  }
+  EXPECT_GT(glowing, 0);  // its headlamps
+}
+
 // The picture and the truth taken together are those taken apart, to the bit.
 TEST(World, PictureAndTruthTogetherAreThoseApart) {
   World world = road();

@@ -2184,7 +2184,7 @@ INSTANTIATE_TEST_SUITE_P(
                      {"masks", "--condition", "fog", "mask23.bin"},
                      "imggrayscene: unknown condition 'fog' (the conditions: noise "
                      "darkening light-switch jitter traffic low-framerate camouflage "
-                     "weather compression vignetting pan blur wind stop)"},
+                     "weather compression vignetting pan night blur wind stop)"},
         BadInputCase{"size_neither_four_by_three_nor_sixteen_by_nine",
                      {"masks", "--size", "200x100", "mask23.bin"},
                      "imggrayscene: --size takes WxH of 4:3 from 160x120 to "
