@@ -532,11 +532,11 @@ std::vector<Beam> beamsof(const World& world, const std::vector<Placed>& placed)
 // Together at most 1.5, where the beams' glare saturates.
 double lamplight(const World& world, const std::vector<Beam>& beams, const Vector3& point) {
   double light = 0.0;
-  constexpr double streetlamp = 9.6;    // the lamp's intensity: 0.15 at 8 m beneath it
-  constexpr double headlamp = 215.0;    // 0.15 at 10 m ahead, on the beam's axis
-  constexpr double spread = 0.25;       // radians off the beam's axis
-  constexpr double aimeddown = 0.05;    // radians below level
-  constexpr double reach = 60.0;        // metres, past which a lamp's light is left out
+  constexpr double streetlamp = 9.6;  // the lamp's intensity: 0.15 at 8 m beneath it
+  constexpr double headlamp = 215.0;  // 0.15 at 10 m ahead, on the beam's axis
+  constexpr double spread = 0.25;     // radians off the beam's axis
+  constexpr double aimeddown = 0.05;  // radians below level
+  constexpr double reach = 60.0;      // metres, past which a lamp's light is left out
   for (const Vector3& lamp : world.streetlamps) {
     const double dx = point.x - lamp.x;
     const double dy = point.y - lamp.y;
@@ -821,9 +821,8 @@ constexpr std::uint32_t sunturns = 0x5d15c0U;
 
 // The lamps' light at a point of the ground; none by day.
 double lamplit(const World& world, const RowPlaced& placed, const Vector3& point) {
-  return world.streetlamps.empty() && placed.beams.empty()
-             ? 0.0
-             : lamplight(world, placed.beams, point);
+  return world.streetlamps.empty() && placed.beams.empty() ? 0.0
+                                                           : lamplight(world, placed.beams, point);
 }
 
 // Whether a finish is a lamp, which glows where the lights are on, and its grey then.
