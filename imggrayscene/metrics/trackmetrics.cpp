@@ -323,13 +323,11 @@ struct HotaCounts {
   std::vector<std::array<double, alphacount>> matches;  // per pair of ids
 };
 
-// The sum NumPy's add.reduce gives of values that lie side by side in memory, to the bit: its
-// pairwise summation (eight running sums over a run of up to 128, joined pairwise; a longer run
-// halved at a multiple of eight and its halves summed apart). Where many terms are summed, its
-// rounding differs from adding them in turn, and TrackEval's near-ties fall by it.
-double numpysum(std::span<const double> values) {
-  constexpr std::size_t lanes = 8;
-  constexpr std::size_t block = 128;
+// NumPy's pairwise summation of a run of up to `block` values: eight running sums, each over
+// every eighth value, joined pairwise, then the values past the last whole eight in turn.
+constexpr std::size_t lanes = 8;
+constexpr std::size_t block = 128;
+double blocksum(std::span<const double> values) {
   const std::size_t n = values.size();
   if (n < lanes) {
     double sum = 0.0;
@@ -337,11 +335,6 @@ double numpysum(std::span<const double> values) {
       sum += value;
     }
     return sum;
-  }
-  if (n > block) {
-    std::size_t half = n / 2;
-    half -= half % lanes;
-    return numpysum(values.first(half)) + numpysum(values.subspan(half));
   }
   std::array<double, lanes> running{};
   std::copy_n(values.begin(), lanes, running.begin());
@@ -359,6 +352,51 @@ double numpysum(std::span<const double> values) {
   return sum;
 }
 
+// The sum NumPy's add.reduce gives of values that lie side by side in memory, to the bit: a run
+// longer than a block is halved at a multiple of eight and its halves' sums added, each half
+// summed the same way. Where many terms are summed its rounding differs from adding them in
+// turn, and TrackEval's near-ties fall by it. The halves wait on a stack, each left half's sum
+// beside it until its right half's is done.
+double pairwisesum(std::span<const double> values) {
+  if (values.size() <= block) {
+    return blocksum(values);
+  }
+  struct Split {
+    std::span<const double> left;
+    std::span<const double> right;
+    double leftsum = 0.0;
+    bool leftdone = false;
+  };
+  const auto halves = [](std::span<const double> run) {
+    std::size_t half = run.size() / 2;
+    half -= half % lanes;
+    return Split{run.first(half), run.subspan(half)};
+  };
+  std::vector<Split> splits{halves(values)};
+  std::span<const double> next = splits.back().left;
+  while (true) {
+    while (next.size() > block) {
+      splits.push_back(halves(next));
+      next = splits.back().left;
+    }
+    double sum = blocksum(next);
+    while (true) {
+      Split& split = splits.back();
+      if (!split.leftdone) {
+        split.leftsum = sum;
+        split.leftdone = true;
+        next = split.right;
+        break;
+      }
+      sum = split.leftsum + sum;
+      splits.pop_back();
+      if (splits.empty()) {
+        return sum;
+      }
+    }
+  }
+}
+
 // Each pair of ids' global alignment score: the Jaccard index of their boxes' overlaps, each
 // frame's IoU shared out as the IoU over the sum of the IoUs of both boxes with all others there,
 // less their own (0 where that sum is not above one epsilon, as TrackEval compares it). The sums
@@ -372,7 +410,7 @@ std::vector<double> alignmentscores(const Sequence& sequence) {
     std::vector<double> columnsums(ious.cols, 0.0);
     for (std::size_t row = 0; row < ious.rows; ++row) {
       const std::span<const double> values(ious.values.data() + row * ious.cols, ious.cols);
-      rowsums[row] = numpysum(values);
+      rowsums[row] = pairwisesum(values);
       for (std::size_t column = 0; column < ious.cols; ++column) {
         columnsums[column] += values[column];
       }
@@ -428,7 +466,7 @@ HotaCounts hotacounts(const Sequence& sequence, const std::vector<double>& align
         }
       }
       // The frame's IoUs summed as NumPy sums them, then added to the sequence's.
-      counts.localisation[a] += numpysum(matchedious);
+      counts.localisation[a] += pairwisesum(matchedious);
       counts.tp[a] += matched;
       counts.fn[a] += frametruth - matched;
       counts.fp[a] += frameresults - matched;
@@ -508,6 +546,8 @@ void workoutfigures(Tracking& tracking) {
 }
 
 }  // namespace
+
+double numpysum(std::span<const double> values) { return pairwisesum(values); }
 
 double boxiou(const TrackBox& a, const TrackBox& b) {
   const double areaa = (a.right - a.left) * (a.bottom - a.top);

@@ -7,6 +7,7 @@
 #include <array>
 #include <cstddef>
 #include <optional>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -35,6 +36,10 @@ using FrameBoxes = std::vector<TrackBox>;
 // Intersection over union as TrackEval takes it, of the boxes' corners; a box of no area
 // overlaps nothing.
 double boxiou(const TrackBox& a, const TrackBox& b);
+
+// The sum NumPy's add.reduce gives of values side by side in memory, to the bit (its pairwise
+// summation), as TrackEval's sums over a frame's matrix take it.
+double numpysum(std::span<const double> values);
 
 // What CLEAR made of one true object in a frame: the result id it matched, if any, with their
 // IoU, and whether that match switched ids.

@@ -75,6 +75,31 @@ TEST(Assignment, CostsTheLeastOfAllAssignments) {
   }
 }
 
+// NumPy's sums of runs of 7, 100 and 300 values (numpy 1.24's ndarray.sum, Debian 12's), to the
+// bit: a run shorter than eight summed in turn, longer ones pairwise, so that 100 and 300 values
+// summed in turn round otherwise.
+TEST(NumpySum, IsNumPysPairwiseSumToTheBit) {
+  struct Case {
+    std::size_t count;
+    double numpy;
+    double inturn;
+  };
+  const std::vector<Case> cases{{7, 0x1.1c45418427b02p+2, 0x1.1c45418427b02p+2},
+                                {100, 0x1.8ee7c961e586bp+8, 0x1.8ee7c961e586dp+8},
+                                {300, 0x1.a4cde7af493f0p+11, 0x1.a4cde7af493f2p+11}};
+  for (const Case& c : cases) {
+    std::vector<double> values(c.count);
+    double inturn = 0.0;
+    for (std::size_t k = 0; k < c.count; ++k) {
+      const double at = static_cast<double>(k);
+      values[k] = std::fmod(at * 0.6180339887498949, 1.0) * (1.0 + at / 7.0);
+      inturn += values[k];
+    }
+    EXPECT_EQ(inturn, c.inturn) << c.count;
+    EXPECT_EQ(scene::numpysum(values), c.numpy) << c.count;
+  }
+}
+
 // Where assignments tie, the choice SciPy makes: a constant matrix gives the diagonal, one row
 // takes the first of its equal columns, one column the first of its equal rows.
 TEST(Assignment, BreaksTiesAsSciPyDoes) {
