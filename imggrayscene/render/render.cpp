@@ -566,6 +566,7 @@ namespace {
 // The fog's level, and the scene row below which it thins out: its share falls in a straight
 // line from the top of the picture (the farthest) to nothing at this row.
 constexpr double foglevel = 200.0;
+constexpr double rainlevel = 215.0;  // a streak of falling drops, lit by the sky
 constexpr double fogclears = 150.0;
 
 // In a street's world the fog thickens with the distance: half its share at fogreach metres,
@@ -678,6 +679,41 @@ double fogat(const Conditions& conditions, const Rendered& rendered, int row, st
                                     : fogshare(conditions, row, rendered.offset.y);
 }
 
+// Rain falling before a street camera in the weather's fog: streaks of drops blurred by their
+// fall over the exposure, slanting a little with the wind, each frame its own; their number a
+// pixel for every 60 times the fog's share, each 6 to 16 pixels of 160 x 120 long. For each
+// pixel, the share of its light the streaks over it take towards the rain's grey (up to 0.35).
+std::vector<float> rainof(const Conditions& conditions, const PictureSize& size, int frame) {
+  std::vector<float> rain;
+  if (conditions.fog == 0.0) {
+    return rain;
+  }
+  rain.assign(size.pixelcount(), 0.0F);
+  constexpr double perstreak = 60.0;  // pixels
+  constexpr double slant = 0.2;       // across for each pixel down
+  constexpr float most = 0.35F;
+  const auto streaks = static_cast<std::int32_t>(conditions.fog *
+                                                 static_cast<double>(size.pixelcount()) /
+                                                 perstreak);
+  const double scale = size.scale();
+  const auto seed = static_cast<std::uint32_t>(0x7a1U + static_cast<std::uint32_t>(frame));
+  for (std::int32_t k = 0; k < streaks; ++k) {
+    const double x = unit(k, 0, seed) * size.width;
+    const double y = unit(k, 1, seed) * size.height;
+    const double length = (6.0 + 10.0 * unit(k, 2, seed)) * scale;
+    const auto opacity = static_cast<float>(0.1 + 0.2 * unit(k, 3, seed));
+    for (double down = 0.0; down < length; down += 1.0) {
+      const auto column = static_cast<int>(std::floor(x + slant * down));
+      const auto row = static_cast<int>(std::floor(y + down));
+      if (column >= 0 && column < size.width && row >= 0 && row < size.height) {
+        float& share = rain[pixelat(column, row, size.width)];
+        share = std::min(most, share + opacity);
+      }
+    }
+  }
+  return rain;
+}
+
 // The share of the light the lens passes at a pixel: 1 - the corners' loss times the square of
 // the pixel's distance from the picture's centre, as a share of the centre's from a corner.
 double vignette(double loss, const PictureSize& size, int column, int row) {
@@ -709,6 +745,8 @@ Gray8 expose(const Rendered& rendered, const Image& still, const Image& anchored
   const bool streetsensor = rendered.street != nullptr && conditions.noisedraws == 0;
   const double vignetting =
       conditions.vignetting.value_or(rendered.street != nullptr ? streetvignetting : 0.0);
+  const std::vector<float> rain =
+      rendered.street != nullptr ? rainof(conditions, size, noiseframe) : std::vector<float>();
   Gray8 out(size.pixelcount());
   forrows(static_cast<std::size_t>(size.height), size.pixelcount(),
           [&](std::size_t top, std::size_t end) {
@@ -719,6 +757,7 @@ Gray8 expose(const Rendered& rendered, const Image& still, const Image& anchored
                 double clean =
                     shaken ? rendered.scene[i] : anchored[i] + (rendered.scene[i] - still[i]);
                 clean = fog == 0.0 ? clean : clean + (foglevel - clean) * fog;
+                clean = rain.empty() ? clean : clean + (rainlevel - clean) * rain[i];
                 clean = light == 1.0 ? clean : clean * light;
                 clean *= vignette(vignetting, size, column, row);
                 const long level =

@@ -681,8 +681,9 @@ std::vector<Vector3> lampsof(const Ground& ground) {
         road.lanes * road.lanewidth + road.parking + kerbwidth + pavementwidth + behind;
     const double length = road.middle.length();
     int side = 1;
-    for (double along = spacing / 2.0; along < length; along += spacing) {
-      const LanePath::Place place = road.middle.at(along);
+    const auto count = static_cast<int>(std::floor(length / spacing + 0.5));
+    for (int k = 0; k < count; ++k) {
+      const LanePath::Place place = road.middle.at(spacing * (k + 0.5));
       const Point at{place.at.x - steadysin(place.heading) * aside * side,
                      place.at.y + steadycos(place.heading) * aside * side};
       side = -side;

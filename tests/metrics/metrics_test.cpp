@@ -91,7 +91,7 @@ TEST(NumpySum, IsNumPysPairwiseSumToTheBit) {
     std::vector<double> values(c.count);
     double inturn = 0.0;
     for (std::size_t k = 0; k < c.count; ++k) {
-      const double at = static_cast<double>(k);
+      const auto at = static_cast<double>(k);
       values[k] = std::fmod(at * 0.6180339887498949, 1.0) * (1.0 + at / 7.0);
       inturn += values[k];
     }

@@ -1266,7 +1266,7 @@ TEST(Seeds, VignettingDarkensTowardsTheCornersAndLeavesTheTruth) {
   std::array<int, 4> counts{};
   for (int row = 0; row < 240; ++row) {
     for (int column = 0; column < 320; ++column) {
-      const auto i = static_cast<std::size_t>(row * 320 + column);
+      const std::size_t i = pixelindex(column, row, 320);
       const double x = column + 0.5 - 160.0;
       const double y = row + 0.5 - 120.0;
       const double share = (x * x + y * y) / (160.0 * 160.0 + 120.0 * 120.0);
@@ -1306,7 +1306,7 @@ TEST(Seeds, BlurChangesThePicturesWhereThingsMoveAndLeavesTheTruth) {
   const auto nearmover = [&](int column, int row) {
     for (int y = std::max(0, row - 3); y <= std::min(frameheight - 1, row + 3); ++y) {
       for (int x = std::max(0, column - 3); x <= std::min(framewidth - 1, column + 3); ++x) {
-        if (labels.pixels[static_cast<std::size_t>(y * framewidth + x)] == 255) {
+        if (labels.pixels[pixelindex(x, y)] == 255) {
           return true;
         }
       }
@@ -1317,7 +1317,7 @@ TEST(Seeds, BlurChangesThePicturesWhereThingsMoveAndLeavesTheTruth) {
   int elsewhere = 0;
   for (int row = 0; row < frameheight; ++row) {
     for (int column = 0; column < framewidth; ++column) {
-      const auto i = static_cast<std::size_t>(row * framewidth + column);
+      const std::size_t i = pixelindex(column, row);
       if (std::abs(before.pixels[i] - after.pixels[i]) > 8) {
         ++(nearmover(column, row) ? nearby : elsewhere);
       }
@@ -1366,6 +1366,52 @@ TEST(Seeds, NightDarkensTheStreetAndLightsItsLampsAndLeavesTheTruth) {
   EXPECT_NEAR(duskmean, daymean, 0.02 * daymean);  // the camera's gain makes up for the light
   EXPECT_LT(nightmean, daymean / 3.0);
   EXPECT_GT(nightbrightest, std::max(200, daybrightest));  // a headlamp
+}
+
+// Under the weather condition rain falls before a seed's camera: streaks of their own in each
+// frame, running down the picture, where the frames of a clear day differ only by their noise
+// and what moves; the truth is the clear day's.
+TEST(Seeds, WeatherRainsStreaksOfItsOwnInEachFrameAndLeavesTheTruth) {
+  const auto renderwith = [](const char* condition) {
+    std::vector<std::string> arguments{"render", "--seed", "2", "--size", "320x240", "1-3"};
+    if (condition != nullptr) {
+      arguments.insert(arguments.end() - 1, {"--condition", condition});
+    }
+    return std::make_unique<WrittenTree>(imggrayscene, arguments);
+  };
+  const auto clear = renderwith(nullptr);
+  const auto rain = renderwith("weather");
+  ASSERT_EQ(clear->outcome.status, 0) << clear->outcome.err;
+  ASSERT_EQ(rain->outcome.status, 0) << rain->outcome.err;
+  for (const char* truth : {"masks", "instances", "depth", "flow", "occlusion", "mot/gt"}) {
+    EXPECT_EQ(treediffers(clear->dir.path() / truth, rain->dir.path() / truth), "") << truth;
+  }
+  const Png labels = readgray(clear->dir.path() / "masks" / "gt000002.png", 320, 240);
+  const Png later = readgray(clear->dir.path() / "masks" / "gt000003.png", 320, 240);
+  // Pixels of the still background that change by more than 15 from frame 2 to 3, and of those
+  // the share whose pixel below changes too.
+  const auto changes = [&](const WrittenTree& tree) {
+    const Png second = readgray(tree.dir.path() / "frames" / "imggray02.png", 320, 240);
+    const Png third = readgray(tree.dir.path() / "frames" / "imggray03.png", 320, 240);
+    const auto changed = [&](std::size_t i) {
+      return labels.pixels[i] == 0 && later.pixels[i] == 0 &&
+             std::abs(second.pixels[i] - third.pixels[i]) > 15;
+    };
+    int count = 0;
+    int downward = 0;
+    for (std::size_t i = 0; i + 320 < second.pixels.size(); ++i) {
+      if (changed(i)) {
+        ++count;
+        downward += changed(i + 320) ? 1 : 0;
+      }
+    }
+    return std::pair{count, downward};
+  };
+  const int clearcount = changes(*clear).first;
+  const auto [raincount, raindown] = changes(*rain);
+  EXPECT_LT(clearcount, 100);
+  EXPECT_GT(raincount, 3000);
+  EXPECT_GT(raindown, raincount / 3);  // streaks, not specks
 }
 
 // The wind condition takes the day's wind as far times its strength and the square root of that

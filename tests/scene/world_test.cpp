@@ -748,7 +748,7 @@ TEST(World, AnOpenShutterBlursWhatMovesAlongItsWay) {
       if (row < 0 || row >= small.height) {
         return false;
       }
-      const auto first = seen.ids.begin() + static_cast<std::ptrdiff_t>(row * small.width);
+      const auto first = seen.ids.begin() + static_cast<std::ptrdiff_t>(row) * small.width;
       return std::find(first, first + small.width, 1) != first + small.width;
     };
     for (int row = 0; row < small.height; ++row) {
