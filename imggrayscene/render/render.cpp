@@ -679,6 +679,13 @@ double fogat(const Conditions& conditions, const Rendered& rendered, int row, st
                                     : fogshare(conditions, row, rendered.offset.y);
 }
 
+// A level seen through the weather: taken towards the fog's grey by its share, then towards
+// the rain's by the share its streaks take.
+double inweather(double level, double fog, double rain) {
+  const double fogged = fog == 0.0 ? level : level + (foglevel - level) * fog;
+  return rain == 0.0 ? fogged : fogged + (rainlevel - fogged) * rain;
+}
+
 // Rain falling before a street camera in the weather's fog: streaks of drops blurred by their
 // fall over the exposure, slanting a little with the wind, each frame its own; their number a
 // pixel for every 60 times the fog's share, each 6 to 16 pixels of 160 x 120 long. For each
@@ -692,9 +699,8 @@ std::vector<float> rainof(const Conditions& conditions, const PictureSize& size,
   constexpr double perstreak = 60.0;  // pixels
   constexpr double slant = 0.2;       // across for each pixel down
   constexpr float most = 0.35F;
-  const auto streaks = static_cast<std::int32_t>(conditions.fog *
-                                                 static_cast<double>(size.pixelcount()) /
-                                                 perstreak);
+  const auto streaks = static_cast<std::int32_t>(
+      conditions.fog * static_cast<double>(size.pixelcount()) / perstreak);
   const double scale = size.scale();
   const auto seed = static_cast<std::uint32_t>(0x7a1U + static_cast<std::uint32_t>(frame));
   for (std::int32_t k = 0; k < streaks; ++k) {
@@ -702,7 +708,8 @@ std::vector<float> rainof(const Conditions& conditions, const PictureSize& size,
     const double y = unit(k, 1, seed) * size.height;
     const double length = (6.0 + 10.0 * unit(k, 2, seed)) * scale;
     const auto opacity = static_cast<float>(0.1 + 0.2 * unit(k, 3, seed));
-    for (double down = 0.0; down < length; down += 1.0) {
+    const auto steps = static_cast<int>(std::ceil(length));
+    for (int down = 0; down < steps; ++down) {
       const auto column = static_cast<int>(std::floor(x + slant * down));
       const auto row = static_cast<int>(std::floor(y + down));
       if (column >= 0 && column < size.width && row >= 0 && row < size.height) {
@@ -748,24 +755,23 @@ Gray8 expose(const Rendered& rendered, const Image& still, const Image& anchored
   const std::vector<float> rain =
       rendered.street != nullptr ? rainof(conditions, size, noiseframe) : std::vector<float>();
   Gray8 out(size.pixelcount());
-  forrows(static_cast<std::size_t>(size.height), size.pixelcount(),
-          [&](std::size_t top, std::size_t end) {
-            for (auto row = static_cast<int>(top); row < static_cast<int>(end); ++row) {
-              for (int column = 0; column < size.width; ++column) {
-                const std::size_t i = pixelat(column, row, size.width);
-                const double fog = fogat(conditions, rendered, row, i);
-                double clean =
-                    shaken ? rendered.scene[i] : anchored[i] + (rendered.scene[i] - still[i]);
-                clean = fog == 0.0 ? clean : clean + (foglevel - clean) * fog;
-                clean = rain.empty() ? clean : clean + (rainlevel - clean) * rain[i];
-                clean = light == 1.0 ? clean : clean * light;
-                clean *= vignette(vignetting, size, column, row);
-                const long level =
-                    withnoise(conditions, streetsensor, clean, column, row, noiseframe);
-                out[i] = static_cast<std::uint8_t>(std::clamp<long>(level, low, high));
-              }
-            }
-          });
+  forrows(
+      static_cast<std::size_t>(size.height), size.pixelcount(),
+      [&](std::size_t top, std::size_t end) {
+        for (auto row = static_cast<int>(top); row < static_cast<int>(end); ++row) {
+          for (int column = 0; column < size.width; ++column) {
+            const std::size_t i = pixelat(column, row, size.width);
+            const double scene =
+                shaken ? rendered.scene[i] : anchored[i] + (rendered.scene[i] - still[i]);
+            const double weathered = inweather(scene, fogat(conditions, rendered, row, i),
+                                               rain.empty() ? 0.0 : static_cast<double>(rain[i]));
+            const double clean = (light == 1.0 ? weathered : weathered * light) *
+                                 vignette(vignetting, size, column, row);
+            const long level = withnoise(conditions, streetsensor, clean, column, row, noiseframe);
+            out[i] = static_cast<std::uint8_t>(std::clamp<long>(level, low, high));
+          }
+        }
+      });
   codec(out, rendered, conditions, low, high);
   if (builtin) {
     setanchors(out, frame);  // the given values are given for the built-in frames only
