@@ -739,6 +739,7 @@ Street streetof(std::uint32_t seed, int moments, const PictureSize& size, double
   street.world.sky = skyof(seed, street.world.camera);
   street.world.skylight = skylightof(seed);
   street.world.sunradius = sunradiusof(street.world.skylight);
+  street.world.skyhidden = true;
   street.world.foliage = foliageof(seed, ground, framerate);
   street.world.ground = groundof(ground, street.world.foliage);
   park(seed, street);

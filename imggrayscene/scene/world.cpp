@@ -36,9 +36,14 @@ struct Placed {
   double paint;
   std::optional<PictureExtent> extent;
   // Where on the ground its shadow may fall (x and y as left to right, top to bottom): its
-  // corners carried down the sun's rays, and its footprint.
+  // corners carried down the sun's rays, and its footprint, and around it as far as it hides
+  // part of the sky.
   PictureExtent shadow;
+  Point along;  // the way its length points, a unit vector
 };
+
+// How far beside a solid's footprint it hides part of the sky, metres.
+constexpr double skyhiding = 3.0;
 
 // The ways towards the sun's disc: its middle `sun` and two unit vectors square to it and to
 // each other, along which its radius reaches.
@@ -111,8 +116,19 @@ std::vector<Placed> placedat(const World& world, const Camera& camera, double mo
       continue;
     }
     const Solid now = solid.at(moment);
-    placed.push_back({static_cast<std::uint16_t>(solid.id), now, ready(now), solid.moves(),
-                      solid.paint, pictureextent(now, camera), shadowreach(now, disc)});
+    PictureExtent reach = shadowreach(now, disc);
+    if (world.skyhidden) {
+      reach = {reach.left - skyhiding, reach.top - skyhiding, reach.right + skyhiding,
+               reach.bottom + skyhiding};
+    }
+    placed.push_back({static_cast<std::uint16_t>(solid.id),
+                      now,
+                      ready(now),
+                      solid.moves(),
+                      solid.paint,
+                      pictureextent(now, camera),
+                      reach,
+                      {steadycos(now.heading), steadysin(now.heading)}});
   }
   return placed;
 }
@@ -442,20 +458,52 @@ class ShadowSquares {
     }
     return nullptr;
   }
+  // The share of the sky the ground at `ground` sees past the solids beside it: 1 less the most
+  // any one hides, a side of height h and width s at distance d hiding (1 - d / sqrt(d^2 + h^2))
+  // of the half of the sky on its side, over the share atan(s / 2d) / (pi / 2) of the horizon
+  // it spans, fading to nothing at `skyhiding` metres.
+  [[nodiscard]] double skyseen(const Vector3& ground) const {
+    const Buckets::Range all = candidates(ground);
+    double hidden = 0.0;
+    for (const Placed* solid : all) {
+      const Solid& box = solid->solid;
+      const double dx = ground.x - box.base.x;
+      const double dy = ground.y - box.base.y;
+      const double outalong =
+          std::fabs(dx * solid->along.x + dy * solid->along.y) - box.length / 2.0;
+      const double outacross =
+          std::fabs(dy * solid->along.x - dx * solid->along.y) - box.width / 2.0;
+      const double distance = std::hypot(std::max(outalong, 0.0), std::max(outacross, 0.0));
+      if (distance >= skyhiding) {
+        continue;
+      }
+      // Beside its end the side it shows is its width, beside its flank its length.
+      const double side = outalong > outacross ? box.width : box.length;
+      const double up = distance / std::hypot(distance, box.height);
+      const double span =
+          distance > 0.0 ? std::atan(side / (2.0 * distance)) / std::numbers::pi : 0.5;
+      hidden = std::max(hidden, (1.0 - up) * span * (1.0 - distance / skyhiding));
+    }
+    return 1.0 - hidden;
+  }
   // Whether the shadow of any solid may reach the ground seen at `ground`.
   [[nodiscard]] bool mayshade(const Vector3& ground) const {
+    const Buckets::Range all = candidates(ground);
+    return std::any_of(all.begin(), all.end(), [&](const Placed* solid) {
+      return holds(solid->shadow, {ground.x, ground.y});
+    });
+  }
+  // The solids listed in the square the ground at `ground` lies in; none outside every square.
+  [[nodiscard]] Buckets::Range candidates(const Vector3& ground) const {
     if (columns_ == 0 || ground.x < left_ || ground.y < top_) {
-      return false;
+      return {};
     }
     const std::size_t column = squareof(ground.x, left_);
     const std::size_t row = squareof(ground.y, top_);
     if (column >= columns_ || row >= rows_) {
-      return false;
+      return {};
     }
-    const Buckets::Range all = squares_.of(row * columns_ + column);
-    return std::any_of(all.begin(), all.end(), [&](const Placed* solid) {
-      return holds(solid->shadow, {ground.x, ground.y});
-    });
+    return squares_.of(row * columns_ + column);
   }
   // Its id; 0 in the sun.
   [[nodiscard]] std::uint16_t at(const World& world, const Vector3& ground) const {
@@ -873,7 +921,13 @@ Sample sampleat(const World& world, const RowPlaced& placed, const Camera& camer
   if (seen.solid == nullptr) {
     const double ground =
         groundseen(world, placed, camera, p, point, seen.depth, spacing, backdrop, sample);
-    const double day = sunlit(placed, p, point, disc, shadow) ? 1.0 : world.skylight;
+    const bool lit = sunlit(placed, p, point, disc, shadow);
+    double day = lit ? 1.0 : world.skylight;
+    if (world.skyhidden) {
+      // The sky's share as much less as its solids hide of it, the sun's as it was.
+      const double sky = placed.shadows.skyseen(point);
+      day = sky == 1.0 ? day : (lit ? 1.0 - world.skylight : 0.0) + world.skylight * sky;
+    }
     out.level = ground * (world.daylight * day + lamplit(world, placed, point));
     return out;
   }

@@ -200,6 +200,11 @@ struct World {
   // from what casts it (0: a point, every edge sharp). The picture alone shows it: the shadow in
   // the labels is the one the sun's middle casts.
   double sunradius = 0.0;
+  // Whether the solids hide part of the sky from the ground beside them: the sky's share of the
+  // light falls towards half at the foot of a solid's side (its contact shadow, soft and under
+  // overcast skies its darkest shade), as much as the solid's side hides of the sky there. The
+  // labels leave it out: it is not the sun's shadow.
+  bool skyhidden = false;
   // What sways on the ground; none, a still ground.
   Foliage foliage{};
   // The day's light left at dusk or at night, a share of the sun's and the sky's (1: full day),

@@ -1103,6 +1103,22 @@ TEST(Seeds, AStreetCamerasNoiseGrowsWithTheLight) {
         tree.dir.path() / "frames" / ("imggray" + zeropadded(frame, 2) + ".png"), 320, 240);
     const Png labels =
         readgray(tree.dir.path() / "masks" / ("gt" + zeropadded(frame, 6) + ".png"), 320, 240);
+    // The still background: away from the road users that move, whose sides hide part of the
+    // sky from the ground around them as well as their shadows.
+    std::vector<bool> still(labels.pixels.size(), true);
+    constexpr int around = 6;
+    for (int row = 0; row < 240; ++row) {
+      for (int column = 0; column < 320; ++column) {
+        if (labels.pixels[pixelindex(column, row, 320)] == 0) {
+          continue;
+        }
+        for (int y = std::max(0, row - around); y <= std::min(239, row + around); ++y) {
+          for (int x = std::max(0, column - around); x <= std::min(319, column + around); ++x) {
+            still[pixelindex(x, y, 320)] = false;
+          }
+        }
+      }
+    }
     for (const Band& band : bands) {
       double sum = 0.0;
       double squares = 0.0;
@@ -1110,7 +1126,7 @@ TEST(Seeds, AStreetCamerasNoiseGrowsWithTheLight) {
       int count = 0;
       for (std::size_t i = 0; i < picture.pixels.size(); ++i) {
         const int level = background.pixels[i];
-        if (labels.pixels[i] != 0 || level < band.low || level >= band.high) {
+        if (!still[i] || level < band.low || level >= band.high) {
           continue;
         }
         const double difference = picture.pixels[i] - level;

@@ -816,6 +816,37 @@ TEST(World, AtNightTheLampsLightTheGroundAndLeaveTheTruth) {
   EXPECT_GT(glowing, 0);  // its headlamps
 }
 
+// A solid hides part of the sky from the ground beside it: under an overcast sky the ground at
+// the foot of a box's side is darker, the more so the nearer (about half the sky's light gone at
+// the foot), and past 3 m as bright as open ground. It is no shadow of the sun's: the labels
+// hold none there.
+TEST(World, ASolidHidesPartOfTheSkyFromTheGroundBesideIt) {
+  const Camera above({{10.0, -12.0, 9.0}, pi / 2.0, 0.6, 0.0}, scene::intrinsicsfor(1.0, small));
+  World world{above, {MovingSolid{1, {{10.0, 0.0, 0.0}, 0.0, 4.0, 2.0, 1.5}, {}}}, {}, {}};
+  world.sun = {0.0, 0.0, 1.0};  // overhead: the sun's shadow lies under the box alone
+  world.skylight = 0.85;
+  world.ground = [](Point /*p*/, double /*footprint*/) { return 100.0; };
+  World open = world;
+  world.skyhidden = true;
+  const scene::WorldFrame hidden = scene::shootworld(world, 0.0, small, 3);
+  const scene::WorldFrame plain = scene::shootworld(open, 0.0, small, 3);
+  EXPECT_EQ(hidden.truth.labels, plain.truth.labels);
+  // The picture at points before the box's flank, which faces the camera (y = -1), further off.
+  std::vector<double> levels;
+  for (const double off : {0.1, 0.5, 1.0, 2.0, 3.5}) {
+    const Point p = above.project(above.tocamera({10.0, -1.0 - off, 0.0}));
+    const std::size_t i = scene::pixelat(static_cast<int>(p.x), static_cast<int>(p.y), small.width);
+    ASSERT_EQ(hidden.view.ids[i], 0) << off;
+    EXPECT_EQ(plain.picture[i], 100.0) << off;
+    EXPECT_EQ(hidden.truth.labels[i], 0) << off;
+    levels.push_back(hidden.picture[i]);
+  }
+  EXPECT_GT(levels[0], 100.0 * (1.0 - 0.85 * 0.5));
+  EXPECT_LT(levels[0], 80.0);
+  EXPECT_TRUE(std::is_sorted(levels.begin(), levels.end())) << levels[0] << " " << levels[2];
+  EXPECT_EQ(levels.back(), 100.0);
+}
+
 // The picture and the truth taken together are those taken apart, to the bit.
 TEST(World, PictureAndTruthTogetherAreThoseApart) {
   World world = road();
