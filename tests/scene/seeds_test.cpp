@@ -1083,6 +1083,25 @@ TEST(Seeds, DarkeningHoldsItsLightPastTheFrameItReaches) {
   EXPECT_NEAR(ratio, 0.5, 0.03);
 }
 
+// Whether each pixel lies more than `around` pixels (either way, in rows and columns) from every
+// pixel of a label but 0.
+std::vector<bool> awayfromlabels(const Png& labels, int width, int height, int around) {
+  std::vector<bool> away(labels.pixels.size(), true);
+  for (int row = 0; row < height; ++row) {
+    for (int column = 0; column < width; ++column) {
+      if (labels.pixels[pixelindex(column, row, width)] == 0) {
+        continue;
+      }
+      for (int y = std::max(0, row - around); y <= std::min(height - 1, row + around); ++y) {
+        for (int x = std::max(0, column - around); x <= std::min(width - 1, column + around); ++x) {
+          away[pixelindex(x, y, width)] = false;
+        }
+      }
+    }
+  }
+  return away;
+}
+
 // A street camera's sensor noise grows with the light, as shot noise does: away from the road
 // users and their shadows a frame is the background plus noise of variance 1.5^2 + level / 25
 // (and the two roundings' 1/6), the level the background's; it is new in every frame.
@@ -1105,20 +1124,7 @@ TEST(Seeds, AStreetCamerasNoiseGrowsWithTheLight) {
         readgray(tree.dir.path() / "masks" / ("gt" + zeropadded(frame, 6) + ".png"), 320, 240);
     // The still background: away from the road users that move, whose sides hide part of the
     // sky from the ground around them as well as their shadows.
-    std::vector<bool> still(labels.pixels.size(), true);
-    constexpr int around = 6;
-    for (int row = 0; row < 240; ++row) {
-      for (int column = 0; column < 320; ++column) {
-        if (labels.pixels[pixelindex(column, row, 320)] == 0) {
-          continue;
-        }
-        for (int y = std::max(0, row - around); y <= std::min(239, row + around); ++y) {
-          for (int x = std::max(0, column - around); x <= std::min(319, column + around); ++x) {
-            still[pixelindex(x, y, 320)] = false;
-          }
-        }
-      }
-    }
+    const std::vector<bool> still = awayfromlabels(labels, 320, 240, 6);
     for (const Band& band : bands) {
       double sum = 0.0;
       double squares = 0.0;
