@@ -560,8 +560,8 @@ constexpr int sizesframe = 23;
 // shows it (scripts/report-picture.sh), methods' figures against the conditions' strengths
 // (methods/strengthsweep.py), a dozen seeds' scenes (methods/contactsheet.py), and the guide's
 // pages, written by hand.
-constexpr std::array<std::string_view, 4> keptindocs{"report.png", "sweeps.png", "seeds.png",
-                                                     "guide"};
+constexpr std::array<std::string_view, 5> keptindocs{"report.png", "sweeps.png", "seeds.png",
+                                                     "strengths.png", "guide"};
 
 void regenerate(const std::vector<std::string_view>& arguments) {
   const fs::path sourcedir(operands(arguments, 1, regenerateusage)[0]);

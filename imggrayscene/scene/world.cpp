@@ -577,7 +577,8 @@ std::vector<Beam> beamsof(const World& world, const std::vector<Placed>& placed)
 // as a point source 8 m up (the cosine of its light's slant over the square of its distance,
 // 0.15 of the day's light beneath it), each vehicle's headlamps as a beam from the middle of its
 // front, aimed a little down, fading as a Gaussian of 0.25 rad off its axis (0.15 at 10 m ahead).
-// Together at most 1.5, where the beams' glare saturates.
+// Together at most half the day's light: near a vehicle's front, where the beams' glare
+// saturates a picture at night's gain.
 double lamplight(const World& world, const std::vector<Beam>& beams, const Vector3& point) {
   double light = 0.0;
   constexpr double streetlamp = 9.6;  // the lamp's intensity: 0.15 at 8 m beneath it
@@ -610,7 +611,7 @@ double lamplight(const World& world, const std::vector<Beam>& beams, const Vecto
     const double off = (aside * aside + below * below) / (spread * spread);
     light += headlamp * std::exp(-off) * down / (squared * std::sqrt(squared));
   }
-  return std::min(light, 1.5);
+  return std::min(light, 0.5);
 }
 
 // The solids as they stand at a moment: by where their shadows may fall on the ground, and by

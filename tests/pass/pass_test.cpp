@@ -272,6 +272,7 @@ TEST(Pass, Frames21To25AreExactlyTheCheckedInDocs) {
   checkedin.erase("report.png");        // a report of a score, in a browser
   checkedin.erase("sweeps.png");        // methods against the conditions' strengths
   checkedin.erase("seeds.png");         // a dozen seeds' scenes
+  checkedin.erase("strengths.png");     // the conditions at three strengths
   std::erase_if(checkedin, [](const std::string& name) {
     // Pictures of the challenge conditions, and the guide's pages of text.
     return name.starts_with("conditions/") || name.starts_with("guide/");

@@ -96,10 +96,12 @@ TEST(Regenerate, WritesTheListedFilesAndDocsHoldsNoOther) {
   std::copy_if(listed.begin(), listed.end(), std::inserter(docs, docs.end()),
                [](const std::string& name) { return name.rfind("docs/", 0) == 0; });
   // Pictures no render draws: a report taken in a browser by scripts/report-picture.sh, methods'
-  // figures plotted by methods/strengthsweep.py, and seeds' scenes by methods/contactsheet.py.
+  // figures plotted by methods/strengthsweep.py, seeds' scenes by methods/contactsheet.py, and
+  // the conditions at three strengths by methods/conditionsheet.py.
   docs.insert("docs/report.png");
   docs.insert("docs/sweeps.png");
   docs.insert("docs/seeds.png");
+  docs.insert("docs/strengths.png");
   // docs/guide/ holds the pages written by hand, of text alone.
   std::set<std::string> checkedin = fileswithin(sourcepath(""), "docs");
   std::erase_if(checkedin, [](const std::string& name) { return name.starts_with("docs/guide/"); });
