@@ -672,7 +672,7 @@ Foliage foliageof(std::uint32_t seed, const Ground& ground, double framerate) {
 std::vector<Vector3> lampsof(const Ground& ground) {
   constexpr double spacing = 30.0;
   constexpr double behind = 0.4;
-  constexpr double height = 8.0;
+  constexpr double lampheight = 8.0;
   constexpr double within = 150.0;
   const std::function<Marking(Point)> markings = markingsof(ground);
   std::vector<Vector3> lamps;
@@ -689,7 +689,7 @@ std::vector<Vector3> lampsof(const Ground& ground) {
       side = -side;
       if (std::hypot(at.x - ground.watched.x, at.y - ground.watched.y) < within &&
           markings(at) == Marking::verge) {
-        lamps.push_back({at.x, at.y, height});
+        lamps.push_back({at.x, at.y, lampheight});
       }
     }
   }

@@ -36,11 +36,25 @@ struct Placed {
   double paint;
   std::optional<PictureExtent> extent;
   // Where on the ground its shadow may fall (x and y as left to right, top to bottom): its
-  // corners carried down the sun's rays, and its footprint, and around it as far as it hides
-  // part of the sky.
+  // corners carried down the sun's rays, and its footprint; and where it may hide part of the
+  // sky, around its footprint (the same where the world's solids hide none).
   PictureExtent shadow;
+  PictureExtent near;
   Point along;  // the way its length points, a unit vector
 };
+
+// The extent that holds both.
+PictureExtent unionof(const PictureExtent& a, const PictureExtent& b) {
+  return {std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right),
+          std::max(a.bottom, b.bottom)};
+}
+
+// The arc tangent of x >= 0 to within 0.005 radians (x / (1 + 0.28 x^2), and pi / 2 less that of
+// 1 / x past 1): close enough for the share of the sky a side hides, and cheap.
+double roughatan(double x) {
+  constexpr double bend = 0.28;
+  return x <= 1.0 ? x / (1.0 + bend * x * x) : std::numbers::pi / 2.0 - x / (x * x + bend);
+}
 
 // How far beside a solid's footprint it hides part of the sky, metres.
 constexpr double skyhiding = 3.0;
@@ -116,10 +130,16 @@ std::vector<Placed> placedat(const World& world, const Camera& camera, double mo
       continue;
     }
     const Solid now = solid.at(moment);
-    PictureExtent reach = shadowreach(now, disc);
+    const PictureExtent reach = shadowreach(now, disc);
+    PictureExtent near = reach;
     if (world.skyhidden) {
-      reach = {reach.left - skyhiding, reach.top - skyhiding, reach.right + skyhiding,
-               reach.bottom + skyhiding};
+      const std::array<Vector3, 8> points = corners(now);
+      near = {points[0].x, points[0].y, points[0].x, points[0].y};
+      for (const Vector3& corner : points) {
+        near = unionof(near, {corner.x, corner.y, corner.x, corner.y});
+      }
+      near = {near.left - skyhiding, near.top - skyhiding, near.right + skyhiding,
+              near.bottom + skyhiding};
     }
     placed.push_back({static_cast<std::uint16_t>(solid.id),
                       now,
@@ -128,6 +148,7 @@ std::vector<Placed> placedat(const World& world, const Camera& camera, double mo
                       solid.paint,
                       pictureextent(now, camera),
                       reach,
+                      near,
                       {steadycos(now.heading), steadysin(now.heading)}});
   }
   return placed;
@@ -408,10 +429,9 @@ class ShadowSquares {
     if (placed.empty()) {
       return;
     }
-    PictureExtent all = placed.front().shadow;
+    PictureExtent all = unionof(placed.front().shadow, placed.front().near);
     for (const Placed& each : placed) {
-      all = {std::min(all.left, each.shadow.left), std::min(all.top, each.shadow.top),
-             std::max(all.right, each.shadow.right), std::max(all.bottom, each.shadow.bottom)};
+      all = unionof(all, unionof(each.shadow, each.near));
     }
     // Squares of a few metres, as large as need be for a grid of at most 256 x 256.
     constexpr double least = 4.0;
@@ -424,7 +444,7 @@ class ShadowSquares {
     columns_ = squareof(all.right, left_) + 1;
     rows_ = squareof(all.bottom, top_) + 1;
     squares_ = Buckets(placed, columns_ * rows_, [&](const Placed& each, auto visit) {
-      const PictureExtent& reach = each.shadow;
+      const PictureExtent reach = unionof(each.shadow, each.near);
       for (std::size_t row = squareof(reach.top, top_); row <= squareof(reach.bottom, top_);
            ++row) {
         for (std::size_t column = squareof(reach.left, left_);
@@ -437,7 +457,7 @@ class ShadowSquares {
 
   // The solid whose shadow the ground seen at `ground` lies in: the first in the world's list
   // whose box the way from it towards the sun (its middle, or `sun`) meets; none in the sun.
-  [[nodiscard]] const Placed* shading(const World& world, Vector3 ground) const {
+  [[nodiscard]] const Placed* shading(const World& world, const Vector3& ground) const {
     return shading(ground, world.sun);
   }
   [[nodiscard]] const Placed* shading(Vector3 ground, const Vector3& sun) const {
@@ -466,6 +486,9 @@ class ShadowSquares {
     const Buckets::Range all = candidates(ground);
     double hidden = 0.0;
     for (const Placed* solid : all) {
+      if (!holds(solid->near, {ground.x, ground.y})) {
+        continue;
+      }
       const Solid& box = solid->solid;
       const double dx = ground.x - box.base.x;
       const double dy = ground.y - box.base.y;
@@ -473,15 +496,17 @@ class ShadowSquares {
           std::fabs(dx * solid->along.x + dy * solid->along.y) - box.length / 2.0;
       const double outacross =
           std::fabs(dy * solid->along.x - dx * solid->along.y) - box.width / 2.0;
-      const double distance = std::hypot(std::max(outalong, 0.0), std::max(outacross, 0.0));
+      const double beyondalong = std::max(outalong, 0.0);
+      const double beyondacross = std::max(outacross, 0.0);
+      const double distance = std::sqrt(beyondalong * beyondalong + beyondacross * beyondacross);
       if (distance >= skyhiding) {
         continue;
       }
       // Beside its end the side it shows is its width, beside its flank its length.
       const double side = outalong > outacross ? box.width : box.length;
-      const double up = distance / std::hypot(distance, box.height);
+      const double up = distance / std::sqrt(distance * distance + box.height * box.height);
       const double span =
-          distance > 0.0 ? std::atan(side / (2.0 * distance)) / std::numbers::pi : 0.5;
+          distance > 0.0 ? roughatan(side / (2.0 * distance)) / std::numbers::pi : 0.5;
       hidden = std::max(hidden, (1.0 - up) * span * (1.0 - distance / skyhiding));
     }
     return 1.0 - hidden;
@@ -868,6 +893,21 @@ double groundseen(const World& world, const RowPlaced& placed, const Camera& cam
 
 constexpr std::uint32_t sunturns = 0x5d15c0U;
 
+// The angles a pixel's points of the sun's disc are turned by, one of 16 spread evenly round,
+// as their cosines and sines.
+constexpr std::size_t turncount = 16;
+const std::array<Point, turncount>& pixelturns() {
+  static const std::array<Point, turncount> turns = [] {
+    std::array<Point, turncount> out{};
+    for (std::size_t k = 0; k < turncount; ++k) {
+      const double angle = 2.0 * std::numbers::pi * static_cast<double>(k) / turncount;
+      out[k] = {steadycos(angle), steadysin(angle)};
+    }
+    return out;
+  }();
+  return turns;
+}
+
 // The lamps' light at a point of the ground; none by day.
 double lamplit(const World& world, const RowPlaced& placed, const Vector3& point) {
   return world.streetlamps.empty() && placed.beams.empty() ? 0.0
@@ -888,11 +928,12 @@ bool sunlit(const RowPlaced& placed, Point p, const Vector3& point, Point disc,
   if (sun.radius == 0.0 || !placed.shadows.mayshade(point)) {
     return shadow == nullptr;
   }
-  const double turn = 2.0 * std::numbers::pi *
-                      unit(static_cast<std::int32_t>(std::floor(p.x)),
-                           static_cast<std::int32_t>(std::floor(p.y)), sunturns);
-  const double c = steadycos(turn);
-  const double s = steadysin(turn);
+  const Point& turn = pixelturns()[static_cast<std::size_t>(
+      unit(static_cast<std::int32_t>(std::floor(p.x)), static_cast<std::int32_t>(std::floor(p.y)),
+           sunturns) *
+      static_cast<double>(turncount))];
+  const double c = turn.x;
+  const double s = turn.y;
   const Vector3 towards = towardsdisc(sun, disc.x * c - disc.y * s, disc.x * s + disc.y * c);
   return placed.shadows.shading(point, towards) == nullptr;
 }
