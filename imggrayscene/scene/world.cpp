@@ -478,45 +478,71 @@ class ShadowSquares {
     }
     return nullptr;
   }
-  // The share of the sky the ground at `ground` sees past the solids beside it: 1 less the most
-  // any one hides, a side of height h and width s at distance d hiding (1 - d / sqrt(d^2 + h^2))
-  // of the half of the sky on its side, over the share atan(s / 2d) / (pi / 2) of the horizon
-  // it spans, fading to nothing at `skyhiding` metres.
-  [[nodiscard]] double skyseen(const Vector3& ground) const {
-    const Buckets::Range all = candidates(ground);
+  // How the sun and the sky light the ground at `ground`, in one pass over the solids that may
+  // shade it: the solid whose shadow the sun's middle casts there (the first in the world's list
+  // whose box the way towards it meets; none in the sun), whether the way `towards` a point of
+  // the sun's disc is blocked (where given; else whether the middle's is), and, where `skyhidden`,
+  // the share of the sky it sees past the solids beside it.
+  struct Shade {
+    const Placed* shadow = nullptr;
+    bool blocked = false;
+    double sky = 1.0;
+  };
+  // `towardsof()` gives that way, asked for only where a shadow may fall.
+  template <typename Towards>
+  [[nodiscard]] Shade shadeat(Vector3 ground, const Vector3& sun, Towards towardsof,
+                              bool skyhidden) const {
+    ground.z = 0.0;
+    Shade out;
     double hidden = 0.0;
-    for (const Placed* solid : all) {
-      if (!holds(solid->near, {ground.x, ground.y})) {
-        continue;
+    const Point at{ground.x, ground.y};
+    std::optional<Vector3> towards;
+    bool asked = false;
+    for (const Placed* solid : candidates(ground)) {
+      if (holds(solid->shadow, at)) {
+        if (!asked) {
+          towards = towardsof();
+          asked = true;
+        }
+        if (out.shadow == nullptr && meets(solid->rays, ground, sun)) {
+          out.shadow = solid;
+        }
+        if (towards && !out.blocked && meets(solid->rays, ground, *towards)) {
+          out.blocked = true;
+        }
       }
-      const Solid& box = solid->solid;
-      const double dx = ground.x - box.base.x;
-      const double dy = ground.y - box.base.y;
-      const double outalong =
-          std::fabs(dx * solid->along.x + dy * solid->along.y) - box.length / 2.0;
-      const double outacross =
-          std::fabs(dy * solid->along.x - dx * solid->along.y) - box.width / 2.0;
-      const double beyondalong = std::max(outalong, 0.0);
-      const double beyondacross = std::max(outacross, 0.0);
-      const double distance = std::sqrt(beyondalong * beyondalong + beyondacross * beyondacross);
-      if (distance >= skyhiding) {
-        continue;
+      if (skyhidden && holds(solid->near, at)) {
+        hidden = std::max(hidden, skyhiddenby(*solid, at));
       }
-      // Beside its end the side it shows is its width, beside its flank its length.
-      const double side = outalong > outacross ? box.width : box.length;
-      const double up = distance / std::sqrt(distance * distance + box.height * box.height);
-      const double span =
-          distance > 0.0 ? roughatan(side / (2.0 * distance)) / std::numbers::pi : 0.5;
-      hidden = std::max(hidden, (1.0 - up) * span * (1.0 - distance / skyhiding));
     }
-    return 1.0 - hidden;
+    if (!towards) {
+      out.blocked = out.shadow != nullptr;
+    }
+    out.sky = 1.0 - hidden;
+    return out;
   }
-  // Whether the shadow of any solid may reach the ground seen at `ground`.
-  [[nodiscard]] bool mayshade(const Vector3& ground) const {
-    const Buckets::Range all = candidates(ground);
-    return std::any_of(all.begin(), all.end(), [&](const Placed* solid) {
-      return holds(solid->shadow, {ground.x, ground.y});
-    });
+  // The share of the sky a solid hides from the ground at `at` beside it: a side of height h and
+  // width s at distance d hides (1 - d / sqrt(d^2 + h^2)) of the half of the sky on its side,
+  // over the share atan(s / 2d) / (pi / 2) of the horizon it spans, fading to nothing at
+  // `skyhiding` metres.
+  static double skyhiddenby(const Placed& solid, Point at) {
+    const Solid& box = solid.solid;
+    const double dx = at.x - box.base.x;
+    const double dy = at.y - box.base.y;
+    const double outalong = std::fabs(dx * solid.along.x + dy * solid.along.y) - box.length / 2.0;
+    const double outacross = std::fabs(dy * solid.along.x - dx * solid.along.y) - box.width / 2.0;
+    const double beyondalong = std::max(outalong, 0.0);
+    const double beyondacross = std::max(outacross, 0.0);
+    const double distance = std::sqrt(beyondalong * beyondalong + beyondacross * beyondacross);
+    if (distance >= skyhiding) {
+      return 0.0;
+    }
+    // Beside its end the side it shows is its width, beside its flank its length.
+    const double side = outalong > outacross ? box.width : box.length;
+    const double up = distance / std::sqrt(distance * distance + box.height * box.height);
+    const double span =
+        distance > 0.0 ? roughatan(side / (2.0 * distance)) / std::numbers::pi : 0.5;
+    return (1.0 - up) * span * (1.0 - distance / skyhiding);
   }
   // The solids listed in the square the ground at `ground` lies in; none outside every square.
   [[nodiscard]] Buckets::Range candidates(const Vector3& ground) const {
@@ -918,24 +944,19 @@ double lamplit(const World& world, const RowPlaced& placed, const Vector3& point
 bool glows(Finish finish) { return finish == Finish::headlamp || finish == Finish::taillamp; }
 double glowgrey(Finish finish) { return finish == Finish::headlamp ? 255.0 : 150.0; }
 
-// Whether the sun lights the ground at `point` as a sample at picture point p sees it: where the
-// sun is a disc, the sample looks towards its own point of it, `disc` (of the unit disc, turned
-// by an angle of its pixel's own, so that neighbouring pixels try other points); else towards
-// its middle, as the label does (`shadow`, the solid whose shadow that is).
-bool sunlit(const RowPlaced& placed, Point p, const Vector3& point, Point disc,
-            const Placed* shadow) {
+// The way towards the point of the sun's disc a sample at picture point p looks at, where the
+// sun is a disc: `disc` (of the unit disc), turned by an angle of its pixel's own, so that
+// neighbouring pixels try other points; none where the sun is a point.
+std::optional<Vector3> sunway(const RowPlaced& placed, Point p, Point disc) {
   const SunDisc& sun = placed.sun;
-  if (sun.radius == 0.0 || !placed.shadows.mayshade(point)) {
-    return shadow == nullptr;
+  if (sun.radius == 0.0) {
+    return std::nullopt;
   }
   const Point& turn = pixelturns()[static_cast<std::size_t>(
       unit(static_cast<std::int32_t>(std::floor(p.x)), static_cast<std::int32_t>(std::floor(p.y)),
            sunturns) *
       static_cast<double>(turncount))];
-  const double c = turn.x;
-  const double s = turn.y;
-  const Vector3 towards = towardsdisc(sun, disc.x * c - disc.y * s, disc.x * s + disc.y * c);
-  return placed.shadows.shading(point, towards) == nullptr;
+  return towardsdisc(sun, disc.x * turn.x - disc.y * turn.y, disc.x * turn.y + disc.y * turn.x);
 }
 
 // `backdrop`, where given, holds the ground's and the sky's grey at the samples of the world's
@@ -952,7 +973,16 @@ Sample sampleat(const World& world, const RowPlaced& placed, const Camera& camer
     return {0, 0, far * world.daylight};
   }
   const Vector3 point = pointat(camera, p, seen.depth);
-  const Placed* shadow = seen.solid == nullptr ? placed.shadows.shading(world, point) : nullptr;
+  // The ground's light from the sun and the sky, where the picture is drawn; else its shadow's
+  // solid alone, for the label.
+  using Shade = ShadowSquares::Shade;
+  Shade shade;
+  if (seen.solid == nullptr) {
+    shade = drawn ? placed.shadows.shadeat(
+                        point, world.sun, [&] { return sunway(placed, p, disc); }, world.skyhidden)
+                  : Shade{placed.shadows.shading(world, point), false, 1.0};
+  }
+  const Placed* shadow = shade.shadow;
   Sample out{
       seen.id,
       changelabel(seen.solid != nullptr && seen.solid->moves, shadow != nullptr && shadow->moves),
@@ -963,13 +993,11 @@ Sample sampleat(const World& world, const RowPlaced& placed, const Camera& camer
   if (seen.solid == nullptr) {
     const double ground =
         groundseen(world, placed, camera, p, point, seen.depth, spacing, backdrop, sample);
-    const bool lit = sunlit(placed, p, point, disc, shadow);
-    double day = lit ? 1.0 : world.skylight;
-    if (world.skyhidden) {
-      // The sky's share as much less as its solids hide of it, the sun's as it was.
-      const double sky = placed.shadows.skyseen(point);
-      day = sky == 1.0 ? day : (lit ? 1.0 - world.skylight : 0.0) + world.skylight * sky;
-    }
+    const bool lit = !shade.blocked;
+    // The sky's share as much less as its solids hide of it, the sun's as it was.
+    const double day = shade.sky == 1.0
+                           ? (lit ? 1.0 : world.skylight)
+                           : (lit ? 1.0 - world.skylight : 0.0) + world.skylight * shade.sky;
     out.level = ground * (world.daylight * day + lamplit(world, placed, point));
     return out;
   }
