@@ -330,11 +330,7 @@ constexpr std::size_t block = 128;
 double blocksum(std::span<const double> values) {
   const std::size_t n = values.size();
   if (n < lanes) {
-    double sum = 0.0;
-    for (const double value : values) {
-      sum += value;
-    }
-    return sum;
+    return std::accumulate(values.begin(), values.end(), 0.0);
   }
   std::array<double, lanes> running{};
   std::copy_n(values.begin(), lanes, running.begin());

@@ -134,12 +134,14 @@ std::vector<Placed> placedat(const World& world, const Camera& camera, double mo
     PictureExtent near = reach;
     if (world.skyhidden) {
       const std::array<Vector3, 8> points = corners(now);
-      near = {points[0].x, points[0].y, points[0].x, points[0].y};
-      for (const Vector3& corner : points) {
-        near = unionof(near, {corner.x, corner.y, corner.x, corner.y});
-      }
-      near = {near.left - skyhiding, near.top - skyhiding, near.right + skyhiding,
-              near.bottom + skyhiding};
+      const PictureExtent footprint =
+          std::accumulate(points.begin(), points.end(),
+                          PictureExtent{points[0].x, points[0].y, points[0].x, points[0].y},
+                          [](const PictureExtent& so, const Vector3& corner) {
+                            return unionof(so, {corner.x, corner.y, corner.x, corner.y});
+                          });
+      near = {footprint.left - skyhiding, footprint.top - skyhiding, footprint.right + skyhiding,
+              footprint.bottom + skyhiding};
     }
     placed.push_back({static_cast<std::uint16_t>(solid.id),
                       now,
@@ -429,10 +431,11 @@ class ShadowSquares {
     if (placed.empty()) {
       return;
     }
-    PictureExtent all = unionof(placed.front().shadow, placed.front().near);
-    for (const Placed& each : placed) {
-      all = unionof(all, unionof(each.shadow, each.near));
-    }
+    const PictureExtent all = std::accumulate(placed.begin(), placed.end(),
+                                              unionof(placed.front().shadow, placed.front().near),
+                                              [](const PictureExtent& so, const Placed& each) {
+                                                return unionof(so, unionof(each.shadow, each.near));
+                                              });
     // Squares of a few metres, as large as need be for a grid of at most 256 x 256.
     constexpr double least = 4.0;
     constexpr double most = 256.0;
@@ -495,11 +498,11 @@ class ShadowSquares {
     ground.z = 0.0;
     Shade out;
     double hidden = 0.0;
-    const Point at{ground.x, ground.y};
+    const Point where{ground.x, ground.y};
     std::optional<Vector3> towards;
     bool asked = false;
     for (const Placed* solid : candidates(ground)) {
-      if (holds(solid->shadow, at)) {
+      if (holds(solid->shadow, where)) {
         if (!asked) {
           towards = towardsof();
           asked = true;
@@ -511,8 +514,8 @@ class ShadowSquares {
           out.blocked = true;
         }
       }
-      if (skyhidden && holds(solid->near, at)) {
-        hidden = std::max(hidden, skyhiddenby(*solid, at));
+      if (skyhidden && holds(solid->near, where)) {
+        hidden = std::max(hidden, skyhiddenby(*solid, where));
       }
     }
     if (!towards) {
