@@ -91,8 +91,8 @@ TEST(NumpySum, IsNumPysPairwiseSumToTheBit) {
     std::vector<double> values(c.count);
     double inturn = 0.0;
     for (std::size_t k = 0; k < c.count; ++k) {
-      const auto at = static_cast<double>(k);
-      values[k] = std::fmod(at * 0.6180339887498949, 1.0) * (1.0 + at / 7.0);
+      const auto place = static_cast<double>(k);
+      values[k] = std::fmod(place * 0.6180339887498949, 1.0) * (1.0 + place / 7.0);
       inturn += values[k];
     }
     EXPECT_EQ(inturn, c.inturn) << c.count;
