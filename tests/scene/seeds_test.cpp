@@ -1255,30 +1255,40 @@ TEST(Seeds, DifferentSeedsDrawDifferentScenes) {
   }
 }
 
+// Seed `seed`'s take of frames `range` at 320 x 240, under `condition` where one is given.
+std::unique_ptr<WrittenTree> seedtake(const char* seed, const char* condition, const char* range) {
+  std::vector<std::string> arguments{"render", "--seed", seed, "--size", "320x240"};
+  if (condition != nullptr) {
+    arguments.insert(arguments.end(), {"--condition", condition});
+  }
+  arguments.emplace_back(range);
+  return std::make_unique<WrittenTree>(imggrayscene, arguments);
+}
+
+// The first of a render's kinds of truth that differs in another, and how; "" where none does.
+std::string truthdiffers(const fs::path& one, const fs::path& other) {
+  for (const char* truth : {"masks", "instances", "depth", "flow", "occlusion", "mot/gt"}) {
+    if (const std::string differs = treediffers(one / truth, other / truth); !differs.empty()) {
+      return std::string(truth) + ": " + differs;
+    }
+  }
+  return "";
+}
+
 // A street camera's lens darkens its picture towards the corners, by 15 % there unless the
 // vignetting condition says otherwise: each pixel's level is the unvignetted one's times 1 - the
 // corners' loss times the square of its distance from the centre as a share of a corner's, to
 // the sensor's noise. The truth is the same.
 TEST(Seeds, VignettingDarkensTowardsTheCornersAndLeavesTheTruth) {
-  const auto renderwith = [](const std::string& condition) {
-    std::vector<std::string> arguments{"render", "--seed", "3", "--size", "320x240"};
-    if (!condition.empty()) {
-      arguments.insert(arguments.end(), {"--condition", condition});
-    }
-    arguments.emplace_back("1-2");
-    return std::make_unique<WrittenTree>(imggrayscene, arguments);
-  };
-  const auto plain = renderwith("vignetting=0");
-  const auto strong = renderwith("vignetting=0.8");
-  const auto camera = renderwith("");
-  const auto statedown = renderwith("vignetting=0.15");
+  const auto plain = seedtake("3", "vignetting=0", "1-2");
+  const auto strong = seedtake("3", "vignetting=0.8", "1-2");
+  const auto camera = seedtake("3", nullptr, "1-2");
+  const auto statedown = seedtake("3", "vignetting=0.15", "1-2");
   for (const auto* tree : {plain.get(), strong.get(), camera.get(), statedown.get()}) {
     ASSERT_EQ(tree->outcome.status, 0) << tree->outcome.err;
   }
   EXPECT_EQ(treediffers(camera->dir.path() / "frames", statedown->dir.path() / "frames"), "");
-  for (const char* truth : {"masks", "instances", "depth", "flow", "occlusion"}) {
-    EXPECT_EQ(treediffers(plain->dir.path() / truth, strong->dir.path() / truth), "") << truth;
-  }
+  EXPECT_EQ(truthdiffers(plain->dir.path(), strong->dir.path()), "");
   const fs::path frame = fs::path("frames") / "imggray01.png";
   const Png without = readgray(plain->dir.path() / frame, 320, 240);
   const Png with = readgray(strong->dir.path() / frame, 320, 240);
@@ -1317,9 +1327,7 @@ TEST(Seeds, BlurChangesThePicturesWhereThingsMoveAndLeavesTheTruth) {
                             {"render", "--seed", "2", "--condition", "blur=1", "1-3"});
   ASSERT_EQ(sharp.outcome.status, 0) << sharp.outcome.err;
   ASSERT_EQ(blurred.outcome.status, 0) << blurred.outcome.err;
-  for (const char* truth : {"masks", "instances", "depth", "flow", "occlusion", "mot/gt"}) {
-    EXPECT_EQ(treediffers(sharp.dir.path() / truth, blurred.dir.path() / truth), "") << truth;
-  }
+  EXPECT_EQ(truthdiffers(sharp.dir.path(), blurred.dir.path()), "");
   const fs::path frame = fs::path("frames") / "imggray02.png";
   const Png before = readgray(sharp.dir.path() / frame);
   const Png after = readgray(blurred.dir.path() / frame);
@@ -1353,22 +1361,13 @@ TEST(Seeds, BlurChangesThePicturesWhereThingsMoveAndLeavesTheTruth) {
 // glow; at dusk, before the lamps come on, the camera's gain makes up for the light. Every kind
 // of truth is the day's.
 TEST(Seeds, NightDarkensTheStreetAndLightsItsLampsAndLeavesTheTruth) {
-  const auto renderat = [](const char* condition) {
-    std::vector<std::string> arguments{"render", "--seed", "2", "--size", "320x240", "1-3"};
-    if (condition != nullptr) {
-      arguments.insert(arguments.end() - 1, {"--condition", condition});
-    }
-    return std::make_unique<WrittenTree>(imggrayscene, arguments);
-  };
-  const auto day = renderat(nullptr);
-  const auto dusk = renderat("night=0.2");
-  const auto night = renderat("night");
+  const auto day = seedtake("2", nullptr, "1-3");
+  const auto dusk = seedtake("2", "night=0.2", "1-3");
+  const auto night = seedtake("2", "night", "1-3");
   for (const auto* tree : {day.get(), dusk.get(), night.get()}) {
     ASSERT_EQ(tree->outcome.status, 0) << tree->outcome.err;
   }
-  for (const char* truth : {"masks", "instances", "depth", "flow", "occlusion", "mot/gt"}) {
-    EXPECT_EQ(treediffers(day->dir.path() / truth, night->dir.path() / truth), "") << truth;
-  }
+  EXPECT_EQ(truthdiffers(day->dir.path(), night->dir.path()), "");
   const fs::path frame = fs::path("frames") / "imggray02.png";
   const Png labels = readgray(day->dir.path() / "masks" / "gt000002.png", 320, 240);
   // The picture's mean, and its brightest pixel on the road users that move.
@@ -1394,20 +1393,11 @@ TEST(Seeds, NightDarkensTheStreetAndLightsItsLampsAndLeavesTheTruth) {
 // frame, running down the picture, where the frames of a clear day differ only by their noise
 // and what moves; the truth is the clear day's.
 TEST(Seeds, WeatherRainsStreaksOfItsOwnInEachFrameAndLeavesTheTruth) {
-  const auto renderwith = [](const char* condition) {
-    std::vector<std::string> arguments{"render", "--seed", "2", "--size", "320x240", "1-3"};
-    if (condition != nullptr) {
-      arguments.insert(arguments.end() - 1, {"--condition", condition});
-    }
-    return std::make_unique<WrittenTree>(imggrayscene, arguments);
-  };
-  const auto clear = renderwith(nullptr);
-  const auto rain = renderwith("weather");
+  const auto clear = seedtake("2", nullptr, "1-3");
+  const auto rain = seedtake("2", "weather", "1-3");
   ASSERT_EQ(clear->outcome.status, 0) << clear->outcome.err;
   ASSERT_EQ(rain->outcome.status, 0) << rain->outcome.err;
-  for (const char* truth : {"masks", "instances", "depth", "flow", "occlusion", "mot/gt"}) {
-    EXPECT_EQ(treediffers(clear->dir.path() / truth, rain->dir.path() / truth), "") << truth;
-  }
+  EXPECT_EQ(truthdiffers(clear->dir.path(), rain->dir.path()), "");
   const Png labels = readgray(clear->dir.path() / "masks" / "gt000002.png", 320, 240);
   const Png later = readgray(clear->dir.path() / "masks" / "gt000003.png", 320, 240);
   // Pixels of the still background that change by more than 15 from frame 2 to 3, and of those
