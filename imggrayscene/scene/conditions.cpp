@@ -1,8 +1,11 @@
 #include "scene/conditions.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
+#include <string>
+#include <utility>
 
 #include "scene/noise.h"
 #include "support/text.h"
@@ -280,16 +283,18 @@ std::optional<Conditions> parseconditions(std::string_view text, std::string& er
 
 std::string clasheswithscene(const Conditions& conditions) {
   if (conditions.seed == 0) {
-    if (conditions.pan != 0.0) {
-      return "condition pan sweeps a seed's camera through its world: it needs --seed";
-    }
-    if (conditions.night != 0.0) {
-      return "condition night lights a seed's street: it needs --seed";
-    }
-    if (conditions.blur != 0.0) {
-      return "condition blur opens a seed's shutter: it needs --seed";
-    }
-    return conditions.wind != 1.0 ? "condition wind sways a seed's foliage: it needs --seed" : "";
+    // The conditions only a seed's world holds: whether each is given, and what it does there.
+    const std::array<std::pair<bool, std::string_view>, 4> seedsalone{{
+        {conditions.pan != 0.0, "pan sweeps a seed's camera through its world"},
+        {conditions.night != 0.0, "night lights a seed's street"},
+        {conditions.blur != 0.0, "blur opens a seed's shutter"},
+        {conditions.wind != 1.0, "wind sways a seed's foliage"},
+    }};
+    const auto* const given = std::find_if(seedsalone.begin(), seedsalone.end(),
+                                           [](const auto& each) { return each.first; });
+    return given != seedsalone.end()
+               ? "condition " + std::string(given->second) + ": it needs --seed"
+               : "";
   }
   if (conditions.traffic) {
     return "condition traffic is the pass's van: a seed's scene draws its own traffic";
